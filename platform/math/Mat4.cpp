@@ -1,0 +1,117 @@
+#include "platform/math/Mat4.h"
+
+#include "platform/core/Log.h"
+
+#include <cmath>
+
+namespace platform {
+
+Mat4 Mat4::trs(const Vec3& pos, const Quat& rot, const Vec3& scale) {
+    const Quat q = rot.normalized();
+    const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
+    const float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
+    const float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
+    Mat4 r;
+    r.m[0] = (1.0f - 2.0f * (yy + zz)) * scale.x;
+    r.m[1] = 2.0f * (xy + wz) * scale.x;
+    r.m[2] = 2.0f * (xz - wy) * scale.x;
+    r.m[4] = 2.0f * (xy - wz) * scale.y;
+    r.m[5] = (1.0f - 2.0f * (xx + zz)) * scale.y;
+    r.m[6] = 2.0f * (yz + wx) * scale.y;
+    r.m[8] = 2.0f * (xz + wy) * scale.z;
+    r.m[9] = 2.0f * (yz - wx) * scale.z;
+    r.m[10] = (1.0f - 2.0f * (xx + yy)) * scale.z;
+    r.m[12] = pos.x;
+    r.m[13] = pos.y;
+    r.m[14] = pos.z;
+    r.m[15] = 1.0f;
+    return r;
+}
+
+bool Mat4::tryInverse(Mat4& out) const {
+    // Cofactors from 2x2 sub-determinants of the top and bottom row pairs, in double.
+    auto a = [this](int row, int col) { return static_cast<double>(m[col * 4 + row]); };
+    const double s0 = a(0, 0) * a(1, 1) - a(1, 0) * a(0, 1);
+    const double s1 = a(0, 0) * a(1, 2) - a(1, 0) * a(0, 2);
+    const double s2 = a(0, 0) * a(1, 3) - a(1, 0) * a(0, 3);
+    const double s3 = a(0, 1) * a(1, 2) - a(1, 1) * a(0, 2);
+    const double s4 = a(0, 1) * a(1, 3) - a(1, 1) * a(0, 3);
+    const double s5 = a(0, 2) * a(1, 3) - a(1, 2) * a(0, 3);
+    const double c5 = a(2, 2) * a(3, 3) - a(3, 2) * a(2, 3);
+    const double c4 = a(2, 1) * a(3, 3) - a(3, 1) * a(2, 3);
+    const double c3 = a(2, 1) * a(3, 2) - a(3, 1) * a(2, 2);
+    const double c2 = a(2, 0) * a(3, 3) - a(3, 0) * a(2, 3);
+    const double c1 = a(2, 0) * a(3, 2) - a(3, 0) * a(2, 2);
+    const double c0 = a(2, 0) * a(3, 1) - a(3, 0) * a(2, 1);
+    const double det = s0 * c5 - s1 * c4 + s2 * c3 + s3 * c2 - s4 * c1 + s5 * c0;
+    if (det == 0.0 || !std::isfinite(det)) return false;
+    const double k = 1.0 / det;
+
+    const double b[4][4] = {
+        {(a(1, 1) * c5 - a(1, 2) * c4 + a(1, 3) * c3) * k, (-a(0, 1) * c5 + a(0, 2) * c4 - a(0, 3) * c3) * k,
+         (a(3, 1) * s5 - a(3, 2) * s4 + a(3, 3) * s3) * k, (-a(2, 1) * s5 + a(2, 2) * s4 - a(2, 3) * s3) * k},
+        {(-a(1, 0) * c5 + a(1, 2) * c2 - a(1, 3) * c1) * k, (a(0, 0) * c5 - a(0, 2) * c2 + a(0, 3) * c1) * k,
+         (-a(3, 0) * s5 + a(3, 2) * s2 - a(3, 3) * s1) * k, (a(2, 0) * s5 - a(2, 2) * s2 + a(2, 3) * s1) * k},
+        {(a(1, 0) * c4 - a(1, 1) * c2 + a(1, 3) * c0) * k, (-a(0, 0) * c4 + a(0, 1) * c2 - a(0, 3) * c0) * k,
+         (a(3, 0) * s4 - a(3, 1) * s2 + a(3, 3) * s0) * k, (-a(2, 0) * s4 + a(2, 1) * s2 - a(2, 3) * s0) * k},
+        {(-a(1, 0) * c3 + a(1, 1) * c1 - a(1, 2) * c0) * k, (a(0, 0) * c3 - a(0, 1) * c1 + a(0, 2) * c0) * k,
+         (-a(3, 0) * s3 + a(3, 1) * s1 - a(3, 2) * s0) * k, (a(2, 0) * s3 - a(2, 1) * s1 + a(2, 2) * s0) * k},
+    };
+    for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 4; ++col) out.m[col * 4 + row] = static_cast<float>(b[row][col]);
+    return true;
+}
+
+Mat4 Mat4::inverse() const {
+    Mat4 r;
+    if (!tryInverse(r)) {
+        Log::warning("Mat4::inverse: matrix is singular, using identity");
+        return identity();
+    }
+    return r;
+}
+
+Mat4 Mat4::transpose() const {
+    Mat4 r;
+    for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 4; ++col) r.m[row * 4 + col] = m[col * 4 + row];
+    return r;
+}
+
+float Mat4::determinant() const {
+    auto a = [this](int row, int col) { return static_cast<double>(m[col * 4 + row]); };
+    const double s0 = a(0, 0) * a(1, 1) - a(1, 0) * a(0, 1);
+    const double s1 = a(0, 0) * a(1, 2) - a(1, 0) * a(0, 2);
+    const double s2 = a(0, 0) * a(1, 3) - a(1, 0) * a(0, 3);
+    const double s3 = a(0, 1) * a(1, 2) - a(1, 1) * a(0, 2);
+    const double s4 = a(0, 1) * a(1, 3) - a(1, 1) * a(0, 3);
+    const double s5 = a(0, 2) * a(1, 3) - a(1, 2) * a(0, 3);
+    const double c5 = a(2, 2) * a(3, 3) - a(3, 2) * a(2, 3);
+    const double c4 = a(2, 1) * a(3, 3) - a(3, 1) * a(2, 3);
+    const double c3 = a(2, 1) * a(3, 2) - a(3, 1) * a(2, 2);
+    const double c2 = a(2, 0) * a(3, 3) - a(3, 0) * a(2, 3);
+    const double c1 = a(2, 0) * a(3, 2) - a(3, 0) * a(2, 2);
+    const double c0 = a(2, 0) * a(3, 1) - a(3, 0) * a(2, 1);
+    return static_cast<float>(s0 * c5 - s1 * c4 + s2 * c3 + s3 * c2 - s4 * c1 + s5 * c0);
+}
+
+Vec3 Mat4::multiplyPoint(const Vec3& p) const {
+    const Vec4 r = *this * Vec4(p, 1.0f);
+    if (r.w == 0.0f) return r.xyz();
+    return r.xyz() / r.w;
+}
+
+Vec3 Mat4::getScale() const {
+    return {column(0).xyz().magnitude(), column(1).xyz().magnitude(), column(2).xyz().magnitude()};
+}
+
+Quat Mat4::getRotation() const {
+    // Forward and up fix the rotation; lookRotation re-orthogonalises them, so
+    // shear, rounding and a mirrored x column do not leak into the quaternion.
+    const Vec3 u = column(1).xyz();
+    const Vec3 f = column(2).xyz();
+    if (f.normalized() == Vec3::zero() || u.normalized() == Vec3::zero()) return Quat::identity();
+    return Quat::lookRotation(f, u);
+}
+
+} // namespace platform

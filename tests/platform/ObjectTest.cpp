@@ -1,0 +1,113 @@
+// Transforms, hierarchy, handles and static events.
+
+#include "TestRuntime.h"
+
+#include "platform/core/Event.h"
+#include "platform/core/Layers.h"
+
+using namespace platform;
+using testing_support::RuntimeTest;
+
+namespace {
+
+void expectNear(const Vec3& a, const Vec3& b, float eps = 1e-4f) {
+    EXPECT_NEAR(a.x, b.x, eps);
+    EXPECT_NEAR(a.y, b.y, eps);
+    EXPECT_NEAR(a.z, b.z, eps);
+}
+
+TEST_F(RuntimeTest, ChildWorldPoseFollowsParent) {
+    Object* parent = runtime->createObject("parent");
+    parent->setPosition(Vec3(10, 0, 0));
+    parent->setRotation(Quat::euler(0, 90, 0)); // forward becomes +x
+    Object* child = runtime->activeScene().createObject("child", parent);
+    child->setLocalPosition(Vec3(0, 0, 2));
+    expectNear(child->position(), Vec3(12, 0, 0));
+    expectNear(child->forward(), Vec3(1, 0, 0));
+    expectNear(parent->inverseTransformPoint(Vec3(12, 0, 0)), Vec3(0, 0, 2));
+    expectNear(parent->transformDirection(Vec3::forward()), Vec3(1, 0, 0));
+    expectNear(parent->inverseTransformDirection(Vec3(1, 0, 0)), Vec3(0, 0, 1));
+    parent->setLocalScale(Vec3(2, 2, 2));
+    expectNear(child->position(), Vec3(14, 0, 0));
+    parent->setPosition(Vec3(0, 5, 0));
+    expectNear(child->position(), Vec3(4, 5, 0));
+}
+
+TEST_F(RuntimeTest, SetParentKeepsWorldPoseOrLocalPose) {
+    Object* a = runtime->createObject("a");
+    a->setPosition(Vec3(1, 2, 3));
+    a->setRotation(Quat::euler(0, 45, 0));
+    Object* b = runtime->createObject("b");
+    b->setPosition(Vec3(5, 0, 0));
+    b->setParent(a, true);
+    expectNear(b->position(), Vec3(5, 0, 0));
+    EXPECT_EQ(b->parent(), a);
+    EXPECT_EQ(a->childCount(), 1u);
+    Object* c = runtime->createObject("c");
+    c->setLocalPosition(Vec3(0, 0, 1));
+    c->setParent(a, false);
+    expectNear(c->localPosition(), Vec3(0, 0, 1));
+    expectNear(c->position(), a->transformPoint(Vec3(0, 0, 1)));
+    c->setParent(nullptr, true);
+    EXPECT_EQ(c->parent(), nullptr);
+    expectNear(c->position(), a->transformPoint(Vec3(0, 0, 1)));
+    // A cycle is refused.
+    a->setParent(b);
+    EXPECT_EQ(a->parent(), nullptr);
+    EXPECT_EQ(log.count(LogLevel::Error), 1u);
+}
+
+TEST_F(RuntimeTest, RefReadsMissingAfterDestroy) {
+    Object* o = runtime->createObject("o");
+    Ref<Object> ref(o);
+    Ref<Object> none;
+    EXPECT_TRUE(none.missing());
+    EXPECT_FALSE(ref.missing());
+    EXPECT_EQ(ref.get(), o);
+    runtime->destroyImmediate(o);
+    EXPECT_TRUE(ref.missing());
+    EXPECT_EQ(ref.get(), nullptr);
+    EXPECT_FALSE(static_cast<bool>(ref));
+}
+
+TEST(LayersTest, BuiltInLayersAndMask) {
+    EXPECT_EQ(Layers::nameToLayer("Default"), 0);
+    EXPECT_EQ(Layers::nameToLayer("Ignore Raycast"), 2);
+    EXPECT_EQ(Layers::nameToLayer("NoSuchLayer"), -1);
+    EXPECT_EQ(Layers::kDefaultRaycastMask & Layers::maskOf(2), 0u);
+    EXPECT_NE(Layers::kDefaultRaycastMask & Layers::maskOf(0), 0u);
+}
+
+TEST(EventTest, RaisesInSubscriptionOrderOverSnapshot) {
+    Event<int> e;
+    std::vector<std::string> calls;
+    int ownerA = 0, ownerB = 0, ownerC = 0;
+    e.subscribe(&ownerA, [&](int v) {
+        calls.push_back(std::string("a").append(std::to_string(v)));
+        e.unsubscribe(&ownerA); // removes itself mid-raise
+        e.subscribe(&ownerC, [&](int w) { calls.push_back(std::string("c").append(std::to_string(w))); });
+    });
+    e.subscribe(&ownerB, [&](int v) { calls.push_back(std::string("b").append(std::to_string(v))); });
+    e.raise(1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"a1", "b1"})); // the late subscriber waits
+    calls.clear();
+    e.raise(2);
+    EXPECT_EQ(calls, (std::vector<std::string>{"b2", "c2"}));
+}
+
+TEST(EventTest, RemovalDuringRaiseTakesEffectFromTheNextRaise) {
+    Event<> e;
+    int ownerA = 0, ownerB = 0;
+    int bCalls = 0;
+    e.subscribe(&ownerA, [&] { e.unsubscribe(&ownerB); });
+    e.subscribe(&ownerB, [&] { ++bCalls; });
+    e.raise();
+    EXPECT_EQ(bCalls, 1);
+    e.raise();
+    EXPECT_EQ(bCalls, 1);
+    EXPECT_EQ(e.subscriberCount(), 1u);
+    e.reset();
+    EXPECT_EQ(e.subscriberCount(), 0u);
+}
+
+} // namespace

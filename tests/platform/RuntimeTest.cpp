@@ -1,0 +1,356 @@
+// Life cycle, priorities, destruction and routines of the runtime core.
+
+#include "TestRuntime.h"
+
+#include "platform/core/Object.h"
+#include "platform/core/TypeRegistry.h"
+#include "platform/time/Time.h"
+
+#include <string>
+#include <vector>
+
+using namespace platform;
+using testing_support::RuntimeTest;
+
+namespace {
+
+std::vector<std::string>* g_journal = nullptr;
+
+void note(const std::string& s) {
+    if (g_journal) g_journal->push_back(s);
+}
+
+class Recorder : public Component {
+    PLATFORM_COMPONENT(Recorder)
+public:
+    explicit Recorder(std::string id = "r", int priority = 0) : m_id(std::move(id)), m_priorityValue(priority) {}
+    int executionPriority() const override { return m_priorityValue; }
+    void onCreate() override {
+        note(m_id + ".create");
+        if (disableAtCreate) setEnabled(false);
+    }
+    void onEnable() override { note(m_id + ".enable"); }
+    void onStart() override { note(m_id + ".start"); }
+    void onPhysicsStep() override { note(m_id + ".physics"); }
+    void onFrame() override { note(m_id + ".frame"); }
+    void onLateFrame() override { note(m_id + ".late"); }
+    void onDisable() override { note(m_id + ".disable"); }
+    void onDestroy() override { note(m_id + ".destroy"); }
+
+    bool disableAtCreate = false;
+
+private:
+    std::string m_id;
+    int m_priorityValue;
+};
+
+class LifeCycleTest : public RuntimeTest {
+protected:
+    void SetUp() override {
+        RuntimeTest::SetUp();
+        g_journal = &journal;
+    }
+    void TearDown() override {
+        RuntimeTest::TearDown();
+        g_journal = nullptr;
+    }
+    std::vector<std::string> only(const std::string& suffix) const {
+        std::vector<std::string> out;
+        for (const auto& s : journal)
+            if (s.size() > suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0)
+                out.push_back(s.substr(0, s.size() - suffix.size()));
+        return out;
+    }
+    std::vector<std::string> journal;
+};
+
+TEST_F(LifeCycleTest, PhasesRunByPriorityThenCreationOrder) {
+    // Created in an order that differs from priority order.
+    Object* a = runtime->createObject("a");
+    a->addComponent<Recorder>("p0a", 0);
+    a->addComponent<Recorder>("p10", 10);
+    Object* b = runtime->createObject("b");
+    b->addComponent<Recorder>("m50", -50);
+    b->addComponent<Recorder>("p0b", 0);
+    b->addComponent<Recorder>("m10", -10);
+    b->addComponent<Recorder>("p5", 5);
+    b->addComponent<Recorder>("m5", -5);
+    journal.clear();
+    runtime->time().fixedDeltaTime = 0.02f;
+    frames(1, 0.02f);
+    const std::vector<std::string> expected = {"m50", "m10", "m5", "p0a", "p0b", "p5", "p10"};
+    EXPECT_EQ(only(".start"), expected);
+    EXPECT_EQ(only(".physics"), expected);
+    EXPECT_EQ(only(".frame"), expected);
+    EXPECT_EQ(only(".late"), expected);
+}
+
+TEST_F(LifeCycleTest, OneFrameRunsPhysicsStepsThenFrameThenLateFrame) {
+    Object* a = runtime->createObject("a");
+    a->addComponent<Recorder>("x");
+    frames(1, 0.02f); // start
+    journal.clear();
+    runtime->tick(0.05f); // two fixed steps of 0.02 s, 0.01 s carried over
+    EXPECT_EQ(journal, (std::vector<std::string>{"x.physics", "x.physics", "x.frame", "x.late"}));
+    journal.clear();
+    runtime->tick(0.01f); // the carried 0.01 s completes one step
+    EXPECT_EQ(journal, (std::vector<std::string>{"x.physics", "x.frame", "x.late"}));
+}
+
+TEST_F(LifeCycleTest, BatchCreationFollowsPriorityAndStartPrecedesFirstStep) {
+    // A detached tree activated at once: creation is ordered by priority.
+    auto tree = std::make_unique<Object>("car");
+    tree->addComponent<Recorder>("module", 0);
+    tree->addComponent<Recorder>("car", -10);
+    Object* raw = tree.get();
+    runtime->activeScene().adoptRoot(std::move(tree));
+    runtime->activateTree(*raw);
+    EXPECT_EQ(journal, (std::vector<std::string>{"car.create", "car.enable", "module.create", "module.enable"}));
+    journal.clear();
+    runtime->tick(0.02f);
+    EXPECT_EQ(journal, (std::vector<std::string>{"car.start", "module.start", "car.physics", "module.physics",
+                                                  "car.frame", "module.frame", "car.late", "module.late"}));
+}
+
+TEST_F(LifeCycleTest, InactiveObjectIsCreatedOnFirstActivation) {
+    Object* o = runtime->createObject("o");
+    o->setActive(false);
+    o->addComponent<Recorder>("r");
+    frames(3);
+    EXPECT_TRUE(journal.empty());
+    o->setActive(true);
+    EXPECT_EQ(journal, (std::vector<std::string>{"r.create", "r.enable"}));
+    frames(1);
+    EXPECT_EQ(only(".start").size(), 1u);
+    o->setActive(false);
+    o->setActive(true);
+    frames(1);
+    // A second activation re-enables but never creates or starts again.
+    EXPECT_EQ(only(".create").size(), 1u);
+    EXPECT_EQ(only(".start").size(), 1u);
+    EXPECT_EQ(only(".enable").size(), 2u);
+    EXPECT_EQ(only(".disable").size(), 1u);
+}
+
+TEST_F(LifeCycleTest, ChildOfInactiveParentWaitsForParent) {
+    Object* parent = runtime->createObject("parent");
+    parent->setActive(false);
+    Object* child = runtime->activeScene().createObject("child", parent);
+    child->addComponent<Recorder>("c");
+    EXPECT_FALSE(child->activeInHierarchy());
+    EXPECT_TRUE(child->activeSelf());
+    frames(1);
+    EXPECT_TRUE(journal.empty());
+    parent->setActive(true);
+    EXPECT_TRUE(child->activeInHierarchy());
+    EXPECT_EQ(only(".create").size(), 1u);
+}
+
+TEST_F(LifeCycleTest, SelfDisablingAtCreationGetsNoEnableOrStart) {
+    auto tree = std::make_unique<Object>("o");
+    tree->addComponent<Recorder>("r")->disableAtCreate = true;
+    Object* raw = tree.get();
+    runtime->activeScene().adoptRoot(std::move(tree));
+    runtime->activateTree(*raw);
+    frames(3);
+    EXPECT_EQ(journal, (std::vector<std::string>{"r.create"}));
+    raw->getComponent<Recorder>()->setEnabled(true);
+    frames(1);
+    EXPECT_EQ(only(".enable").size(), 1u);
+    EXPECT_EQ(only(".start").size(), 1u);
+}
+
+TEST_F(LifeCycleTest, DestroyIsDeferredToEndOfFrame) {
+    Object* o = runtime->createObject("o");
+    o->addComponent<Recorder>("r");
+    Ref<Object> ref(o);
+    Ref<Recorder> comp(o->getComponent<Recorder>());
+    frames(1);
+    runtime->destroy(o);
+    EXPECT_FALSE(ref.missing()); // still there until the frame ends
+    journal.clear();
+    runtime->tick(0.02f);
+    EXPECT_TRUE(ref.missing());
+    EXPECT_TRUE(comp.missing());
+    EXPECT_EQ(journal, (std::vector<std::string>{"r.physics", "r.frame", "r.late", "r.disable", "r.destroy"}));
+    EXPECT_EQ(runtime->activeScene().rootCount(), 0u);
+}
+
+TEST_F(LifeCycleTest, DestroyImmediateAndDelayedDestroy) {
+    Object* parent = runtime->createObject("parent");
+    Object* child = runtime->activeScene().createObject("child", parent);
+    child->addComponent<Recorder>("c");
+    Ref<Object> childRef(child);
+    runtime->destroyImmediate(parent);
+    EXPECT_TRUE(childRef.missing());
+    EXPECT_EQ(only(".destroy").size(), 1u);
+
+    Object* later = runtime->createObject("later");
+    Ref<Object> laterRef(later);
+    runtime->destroy(later, 0.1f);
+    frames(4, 0.02f);
+    EXPECT_FALSE(laterRef.missing());
+    frames(2, 0.02f);
+    EXPECT_TRUE(laterRef.missing());
+}
+
+TEST_F(LifeCycleTest, ComponentDestroyedDuringPhaseIsSkippedSafely) {
+    struct Killer : Component {
+        Ref<Object> victim;
+        void onFrame() override {
+            if (Object* v = victim.get()) Runtime::current().destroyImmediate(v);
+        }
+    };
+    Object* a = runtime->createObject("a");
+    Object* b = runtime->createObject("b");
+    a->addComponent<Killer>()->victim = b;
+    b->addComponent<Recorder>("victim");
+    frames(3); // the victim runs after the killer in every phase
+    EXPECT_EQ(only(".physics").size(), 1u);
+    EXPECT_TRUE(only(".frame").empty());
+    EXPECT_TRUE(only(".late").empty());
+    EXPECT_EQ(only(".destroy").size(), 1u);
+}
+
+TEST_F(LifeCycleTest, LookupsFindByTypeTagNameAndAcrossLoads) {
+    Object* a = runtime->createObject("alpha");
+    a->setTag("SpawnPoint");
+    Object* hidden = runtime->activeScene().createObject("hidden", a);
+    hidden->setActive(false);
+    hidden->addComponent<Recorder>("h");
+    Object* kept = runtime->createObject("kept");
+    kept->addComponent<Recorder>("k");
+    runtime->keepAcrossLoads(*kept);
+
+    EXPECT_EQ(runtime->findWithTag("SpawnPoint"), a);
+    EXPECT_EQ(runtime->findByName("hidden", true), hidden);
+    EXPECT_EQ(runtime->findByName("hidden", false), nullptr);
+    // The kept instance wins over one of the scene.
+    EXPECT_EQ(&runtime->findFirstOfType<Recorder>(false)->object(), kept);
+    EXPECT_EQ(runtime->findAllOfType<Recorder>(true).size(), 2u);
+    EXPECT_EQ(runtime->findAllOfType<Recorder>(false).size(), 1u);
+    runtime->resetActiveScene("next", 1);
+    EXPECT_EQ(runtime->findByName("alpha"), nullptr);
+    EXPECT_EQ(runtime->findByName("kept"), kept);
+}
+
+TEST_F(LifeCycleTest, DirectChildAndParentLookups) {
+    Object* car = runtime->createObject("car");
+    car->addComponent<Recorder>("root");
+    Object* mid = runtime->activeScene().createObject("mid", car);
+    Object* deep = runtime->activeScene().createObject("deep", mid);
+    deep->addComponent<Recorder>("deep");
+    mid->setActive(false);
+    EXPECT_EQ(&deep->getComponentInParent<Recorder>(true)->object(), deep);
+    EXPECT_EQ(&mid->getComponentInParent<Recorder>(true)->object(), car);
+    EXPECT_EQ(car->getComponentsInChildren<Recorder>(true).size(), 2u);
+    EXPECT_EQ(car->getComponentsInChildren<Recorder>(false).size(), 1u);
+    EXPECT_EQ(car->find("mid/deep"), deep);
+    EXPECT_EQ(car->getComponent<Recorder>()->displayText(), "car (Recorder)");
+}
+
+// ---- routines -------------------------------------------------------------
+
+class RoutineOwner : public Component {
+public:
+    std::vector<std::string> events;
+    Routine waitScaled(float s) {
+        events.push_back("begin");
+        co_await WaitSeconds{s};
+        events.push_back("scaled");
+    }
+    Routine waitReal(float s) {
+        co_await WaitRealSeconds{s};
+        events.push_back("real");
+    }
+    Routine everyFrame() {
+        for (;;) {
+            co_await NextFrame{};
+            events.push_back("frame");
+        }
+    }
+    Routine physicsThenEnd() {
+        co_await NextPhysicsStep{};
+        events.push_back("physics");
+        co_await EndOfFrame{};
+        events.push_back("end");
+    }
+    Routine untilFlag() {
+        co_await WaitUntil{[this] { return flag; }};
+        events.push_back("until");
+    }
+    bool flag = false;
+};
+
+TEST_F(RuntimeTest, ScaledWaitsStopAtTimeScaleZeroRealWaitsDoNot) {
+    Object* o = runtime->createObject("o");
+    auto* r = o->addComponent<RoutineOwner>();
+    r->startRoutine(r->waitScaled(0.5f));
+    r->startRoutine(r->waitReal(0.5f));
+    EXPECT_EQ(r->events, (std::vector<std::string>{"begin"})); // runs at once to its first wait
+    Time::setTimeScale(0.0f);
+    const uint64_t steps = runtime->time().physicsStepCount;
+    frames(60, 0.02f); // 1.2 s of real time
+    EXPECT_EQ(r->events, (std::vector<std::string>{"begin", "real"}));
+    EXPECT_EQ(runtime->time().physicsStepCount, steps); // no physics while paused
+    Time::setTimeScale(1.0f);
+    frames(24, 0.02f);
+    EXPECT_EQ(r->events.size(), 2u);
+    frames(2, 0.02f);
+    EXPECT_EQ(r->events.back(), "scaled");
+}
+
+TEST_F(RuntimeTest, RoutineWaitKindsResumeAtTheirPoints) {
+    Object* o = runtime->createObject("o");
+    auto* r = o->addComponent<RoutineOwner>();
+    r->startRoutine(r->physicsThenEnd());
+    r->startRoutine(r->untilFlag());
+    runtime->tick(0.02f);
+    EXPECT_EQ(r->events, (std::vector<std::string>{"physics", "end"}));
+    r->flag = true;
+    runtime->tick(0.02f);
+    EXPECT_EQ(r->events.back(), "until");
+}
+
+TEST_F(RuntimeTest, RoutinesDieWithDeactivationAndDestruction) {
+    Object* o = runtime->createObject("o");
+    auto* r = o->addComponent<RoutineOwner>();
+    const RoutineId id = r->startRoutine(r->everyFrame());
+    frames(2);
+    EXPECT_EQ(r->events.size(), 2u);
+    EXPECT_TRUE(runtime->isRoutineRunning(id));
+    o->setActive(false);
+    o->setActive(true);
+    frames(2);
+    EXPECT_EQ(r->events.size(), 2u);
+    EXPECT_FALSE(runtime->isRoutineRunning(id));
+
+    r->startRoutine(r->everyFrame());
+    frames(1);
+    runtime->destroyImmediate(o);
+    frames(2); // would crash or write into freed memory if still resumed
+    SUCCEED();
+}
+
+TEST_F(RuntimeTest, StopRoutineAndDelayedCall) {
+    Object* o = runtime->createObject("o");
+    auto* r = o->addComponent<RoutineOwner>();
+    const RoutineId id = r->startRoutine(r->everyFrame());
+    frames(1);
+    r->stopRoutine(id);
+    frames(2);
+    EXPECT_EQ(r->events.size(), 1u);
+    int calls = 0;
+    r->invoke([&] { ++calls; }, 0.1f);
+    frames(4, 0.02f);
+    EXPECT_EQ(calls, 0);
+    frames(2, 0.02f);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(log.contains(LogLevel::Error, "Routine couldn't be started because the object 'o' is inactive") ==
+                false);
+    o->setActive(false);
+    EXPECT_EQ(r->startRoutine(r->everyFrame()), 0u);
+    EXPECT_TRUE(log.contains(LogLevel::Error, "Routine couldn't be started because the object 'o' is inactive"));
+}
+
+} // namespace
