@@ -39,7 +39,10 @@ int Curve::addKey(const Key& key) {
     }
     const auto it = std::lower_bound(m_keys.begin(), m_keys.end(), key, earlier);
     if (it != m_keys.end() && it->time == key.time) return -1;
-    return static_cast<int>(m_keys.insert(it, key) - m_keys.begin());
+    // Take the index before inserting: insertion may reallocate.
+    const auto index = it - m_keys.begin();
+    m_keys.insert(it, key);
+    return static_cast<int>(index);
 }
 
 void Curve::removeKey(int index) {

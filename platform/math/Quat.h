@@ -1,7 +1,8 @@
 #pragma once
 // Unit quaternion rotation in the left-handed engine space (x right, y up,
-// z forward). A positive angle about an axis turns clockwise when looking
-// along the axis. Angles in the API are degrees.
+// z forward). Left-hand rule: a positive angle about an axis turns clockwise
+// seen from the axis's tip looking back at the origin (+90 about y takes
+// forward to right). Angles in the API are degrees.
 
 #include "platform/math/Scalar.h"
 #include "platform/math/Vec3.h"

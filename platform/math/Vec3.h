@@ -73,8 +73,8 @@ struct Vec3 {
         if (denom < 1e-15f) return 0.0f;
         return std::acos(math::clamp(dot(from, to) / denom, -1.0f, 1.0f)) * math::RAD2DEG;
     }
-    // angle() signed by the side of axis the rotation from -> to turns about
-    // (positive = clockwise looking along axis, the left-handed convention).
+    // angle() signed by the turn's direction about axis: positive when turning
+    // from -> to is a positive (left-hand rule) rotation about axis.
     static float signedAngle(const Vec3& from, const Vec3& to, const Vec3& axis) {
         return angle(from, to) * math::sign(dot(axis, cross(from, to)));
     }

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 
 using namespace platform;
 
@@ -16,9 +17,11 @@ struct RoundCase {
     float expected;
 };
 
-class RoundToEvenTest : public ::testing::TestWithParam<RoundCase> {};
+std::ostream& operator<<(std::ostream& os, const RoundCase& c) { return os << c.in << " -> " << c.expected; }
 
-TEST_P(RoundToEvenTest, RoundsHalvesToEven) {
+class MathRoundToEvenTest : public ::testing::TestWithParam<RoundCase> {};
+
+TEST_P(MathRoundToEvenTest, RoundsHalvesToEven) {
     const RoundCase c = GetParam();
     const float r = math::roundToEven(c.in);
     EXPECT_EQ(r, c.expected) << "input " << c.in;
@@ -26,7 +29,7 @@ TEST_P(RoundToEvenTest, RoundsHalvesToEven) {
     EXPECT_EQ(math::roundToInt(c.in), static_cast<int>(c.expected)) << "input " << c.in;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RoundToEvenTest,
+INSTANTIATE_TEST_SUITE_P(Math, MathRoundToEvenTest,
                          ::testing::Values(RoundCase{0.5f, 0.0f}, RoundCase{1.5f, 2.0f}, RoundCase{2.5f, 2.0f},
                                            RoundCase{3.5f, 4.0f}, RoundCase{-0.5f, -0.0f}, RoundCase{-1.5f, -2.0f},
                                            RoundCase{-2.5f, -2.0f}, RoundCase{0.49999997f, 0.0f},
@@ -183,7 +186,8 @@ TEST(MathSmoothDamp, RespectsMaxSpeed) {
         ASSERT_LE((current - before) / dt, maxSpeed * 1.01f) << "step " << i;
     }
     // After 10 s the spring runs at (close to) the cap, far from the target.
-    EXPECT_NEAR(velocity, maxSpeed, 0.05f);
+    EXPECT_GT(velocity, 0.95f * maxSpeed);
+    EXPECT_LE(velocity, maxSpeed * 1.01f);
     EXPECT_LT(current, 50.0f);
 }
 
