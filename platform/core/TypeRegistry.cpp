@@ -97,24 +97,27 @@ const FieldInfo* findField(const std::vector<const TypeInfo*>& types, const std:
 }
 } // namespace
 
-void TypeRegistry::loadComponentFields(Component& component, const Json& json, LoadContext& ctx) const {
-    const TypeInfo* info = find(component.typeName());
+namespace {
+// Sets the fields named in json on an object of the registered type info,
+// base types' fields included; cast turns the object into each owner type.
+void loadFields(const TypeRegistry& reg, const TypeInfo* info, const char* typeName, const Json& json,
+                LoadContext& ctx, const std::function<void*(const TypeInfo&)>& cast) {
     if (!info) {
-        ctx.error(std::string("type '") + component.typeName() + "' has no registered fields");
+        ctx.error(std::string("type '") + typeName + "' has no registered fields");
         return;
     }
-    const auto types = chain(*this, info);
+    const auto types = chain(reg, info);
     const std::string base = ctx.path;
     for (auto it = json.begin(); it != json.end(); ++it) {
         if (isReserved(it.key())) continue;
         const TypeInfo* owner = nullptr;
         const FieldInfo* f = findField(types, it.key(), &owner);
-        ctx.path = base + "." + it.key();
+        ctx.path = base.empty() ? it.key() : base + "." + it.key();
         if (!f) {
-            ctx.error(std::string("unknown field '") + it.key() + "' of " + component.typeName());
+            ctx.error(std::string("unknown field '") + it.key() + "' of " + typeName);
             continue;
         }
-        void* self = owner->castComponent ? owner->castComponent(&component) : nullptr;
+        void* self = cast(*owner);
         if (!self) {
             ctx.error("field owner cast failed");
             continue;
@@ -123,28 +126,18 @@ void TypeRegistry::loadComponentFields(Component& component, const Json& json, L
     }
     ctx.path = base;
 }
+} // namespace
+
+void TypeRegistry::loadComponentFields(Component& component, const Json& json, LoadContext& ctx) const {
+    loadFields(*this, find(component.typeName()), component.typeName(), json, ctx, [&](const TypeInfo& owner) {
+        return owner.castComponent ? owner.castComponent(&component) : nullptr;
+    });
+}
 
 void TypeRegistry::loadAssetFields(Asset& asset, const Json& json, LoadContext& ctx) const {
-    const TypeInfo* info = find(asset.typeName());
-    if (!info) {
-        ctx.error(std::string("asset type '") + asset.typeName() + "' has no registered fields");
-        return;
-    }
-    const auto types = chain(*this, info);
-    const std::string base = ctx.path;
-    for (auto it = json.begin(); it != json.end(); ++it) {
-        if (isReserved(it.key())) continue;
-        const TypeInfo* owner = nullptr;
-        const FieldInfo* f = findField(types, it.key(), &owner);
-        ctx.path = base.empty() ? it.key() : base + "." + it.key();
-        if (!f) {
-            ctx.error(std::string("unknown field '") + it.key() + "' of " + asset.typeName());
-            continue;
-        }
-        void* self = owner->castAsset ? owner->castAsset(&asset) : nullptr;
-        if (self) f->load(self, it.value(), ctx);
-    }
-    ctx.path = base;
+    loadFields(*this, find(asset.typeName()), asset.typeName(), json, ctx, [&](const TypeInfo& owner) {
+        return owner.castAsset ? owner.castAsset(&asset) : nullptr;
+    });
 }
 
 void TypeRegistry::loadStructFields(std::type_index type, void* self, const Json& json, LoadContext& ctx) const {
