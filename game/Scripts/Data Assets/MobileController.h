@@ -1,0 +1,4 @@
+#pragma once
+// On-screen controller types.
+
+enum class MobileController { TouchScreen, Gyro, SteeringWheel, Joystick };

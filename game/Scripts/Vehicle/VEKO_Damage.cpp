@@ -1,0 +1,5 @@
+#include "Vehicle/VEKO_Damage.h"
+
+#include "platform/core/TypeRegistry.h"
+
+PLATFORM_REGISTER_COMPONENT(VEKO_Damage, VEKO_Component) {}

@@ -1,0 +1,14 @@
+#pragma once
+// Collision damage of the car body. Only what the car framework needs so
+// far; the module's own behaviour comes with its feature.
+
+#include "Base/VEKO_Component.h"
+
+class VEKO_Damage : public VEKO_Component {
+    PLATFORM_COMPONENT(VEKO_Damage)
+public:
+    // Reset on enabling or disabling.
+    void Reload() {}
+    // Forwarded by the car at the start of every contact.
+    void OnCollision(const platform::Collision& /*collision*/) {}
+};

@@ -1,0 +1,13 @@
+#pragma once
+// In-car dashboard add-on.
+// Only what the car framework needs so far; the module's own behaviour
+// comes with its feature.
+
+#include "Base/VEKO_Component.h"
+
+class VEKO_Visual_Dashboard : public VEKO_Component {
+    PLATFORM_COMPONENT(VEKO_Visual_Dashboard)
+public:
+    // Reset on enabling or disabling.
+    void Reload() {}
+};

@@ -1,0 +1,13 @@
+#pragma once
+// Wheel blur effect add-on.
+// Only what the car framework needs so far; the module's own behaviour
+// comes with its feature.
+
+#include "Base/VEKO_Component.h"
+
+class VEKO_WheelBlur : public VEKO_Component {
+    PLATFORM_COMPONENT(VEKO_WheelBlur)
+public:
+    // Reset on enabling or disabling.
+    void Reload() {}
+};
