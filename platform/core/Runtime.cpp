@@ -412,8 +412,18 @@ void Runtime::resumeRoutines(WaitKind pass) {
 
 // ---- loop -------------------------------------------------------------------
 
+namespace {
+std::vector<std::function<void()>>& frameStartHooks() {
+    static std::vector<std::function<void()>> hooks;
+    return hooks;
+}
+} // namespace
+
+void Runtime::addFrameStartHook(std::function<void()> hook) { frameStartHooks().push_back(std::move(hook)); }
+
 void Runtime::tick(float frameSeconds) {
     if (frameSeconds < 0.0f) frameSeconds = 0.0f;
+    for (const auto& hook : frameStartHooks()) hook();
     m_time.unscaledDeltaTime = frameSeconds;
     m_time.unscaledTime += frameSeconds;
     const float scaled = std::min(frameSeconds, m_time.maximumDeltaTime) * std::max(0.0f, m_time.timeScale);

@@ -89,6 +89,10 @@ public:
     // A task run once per frame after the late-frame phase until it returns
     // true (scene loads use it).
     void addFrameTask(std::function<bool()> task);
+    // Process-wide services (the input system) updated at the start of every
+    // tick of whichever runtime is current, before the physics steps.
+    static void addFrameStartHook(std::function<void()> hook);
+
     // Thread-safe: fn runs on the main thread at the start of the next frame.
     void postToMainThread(std::function<void()> fn);
     bool hasPostedWork();

@@ -18,17 +18,6 @@ std::string lowerCase(std::string_view text) {
     return out;
 }
 
-// Runs the input update at the start of every frame of its runtime.
-class InputFrameDriver final : public Component {
-    PLATFORM_COMPONENT(InputFrameDriver)
-public:
-    int executionPriority() const override { return InputSystem::kExecutionPriority; }
-    void onFrame() override {
-        InputSystem& input = InputSystem::instance();
-        if (input.isFrameDriver(*this)) input.update();
-    }
-};
-
 } // namespace
 
 bool InputActionChangeEvent::concerns(const InputAction& a) const {
@@ -198,14 +187,14 @@ bool InputSystem::isValidPath(std::string_view path) const {
 // ---- frame --------------------------------------------------------------------
 
 void InputSystem::ensureFrameDriver() {
-    if (!m_frameDriverEnabled) return;
-    Runtime* runtime = Runtime::currentOrNull();
-    if (!runtime) return;
-    if (m_driver && m_driverRuntime == runtime) return;
-    Object* holder = runtime->createObject("InputSystem");
-    runtime->keepAcrossLoads(*holder);
-    m_driver = holder->addComponent<InputFrameDriver>();
-    m_driverRuntime = runtime;
+    // The runtime updates the input at the start of every tick, before the
+    // physics steps and the frame, so no scene object is needed for it.
+    if (m_hooked) return;
+    m_hooked = true;
+    Runtime::addFrameStartHook([] {
+        InputSystem& input = InputSystem::instance();
+        if (input.m_frameDriverEnabled) input.update();
+    });
 }
 
 void InputSystem::enqueue(InputDevice& device, int control, const Vec3& value) {

@@ -3,10 +3,9 @@
 // per-frame update that applies injected device state and runs the enabled
 // actions, the running interactive rebinds and the action-change notification.
 //
-// Frame order: the first time an action is enabled or a device gets input
-// while a Runtime is current, the system puts a small driver component on a
-// kept object ("InputSystem", execution priority kExecutionPriority), so
-// update() runs at the start of every frame, before any other component's
+// Frame order: the first time an action is enabled or a device gets input,
+// the system installs a frame-start hook in the runtime, so update() runs at
+// the start of every tick, before the physics steps and every component's
 // onFrame. Main thread only.
 //
 //   InputSystem& input = InputSystem::instance();
@@ -56,9 +55,6 @@ struct InputActionChangeEvent {
 
 class InputSystem {
 public:
-    // Runs before everything else in a frame.
-    static constexpr int kExecutionPriority = -100000;
-
     static InputSystem& instance();
     InputSystem(const InputSystem&) = delete;
     InputSystem& operator=(const InputSystem&) = delete;
@@ -105,12 +101,10 @@ public:
     bool layoutKind(std::string_view layout, InputDeviceKind* kind) const;
 
     // ---- frame driver ------------------------------------------------------
-    // Makes sure the current Runtime updates the system each frame (no-op
-    // without a Runtime or when the driver is switched off).
+    // Makes sure the runtime updates the system every tick.
     void ensureFrameDriver();
-    // Off when the runtime loop calls update() itself.
+    // Off: nobody but the caller of update() moves the input on.
     void setFrameDriverEnabled(bool enabled) { m_frameDriverEnabled = enabled; }
-    bool isFrameDriver(const Component& driver) const { return m_driver.get() == &driver; }
 
     // Devices back to rest and default models, queued changes and running
     // rebinds dropped (test fixtures). Actions and layouts stay.
@@ -164,8 +158,7 @@ private:
     uint64_t m_updateCount = 0;
     uint64_t m_actionSequence = 0;
     uint64_t m_resolveVersion = 1;
-    Ref<Component> m_driver;
-    const void* m_driverRuntime = nullptr; // the Runtime the driver lives in; compared, never used
+    bool m_hooked = false; // the runtime's frame-start hook is installed
     bool m_frameDriverEnabled = true;
 };
 
