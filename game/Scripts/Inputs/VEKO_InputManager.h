@@ -1,0 +1,174 @@
+#pragma once
+// The one place the driver's input enters the game: a scene singleton kept
+// across scene loads that refreshes one shared VEKO_Inputs record every
+// frame, before the cars (priority -50), and turns discrete driving actions
+// into static events. The on-screen dashboard calls the same public raisers
+// the bound actions do, so both produce exactly the same events.
+//
+// For now the record is written by code (tests, demo drivers, the on-screen
+// controls); reading devices and the action maps comes with the input-action
+// system, inside RefreshInputs().
+
+#include "Base/VEKO_Singleton.h"
+#include "Inputs/VEKO_Inputs.h"
+#include "Vehicle/VEKO_Gearbox.h"
+
+#include "platform/core/Event.h"
+
+class VEKO_InputManager : public VEKO_Singleton<VEKO_InputManager> {
+    PLATFORM_COMPONENT(VEKO_InputManager)
+public:
+    using TransmissionType = VEKO_Gearbox::TransmissionType;
+    using SemiAutomaticDNRPGear = VEKO_Gearbox::SemiAutomaticDNRPGear;
+
+    int executionPriority() const override { return -50; }
+
+    // ---- names of the action maps and actions ------------------------------
+    static constexpr const char* DRIVING_MAP_NAME = "Vehicle";
+    static constexpr const char* CAMERA_MAP_NAME = "Camera";
+    static constexpr const char* REPLAY_MAP_NAME = "Optional";
+    static constexpr const char* ACTION_THROTTLE = "Throttle";
+    static constexpr const char* ACTION_BRAKE = "Brake";
+    static constexpr const char* ACTION_STEER = "Steering";
+    static constexpr const char* ACTION_HANDBRAKE = "Handbrake";
+    static constexpr const char* ACTION_NOS = "NOS";
+    static constexpr const char* ACTION_CLUTCH = "Clutch";
+    static constexpr const char* ACTION_START_ENGINE = "Start/Stop Engine";
+    static constexpr const char* ACTION_LOW_BEAM = "Low Beam Lights";
+    static constexpr const char* ACTION_HIGH_BEAM = "High Beam Lights";
+    static constexpr const char* ACTION_INDICATORS = "Indicator Hazard";
+    static constexpr const char* ACTION_GEAR_SHIFT_UP = "Gear Shift Up";
+    static constexpr const char* ACTION_GEAR_SHIFT_DOWN = "Gear Shift Down";
+    static constexpr const char* ACTION_TRAIL_DETACH = "Trail Detach";
+    static constexpr const char* ACTION_N_GEAR = "Gear_N";
+    static constexpr const char* ACTION_1ST_GEAR = "Gear_1";
+    static constexpr const char* ACTION_2ND_GEAR = "Gear_2";
+    static constexpr const char* ACTION_3RD_GEAR = "Gear_3";
+    static constexpr const char* ACTION_4TH_GEAR = "Gear_4";
+    static constexpr const char* ACTION_5TH_GEAR = "Gear_5";
+    static constexpr const char* ACTION_6TH_GEAR = "Gear_6";
+    static constexpr const char* ACTION_R_GEAR = "Gear_R";
+    static constexpr const char* ACTION_MOUSE_INPUT = "MouseInput";
+    static constexpr const char* ACTION_CHANGE_CAMERA = "Change Camera";
+    static constexpr const char* ACTION_LOOK_BACK = "Look Back";
+    static constexpr const char* ACTION_ORBIT_CAMERA_HOLD = "Hold";
+    static constexpr const char* ACTION_RECORD = "Record";
+    static constexpr const char* ACTION_REPLAY = "Replay";
+    static constexpr const char* ACTION_INDICATOR_RIGHT = "Indicator Right";
+    static constexpr const char* ACTION_INDICATOR_LEFT = "Indicator Left";
+
+    // ---- driving events ----------------------------------------------------
+    // Process-wide; raised synchronously on the calling thread.
+    using onGearShiftedUp = platform::Event<>::Handler;
+    using onGearShiftedDown = platform::Event<>::Handler;
+    using onGearShiftedTo = platform::Event<int>::Handler;
+    using onGearShiftedToN = platform::Event<>::Handler;
+    using onGearToggle = platform::Event<TransmissionType>::Handler;
+    using onAutomaticGear = platform::Event<SemiAutomaticDNRPGear>::Handler;
+    using onChangedCamera = platform::Event<>::Handler;
+    using onLookBackCamera = platform::Event<bool>::Handler;
+    using onHoldOrbitCamera = platform::Event<bool>::Handler;
+    using onPressedLowBeamLights = platform::Event<>::Handler;
+    using onPressedHighBeamLights = platform::Event<>::Handler;
+    using onPressedLeftIndicatorLights = platform::Event<>::Handler;
+    using onPressedRightIndicatorLights = platform::Event<>::Handler;
+    using onPressedIndicatorLights = platform::Event<>::Handler;
+    using onStartEngine = platform::Event<>::Handler;
+    using onStopEngine = platform::Event<>::Handler;
+    using onSteeringHelper = platform::Event<>::Handler;
+    using onTractionHelper = platform::Event<>::Handler;
+    using onAngularDragHelper = platform::Event<>::Handler;
+    using onABS = platform::Event<>::Handler;
+    using onESP = platform::Event<>::Handler;
+    using onTCS = platform::Event<>::Handler;
+    using onRecord = platform::Event<>::Handler;
+    using onReplay = platform::Event<>::Handler;
+    using onTrailerDetach = platform::Event<>::Handler;
+    using onOptions = platform::Event<>::Handler;
+
+    static inline platform::Event<> OnGearShiftedUp;
+    static inline platform::Event<> OnGearShiftedDown;
+    static inline platform::Event<int> OnGearShiftedTo; // gear index, -1 = reverse
+    static inline platform::Event<> OnGearShiftedToN;
+    static inline platform::Event<TransmissionType> OnGearToggle;
+    static inline platform::Event<SemiAutomaticDNRPGear> OnAutomaticGear;
+    static inline platform::Event<> OnChangedCamera;
+    static inline platform::Event<bool> OnLookBackCamera;  // true while held
+    static inline platform::Event<bool> OnHoldOrbitCamera; // true while held
+    static inline platform::Event<> OnPressedLowBeamLights;
+    static inline platform::Event<> OnPressedHighBeamLights;
+    static inline platform::Event<> OnPressedLeftIndicatorLights;
+    static inline platform::Event<> OnPressedRightIndicatorLights;
+    static inline platform::Event<> OnPressedIndicatorLights;
+    static inline platform::Event<> OnStartEngine;
+    static inline platform::Event<> OnStopEngine;
+    static inline platform::Event<> OnSteeringHelper;
+    static inline platform::Event<> OnTractionHelper;
+    static inline platform::Event<> OnAngularDragHelper;
+    static inline platform::Event<> OnABS;
+    static inline platform::Event<> OnESP;
+    static inline platform::Event<> OnTCS;
+    static inline platform::Event<> OnRecord;
+    static inline platform::Event<> OnReplay;
+    static inline platform::Event<> OnTrailerDetach;
+    static inline platform::Event<> OnOptions;
+
+    // Drops every handler of the 26 events (test fixtures).
+    static void ResetEvents();
+
+    // ---- raisers (the dashboard buttons and the gear slider call these) ------
+    // Each raises its event only when someone listens.
+    void GearShiftUp();
+    void GearShiftDown();
+    void GearShiftToN();
+    void ToggleGear(TransmissionType transmissionType);
+    void AutomaticGear(SemiAutomaticDNRPGear semiAutomaticDNRPGear);
+    void ChangeCamera();
+    void LookBackCamera(bool state);
+    void HoldOrbitCamera(bool state);
+    void LowBeamHeadlights();
+    void HighBeamHeadlights();
+    void IndicatorLeftlights();
+    void IndicatorRightlights();
+    void Indicatorlights();
+    void StartEngine();
+    void StopEngine();
+    void SteeringHelper();
+    void TractionHelper();
+    void AngularDragHelper();
+    void ABS();
+    void ESP();
+    void TCS();
+    void Record();
+    void Replay();
+    void TrailDetach();
+    void Options();
+
+    // ---- the record ----------------------------------------------------------
+    // The current record (never null after the first frame).
+    const VEKO_InputsPtr& GetInputs() const { return inputs; }
+    // The given record becomes the current one and the per-frame refresh
+    // stops writing into it. A null record is refused with a warning.
+    void OverrideInputs(VEKO_InputsPtr newInputs);
+    // The refresh writes into whatever record is current from the next frame.
+    void DisableOverrideInputs() { overrideInputs = false; }
+
+    bool eventsSubscribed = false;                              // the action handlers are attached
+    VEKO_InputsPtr inputs = std::make_shared<VEKO_Inputs>();    // the current record
+    bool overrideInputs = false;                                // the record is someone else's; not refreshed
+
+protected:
+    void onCreate() override;
+    void onFrame() override;
+
+    // One frame's refresh: the on-screen controls when the settings enable
+    // them, else the bound actions. Returns the record to keep as current.
+    VEKO_InputsPtr RefreshInputs();
+    VEKO_InputsPtr RefreshFromMobileControls();
+    VEKO_InputsPtr RefreshFromActions();
+
+private:
+    // This is the scene's singleton. Safe to call from onCreate, where the
+    // singleton's creation may still hold its lock.
+    bool IsSingletonInstance();
+};
