@@ -19,18 +19,6 @@ namespace {
 constexpr float kSteerRate = 150.0f;          // degrees/s per unit of steerSpeed
 constexpr float kHandbrakeThreshold = 0.2f;   // handbrake input from which the handbrake acts
 
-// Steering goes through the wheel module's Ackermann steering; until that
-// module offers it, the physics wheel takes the angle as it is.
-template <class Wheel>
-void applySteering(Wheel& wheel, float angle) {
-    if constexpr (requires { wheel.ApplySteering(angle); }) {
-        wheel.ApplySteering(angle);
-    } else {
-        if (platform::WheelCollider* physicsWheel = wheel.WheelCollider(); physicsWheel && physicsWheel->enabled())
-            physicsWheel->steerAngle = angle;
-    }
-}
-
 // Suspension travel 0 (compressed) .. 1 (extended) of a grounded wheel; 1 in the air.
 float suspensionTravel(const platform::WheelCollider& wheel, const platform::WheelHit& hit) {
     if (!wheel.isGrounded()) return 1.0f;
@@ -124,8 +112,8 @@ void VEKO_Axle::ApplyOutput(VEKO_WheelCollider* left, VEKO_WheelCollider* right)
     }
     if (isSteer) {
         const float angle = steerMultiplier * steerAngle;
-        if (left) applySteering(*left, angle);
-        if (right) applySteering(*right, angle);
+        if (left) left->ApplySteering(angle);
+        if (right) right->ApplySteering(angle);
     }
     if (isBrake) {
         // Park holds the car with the full (balanced) brake.

@@ -1,13 +1,59 @@
 #include "Vehicle/VEKO_WheelCollider.h"
 
+#include "Data Assets/VEKO_GroundMaterials.h"
+#include "Data Assets/VEKO_Settings.h"
+#include "Manager/VEKO_SceneManager.h"
 #include "Vehicle/VEKO_Axle.h"
+#include "Vehicle/VEKO_CarController.h"
+#include "Vehicle/VEKO_Damage.h"
+#include "Vehicle/VEKO_Gearbox.h"
 
+#include "platform/core/Layers.h"
+#include "platform/core/Log.h"
 #include "platform/core/TypeRegistry.h"
-#include "platform/math/Math.h"
+#include "platform/physics/PhysicsMaterial.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/physics/TerrainCollider.h"
+#include "platform/time/Time.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace math = platform::math;
+using platform::Quat;
+using platform::Vec3;
 
 namespace {
-constexpr float kFilterRate = 0.15f; // share of the distance the filters move per read
+constexpr float kFilterRate = 0.15f;          // share of the distance the filters move per read
+constexpr float kMinBrakeTorque = 5.0f;       // N·m; a smaller request releases the brake
+constexpr float kMinMotorTorque = 1.0f;       // N·m; less is dropped
+constexpr float kReverseSpinSpeed = 50.0f;    // km/h; drive torque against a wheel this fast is dropped
+constexpr float kGearSpeedMargin = 1.02f;     // overtorque above this share of the gear's target speed
+constexpr float kFullHandbrakeTorque = 1000.0f; // N·m that count as a full handbrake
+constexpr float kNoDampingTorque = 100.0f;    // N·m of drive from which the wheel spins undamped
+constexpr float kMinTyreTemp = 20.0f;         // °C
+constexpr float kMaxTyreTemp = 125.0f;        // °C
+
+// Fixed-wheel set-up: spin mass share of the body and the sub-stepping.
+constexpr float kBodyMassPerWheelMass = 25.0f;
+constexpr float kSubstepSpeed = 5.0f;         // m/s
+constexpr int kSubstepsBelow = 9;
+constexpr int kSubstepsAbove = 6;
+
+// Sideways jolt of a deflating tyre, m/s² per unit of the random side.
+constexpr float kDeflateJolt = 25.0f;
+
+// A flat tyre means the car is no longer fully repaired. Written against
+// the damage module's repaired flag; a damage module without one has
+// nothing to clear.
+template <class Damage>
+void ClearRepaired(Damage& damage) {
+    if constexpr (requires { damage.repaired = false; }) damage.repaired = false;
 }
+
+} // namespace
+
+// ---- readings ---------------------------------------------------------------
 
 platform::WheelCollider* VEKO_WheelCollider::WheelCollider() {
     if (_wheelCollider.missing()) _wheelCollider = getComponent<platform::WheelCollider>();
@@ -44,6 +90,8 @@ float VEKO_WheelCollider::SidewaysSlip() {
     return _filteredSidewaysSlip;
 }
 
+// ---- requests -----------------------------------------------------------------
+
 void VEKO_WheelCollider::AddMotorTorque(float torque) {
     if (PhysicsWheelEnabled()) motorTorque += torque;
 }
@@ -55,36 +103,359 @@ void VEKO_WheelCollider::AddBrakeTorque(float torque) {
 void VEKO_WheelCollider::AddHandbrakeTorque(float torque) {
     if (!PhysicsWheelEnabled()) return;
     brakeTorque += torque;
-    handbrakeInput += platform::math::clamp01(torque / 1000.0f);
+    handbrakeInput += math::clamp01(torque / kFullHandbrakeTorque);
 }
 
 void VEKO_WheelCollider::AddNegativeFeedback(float intensity) {
-    if (PhysicsWheelEnabled())
-        negativeFeedbackIntensity = platform::math::clamp01(negativeFeedbackIntensity + intensity);
+    if (PhysicsWheelEnabled()) negativeFeedbackIntensity = math::clamp01(negativeFeedbackIntensity + intensity);
+}
+
+void VEKO_WheelCollider::ApplySteering(float angle) {
+    if (!PhysicsWheelEnabled()) return;
+    float steer = 0.0f;
+    if (angle != 0.0f) {
+        // Both wheels aim at one turning centre on the rear axle line; the
+        // inner wheel turns more. atan2 keeps the inner wheel continuous past
+        // 90° at extreme locks.
+        const float turnRadius = wheelbase / std::tan(std::abs(angle) * math::DEG2RAD);
+        const float halfTrack = trackWidth * 0.5f;
+        const bool left = !OnRightSide();
+        const bool inner = (angle > 0.0f) != left; // turning right: the right wheel is inside
+        const float radius = inner ? turnRadius - halfTrack : turnRadius + halfTrack;
+        steer = std::atan2(wheelbase, radius) * math::RAD2DEG * (angle > 0.0f ? 1.0f : -1.0f);
+    }
+    WheelCollider()->steerAngle = steer;
 }
 
 void VEKO_WheelCollider::SetFrictionCurvesForward(float extremumSlip, float extremumValue, float asymptoteSlip,
                                                   float asymptoteValue) {
     if (!PhysicsWheelEnabled()) return;
-    WheelCollider()->forwardFriction = {extremumSlip, extremumValue, asymptoteSlip, asymptoteValue, 0.0f};
+    platform::WheelFrictionCurve& curve = WheelCollider()->forwardFriction;
+    curve = {extremumSlip, extremumValue, asymptoteSlip, asymptoteValue, curve.stiffness};
 }
 
 void VEKO_WheelCollider::SetFrictionCurvesSideways(float extremumSlip, float extremumValue, float asymptoteSlip,
                                                    float asymptoteValue) {
     if (!PhysicsWheelEnabled()) return;
-    WheelCollider()->sidewaysFriction = {extremumSlip, extremumValue, asymptoteSlip, asymptoteValue, 0.0f};
+    platform::WheelFrictionCurve& curve = WheelCollider()->sidewaysFriction;
+    curve = {extremumSlip, extremumValue, asymptoteSlip, asymptoteValue, curve.stiffness};
+}
+
+// ---- life cycle -------------------------------------------------------------------
+
+void VEKO_WheelCollider::OnCreate() {
+    VEKO_Component::OnCreate();
+    m_random.seed(static_cast<uint32_t>(instanceId()));
+    if (wheelModel.missing()) {
+        platform::Log::error("Wheel model is not selected for " + object().name() + ". Disabling this wheelcollider.");
+        setEnabled(false);
+        return;
+    }
+    // Layer and wheel options come from the loaded settings asset.
+    VEKO_Settings* settings = VEKO_Settings::Instance();
+    if (!settings) settings = VEKOSettings();
+    if (settings) {
+        const int layer = platform::Layers::nameToLayer(settings->VEKOWheelColliderLayer);
+        if (layer >= 0)
+            object().setLayer(layer);
+        else
+            platform::Log::warning("Layer \"" + settings->VEKOWheelColliderLayer + "\" for wheels is not defined; " +
+                                   object().name() + " keeps its layer.");
+    }
+    cachedGroundMaterials = VEKO_GroundMaterials::Instance();
+    if (cachedGroundMaterials.missing()) cachedGroundMaterials = VEKOGroundMaterials();
+    // The skid-mark manager belongs to the effects feature, which this build
+    // does not have: cachedSkidmarksManager stays empty and no marks are drawn.
+}
+
+void VEKO_WheelCollider::OnStart() {
+    VEKO_Component::OnStart();
+    VEKO_Settings* settings = VEKO_Settings::Instance();
+    if (!settings) settings = VEKOSettings();
+    platform::WheelCollider* wheel = WheelCollider();
+    if (!wheel || !settings || !settings->useFixedWheelColliders) return;
+    if (VEKO_CarController* car = CarController())
+        if (platform::Rigidbody* body = car->Rigid()) wheel->mass = body->mass() / kBodyMassPerWheelMass;
+    wheel->configureVehicleSubsteps(kSubstepSpeed, kSubstepsBelow, kSubstepsAbove);
 }
 
 void VEKO_WheelCollider::Reload() {
     motorTorque = brakeTorque = steerInput = handbrakeInput = 0.0f;
     negativeFeedbackIntensity = 0.0f;
+    wheelRotation = 0.0f;
     cutTractionESP = cutTractionTCS = cutBrakeABS = 0.0f;
+    bumpForce = oldForce = 0.0f;
+    skidVolume = 0.0f;
+    lastSkidmark = -1;
+    // A flat tyre keeps the radius it goes back to when inflated.
+    if (!deflated) defRadius = -1.0f;
 }
+
+// ---- physics step -------------------------------------------------------------------
+
+void VEKO_WheelCollider::onPhysicsStep() {
+    platform::WheelCollider* wheel = WheelCollider();
+    if (!wheel || !wheel->enabled()) return;
+    UpdateWheelSpeed();
+    ApplyMotorTorque(*wheel);
+    ApplyBrakeTorque(*wheel);
+    UpdateGroundMaterial(*wheel);
+    UpdateFriction(*wheel);
+    UpdateSkidmarks();
+    UpdateTyreTemperature(platform::Time::deltaTime());
+    UpdateSkidSound();
+    negativeFeedbackIntensity = 0.0f;
+}
+
+void VEKO_WheelCollider::UpdateWheelSpeed() {
+    platform::WheelCollider* wheel = WheelCollider();
+    if (std::abs(WheelRPM()) > 0.01f)
+        wheelRPM2Speed = wheel->radius * 2.0f * math::PI * WheelRPM() * 0.06f; // m/min → km/h
+    else
+        wheelRPM2Speed = 0.0f;
+}
+
+bool VEKO_WheelCollider::OverTorque() {
+    VEKO_CarController* car = CarController();
+    if (!car) return true;
+    if (!car->engineRunning) return true;
+    if (car->absoluteSpeed() > car->maximumSpeed) return true;
+    if (VEKO_Gearbox* gearbox = car->Gearbox()) {
+        const std::vector<float>& targets = gearbox->TargetSpeeds();
+        const int gear = gearbox->currentGear;
+        if (gear >= 0 && gear < static_cast<int>(targets.size()) &&
+            std::abs(wheelRPM2Speed) > kGearSpeedMargin * targets[static_cast<size_t>(gear)])
+            return true;
+    }
+    return false;
+}
+
+void VEKO_WheelCollider::ApplyMotorTorque(platform::WheelCollider& wheel) {
+    float torque = motorTorque;
+    if (torque >= 0.0f) {
+        if (cutTractionESP != 0.0f)
+            torque = std::max(0.0f, torque - std::max(0.0f, torque * std::abs(SidewaysSlip()) * cutTractionESP));
+        if (cutTractionTCS != 0.0f && std::abs(ForwardSlip()) > 0.05f && WheelRPM() >= 0.0f)
+            torque = std::max(0.0f, torque - std::max(0.0f, torque * std::abs(ForwardSlip()) * cutTractionTCS));
+    } else {
+        if (cutTractionTCS != 0.0f && std::abs(ForwardSlip()) > 0.05f && WheelRPM() < 0.0f)
+            torque = std::min(0.0f, torque + std::max(0.0f, -torque * std::abs(ForwardSlip()) * cutTractionTCS));
+    }
+
+    // Engine braking: the feedback blends the drive toward a reverse torque
+    // of half the request.
+    const bool over = OverTorque();
+    const float feedback = math::clamp01(negativeFeedbackIntensity);
+    const float base = (over || std::abs(torque) < kMinMotorTorque) ? 0.0f : torque;
+    float result = base + (-0.5f * torque - base) * feedback;
+
+    // Never drive against a wheel that already spins fast the other way.
+    if ((motorTorque >= 0.0f && wheelRPM2Speed < -kReverseSpinSpeed) ||
+        (motorTorque < 0.0f && wheelRPM2Speed > kReverseSpinSpeed))
+        result = 0.0f;
+
+    wheel.motorTorque = result;
+    motorTorque = 0.0f;
+    cutTractionESP = 0.0f;
+    cutTractionTCS = 0.0f;
+}
+
+void VEKO_WheelCollider::ApplyBrakeTorque(platform::WheelCollider& wheel) {
+    float torque = brakeTorque;
+    if (cutBrakeABS != 0.0f) torque = std::max(0.0f, torque - std::max(0.0f, torque * cutBrakeABS));
+    wheel.brakeTorque = torque < kMinBrakeTorque ? 0.0f : torque;
+    cutBrakeABS = 0.0f;
+    brakeTorque = 0.0f;
+}
+
+void VEKO_WheelCollider::UpdateGroundMaterial(platform::WheelCollider& wheel) {
+    wheelHit = platform::WheelHit{}; // stays zero while airborne
+    isGrounded = wheel.getGroundHit(wheelHit);
+    const VEKO_GroundMaterials* materials = cachedGroundMaterials.get();
+    if (!isGrounded || wheelHit.point == Vec3::zero() || !wheelHit.collider || !materials ||
+        materials->frictions.empty()) {
+        groundIndex = 0;
+        return;
+    }
+    const platform::PhysicsMaterial* material = wheelHit.collider->sharedMaterial();
+    for (size_t i = 0; i < materials->frictions.size(); ++i) {
+        if (materials->frictions[i].groundMaterial == material) {
+            groundIndex = static_cast<int>(i);
+            return;
+        }
+    }
+    UpdateTerrainGroundIndex(material);
+}
+
+void VEKO_WheelCollider::UpdateTerrainGroundIndex(const platform::PhysicsMaterial* material) {
+    const VEKO_GroundMaterials& materials = *cachedGroundMaterials.get();
+    const TerrainFrictions* entry = nullptr;
+    for (const TerrainFrictions& candidate : materials.terrainFrictions) {
+        if (candidate.groundMaterial == material) {
+            entry = &candidate;
+            break;
+        }
+    }
+    // The scene manager is only asked about a terrain material.
+    const VEKO_SceneManager::Terrains* record = nullptr;
+    const VEKO_SceneManager* manager = entry ? VEKOSceneManager() : nullptr;
+    if (manager && manager->terrainsInitialized) {
+        for (const VEKO_SceneManager::Terrains& candidate : manager->terrains) {
+            if (candidate.terrainCollider == entry->groundMaterial) {
+                record = &candidate;
+                break;
+            }
+        }
+    }
+    // A surface that is in neither table, or no terrain of this scene, is
+    // the default surface.
+    if (!record) {
+        groundIndex = 0;
+        return;
+    }
+    const platform::TerrainCollider* terrain = record->terrain.get();
+    if (!terrain || record->mSplatmapData.empty() || terrain->size.x <= 0.0f || terrain->size.z <= 0.0f) return;
+
+    const Vec3 position = transform().position();
+    const Vec3 corner = terrain->terrainPosition();
+    const float x = (position.x - corner.x) / terrain->size.x * static_cast<float>(record->alphamapWidth);
+    const float z = (position.z - corner.z) / terrain->size.z * static_cast<float>(record->alphamapHeight);
+    if (!(x >= 0.0f && x < static_cast<float>(record->alphamapWidth) && z >= 0.0f &&
+          z < static_cast<float>(record->alphamapHeight)))
+        return; // off the map: the surface of the last step stays
+
+    int layer = -1;
+    const int layers = static_cast<int>(record->mNumTextures);
+    for (int j = 0; j < layers; ++j)
+        if (record->SplatWeight(static_cast<int>(z), static_cast<int>(x), j) > 0.0f) layer = j; // the last one wins
+    // Only a layer found now is mapped; a bare cell keeps the last surface.
+    if (layer < 0) return;
+    groundIndex = layer < static_cast<int>(entry->splatmapIndexes.size())
+                      ? entry->splatmapIndexes[static_cast<size_t>(layer)].index
+                      : layer;
+}
+
+void VEKO_WheelCollider::UpdateFriction(platform::WheelCollider& wheel) {
+    const VEKO_GroundMaterials* materials = cachedGroundMaterials.get();
+    if (!materials || materials->frictions.empty() || groundIndex < 0 ||
+        groundIndex >= static_cast<int>(materials->frictions.size())) {
+        // The handbrake share is per step even when there is nothing to scale.
+        handbrakeInput = 0.0f;
+        return;
+    }
+    const GroundMaterialFrictions& surface = materials->frictions[static_cast<size_t>(groundIndex)];
+    isSkidding = TotalSlip() >= surface.slip;
+
+    const VEKO_Axle* axle = connectedAxle.get();
+    const float tractionHelp = axle ? axle->tractionHelpedSidewaysStiffness : 1.0f;
+    // A full handbrake takes 20 % of the sideways grip; never below none.
+    const float handbrakeFactor = std::max(0.0f, 1.0f - handbrakeInput / 5.0f);
+    float forward = surface.forwardStiffness * grip;
+    float sideways = tractionHelp * grip * surface.sidewaysStiffness * handbrakeFactor;
+    if (deflated) {
+        forward *= deflatedStiffnessMultiplier;
+        sideways *= deflatedStiffnessMultiplier;
+    }
+    if (driftMode) {
+        forward *= driftForwardStiffnessMultiplier;
+        sideways *= driftSidewaysStiffnessMultiplier;
+    }
+    wheel.forwardFriction.stiffness = forward;
+    wheel.sidewaysFriction.stiffness = sideways;
+    handbrakeInput = 0.0f;
+
+    // A driven wheel spins freely; a rolling one is damped by the surface.
+    wheel.wheelDampingRate = std::abs(wheel.motorTorque) >= kNoDampingTorque ? 0.0f : surface.damp;
+}
+
+void VEKO_WheelCollider::UpdateSkidmarks() {
+    const VEKO_GroundMaterials* materials = cachedGroundMaterials.get();
+    if (!drawSkid || !materials || groundIndex < 0 || groundIndex >= static_cast<int>(materials->frictions.size()))
+        return;
+    const GroundMaterialFrictions& surface = materials->frictions[static_cast<size_t>(groundIndex)];
+    // Not sliding: the next mark starts a new strip. Sliding marks are laid
+    // by the scene's skid-mark manager; without one the strip index stays.
+    if (TotalSlip() <= surface.slip) lastSkidmark = -1;
+}
+
+void VEKO_WheelCollider::UpdateTyreTemperature(float dt) {
+    if (isSkidding) totalWheelTemp += dt * 10.0f * TotalSlip();
+    totalWheelTemp -= 1.5f * dt;
+    totalWheelTemp = math::clamp(totalWheelTemp, kMinTyreTemp, kMaxTyreTemp);
+}
+
+void VEKO_WheelCollider::UpdateSkidSound() {
+    const VEKO_GroundMaterials* materials = cachedGroundMaterials.get();
+    if (!materials || groundIndex < 0 || groundIndex >= static_cast<int>(materials->frictions.size())) return;
+    // No skid sound source exists without an audio engine; only the bump
+    // value is kept.
+    bumpForce = wheelHit.force - oldForce;
+    oldForce = wheelHit.force;
+}
+
+// ---- visual model -------------------------------------------------------------------
+
+void VEKO_WheelCollider::onFrame() {
+    if (alignWheels) AlignWheel(platform::Time::deltaTime());
+}
+
+void VEKO_WheelCollider::AlignWheel(float dt) {
+    platform::Object* model = wheelModel.get();
+    if (!model) return;
+    platform::WheelCollider* wheel = WheelCollider();
+    const bool shown = wheel && wheel->enabled();
+    if (model->activeSelf() != shown) model->setActive(shown);
+    if (!shown) return;
+
+    wheelRotation += WheelRPM() * 6.0f * dt; // RPM → degrees per second
+    Vec3 position;
+    Quat ignored;
+    wheel->getWorldPose(position, ignored);
+    const platform::Object& self = transform();
+    const Quat rotation = self.rotation() * Quat::angleAxis(wheel->steerAngle, Vec3::up()) *
+                          Quat::angleAxis(wheelRotation, Vec3::right());
+    const bool right = OnRightSide();
+    const float side = right ? 1.0f : -1.0f;
+    position += self.right() * (-side * offset);
+    const Quat camberTurn = Quat::angleAxis(side * camber, self.forward());
+    const Quat casterTurn = Quat::angleAxis(side * caster, self.right());
+    model->setPositionAndRotation(position, casterTurn * camberTurn * rotation);
+}
+
+// ---- tyre state -----------------------------------------------------------------------
+
+void VEKO_WheelCollider::Deflate() {
+    if (!PhysicsWheelEnabled() || deflated) return;
+    platform::WheelCollider* wheel = WheelCollider();
+    deflated = true;
+    if (defRadius == -1.0f) defRadius = wheel->radius;
+    wheel->radius = defRadius * deflatedRadiusMultiplier;
+    if (VEKO_CarController* car = CarController()) {
+        if (platform::Rigidbody* body = car->Rigid()) {
+            const float side = m_random.range(-1.0f, 1.0f);
+            body->addForceAtPosition(transform().right() * (kDeflateJolt * side), transform().position(),
+                                     platform::ForceMode::Acceleration);
+            car->OnWheelDeflated();
+        }
+        if (VEKO_Damage* damage = car->Damage()) ClearRepaired(*damage);
+    }
+}
+
+void VEKO_WheelCollider::Inflate() {
+    if (!PhysicsWheelEnabled() || !deflated) return;
+    deflated = false;
+    if (defRadius != -1.0f) WheelCollider()->radius = defRadius;
+    if (VEKO_CarController* car = CarController()) car->OnWheelInflated();
+}
+
+// ---- data ---------------------------------------------------------------------------------
 
 PLATFORM_REGISTER_COMPONENT(VEKO_WheelCollider, VEKO_Component) {
     t.field("_wheelCollider", &VEKO_WheelCollider::_wheelCollider);
     t.field("connectedAxle", &VEKO_WheelCollider::connectedAxle);
+    t.field("alignWheels", &VEKO_WheelCollider::alignWheels);
     t.field("isGrounded", &VEKO_WheelCollider::isGrounded);
+    t.field("isSkidding", &VEKO_WheelCollider::isSkidding);
     t.field("groundIndex", &VEKO_WheelCollider::groundIndex);
     t.field("motorTorque", &VEKO_WheelCollider::motorTorque);
     t.field("brakeTorque", &VEKO_WheelCollider::brakeTorque);
@@ -95,14 +466,32 @@ PLATFORM_REGISTER_COMPONENT(VEKO_WheelCollider, VEKO_Component) {
     t.field("wheelRPM2Speed", &VEKO_WheelCollider::wheelRPM2Speed);
     t.field("_filteredRpm", &VEKO_WheelCollider::_filteredRpm);
     t.field("width", &VEKO_WheelCollider::width);
+    t.field("wheelRotation", &VEKO_WheelCollider::wheelRotation);
+    t.field("camber", &VEKO_WheelCollider::camber);
+    t.field("caster", &VEKO_WheelCollider::caster);
+    t.field("offset", &VEKO_WheelCollider::offset);
     t.field("grip", &VEKO_WheelCollider::grip);
+    t.field("totalWheelTemp", &VEKO_WheelCollider::totalWheelTemp);
     t.field("_filteredForwardSlip", &VEKO_WheelCollider::_filteredForwardSlip);
     t.field("_filteredSidewaysSlip", &VEKO_WheelCollider::_filteredSidewaysSlip);
+    t.field("bumpForce", &VEKO_WheelCollider::bumpForce);
+    t.field("oldForce", &VEKO_WheelCollider::oldForce);
+    t.field("drawSkid", &VEKO_WheelCollider::drawSkid);
+    t.field("lastSkidmark", &VEKO_WheelCollider::lastSkidmark);
     t.field("cutTractionESP", &VEKO_WheelCollider::cutTractionESP);
     t.field("cutTractionTCS", &VEKO_WheelCollider::cutTractionTCS);
     t.field("cutBrakeABS", &VEKO_WheelCollider::cutBrakeABS);
+    t.field("skidAudioSource", &VEKO_WheelCollider::skidAudioSource);
+    t.field("skidClip", &VEKO_WheelCollider::skidClip);
+    t.field("skidVolume", &VEKO_WheelCollider::skidVolume);
     t.field("deflated", &VEKO_WheelCollider::deflated);
+    t.field("deflatedRadiusMultiplier", &VEKO_WheelCollider::deflatedRadiusMultiplier);
+    t.field("deflatedStiffnessMultiplier", &VEKO_WheelCollider::deflatedStiffnessMultiplier);
+    t.field("defRadius", &VEKO_WheelCollider::defRadius);
     t.field("driftMode", &VEKO_WheelCollider::driftMode);
+    t.field("driftForwardStiffnessMultiplier", &VEKO_WheelCollider::driftForwardStiffnessMultiplier);
+    t.field("driftSidewaysStiffnessMultiplier", &VEKO_WheelCollider::driftSidewaysStiffnessMultiplier);
     t.field("wheelbase", &VEKO_WheelCollider::wheelbase);
     t.field("trackWidth", &VEKO_WheelCollider::trackWidth);
+    t.field("cachedSkidmarksManager", &VEKO_WheelCollider::cachedSkidmarksManager);
 }
