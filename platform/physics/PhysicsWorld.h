@@ -1,0 +1,133 @@
+#pragma once
+// The physics world of one scene (Scene::system<PhysicsWorld>()), stepped by
+// the runtime loop once per fixed step after the components' physics step:
+//   1. apply pending changes (new or removed colliders, bodies, joints,
+//      changed shapes) and push poses that game code set on objects;
+//   2. wheels: ground tests, suspension, tyres (sub-stepped);
+//   3. one simulation step;
+//   4. write body poses back to their objects;
+//   5. deliver contact and trigger enter/stay/exit, ordered by collider
+//      creation order, to every component of the objects involved (a
+//      collider's object and its body's object).
+// Queries see the world as of the last step or syncTransforms(), plus
+// colliders added since.
+
+#include "platform/core/Layers.h"
+#include "platform/math/Math.h"
+#include "platform/physics/PhysicsTypes.h"
+#include "platform/scene/Scene.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace platform {
+
+namespace physics_detail {
+struct WorldImpl;
+}
+
+class PhysicsWorld : public SceneSystem {
+public:
+    explicit PhysicsWorld(Scene& scene);
+    ~PhysicsWorld() override;
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+    static PhysicsWorld& of(Scene& scene);
+    static PhysicsWorld& active(); // world of the active scene
+
+    Vec3 gravity() const;                // m/s², default (0, -9.81, 0)
+    void setGravity(const Vec3& g);
+    bool queriesHitTriggers() const { return m_queriesHitTriggers; }
+    void setQueriesHitTriggers(bool hit) { m_queriesHitTriggers = hit; }
+
+    // ---- queries (first hit / all hits sorted by distance) -------------
+    bool raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance = math::INF,
+                 uint32_t layerMask = Layers::kDefaultRaycastMask,
+                 TriggerInteraction triggers = TriggerInteraction::Ignore) const;
+    bool raycast(const Ray& ray, RaycastHit& hit, float maxDistance = math::INF,
+                 uint32_t layerMask = Layers::kDefaultRaycastMask,
+                 TriggerInteraction triggers = TriggerInteraction::Ignore) const {
+        return raycast(ray.origin, ray.direction, hit, maxDistance, layerMask, triggers);
+    }
+    std::vector<RaycastHit> raycastAll(const Vec3& origin, const Vec3& direction, float maxDistance = math::INF,
+                                       uint32_t layerMask = Layers::kDefaultRaycastMask,
+                                       TriggerInteraction triggers = TriggerInteraction::Ignore) const;
+    bool sphereCast(const Vec3& origin, float radius, const Vec3& direction, RaycastHit& hit,
+                    float maxDistance = math::INF, uint32_t layerMask = Layers::kDefaultRaycastMask,
+                    TriggerInteraction triggers = TriggerInteraction::Ignore) const;
+    std::vector<RaycastHit> sphereCastAll(const Vec3& origin, float radius, const Vec3& direction,
+                                          float maxDistance = math::INF,
+                                          uint32_t layerMask = Layers::kDefaultRaycastMask,
+                                          TriggerInteraction triggers = TriggerInteraction::Ignore) const;
+    std::vector<Collider*> overlapSphere(const Vec3& center, float radius,
+                                         uint32_t layerMask = Layers::kDefaultRaycastMask,
+                                         TriggerInteraction triggers = TriggerInteraction::Ignore) const;
+    std::vector<Collider*> overlapBox(const Vec3& center, const Vec3& halfExtents,
+                                      const Quat& rotation = Quat::identity(),
+                                      uint32_t layerMask = Layers::kDefaultRaycastMask,
+                                      TriggerInteraction triggers = TriggerInteraction::Ignore) const;
+    bool checkSphere(const Vec3& center, float radius, uint32_t layerMask = Layers::kDefaultRaycastMask,
+                     TriggerInteraction triggers = TriggerInteraction::Ignore) const;
+
+    // ---- filtering ----------------------------------------------------
+    void ignoreLayerCollision(int a, int b, bool ignore = true);
+    bool getIgnoreLayerCollision(int a, int b) const;
+    void ignoreCollision(Collider& a, Collider& b, bool ignore = true);
+    bool getIgnoreCollision(const Collider& a, const Collider& b) const;
+
+    // Pushes object poses (and pending changes) to the physics world now.
+    void syncTransforms();
+
+    // ---- scene system -------------------------------------------------
+    void physicsStep(float dt) override;
+    void onObjectRemoved(Object& object) override;
+
+    Scene& scene() const { return m_scene; }
+    physics_detail::WorldImpl& impl() const { return *m_impl; }
+    uint64_t stepCount() const { return m_stepCount; }
+
+private:
+    TriggerInteraction resolve(TriggerInteraction t) const;
+
+    Scene& m_scene;
+    std::unique_ptr<physics_detail::WorldImpl> m_impl;
+    bool m_queriesHitTriggers = true;
+    uint64_t m_stepCount = 0;
+};
+
+// Free functions for game code, forwarding to PhysicsWorld::active().
+namespace Physics {
+Vec3 gravity();
+void setGravity(const Vec3& g);
+bool raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance = math::INF,
+             uint32_t layerMask = Layers::kDefaultRaycastMask, TriggerInteraction triggers = TriggerInteraction::Ignore);
+bool raycast(const Vec3& origin, const Vec3& direction, float maxDistance = math::INF,
+             uint32_t layerMask = Layers::kDefaultRaycastMask, TriggerInteraction triggers = TriggerInteraction::Ignore);
+bool raycast(const Ray& ray, RaycastHit& hit, float maxDistance = math::INF,
+             uint32_t layerMask = Layers::kDefaultRaycastMask, TriggerInteraction triggers = TriggerInteraction::Ignore);
+std::vector<RaycastHit> raycastAll(const Vec3& origin, const Vec3& direction, float maxDistance = math::INF,
+                                   uint32_t layerMask = Layers::kDefaultRaycastMask,
+                                   TriggerInteraction triggers = TriggerInteraction::Ignore);
+bool sphereCast(const Vec3& origin, float radius, const Vec3& direction, RaycastHit& hit,
+                float maxDistance = math::INF, uint32_t layerMask = Layers::kDefaultRaycastMask,
+                TriggerInteraction triggers = TriggerInteraction::Ignore);
+std::vector<RaycastHit> sphereCastAll(const Vec3& origin, float radius, const Vec3& direction,
+                                      float maxDistance = math::INF, uint32_t layerMask = Layers::kDefaultRaycastMask,
+                                      TriggerInteraction triggers = TriggerInteraction::Ignore);
+std::vector<Collider*> overlapSphere(const Vec3& center, float radius, uint32_t layerMask = Layers::kDefaultRaycastMask,
+                                     TriggerInteraction triggers = TriggerInteraction::Ignore);
+std::vector<Collider*> overlapBox(const Vec3& center, const Vec3& halfExtents, const Quat& rotation = Quat::identity(),
+                                  uint32_t layerMask = Layers::kDefaultRaycastMask,
+                                  TriggerInteraction triggers = TriggerInteraction::Ignore);
+bool checkSphere(const Vec3& center, float radius, uint32_t layerMask = Layers::kDefaultRaycastMask,
+                 TriggerInteraction triggers = TriggerInteraction::Ignore);
+void ignoreLayerCollision(int a, int b, bool ignore = true);
+bool getIgnoreLayerCollision(int a, int b);
+void ignoreCollision(Collider& a, Collider& b, bool ignore = true);
+void syncTransforms();
+} // namespace Physics
+
+} // namespace platform

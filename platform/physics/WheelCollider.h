@@ -1,0 +1,128 @@
+#pragma once
+// The physics wheel: a ray-cast suspension with a slip-curve tyre, acting on
+// the nearest Rigidbody up the tree. It has no collision shape: bodies do
+// not hit it and queries do not see it.
+//
+// Geometry. The mount point is the object's transformPoint(center); the
+// suspension runs along the object's down axis. The wheel centre sits
+// between the mount (fully compressed) and suspensionDistance below it
+// (fully extended). compression = how far the wheel is pushed up from full
+// extension (0..suspensionDistance). The ground test is one ray from the
+// mount, suspensionDistance + radius long, against everything except the
+// colliders of the wheel's own car (its body tree), triggers and layer 2.
+//
+// Suspension. force = spring·(compression - targetPosition·suspensionDistance)
+//   + damper·(compression speed), never below 0, along the object's up axis
+// at the force point (tyre bottom raised by forceAppPointDistance).
+// targetPosition 0 rests the spring at full extension, 1 at full
+// compression. A loaded wheel therefore settles m·g/spring past its target.
+// Bottoming out adds an inelastic stop.
+//
+// Tyre. Directions: forwardDir = the steered wheel forward projected on the
+// ground, sidewaysDir = cross(normal, forwardDir) (the wheel's right).
+// Slips (the friction curves' input, bounded to -1..1):
+//   forwardSlip  = (ω·r - v_forward) / max(|ω·r|, |v_forward|, 1 m/s)
+//                  > 0 when the tyre turns faster than the road (wheelspin,
+//                  either way along forwardDir), < 0 when slower (braking, lock).
+//   sidewaysSlip = v_sideways / max(|v|, 1 m/s)
+//                  > 0 while the contact patch slides toward the wheel's right.
+//                  A tail stepping out to the right (a left turn turning too
+//                  far) gives positive rear slip; stability control brakes the
+//                  wheels on the side of positive slip, here the right-hand
+//                  ones, which yaws the car back to the right.
+// Force magnitude = curve(|slip|) × stiffness × normal load, opposing the
+// slip; the curve runs through (0, 0), rises to (extremumSlip,
+// extremumValue), eases to (asymptoteSlip, asymptoteValue) and stays flat.
+// Forward and sideways forces share one friction ellipse. Each sub-step the
+// force is capped at the force that would cancel the slip velocity within
+// that sub-step (solving tyre, wheel spin and body together), and below
+// 1.5 m/s the cap may reach the curve's peak, so a standing car sticks:
+// no creeping on slopes under brakes, no sliding under small pushes.
+//
+// Spin. Inertia 0.5·mass·radius². Each sub-step ω gains motorTorque·h/I,
+// loses road torque (tyre force × radius) and is pulled toward 0 by
+// brakeTorque + wheelDampingRate·|ω| without reversing (a locked wheel stays
+// locked while the brake holds the road torque). rpm() = ω·60/2π, signed.
+// Sub-steps: stepsBelow while the body is slower than speedThreshold (m/s),
+// else stepsAbove (per body: the largest count among its wheels).
+
+#include "platform/physics/Collider.h"
+
+namespace platform {
+
+struct WheelFrictionCurve {
+    float extremumSlip = 0.4f;   // slip of the curve's peak
+    float extremumValue = 1.0f;  // friction coefficient at the peak
+    float asymptoteSlip = 0.8f;  // slip where the curve flattens
+    float asymptoteValue = 0.5f; // coefficient from asymptoteSlip on
+    float stiffness = 1.0f;      // multiplies the whole curve (0 = no grip)
+
+    // Coefficient at |slip| (before stiffness).
+    float evaluate(float slip) const;
+    float peak() const { return extremumValue > asymptoteValue ? extremumValue : asymptoteValue; }
+};
+
+struct WheelHit {
+    Vec3 point;             // world contact point (m)
+    Vec3 normal;            // world ground normal
+    Vec3 forwardDir;        // tyre rolling direction on the ground
+    Vec3 sidewaysDir;       // tyre right on the ground
+    float force = 0;        // suspension force (N), the tyre's normal load
+    float forwardSlip = 0;  // see the header comment for the sign
+    float sidewaysSlip = 0;
+    Collider* collider = nullptr; // ground collider
+};
+
+class WheelCollider : public Collider {
+    PLATFORM_COMPONENT(WheelCollider)
+public:
+    float radius = 0.5f;                 // m
+    float mass = 20.0f;                  // kg, sets the spin inertia
+    float suspensionDistance = 0.3f;     // travel (m)
+    JointSpring suspensionSpring;
+    float forceAppPointDistance = 0.0f;  // m above the tyre bottom where forces act
+    Vec3 center;                         // mount point, local (m)
+    WheelFrictionCurve forwardFriction{0.4f, 1.0f, 0.8f, 0.5f, 1.0f};
+    WheelFrictionCurve sidewaysFriction{0.2f, 1.0f, 0.5f, 0.75f, 1.0f};
+    float motorTorque = 0.0f;            // N·m about the axle, + drives forward
+    float brakeTorque = 0.0f;            // N·m, >= 0
+    float steerAngle = 0.0f;             // degrees about the object's up axis, + turns right
+    float wheelDampingRate = 0.25f;      // N·m per rad/s of spin, opposing it
+
+    float rpm() const;                   // signed, + rolling forward
+    bool isGrounded() const { return m_state.grounded; }
+    float sprungMass() const { return m_state.sprungMass; } // kg of the body carried at rest
+    float compression() const { return m_state.compression; } // m from full extension
+    bool getGroundHit(WheelHit& hit) const;            // false (hit untouched) when airborne
+    // Visual wheel: centre at the current suspension travel, rotation = the
+    // object's rotation × steering about up × accumulated spin about right.
+    void getWorldPose(Vec3& position, Quat& rotation) const;
+    void configureVehicleSubsteps(float speedThreshold, int stepsBelow, int stepsAbove);
+    int substepsFor(float bodySpeed) const;
+
+    Bounds bounds() const override;
+    Vec3 closestPoint(const Vec3& p) const override;
+    void describe(physics_detail::ShapeDesc& out) const override;
+    bool isWheel() const override { return true; }
+
+    // Written by the world's wheel solver.
+    struct State {
+        float spin = 0.0f;         // rad/s
+        float spinAngle = 0.0f;    // degrees, visual
+        float compression = 0.0f;  // m
+        bool grounded = false;
+        WheelHit hit;
+        float sprungMass = 0.0f;
+        float lastBrake = 0.0f, lastSteer = 0.0f; // inputs of the last step, to wake a resting car
+    };
+    State& state() { return m_state; }
+    const State& state() const { return m_state; }
+
+private:
+    State m_state;
+    float m_substepThreshold = 5.0f; // m/s
+    int m_stepsBelow = 8;
+    int m_stepsAbove = 4;
+};
+
+} // namespace platform

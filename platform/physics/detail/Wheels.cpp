@@ -1,0 +1,358 @@
+// The physics wheel: ground ray, suspension, slip-curve tyres and wheel spin,
+// solved per body in sub-steps on a local copy of the body's velocity. The
+// model and its sign conventions are described in WheelCollider.h.
+
+#include "platform/physics/detail/ExactRay.h"
+#include "platform/physics/detail/WorldImpl.h"
+
+#include "platform/core/Object.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform::physics_detail {
+
+namespace {
+
+constexpr float kSlipSpeedFloor = 1.0f; // m/s: slip denominators never go below this
+constexpr float kStickSpeed = 1.5f;     // m/s: below this the tyre may hold up to its peak grip
+
+// Nearest hit along the suspension, skipping the car itself, triggers and layer 2.
+struct WheelRay : ExactRayCallback {
+    WheelRay(const WorldImpl& w, const BodyEntry& c, int wheelLayer, const btVector3& from, const btVector3& to)
+        : ExactRayCallback(w, from, to), car(c), carObject(c.rb->object()), layer(wheelLayer) {}
+    const BodyEntry& car;
+    const Object& carObject;
+    int layer;
+    ColliderEntry* entry = nullptr;
+    btVector3 normal;
+
+    bool acceptObject(const ObjectTag& tag) const override {
+        if (tag.kind == ObjectTag::Kind::Body) {
+            auto& b = static_cast<const BodyEntry&>(tag);
+            return &b != &car && !b.rb->object().isChildOf(carObject);
+        }
+        return true;
+    }
+    bool accept(const ColliderEntry& e) const override {
+        if (e.trigger || e.wheel || e.layer == Layers::kIgnoreRaycast || !world.layersCollide(layer, e.layer)) return false;
+        return !e.collider->object().isChildOf(carObject);
+    }
+    float record(ColliderEntry& e, float fraction, const btVector3& n, const btCollisionObject* object) override {
+        if (fraction >= m_closestHitFraction && m_collisionObject) return m_closestHitFraction;
+        entry = &e;
+        normal = n;
+        m_collisionObject = object;
+        return fraction;
+    }
+};
+
+float effectiveMass(float invMass, const btMatrix3x3& invInertia, const btVector3& rel, const btVector3& dir) {
+    const btVector3 rd = rel.cross(dir);
+    const float k = invMass + rd.dot(invInertia * rd);
+    return k > 1e-12f ? 1.0f / k : 0.0f;
+}
+
+float signOf(float v) { return v < 0.0f ? -1.0f : 1.0f; }
+
+// Per-wheel scratch for one step.
+struct Work {
+    WheelCollider* wheel = nullptr;
+    bool grounded = false;
+    btVector3 up, fwd, side, normal, point, rel, mount;
+    float mLong = 0, mLat = 0;
+    float load = 0;            // N
+    float suspensionImpulse = 0; // N·s over the step
+    float stopImpulse = 0;     // N·s at the first sub-step
+    btVector3 impulse;         // total impulse on the body this step
+    btRigidBody* ground = nullptr;
+    btVector3 groundVelocity;
+    float radius = 0, inertia = 1;
+    float slipF = 0, slipS = 0;
+};
+
+// Static share of the body's mass per wheel: the smallest set of weights
+// whose sum is the mass and whose moment about the centre of mass is zero.
+void distributeMass(std::vector<Work>& work, const btTransform& pose, float mass) {
+    const size_t n = work.size();
+    if (n == 0) return;
+    std::vector<float> x(n), z(n);
+    for (size_t i = 0; i < n; ++i) {
+        const btVector3 local = pose.invXform(work[i].mount);
+        x[i] = static_cast<float>(local.x());
+        z[i] = static_cast<float>(local.z());
+    }
+    // Normal equations of A·w = (m, 0, 0) with rows (1, x, z); minimal-norm w = Aᵀ (A Aᵀ)⁻¹ b.
+    double s1 = 0, sx = 0, sz = 0, sxx = 0, szz = 0, sxz = 0;
+    for (size_t i = 0; i < n; ++i) {
+        s1 += 1;
+        sx += x[i];
+        sz += z[i];
+        sxx += x[i] * x[i];
+        szz += z[i] * z[i];
+        sxz += x[i] * z[i];
+    }
+    const double a[3][3] = {{s1, sx, sz}, {sx, sxx, sxz}, {sz, sxz, szz}};
+    const double det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+                       a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+    std::vector<float> w(n, mass / static_cast<float>(n));
+    if (std::fabs(det) > 1e-9) {
+        // First column of the inverse times m.
+        const double c0 = (a[1][1] * a[2][2] - a[1][2] * a[2][1]) / det;
+        const double c1 = -(a[1][0] * a[2][2] - a[1][2] * a[2][0]) / det;
+        const double c2 = (a[1][0] * a[2][1] - a[1][1] * a[2][0]) / det;
+        double total = 0;
+        for (size_t i = 0; i < n; ++i) {
+            w[i] = static_cast<float>(std::max(0.0, mass * (c0 + c1 * x[i] + c2 * z[i])));
+            total += w[i];
+        }
+        if (total > 0)
+            for (float& v : w) v = static_cast<float>(v * mass / total);
+    }
+    for (size_t i = 0; i < n; ++i) work[i].wheel->state().sprungMass = w[i];
+}
+
+thread_local std::vector<Work> t_work;
+
+// Force magnitude F with F = G(slip - perNewton·F), G(s) = max(curve(s)·grip, floor),
+// within [0, slip / perNewton] (the force that leaves no slip).
+float solveTyre(float slip, float perNewton, const WheelFrictionCurve& curve, float grip, float floor) {
+    if (slip <= 0.0f || perNewton <= 0.0f || (grip <= 0.0f && floor <= 0.0f)) return 0.0f;
+    const float stop = slip / perNewton;
+    auto excess = [&](float f) { return f - std::max(curve.evaluate(slip - perNewton * f) * grip, floor); };
+    if (excess(stop) <= 0.0f) return stop; // grip enough to stop the slip within the sub-step
+    float lo = 0.0f, hi = stop;
+    for (int i = 0; i < 12; ++i) {
+        const float mid = 0.5f * (lo + hi);
+        if (excess(mid) > 0.0f)
+            hi = mid;
+        else
+            lo = mid;
+    }
+    return 0.5f * (lo + hi);
+}
+
+} // namespace
+
+void WorldImpl::updateWheelVisuals(BodyEntry& b, float dt) {
+    for (WheelCollider* w : b.wheels) {
+        WheelCollider::State& s = w->state();
+        s.spinAngle = std::fmod(s.spinAngle + s.spin * dt * math::RAD2DEG, 360.0f);
+        if (s.spinAngle < 0) s.spinAngle += 360.0f;
+    }
+}
+
+void WorldImpl::solveWheels(BodyEntry& b, float dt) {
+    if (b.wheels.empty() || !b.inWorld || dt <= 0) return;
+    btRigidBody& body = *b.body;
+    // Inputs that changed wake a resting car; a sleeping car with steady inputs stays asleep.
+    bool wake = false;
+    for (WheelCollider* w : b.wheels) {
+        WheelCollider::State& s = w->state();
+        if (w->motorTorque != 0.0f || w->brakeTorque != s.lastBrake || w->steerAngle != s.lastSteer) wake = true;
+        s.lastBrake = w->brakeTorque;
+        s.lastSteer = w->steerAngle;
+    }
+    if (b.dynamic() && !body.isActive()) {
+        if (!wake) {
+            for (WheelCollider* wheel : b.wheels)
+                if (wheel->state().grounded) wheel->state().spin = 0.0f;
+            return;
+        }
+        body.activate(true);
+    }
+
+    const float invMass = body.getInvMass();
+    const btMatrix3x3& invI = body.getInvInertiaTensorWorld();
+    const btVector3 com = body.getCenterOfMassPosition();
+    btVector3 v = body.getLinearVelocity();
+    btVector3 w = body.getAngularVelocity();
+    // Everything known to act during the step: gravity and the forces game code added.
+    const btVector3 gravity = body.getGravity();
+    const btVector3 pushV = body.getTotalForce() * invMass;
+    const btVector3 pushW = invI * body.getTotalTorque();
+    const float speed = static_cast<float>(v.length());
+
+    std::vector<Work>& work = t_work;
+    work.assign(b.wheels.size(), Work{});
+    int substeps = 1;
+    for (size_t i = 0; i < b.wheels.size(); ++i) {
+        WheelCollider& wheel = *b.wheels[i];
+        Work& k = work[i];
+        k.wheel = &wheel;
+        k.impulse.setZero();
+        k.groundVelocity.setZero();
+        k.point.setZero();
+        substeps = std::max(substeps, wheel.substepsFor(speed));
+        const Object& o = wheel.object();
+        const Quat q = o.rotation();
+        const float travelMax = std::max(0.0f, wheel.suspensionDistance);
+        k.radius = std::max(1e-3f, wheel.radius);
+        k.inertia = std::max(1e-4f, 0.5f * std::max(wheel.mass, 1e-3f) * k.radius * k.radius);
+        k.up = toBt(q * Vec3::up());
+        const btVector3 mount = toBt(o.transformPoint(wheel.center));
+        k.mount = mount;
+        const btVector3 to = mount - k.up * (travelMax + k.radius);
+
+        WheelRay ray(*this, b, o.layer(), mount, to);
+        world->rayTest(mount, to, ray);
+        WheelCollider::State& s = wheel.state();
+        if (!ray.hasHit()) {
+            s.grounded = false;
+            s.compression = 0.0f;
+            s.hit = WheelHit{};
+            continue;
+        }
+        const float dist = static_cast<float>(ray.m_closestHitFraction) * (travelMax + k.radius);
+        const float travel = dist - k.radius;
+        s.compression = math::clamp(travelMax - travel, 0.0f, travelMax);
+        k.grounded = true;
+        k.normal = ray.normal.safeNormalize();
+        if (k.normal.dot(k.up) < 0) k.normal = -k.normal;
+        const btVector3 hitPoint = mount.lerp(to, ray.m_closestHitFraction);
+        k.point = mount - k.up * (travelMax - s.compression + k.radius - wheel.forceAppPointDistance);
+        k.rel = k.point - com;
+        if (auto* ground = btRigidBody::upcast(const_cast<btCollisionObject*>(ray.m_collisionObject));
+            ground && !ground->isStaticObject()) {
+            k.ground = ground->isKinematicObject() ? nullptr : ground;
+            k.groundVelocity = ground->getVelocityInLocalPoint(hitPoint - ground->getCenterOfMassPosition());
+        }
+        // Steered rolling direction on the ground plane.
+        const btVector3 steered = toBt(q * (Quat::angleAxis(wheel.steerAngle, Vec3::up()) * Vec3::forward()));
+        k.fwd = steered - k.normal * steered.dot(k.normal);
+        if (k.fwd.length2() < 1e-8f) k.fwd = k.normal.cross(toBt(q * Vec3::right())).cross(k.normal);
+        k.fwd.safeNormalize();
+        k.side = k.normal.cross(k.fwd); // the wheel's right (cross(up, forward) = right in this space)
+        s.grounded = true;
+        s.hit.point = fromBt(hitPoint);
+        s.hit.normal = fromBt(k.normal);
+        s.hit.forwardDir = fromBt(k.fwd);
+        s.hit.sidewaysDir = fromBt(k.side);
+        s.hit.collider = ray.entry ? ray.entry->collider : nullptr;
+        s.hit.force = 0.0f;
+        if (!b.dynamic()) continue; // a kinematic car only shows its suspension
+        k.mLong = effectiveMass(invMass, invI, k.rel, k.fwd);
+        k.mLat = effectiveMass(invMass, invI, k.rel, k.side);
+        const float mUp = effectiveMass(invMass, invI, k.rel, k.up);
+
+        // Spring-damper along the suspension; the damping never reverses the motion within a step.
+        const btVector3 pointVel = v + w.cross(k.rel) - k.groundVelocity;
+        const float compressionSpeed = -static_cast<float>(pointVel.dot(k.up));
+        const float damper = std::min(std::max(0.0f, wheel.suspensionSpring.damper), mUp / dt);
+        const float target = math::clamp01(wheel.suspensionSpring.targetPosition) * travelMax;
+        float force = std::max(0.0f, wheel.suspensionSpring.spring) * (s.compression - target) + damper * compressionSpeed;
+        force = std::max(0.0f, force);
+        k.load = force;
+        k.suspensionImpulse = force * dt;
+        if (travel < 0.0f && compressionSpeed > 0.0f) k.stopImpulse = mUp * compressionSpeed; // bottomed out
+        s.hit.force = force;
+    }
+    if (!b.dynamic()) return;
+
+    const float h = dt / static_cast<float>(substeps);
+    auto push = [&](const btVector3& impulse, const btVector3& rel) {
+        v += impulse * invMass;
+        w += invI * rel.cross(impulse);
+    };
+    for (int step = 0; step < substeps; ++step) {
+        v += (gravity + pushV) * h;
+        w += pushW * h;
+        for (Work& k : work) {
+            if (!k.grounded) continue;
+            btVector3 j = k.up * (k.suspensionImpulse / static_cast<float>(substeps));
+            if (step == 0) j += k.up * k.stopImpulse;
+            push(j, k.rel);
+            k.impulse += j;
+        }
+        for (Work& k : work) {
+            WheelCollider& wheel = *k.wheel;
+            WheelCollider::State& s = wheel.state();
+            const float I = k.inertia, r = k.radius;
+            // Drive, then brake and spin damping as friction toward zero spin.
+            float om = s.spin + wheel.motorTorque * h / I;
+            const float brake = std::max(0.0f, wheel.brakeTorque) + std::max(0.0f, wheel.wheelDampingRate) * std::fabs(om);
+            const float brakeStep = brake * h / I;
+            bool locked = false;
+            float slack = 0.0f; // brake torque left over once the wheel is held
+            if (std::fabs(om) <= brakeStep) {
+                slack = brake - std::fabs(om) * I / h;
+                om = 0.0f;
+                locked = brake > 0.0f;
+            } else {
+                om -= signOf(om) * brakeStep;
+            }
+            if (!k.grounded) {
+                s.spin = om;
+                continue;
+            }
+            const btVector3 pv = v + w.cross(k.rel) - k.groundVelocity;
+            const float vf = static_cast<float>(pv.dot(k.fwd));
+            const float vs = static_cast<float>(pv.dot(k.side));
+            const float planar = std::sqrt(vf * vf + vs * vs);
+            const float stick = math::clamp01(1.0f - planar / kStickSpeed);
+            const float N = k.load;
+
+            // Longitudinal. Solved implicitly: the force F satisfies F = G(slip after the
+            // sub-step under F), never more than the force that cancels the slip.
+            const float sv = om * r - vf;
+            const float denomF = std::max({std::fabs(om * r), std::fabs(vf), kSlipSpeedFloor});
+            const float perNewtonF = (locked ? h / std::max(k.mLong, 1e-6f) : h * (r * r / I + 1.0f / std::max(k.mLong, 1e-6f))) / denomF;
+            const WheelFrictionCurve& fc = wheel.forwardFriction;
+            const float gripF = std::max(0.0f, fc.stiffness) * N;
+            const float peakF = fc.peak() * gripF;
+            float Flong = signOf(sv) * solveTyre(std::fabs(sv) / denomF, perNewtonF, fc, gripF, stick * peakF);
+
+            // Lateral, the same way.
+            const float denomS = std::max(planar, kSlipSpeedFloor);
+            const float perNewtonS = h / std::max(k.mLat, 1e-6f) / denomS;
+            const WheelFrictionCurve& sc = wheel.sidewaysFriction;
+            const float gripS = std::max(0.0f, sc.stiffness) * N;
+            const float peakS = sc.peak() * gripS;
+            float Flat = -signOf(vs) * solveTyre(std::fabs(vs) / denomS, perNewtonS, sc, gripS, stick * peakS);
+
+            // One friction ellipse for both directions.
+            const float ex = peakF > 0 ? Flong / peakF : 0.0f, ey = peakS > 0 ? Flat / peakS : 0.0f;
+            const float e2 = ex * ex + ey * ey;
+            if (e2 > 1.0f) {
+                const float scale = 1.0f / std::sqrt(e2);
+                Flong *= scale;
+                Flat *= scale;
+            }
+
+            // Road torque on the wheel.
+            if (locked) {
+                const float road = std::fabs(Flong) * r;
+                om = road <= slack ? 0.0f : -signOf(Flong) * (road - slack) * h / I;
+            } else {
+                om -= Flong * r * h / I;
+            }
+            s.spin = om;
+            const btVector3 j = (k.fwd * Flong + k.side * Flat) * h;
+            push(j, k.rel);
+            k.impulse += j;
+
+            // Slip after the sub-step, as reported.
+            const btVector3 pv2 = v + w.cross(k.rel) - k.groundVelocity;
+            const float vf2 = static_cast<float>(pv2.dot(k.fwd));
+            const float vs2 = static_cast<float>(pv2.dot(k.side));
+            k.slipF = (om * r - vf2) / std::max({std::fabs(om * r), std::fabs(vf2), kSlipSpeedFloor});
+            k.slipS = vs2 / std::max(std::sqrt(vf2 * vf2 + vs2 * vs2), kSlipSpeedFloor);
+        }
+    }
+
+    for (Work& k : work) {
+        WheelCollider::State& s = k.wheel->state();
+        if (!k.grounded) continue;
+        s.hit.forwardSlip = k.slipF;
+        s.hit.sidewaysSlip = k.slipS;
+        body.applyImpulse(k.impulse, k.rel);
+        if (k.ground) {
+            const btVector3 hit = toBt(s.hit.point);
+            k.ground->applyImpulse(-k.impulse, hit - k.ground->getCenterOfMassPosition());
+            k.ground->activate(true);
+        }
+    }
+    distributeMass(work, body.getWorldTransform(), b.rb->mass());
+}
+
+} // namespace platform::physics_detail
