@@ -1,0 +1,221 @@
+// Road tests of every authored car on the demo ground, on the real physics,
+// driven by the scripted demo driver through the input manager's record.
+
+#include "TestRuntime.h"
+
+#include "Base/VEKO_Singleton.h"
+#include "Data Assets/VEKO_DemoVehicles.h"
+#include "Data Assets/VEKO_GroundMaterials.h"
+#include "Data Assets/VEKO_RuntimeSettings.h"
+#include "Demo/DemoDriver.h"
+#include "Event/VEKO_Events.h"
+#include "Inputs/VEKO_InputManager.h"
+#include "Inputs/VEKO_Inputs.h"
+#include "Manager/VEKO.h"
+#include "Vehicle/VEKO_Axle.h"
+#include "Vehicle/VEKO_CarController.h"
+#include "Vehicle/VEKO_WheelCollider.h"
+
+#include "platform/core/Object.h"
+#include "platform/data/Resources.h"
+#include "platform/physics/PhysicsMaterial.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/physics/WheelCollider.h"
+#include "platform/scene/Scenes.h"
+#include "platform/store/KeyValueStore.h"
+#include "platform/time/TaskPool.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::Object;
+using platform::Quat;
+using platform::Vec3;
+
+constexpr float kStep = 0.02f;      // s, one physics step per frame
+constexpr float kTimeLimit = 120.0f; // s of game time for a whole road test
+constexpr float kGravity = 9.81f;   // m/s²
+
+std::vector<std::string> CarNames() {
+    std::vector<std::string> names;
+    platform::Resources::setDataRoot(GAME_DEFAULT_DATA_DIR);
+    if (const VEKO_DemoVehicles* list = VEKO_DemoVehicles::Instance())
+        for (const auto& entry : list->vehicles)
+            if (const Object* prototype = entry.get()) names.push_back(prototype->name());
+    return names;
+}
+
+class DriveTest : public testing_support::RuntimeTest, public ::testing::WithParamInterface<std::string> {
+protected:
+    void SetUp() override {
+        RuntimeTest::SetUp();
+        platform::Resources::setDataRoot(GAME_DEFAULT_DATA_DIR);
+        platform::KeyValueStore::setCurrent(platform::KeyValueStore::openMemory());
+        platform::TaskPool::shared().setMode(platform::TaskPool::Mode::Inline);
+    }
+    void TearDown() override {
+        RuntimeTest::TearDown();
+        platform::TaskPool::shared().setMode(platform::TaskPool::Mode::Threads);
+        VEKO_Events::ResetAll();
+        VEKO_RuntimeSettings::Clear();
+        platform::KeyValueStore::setCurrent(nullptr);
+    }
+
+    // A fresh runtime on the demo scene with the named car at the spawn
+    // point tagged spawnTag, as the player's car.
+    VEKO_CarController* start(const std::string& carName, const std::string& spawnTag, bool engineRunning) {
+        runtime.reset();
+        VEKO_Events::ResetAll();
+        VEKO_RuntimeSettings::Clear();
+        runtime = std::make_unique<platform::Runtime>();
+        if (!platform::Scenes::loadImmediate("Demo")) return nullptr;
+        const Object* spawn = runtime->findWithTag(spawnTag);
+        const Object* prototype = platform::Resources::loadTemplate(carName);
+        if (!spawn || !prototype) return nullptr;
+        return VEKO::SpawnVKO(prototype, spawn->position(), spawn->rotation(), true, true, engineRunning);
+    }
+
+    DemoDriver* driver(VEKO_CarController* car) {
+        DemoDriver* d = runtime->createObject("DemoDriver")->addComponent<DemoDriver>();
+        d->car = car;
+        return d;
+    }
+
+    void runUntilFinished(const DemoDriver& d) {
+        while (!d.finished() && runtime->time().time < kTimeLimit) runtime->tick(kStep);
+    }
+
+    // A record of the test's own in place of the devices' one.
+    VEKO_Inputs& overrideRecord() {
+        auto record = std::make_shared<VEKO_Inputs>();
+        VEKO_Singleton<VEKO_InputManager>::Instance()->OverrideInputs(record);
+        return *record;
+    }
+
+    // The best friction coefficient the car's tyres reach on asphalt.
+    static float PeakFriction(VEKO_CarController& car) {
+        float tyre = 0.0f;
+        for (const auto& w : car.AllWheelColliders())
+            if (const platform::WheelCollider* physics = w.get()->WheelCollider())
+                tyre = std::max(tyre, physics->forwardFriction.peak() * physics->forwardFriction.stiffness);
+        const auto* asphalt = platform::Resources::load<platform::PhysicsMaterial>("Asphalt");
+        float surface = 1.0f;
+        for (const auto& entry : VEKO_RuntimeSettings::VEKOGroundMaterialsInstance()->frictions)
+            if (entry.groundMaterial == asphalt) surface = entry.forwardStiffness;
+        return tyre * surface;
+    }
+};
+
+TEST_P(DriveTest, RoadTestGivesFiguresARealCarOfItsKindCouldReach) {
+    VEKO_CarController* car = start(GetParam(), "SpawnPoint", false);
+    ASSERT_NE(car, nullptr);
+    DemoDriver* d = driver(car);
+    runUntilFinished(*d);
+    ASSERT_TRUE(d->finished()) << "phase " << static_cast<int>(d->phase());
+    const DemoDriver::Summary& s = d->summary();
+
+    EXPECT_GE(s.zeroTo100, 6.0f);
+    EXPECT_LE(s.zeroTo100, 20.0f);
+
+    // Up-shifts one gear at a time, from first to at least third.
+    ASSERT_FALSE(s.gears.empty());
+    EXPECT_EQ(s.gears.front(), 1);
+    for (size_t i = 1; i < s.gears.size(); ++i) EXPECT_EQ(s.gears[i], s.gears[i - 1] + 1) << "gear change " << i;
+    EXPECT_GE(s.maxGear, 3);
+
+    // No tyre stops a car in less than v²/(2µg).
+    const float v = 100.0f / 3.6f; // m/s
+    const float shortest = v * v / (2.0f * PeakFriction(*car) * kGravity);
+    EXPECT_GE(s.braking100To0, shortest);
+    EXPECT_GT(s.braking100To0, 35.0f);
+    EXPECT_LT(s.braking100To0, 80.0f);
+
+    EXPECT_GE(s.turnRadius, 4.0f);
+    EXPECT_LE(s.turnRadius, 15.0f);
+    EXPECT_LE(s.centreTurnRadius, s.turnRadius);
+}
+
+TEST_P(DriveTest, OnTheGrassStripTheCarIsSlower) {
+    float zeroTo60[2] = {0, 0}; // asphalt, grass
+    const char* spawns[2] = {"SpawnPoint", "GrassSpawnPoint"};
+    for (int i = 0; i < 2; ++i) {
+        VEKO_CarController* car = start(GetParam(), spawns[i], false);
+        ASSERT_NE(car, nullptr);
+        DemoDriver* d = driver(car);
+        d->targetSpeed = 60.0f;
+        d->holdUntilGear = 1;
+        while (d->summary().zeroTo100 < 0.0f && runtime->time().time < 40.0f) runtime->tick(kStep);
+        zeroTo60[i] = d->summary().zeroTo100;
+        ASSERT_GT(zeroTo60[i], 0.0f) << spawns[i];
+    }
+    EXPECT_GT(zeroTo60[1], 1.05f * zeroTo60[0]);
+}
+
+// Most negative forward slip and largest side slip of an axle's tyres.
+struct AxleSlip {
+    float forward = 0.0f;
+    float sideways = 0.0f;
+};
+
+AxleSlip Slip(const VEKO_Axle& axle) {
+    AxleSlip slip;
+    for (VEKO_WheelCollider* w : {axle.leftWheelCollider.get(), axle.rightWheelCollider.get()}) {
+        platform::WheelHit hit;
+        if (!w || !w->WheelCollider()->getGroundHit(hit)) continue;
+        slip.forward = std::min(slip.forward, hit.forwardSlip);
+        slip.sideways = std::max(slip.sideways, std::abs(hit.sidewaysSlip));
+    }
+    return slip;
+}
+
+TEST_P(DriveTest, PullingTheHandbrakeAtSpeedLocksAndSlidesTheRearWheels) {
+    VEKO_CarController* car = start(GetParam(), "SpawnPoint", true);
+    ASSERT_NE(car, nullptr);
+    ASSERT_NE(car->RearAxle(), nullptr);
+    ASSERT_NE(car->FrontAxle(), nullptr);
+
+    VEKO_Inputs& record = overrideRecord();
+    record.throttleInput = 1.0f;
+    while (car->speed < 60.0f && runtime->time().time < 30.0f) runtime->tick(kStep);
+    ASSERT_GE(car->speed, 60.0f);
+    record.throttleInput = 0.0f;
+    record.handbrakeInput = 1.0f;
+    for (int i = 0; i < 25; ++i) runtime->tick(kStep); // half a second
+
+    ASSERT_GT(car->speed, 20.0f);
+    EXPECT_LT(Slip(*car->RearAxle()).forward, -0.5f);  // rear tyres slide over the road
+    EXPECT_GT(Slip(*car->FrontAxle()).forward, -0.2f); // front tyres still roll
+}
+
+// A locked tyre that slides has no side grip to spare, so a handbrake pulled
+// in a bend lets the tail step out and the car turns in much harder than on
+// the same steering without it. Disabled while the physics wheel's friction
+// ellipse scales a locked tyre's force by the curve's peak instead of
+// pointing it along the slide: the locked rear keeps nearly all its side
+// grip and the car stays on its line.
+TEST_P(DriveTest, DISABLED_PullingTheHandbrakeInABendLetsTheTailStepOut) {
+    float turned[2] = {0, 0}; // degrees of heading in one second: without, with the handbrake
+    for (int handbrake = 0; handbrake < 2; ++handbrake) {
+        VEKO_CarController* car = start(GetParam(), "SpawnPoint", true);
+        ASSERT_NE(car, nullptr);
+        VEKO_Inputs& record = overrideRecord();
+        record.throttleInput = 1.0f;
+        while (car->speed < 60.0f && runtime->time().time < 30.0f) runtime->tick(kStep);
+        record.throttleInput = 0.0f;
+        record.steerInput = 0.3f;
+        record.handbrakeInput = static_cast<float>(handbrake);
+        const Vec3 before = car->transform().forward();
+        for (int i = 0; i < 50; ++i) runtime->tick(kStep);
+        turned[handbrake] = Vec3::angle(before, car->transform().forward());
+    }
+    EXPECT_GT(turned[1], 1.5f * turned[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(AuthoredCars, DriveTest, ::testing::ValuesIn(CarNames()),
+                         [](const auto& info) { return info.param; });
+
+} // namespace
