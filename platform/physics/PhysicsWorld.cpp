@@ -73,7 +73,6 @@ void PhysicsWorld::syncTransforms() {
 void PhysicsWorld::physicsStep(float dt) {
     if (dt <= 0.0f) return;
     WorldImpl& w = *m_impl;
-    w.lastDt = dt;
     w.migrateForeign();
     w.pushPoses();
     for (BodyEntry* b : w.bodyList)

@@ -6,11 +6,15 @@
 //   2. wheels: ground tests, suspension, tyres (sub-stepped);
 //   3. one simulation step;
 //   4. write body poses back to their objects;
-//   5. deliver contact and trigger enter/stay/exit, ordered by collider
-//      creation order, to every component of the objects involved (a
-//      collider's object and its body's object).
+//   5. deliver contact and trigger enter/stay/exit per collider pair, in the
+//      order of the pair's collider creation, to every component (enabled
+//      or not) of the objects of each side: the body's object, then the
+//      collider's own. A contact needs a dynamic body on one side, a trigger
+//      pair a body on one side. Disabling, deactivating or destroying a
+//      collider sends the exits of its pairs at once.
 // Queries see the world as of the last step or syncTransforms(), plus
-// colliders added since.
+// colliders added since. Contact points closer than 1 cm count as touching.
+// The layer collision matrix and ignored pairs belong to this world.
 
 #include "platform/core/Layers.h"
 #include "platform/math/Math.h"

@@ -33,11 +33,13 @@
 // Force magnitude = curve(|slip|) × stiffness × normal load, opposing the
 // slip; the curve runs through (0, 0), rises to (extremumSlip,
 // extremumValue), eases to (asymptoteSlip, asymptoteValue) and stays flat.
-// Forward and sideways forces share one friction ellipse. Each sub-step the
-// force is capped at the force that would cancel the slip velocity within
-// that sub-step (solving tyre, wheel spin and body together), and below
-// 1.5 m/s the cap may reach the curve's peak, so a standing car sticks:
-// no creeping on slopes under brakes, no sliding under small pushes.
+// Each sub-step solves the force implicitly, F = that magnitude at the slip
+// left after the sub-step under F (tyre, wheel spin and body together, with
+// gravity and the forces added to the body this step), never more than the
+// force that removes the slip. Below 1.5 m/s the tyre may hold up to the
+// curve's peak (static grip): no creeping on slopes under brakes, no sliding
+// under pushes within the grip. Forward and sideways forces then share one
+// friction ellipse of the two peaks.
 //
 // Spin. Inertia 0.5·mass·radius². Each sub-step ω gains motorTorque·h/I,
 // loses road torque (tyre force × radius) and is pulled toward 0 by

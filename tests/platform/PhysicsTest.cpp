@@ -191,6 +191,30 @@ TEST_F(PhysicsTest, PosesSetByGameCodeReachTheBodyAndStayInSync) {
     EXPECT_TRUE(Vec3::approximately(rb->position(), Vec3(-3, 0.5f, 0)));
 }
 
+TEST_F(PhysicsTest, ReparentingMovesCollidersBetweenBodies) {
+    world().setGravity(Vec3::zero());
+    Object* carrier = box("Carrier", Vec3(0, 5, 0));
+    auto* rb = carrier->getComponent<Rigidbody>();
+    Object* loose = staticBox("Loose", Vec3(0, 5, 3));
+    seconds(0.1f);
+    EXPECT_EQ(loose->getComponent<Collider>()->attachedRigidbody(), nullptr);
+    loose->setParent(carrier);
+    seconds(0.02f);
+    EXPECT_EQ(loose->getComponent<Collider>()->attachedRigidbody(), rb);
+    EXPECT_NEAR(rb->centerOfMass().z, 1.5f, 1e-3f); // two equal boxes
+    rb->setVelocity(Vec3(1, 0, 0));
+    seconds(1);
+    EXPECT_NEAR(loose->position().x, 1.0f, 0.02f); // carried along
+    RaycastHit hit;
+    ASSERT_TRUE(world().raycast(Vec3(loose->position().x, 10, 3), Vec3::down(), hit));
+    EXPECT_EQ(hit.object(), loose);
+    EXPECT_EQ(hit.rigidbody, rb);
+    loose->setParent(nullptr);
+    seconds(0.02f);
+    EXPECT_EQ(loose->getComponent<Collider>()->attachedRigidbody(), nullptr);
+    EXPECT_NEAR(rb->centerOfMass().z, 0.0f, 1e-3f);
+}
+
 TEST_F(PhysicsTest, KinematicBodyFollowsMoveTargetsAndPushesDynamicBodies) {
     ground();
     Object* pusher = box("Pusher", Vec3(-2, 0.5f, 0), 1.0f);
@@ -456,8 +480,8 @@ TEST_F(PhysicsTest, HandlersMayDestroyWhatTheyTouch) {
     ground()->addComponent<Destroyer>();
     Object* zone = staticBox("Zone", Vec3(10, 3, 0), Vec3(3, 1, 3));
     zone->getComponent<BoxCollider>()->setTrigger(true);
+    auto* zoneEar = zone->addComponent<Listener>(); // hears the entry before the destroyer acts
     zone->addComponent<Destroyer>();
-    auto* zoneEar = zone->addComponent<Listener>();
     Ref<Object> falling = box("Falling", Vec3(0, 2, 0));
     Ref<Object> diving = box("Diving", Vec3(10, 5, 0));
     auto* divingEar = diving->addComponent<Listener>();
@@ -465,7 +489,8 @@ TEST_F(PhysicsTest, HandlersMayDestroyWhatTheyTouch) {
     seconds(2);
     EXPECT_TRUE(falling.missing());
     EXPECT_TRUE(diving.missing());
-    // The zone heard the diver enter, then leave as it was destroyed.
+    // The zone heard the diver enter, then leave as it was destroyed; nothing
+    // is sent about it afterwards.
     EXPECT_EQ(zoneEar->count("triggerEnter"), 1);
     EXPECT_EQ(zoneEar->count("triggerExit"), 1);
     seconds(0.5f);

@@ -174,7 +174,7 @@ bool validRay(const Vec3& direction, float maxDistance) {
     return direction.sqrMagnitude() > 1e-12f && maxDistance > 0.0f && !std::isnan(maxDistance);
 }
 
-std::vector<RaycastHit> castRay(const PhysicsWorld& pw, WorldImpl& w, const Vec3& origin, const Vec3& direction, float maxDistance,
+std::vector<RaycastHit> castRay(WorldImpl& w, const Vec3& origin, const Vec3& direction, float maxDistance,
                                 uint32_t mask, bool triggers, bool all) {
     std::vector<RaycastHit> out;
     if (!validRay(direction, maxDistance)) return out;
@@ -189,7 +189,6 @@ std::vector<RaycastHit> castRay(const PhysicsWorld& pw, WorldImpl& w, const Vec3
         out.push_back(makeHit(h.entry, origin + dir * d, fromBt(h.normal), d));
     }
     std::sort(out.begin(), out.end(), [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
-    (void)pw;
     return out;
 }
 
@@ -229,7 +228,7 @@ std::vector<Collider*> overlap(WorldImpl& w, btCollisionShape& shape, const Vec3
 
 bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance, uint32_t layerMask,
                            TriggerInteraction triggers) const {
-    auto hits = castRay(*this, *m_impl, origin, direction, maxDistance, layerMask,
+    auto hits = castRay(*m_impl, origin, direction, maxDistance, layerMask,
                         resolve(triggers) == TriggerInteraction::Collide, false);
     if (hits.empty()) return false;
     hit = hits.front();
@@ -238,7 +237,7 @@ bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, RaycastHit
 
 std::vector<RaycastHit> PhysicsWorld::raycastAll(const Vec3& origin, const Vec3& direction, float maxDistance, uint32_t layerMask,
                                                  TriggerInteraction triggers) const {
-    return castRay(*this, *m_impl, origin, direction, maxDistance, layerMask, resolve(triggers) == TriggerInteraction::Collide, true);
+    return castRay(*m_impl, origin, direction, maxDistance, layerMask, resolve(triggers) == TriggerInteraction::Collide, true);
 }
 
 bool PhysicsWorld::sphereCast(const Vec3& origin, float radius, const Vec3& direction, RaycastHit& hit, float maxDistance,

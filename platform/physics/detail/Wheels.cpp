@@ -112,8 +112,6 @@ void distributeMass(std::vector<Work>& work, const btTransform& pose, float mass
     for (size_t i = 0; i < n; ++i) work[i].wheel->state().sprungMass = w[i];
 }
 
-thread_local std::vector<Work> t_work;
-
 // Force magnitude F with F = G(slip - perNewton·F), G(s) = max(curve(s)·grip, floor),
 // within [0, slip / perNewton] (the force that leaves no slip).
 float solveTyre(float slip, float perNewton, const WheelFrictionCurve& curve, float grip, float floor) {
@@ -173,8 +171,7 @@ void WorldImpl::solveWheels(BodyEntry& b, float dt) {
     const btVector3 pushW = invI * body.getTotalTorque();
     const float speed = static_cast<float>(v.length());
 
-    std::vector<Work>& work = t_work;
-    work.assign(b.wheels.size(), Work{});
+    std::vector<Work> work(b.wheels.size());
     int substeps = 1;
     for (size_t i = 0; i < b.wheels.size(); ++i) {
         WheelCollider& wheel = *b.wheels[i];

@@ -234,7 +234,7 @@ void WorldImpl::removeCollider(Collider& c, bool sendExits) {
         auto* w = static_cast<WheelCollider*>(&c);
         wheels.erase(std::remove(wheels.begin(), wheels.end(), w), wheels.end());
         for (BodyEntry* b : bodyList) b->wheels.erase(std::remove(b->wheels.begin(), b->wheels.end(), w), b->wheels.end());
-        w->state().grounded = false;
+        if (sendExits) w->state().grounded = false; // not from the destructor: the wheel part is gone there
     }
     colliderList.erase(std::remove(colliderList.begin(), colliderList.end(), e), colliderList.end());
     c.detachEntry();
@@ -740,9 +740,16 @@ void WorldImpl::refresh() {
 void WorldImpl::pushPoses() {
     // Shape, trigger and layer edits; poses game code set.
     for (ColliderEntry* e : colliderList) {
-        if (e->wheel) continue;
         Collider& c = *e->collider;
         const Object& o = c.object();
+        if (e->wheel) {
+            // A wheel moved by game code may have changed cars.
+            if (o.poseVersion() != e->poseVersion) {
+                e->poseVersion = o.poseVersion();
+                if (findBodyFor(o) != e->body) structureDirty = true;
+            }
+            continue;
+        }
         if ((c.isTrigger() != e->trigger)) structureDirty = true;
         ShapeDesc d;
         c.describe(d);
@@ -775,6 +782,10 @@ void WorldImpl::pushPoses() {
         }
         if (!moved) continue;
         e->poseVersion = version;
+        if (!e->staticOnly && findBodyFor(o) != e->body) {
+            structureDirty = true; // re-parented into or out of a body
+            continue;
+        }
         if (child) {
             Vec3 rp;
             Quat rq;
@@ -783,6 +794,11 @@ void WorldImpl::pushPoses() {
         } else if (e->object) {
             placeStatic(*e);
         }
+    }
+    for (BodyEntry* b : bodyList) {
+        const Object& o = b->rb->object();
+        if (o.poseVersion() != b->poseVersion && (o.parent() ? findBodyFor(*o.parent()) : nullptr) != b->parentBody)
+            structureDirty = true; // a body re-parented under another (or out of one)
     }
     refresh();
     for (BodyEntry* b : bodyList) {
@@ -829,6 +845,8 @@ void WorldImpl::writeBack() {
         if (!b->written) continue;
         b->poseVersion = o.poseVersion();
         for (ColliderEntry* e : b->solids) e->poseVersion = e->collider->object().poseVersion();
+        for (WheelCollider* w : b->wheels)
+            if (ColliderEntry* e = w->entry()) e->poseVersion = w->object().poseVersion();
     }
     // Triggers riding on bodies follow their objects.
     for (BodyEntry* b : bodyList) {

@@ -185,7 +185,6 @@ struct WorldImpl {
     std::array<uint32_t, 32> layerMatrix; // bit j of [i]: layers i and j collide
     std::unordered_set<uint64_t> ignoredPairs; // hash of ordered id pairs
     std::map<PairKey, PairRecord> pairs;
-    float lastDt = 0.02f;
 
     // ---- registration (components call these from enable/disable) -------
     void addCollider(Collider& c);
