@@ -437,11 +437,12 @@ void Runtime::tick(float frameSeconds) {
             m_time.inPhysicsStep = true;
             m_time.deltaTime = m_time.fixedDeltaTime;
             runStarts();
+            // By index: a system may create another one while it steps.
             for (Scene* s : loadedScenes())
-                for (auto& sys : s->systems()) sys->beforePhysicsStep();
+                for (size_t i = 0; i < s->systems().size(); ++i) s->systems()[i]->beforePhysicsStep();
             runPhase(Phase::PhysicsStep);
             for (Scene* s : loadedScenes())
-                for (auto& sys : s->systems()) sys->physicsStep(m_time.fixedDeltaTime);
+                for (size_t i = 0; i < s->systems().size(); ++i) s->systems()[i]->physicsStep(m_time.fixedDeltaTime);
             resumeRoutines(WaitKind::PhysicsStep);
             m_time.inPhysicsStep = false;
             ++m_time.physicsStepCount;
