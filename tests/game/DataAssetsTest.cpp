@@ -113,7 +113,7 @@ TEST_F(DataAssetsTest, EveryNamedAssetLoadsByItsClassName) {
     EXPECT_NE(VEKO_DemoScenes::Instance(), nullptr);
     EXPECT_NE(VEKO_Records::Instance(), nullptr);
     ASSERT_NE(VEKO_InputActions::Instance(), nullptr);
-    EXPECT_FALSE(VEKO_InputActions::Instance()->inputActions.empty());
+    EXPECT_NE(VEKO_InputActions::Instance()->inputActions, nullptr);
     ASSERT_NE(VEKO_ChangableWheels::Instance(), nullptr);
     for (const auto& entry : VEKO_ChangableWheels::Instance()->wheels) EXPECT_NE(entry.wheel.get(), nullptr);
     EXPECT_EQ(log.count(LogLevel::Error), 0u);

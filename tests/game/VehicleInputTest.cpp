@@ -79,6 +79,8 @@ protected:
         VEKO_RuntimeSettings::Clear();
         runtime->time().fixedDeltaTime = 1000.0f;
         VEKO_Events::OnVEKOUIInformer.subscribe(this, [this](const std::string& text) { informed.push_back(text); });
+        // The test plays the player: it writes the record the manager hands out.
+        VEKO_InputManager::Instance()->OverrideInputs(std::make_shared<VEKO_Inputs>());
     }
     void TearDown() override {
         VEKO_InputManager::ResetEvents();

@@ -2,6 +2,7 @@
 
 #include "platform/core/TypeRegistry.h"
 #include "platform/data/Resources.h"
+#include "platform/input/InputActionAsset.h"
 
 VEKO_InputActions* VEKO_InputActions::Instance() {
     if (instance.missing()) instance = platform::Resources::load<VEKO_InputActions>("VEKO_InputActions");

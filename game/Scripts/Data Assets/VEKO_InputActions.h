@@ -1,10 +1,13 @@
 #pragma once
-// The input-action data used by the input manager and the rebind save and
-// load. Held by name until the input-action system exists.
+// The input-action asset used by the input manager and the rebind save and
+// load, named by the data asset "VEKO_InputActions".
 
+#include "platform/core/Ref.h"
 #include "platform/data/Asset.h"
 
-#include <string>
+namespace platform {
+class InputActionAsset;
+}
 
 class VEKO_InputActions : public platform::Asset {
     PLATFORM_ASSET(VEKO_InputActions)
@@ -14,5 +17,6 @@ public:
 
     static inline platform::Ref<VEKO_InputActions> instance;
     int instanceId = 0;
-    std::string inputActions; // name of the input-action data
+    // The driving bindings ("@DrivingInputActions"); none when the data names none.
+    platform::InputActionAsset* inputActions = nullptr;
 };

@@ -1,10 +1,16 @@
 #include "Inputs/VEKO_InputManager.h"
 
+#include "Data Assets/VEKO_InputActions.h"
 #include "Data Assets/VEKO_Settings.h"
 
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
 #include "platform/core/TypeRegistry.h"
+#include "platform/input/InputAction.h"
+
+#include <exception>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -94,16 +100,232 @@ bool VEKO_InputManager::IsSingletonInstance() {
     return true;
 }
 
+// ---- life cycle ------------------------------------------------------------------
+
 void VEKO_InputManager::onCreate() {
-    if (!IsSingletonInstance()) return;
+    if (!IsSingletonInstance()) {
+        // Two managers on the same actions would raise every event twice
+        // (and toggles would cancel out); the one already serving wins.
+        m_duplicate = true;
+        platform::Log::warning("VEKO_InputManager: another input manager is already active; the one on \"" +
+                               object().name() + "\" destroys itself");
+        setEnabled(false);
+        platform::Runtime::current().destroy(this);
+        return;
+    }
     inputs = std::make_shared<VEKO_Inputs>();
     platform::Runtime::current().keepAcrossLoads(object());
+}
+
+void VEKO_InputManager::onEnable() {
+    if (m_duplicate) return;
+    AttachActionHandlers();
+}
+
+void VEKO_InputManager::onDisable() {
+    if (m_duplicate) return;
+    DetachActionHandlers();
+}
+
+void VEKO_InputManager::onDestroy() {
+    // The asset outlives the manager: no handler of ours may stay on it.
+    if (eventsSubscribed) DetachActionHandlers();
 }
 
 void VEKO_InputManager::onFrame() {
     if (!inputs) inputs = std::make_shared<VEKO_Inputs>();
     if (overrideInputs) return;
     inputs = RefreshInputs();
+}
+
+void VEKO_InputManager::onApplicationPause(bool paused) {
+    // A disabled manager has handed the asset back; resuming must not
+    // switch it on behind the back of whoever disabled it.
+    if (m_duplicate || !isActiveAndEnabled()) return;
+    try {
+        platform::InputActionAsset* asset = inputActionsInstance.get();
+        if (!asset || overrideInputs) return;
+        if (paused) {
+            if (asset->enabled()) asset->disable();
+            if (inputs) inputs->Clear();
+        } else if (!asset->enabled()) {
+            asset->enable();
+        }
+    } catch (const std::exception& e) {
+        platform::Log::error(std::string("VEKO_InputManager: Error handling application pause: ") + e.what());
+    }
+}
+
+// ---- attaching the action handlers ------------------------------------------------
+
+namespace {
+
+using Map = platform::InputActionMap;
+using Context = platform::InputAction::CallbackContext;
+
+// Handlers of each map, in attaching order; the detach removes the same.
+constexpr const char* kDrivingActions[] = {
+    VEKO_InputManager::ACTION_START_ENGINE,   VEKO_InputManager::ACTION_LOW_BEAM,
+    VEKO_InputManager::ACTION_HIGH_BEAM,      VEKO_InputManager::ACTION_INDICATOR_RIGHT,
+    VEKO_InputManager::ACTION_INDICATOR_LEFT, VEKO_InputManager::ACTION_INDICATORS,
+    VEKO_InputManager::ACTION_GEAR_SHIFT_UP,  VEKO_InputManager::ACTION_GEAR_SHIFT_DOWN,
+    VEKO_InputManager::ACTION_TRAIL_DETACH,   VEKO_InputManager::ACTION_N_GEAR,
+    VEKO_InputManager::ACTION_1ST_GEAR,       VEKO_InputManager::ACTION_2ND_GEAR,
+    VEKO_InputManager::ACTION_3RD_GEAR,       VEKO_InputManager::ACTION_4TH_GEAR,
+    VEKO_InputManager::ACTION_5TH_GEAR,       VEKO_InputManager::ACTION_6TH_GEAR,
+    VEKO_InputManager::ACTION_R_GEAR,
+};
+constexpr const char* kCameraActions[] = {
+    VEKO_InputManager::ACTION_CHANGE_CAMERA,
+    VEKO_InputManager::ACTION_LOOK_BACK,
+    VEKO_InputManager::ACTION_ORBIT_CAMERA_HOLD,
+};
+constexpr const char* kReplayActions[] = {
+    VEKO_InputManager::ACTION_RECORD,
+    VEKO_InputManager::ACTION_REPLAY,
+};
+
+// The gear actions in the order of the gear they select: 0 = first.
+constexpr const char* kGearActions[] = {
+    VEKO_InputManager::ACTION_1ST_GEAR, VEKO_InputManager::ACTION_2ND_GEAR, VEKO_InputManager::ACTION_3RD_GEAR,
+    VEKO_InputManager::ACTION_4TH_GEAR, VEKO_InputManager::ACTION_5TH_GEAR, VEKO_InputManager::ACTION_6TH_GEAR,
+};
+
+template <size_t N>
+constexpr size_t countOf(const char* const (&)[N]) {
+    return N;
+}
+
+} // namespace
+
+void VEKO_InputManager::AttachActionHandlers() {
+    try {
+        VEKO_InputActions* holder = VEKO_InputActions::Instance();
+        if (!holder) {
+            platform::Log::warning("VEKO_InputActions.Instance is null. Input system will not be initialized.");
+            return;
+        }
+        inputActionsInstance = holder->inputActions;
+        platform::InputActionAsset* asset = inputActionsInstance.get();
+        if (!asset) {
+            platform::Log::warning("InputActions asset is null in VEKO_InputActions.Instance");
+            return;
+        }
+        CacheActionMaps();
+        asset->enable();
+        if (eventsSubscribed) return;
+
+        try {
+            if (Map* map = drivingMap.get()) SubscribeDrivingMap(*map);
+        } catch (const std::exception& e) {
+            platform::Log::error(std::string("Failed to subscribe to driving map events: ") + e.what());
+        }
+        try {
+            if (Map* map = cameraMap.get()) SubscribeCameraMap(*map);
+        } catch (const std::exception& e) {
+            platform::Log::error(std::string("Failed to subscribe to camera map events: ") + e.what());
+        }
+        try {
+            if (Map* map = replayMap.get()) SubscribeReplayMap(*map);
+        } catch (const std::exception& e) {
+            platform::Log::error(std::string("Failed to subscribe to replay map events: ") + e.what());
+        }
+        eventsSubscribed = true;
+    } catch (const std::exception& e) {
+        platform::Log::error(std::string("Failed to initialize input system: ") + e.what());
+    }
+}
+
+void VEKO_InputManager::CacheActionMaps() {
+    try {
+        const platform::InputActionAsset* asset = inputActionsInstance.get();
+        const std::pair<platform::Ref<Map>*, const char*> maps[] = {
+            {&drivingMap, DRIVING_MAP_NAME}, {&cameraMap, CAMERA_MAP_NAME}, {&replayMap, REPLAY_MAP_NAME}};
+        for (const auto& [slot, name] : maps) {
+            *slot = asset ? asset->findActionMap(name) : nullptr;
+            if (slot->missing()) platform::Log::error(std::string("Could not find action map: ") + name);
+        }
+    } catch (const std::exception& e) {
+        platform::Log::error(std::string("Failed to cache action maps: ") + e.what());
+    }
+}
+
+void VEKO_InputManager::OnPerformed(Map& map, const char* actionName, void (VEKO_InputManager::*raiser)()) {
+    if (platform::InputAction* action = map.findAction(actionName))
+        action->performed.subscribe(this, [this, raiser](Context&) { (this->*raiser)(); });
+}
+
+void VEKO_InputManager::SubscribeDrivingMap(Map& map) {
+    using M = VEKO_InputManager;
+    OnPerformed(map, ACTION_START_ENGINE, &M::StartEngine); // the dashboard alone stops the engine
+    OnPerformed(map, ACTION_LOW_BEAM, &M::LowBeamHeadlights);
+    OnPerformed(map, ACTION_HIGH_BEAM, &M::HighBeamHeadlights);
+    OnPerformed(map, ACTION_INDICATOR_RIGHT, &M::IndicatorRightlights);
+    OnPerformed(map, ACTION_INDICATOR_LEFT, &M::IndicatorLeftlights);
+    OnPerformed(map, ACTION_INDICATORS, &M::Indicatorlights);
+    OnPerformed(map, ACTION_GEAR_SHIFT_UP, &M::GearShiftUp);
+    OnPerformed(map, ACTION_GEAR_SHIFT_DOWN, &M::GearShiftDown);
+    OnPerformed(map, ACTION_TRAIL_DETACH, &M::TrailDetach);
+    OnPerformed(map, ACTION_N_GEAR, &M::GearShiftToN);
+    for (int gear = 0; gear < static_cast<int>(countOf(kGearActions)); ++gear)
+        if (platform::InputAction* action = map.findAction(kGearActions[gear]))
+            action->performed.subscribe(this, [gear](Context&) { raiseIfHeard(OnGearShiftedTo, gear); });
+    if (platform::InputAction* action = map.findAction(ACTION_R_GEAR))
+        action->performed.subscribe(this, [](Context&) { raiseIfHeard(OnGearShiftedTo, -1); });
+}
+
+void VEKO_InputManager::SubscribeCameraMap(Map& map) {
+    OnPerformed(map, ACTION_CHANGE_CAMERA, &VEKO_InputManager::ChangeCamera);
+    if (platform::InputAction* action = map.findAction(ACTION_LOOK_BACK)) {
+        action->performed.subscribe(this, [this](Context&) { LookBackCamera(true); });
+        action->cancelled.subscribe(this, [this](Context&) { LookBackCamera(false); });
+    }
+    if (platform::InputAction* action = map.findAction(ACTION_ORBIT_CAMERA_HOLD)) {
+        action->performed.subscribe(this, [this](Context&) { HoldOrbitCamera(true); });
+        action->cancelled.subscribe(this, [this](Context&) { HoldOrbitCamera(false); });
+    }
+}
+
+void VEKO_InputManager::SubscribeReplayMap(Map& map) {
+    OnPerformed(map, ACTION_RECORD, &VEKO_InputManager::Record);
+    OnPerformed(map, ACTION_REPLAY, &VEKO_InputManager::Replay);
+}
+
+void VEKO_InputManager::Unsubscribe(Map& map, const char* const* actionNames, size_t count) {
+    for (size_t i = 0; i < count; ++i)
+        if (platform::InputAction* action = map.findAction(actionNames[i])) {
+            action->performed.unsubscribe(this);
+            action->cancelled.unsubscribe(this);
+        }
+}
+
+void VEKO_InputManager::DetachActionHandlers() {
+    if (platform::InputActionAsset* asset = inputActionsInstance.get()) {
+        try {
+            if (Map* map = drivingMap.get(); map && eventsSubscribed)
+                Unsubscribe(*map, kDrivingActions, countOf(kDrivingActions));
+        } catch (const std::exception& e) {
+            platform::Log::error(std::string("Failed to unsubscribe from driving map events: ") + e.what());
+        }
+        try {
+            if (Map* map = cameraMap.get(); map && eventsSubscribed)
+                Unsubscribe(*map, kCameraActions, countOf(kCameraActions));
+        } catch (const std::exception& e) {
+            platform::Log::error(std::string("Failed to unsubscribe from camera map events: ") + e.what());
+        }
+        try {
+            if (Map* map = replayMap.get(); map && eventsSubscribed)
+                Unsubscribe(*map, kReplayActions, countOf(kReplayActions));
+        } catch (const std::exception& e) {
+            platform::Log::error(std::string("Failed to unsubscribe from replay map events: ") + e.what());
+        }
+        asset->disable();
+    }
+    // Without the asset its actions, and our handlers on them, are gone too.
+    eventsSubscribed = false;
+    drivingMap = nullptr;
+    cameraMap = nullptr;
+    replayMap = nullptr;
 }
 
 // ---- per-frame refresh -----------------------------------------------------------
@@ -114,11 +336,37 @@ VEKO_InputsPtr VEKO_InputManager::RefreshInputs() {
     return RefreshFromActions();
 }
 
-// The on-screen controls and the bound actions write the record in place;
-// until they exist the record keeps what code wrote into it.
+// The on-screen controls (VEKO_MobileInputs) do not exist yet. Once they
+// do, their throttle, brake, steer and nos outputs, and ebrake as the
+// handbrake, are copied here; clutch and look delta keep their values. Until
+// then this is the case of a scene without on-screen controls: the record
+// stays as it is.
 VEKO_InputsPtr VEKO_InputManager::RefreshFromMobileControls() { return inputs; }
 
-VEKO_InputsPtr VEKO_InputManager::RefreshFromActions() { return inputs; }
+VEKO_InputsPtr VEKO_InputManager::RefreshFromActions() {
+    const Map* driving = drivingMap.get();
+    const Map* camera = cameraMap.get();
+    if (inputActionsInstance.missing() || !driving || !camera) return inputs;
+    try {
+        // A missing or disabled action leaves its field as it was.
+        auto read = [](const Map& map, const char* name, float& field) {
+            const platform::InputAction* action = map.findAction(name);
+            if (action && action->enabled()) field = action->readFloat();
+        };
+        VEKO_Inputs& record = *inputs;
+        read(*driving, ACTION_THROTTLE, record.throttleInput);
+        read(*driving, ACTION_BRAKE, record.brakeInput);
+        read(*driving, ACTION_STEER, record.steerInput);
+        read(*driving, ACTION_HANDBRAKE, record.handbrakeInput);
+        read(*driving, ACTION_NOS, record.nosInput);
+        read(*driving, ACTION_CLUTCH, record.clutchInput);
+        const platform::InputAction* look = camera->findAction(ACTION_MOUSE_INPUT);
+        if (look && look->enabled()) record.mouseInput = look->readVec2();
+    } catch (const std::exception& e) {
+        platform::Log::error(std::string("Error reading keyboard inputs: ") + e.what());
+    }
+    return inputs;
+}
 
 PLATFORM_REGISTER_COMPONENT(VEKO_InputManager, VEKO_GenericComponent) {
     t.field("eventsSubscribed", &VEKO_InputManager::eventsSubscribed);

@@ -5,15 +5,26 @@
 // into static events. The on-screen dashboard calls the same public raisers
 // the bound actions do, so both produce exactly the same events.
 //
-// For now the record is written by code (tests, demo drivers, the on-screen
-// controls); reading devices and the action maps comes with the input-action
-// system, inside RefreshInputs().
+// The record comes from the input-action asset of VEKO_InputActions (maps
+// "Vehicle", "Camera", "Optional"): the six pedal and button values and the
+// look delta are read from their actions each frame, and button actions
+// raise the events from their handlers (inside the input system's update at
+// the start of the frame). Whoever needs the record for themselves (replay,
+// a scripted driver) takes it over with OverrideInputs. When the settings
+// enable the on-screen controls, those feed the record instead (they are not
+// built yet: see RefreshFromMobileControls).
+//
+// Only one manager serves the game: one that finds another already serving
+// (the one kept from an earlier scene wins) logs and destroys itself before
+// it attaches anything, so no action ever fires twice.
 
 #include "Base/VEKO_Singleton.h"
 #include "Inputs/VEKO_Inputs.h"
 #include "Vehicle/VEKO_Gearbox.h"
 
 #include "platform/core/Event.h"
+#include "platform/core/Ref.h"
+#include "platform/input/InputActionAsset.h"
 
 class VEKO_InputManager : public VEKO_Singleton<VEKO_InputManager> {
     PLATFORM_COMPONENT(VEKO_InputManager)
@@ -153,13 +164,28 @@ public:
     // The refresh writes into whatever record is current from the next frame.
     void DisableOverrideInputs() { overrideInputs = false; }
 
+    // ---- action handlers ---------------------------------------------------------
+    // What enabling runs: takes the asset of VEKO_InputActions, caches its
+    // maps, enables it and attaches the handlers unless already attached.
+    void AttachActionHandlers();
+    // What disabling runs: removes the handlers and disables the asset.
+    void DetachActionHandlers();
+
     bool eventsSubscribed = false;                              // the action handlers are attached
     VEKO_InputsPtr inputs = std::make_shared<VEKO_Inputs>();    // the current record
+    platform::Ref<platform::InputActionAsset> inputActionsInstance; // taken from VEKO_InputActions
     bool overrideInputs = false;                                // the record is someone else's; not refreshed
+    platform::Ref<platform::InputActionMap> drivingMap;         // "Vehicle"
+    platform::Ref<platform::InputActionMap> cameraMap;          // "Camera"
+    platform::Ref<platform::InputActionMap> replayMap;          // "Optional"
 
 protected:
     void onCreate() override;
+    void onEnable() override;
+    void onDisable() override;
+    void onDestroy() override;
     void onFrame() override;
+    void onApplicationPause(bool paused) override;
 
     // One frame's refresh: the on-screen controls when the settings enable
     // them, else the bound actions. Returns the record to keep as current.
@@ -171,4 +197,15 @@ private:
     // This is the scene's singleton. Safe to call from onCreate, where the
     // singleton's creation may still hold its lock.
     bool IsSingletonInstance();
+
+    void CacheActionMaps();
+    void SubscribeDrivingMap(platform::InputActionMap& map);
+    void SubscribeCameraMap(platform::InputActionMap& map);
+    void SubscribeReplayMap(platform::InputActionMap& map);
+    // Removes this manager's handlers from the named actions of a map.
+    void Unsubscribe(platform::InputActionMap& map, const char* const* actionNames, size_t count);
+    // Performed-phase handler on one action of a map, when the map has it.
+    void OnPerformed(platform::InputActionMap& map, const char* actionName, void (VEKO_InputManager::*raiser)());
+
+    bool m_duplicate = false; // another manager serves; this one is being destroyed
 };
