@@ -1,7 +1,7 @@
 // Road tests of every authored car on the demo ground, on the real physics,
 // driven by the scripted demo driver through the input manager's record.
 
-#include "TestRuntime.h"
+#include "GameTest.h"
 
 #include "Base/VEKO_Singleton.h"
 #include "Data Assets/VEKO_DemoVehicles.h"
@@ -49,21 +49,8 @@ std::vector<std::string> CarNames() {
     return names;
 }
 
-class DriveTest : public testing_support::RuntimeTest, public ::testing::WithParamInterface<std::string> {
+class DriveTest : public game_test::GameTest, public ::testing::WithParamInterface<std::string> {
 protected:
-    void SetUp() override {
-        RuntimeTest::SetUp();
-        platform::Resources::setDataRoot(GAME_DEFAULT_DATA_DIR);
-        platform::KeyValueStore::setCurrent(platform::KeyValueStore::openMemory());
-        platform::TaskPool::shared().setMode(platform::TaskPool::Mode::Inline);
-    }
-    void TearDown() override {
-        RuntimeTest::TearDown();
-        platform::TaskPool::shared().setMode(platform::TaskPool::Mode::Threads);
-        VEKO_Events::ResetAll();
-        VEKO_RuntimeSettings::Clear();
-        platform::KeyValueStore::setCurrent(nullptr);
-    }
 
     // A fresh runtime on the demo scene with the named car at the spawn
     // point tagged spawnTag, as the player's car.

@@ -2,7 +2,7 @@
 // system writes them, applied in place of the current ones, and stored text
 // that the actions cannot take is reported and ignored.
 
-#include "TestRuntime.h"
+#include "GameTest.h"
 
 #include "Data Assets/VEKO_InputActions.h"
 #include "Data Assets/VEKO_RuntimeSettings.h"
@@ -25,26 +25,16 @@ using platform::LogLevel;
 
 constexpr const char* kIgnored = "VEKO_RebindSaveLoad: the stored rebinds were ignored; the bindings stay as they were";
 
-class InputManagerRebindsTest : public testing_support::RuntimeTest {
+class InputManagerRebindsTest : public game_test::GameTest {
 protected:
     void SetUp() override {
-        RuntimeTest::SetUp();
-        platform::Resources::setDataRoot(GAME_DEFAULT_DATA_DIR);
-        KeyValueStore::setCurrent(KeyValueStore::openMemory());
-        platform::InputSystem::instance().reset();
-        VEKO_InputActions::instance = nullptr;
-        VEKO_RuntimeSettings::Clear();
+        GameTest::SetUp();
         ASSERT_NE(asset(), nullptr);
         asset()->removeAllBindingOverrides();
     }
     void TearDown() override {
-        RuntimeTest::TearDown();
         if (InputActionAsset* a = asset()) a->removeAllBindingOverrides();
-        platform::InputSystem::instance().reset();
-        VEKO_InputManager::ResetEvents();
-        VEKO_RuntimeSettings::Clear();
-        VEKO_InputActions::instance = nullptr;
-        KeyValueStore::setCurrent(nullptr);
+        GameTest::TearDown();
     }
 
     static InputActionAsset* asset() {

@@ -3,7 +3,7 @@
 // takes a higher gear and brakes to a stop, through the input manager and
 // the car's input module on the real physics.
 
-#include "TestRuntime.h"
+#include "GameTest.h"
 
 #include "Data Assets/VEKO_DemoVehicles.h"
 #include "Data Assets/VEKO_InputActions.h"
@@ -32,26 +32,8 @@ using platform::Object;
 
 constexpr float kFrame = 0.02f; // s, one physics step per frame
 
-class KeyboardDriveTest : public testing_support::RuntimeTest {
+class KeyboardDriveTest : public game_test::GameTest {
 protected:
-    void SetUp() override {
-        RuntimeTest::SetUp();
-        platform::Resources::setDataRoot(GAME_DEFAULT_DATA_DIR);
-        platform::KeyValueStore::setCurrent(platform::KeyValueStore::openMemory());
-        platform::TaskPool::shared().setMode(platform::TaskPool::Mode::Inline);
-        platform::InputSystem::instance().reset();
-        VEKO_InputManager::ResetEvents();
-        VEKO_InputActions::instance = nullptr;
-    }
-    void TearDown() override {
-        RuntimeTest::TearDown();
-        platform::TaskPool::shared().setMode(platform::TaskPool::Mode::Threads);
-        platform::InputSystem::instance().reset();
-        VEKO_InputManager::ResetEvents();
-        VEKO_Events::ResetAll();
-        VEKO_RuntimeSettings::Clear();
-        platform::KeyValueStore::setCurrent(nullptr);
-    }
 
     static void key(const char* name, bool down) { platform::InputSystem::instance().keyboard().setKey(name, down); }
     void tap(const char* name) {

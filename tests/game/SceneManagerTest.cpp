@@ -1,4 +1,4 @@
-#include "TestRuntime.h"
+#include "GameTest.h"
 
 #include "Base/VEKO_Singleton.h"
 #include "Data Assets/VEKO_RuntimeSettings.h"
@@ -39,23 +39,11 @@ const char* const kProbeWarning =
 
 // The game's data, fresh settings copies and events, a memory store and a
 // background pool the test controls.
-class SceneManagerTest : public testing_support::RuntimeTest {
+class SceneManagerTest : public game_test::GameTest {
 protected:
     void SetUp() override {
-        RuntimeTest::SetUp();
-        platform::Resources::setDataRoot(GAME_DEFAULT_DATA_DIR);
-        platform::KeyValueStore::setCurrent(platform::KeyValueStore::openMemory());
-        VEKO_RuntimeSettings::Clear();
-        VEKO_Events::ResetAll();
-        TaskPool::shared().setMode(TaskPool::Mode::Inline);
+        GameTest::SetUp();
         VEKO_SceneManager::multithreadingSupported = false;
-    }
-    void TearDown() override {
-        RuntimeTest::TearDown();
-        TaskPool::shared().setMode(TaskPool::Mode::Threads);
-        VEKO_Events::ResetAll();
-        VEKO_RuntimeSettings::Clear();
-        platform::KeyValueStore::setCurrent(nullptr);
     }
 
     VEKO_SceneManager* manager() { return VEKO_Singleton<VEKO_SceneManager>::Instance(); }

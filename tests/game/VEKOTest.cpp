@@ -1,4 +1,4 @@
-#include "TestRuntime.h"
+#include "GameTest.h"
 
 #include "Base/VEKO_Singleton.h"
 #include "Data Assets/MobileController.h"
@@ -30,24 +30,8 @@ using platform::Quat;
 using platform::Vec3;
 using TransmissionType = VEKO_Gearbox::TransmissionType;
 
-class VEKOTest : public testing_support::RuntimeTest {
+class VEKOTest : public game_test::GameTest {
 protected:
-    void SetUp() override {
-        RuntimeTest::SetUp();
-        platform::Resources::setDataRoot(GAME_DEFAULT_DATA_DIR);
-        platform::KeyValueStore::setCurrent(platform::KeyValueStore::openMemory());
-        VEKO_RuntimeSettings::Clear();
-        VEKO_Events::ResetAll();
-        platform::TaskPool::shared().setMode(platform::TaskPool::Mode::Inline);
-    }
-    void TearDown() override {
-        RuntimeTest::TearDown();
-        platform::TaskPool::shared().setMode(platform::TaskPool::Mode::Threads);
-        VEKO_Events::ResetAll();
-        VEKO_RuntimeSettings::Clear();
-        platform::KeyValueStore::setCurrent(nullptr);
-    }
-
     VEKO_SceneManager* manager() { return VEKO_Singleton<VEKO_SceneManager>::Instance(); }
     VEKO_Settings& settings() { return *VEKO_RuntimeSettings::VEKOSettingsInstance(); }
     const Object* carTemplate() { return platform::Resources::loadTemplate("CityHatch"); }

@@ -1,0 +1,46 @@
+#pragma once
+// Fixture for game tests that run whole scenes: a fresh runtime on the
+// game's own data, an in-memory per-user store, background tasks run inline,
+// and every process-wide piece of game state (settings copies, static
+// events, the input system) back to its start before and after each test.
+
+#include "TestRuntime.h"
+
+#include "Data Assets/VEKO_InputActions.h"
+#include "Data Assets/VEKO_RuntimeSettings.h"
+#include "Event/VEKO_Events.h"
+#include "Inputs/VEKO_InputManager.h"
+
+#include "platform/data/Resources.h"
+#include "platform/input/InputSystem.h"
+#include "platform/store/KeyValueStore.h"
+#include "platform/time/TaskPool.h"
+
+namespace game_test {
+
+class GameTest : public testing_support::RuntimeTest {
+protected:
+    void SetUp() override {
+        RuntimeTest::SetUp();
+        platform::Resources::setDataRoot(GAME_DEFAULT_DATA_DIR);
+        resetGameState();
+        platform::TaskPool::shared().setMode(platform::TaskPool::Mode::Inline);
+    }
+    void TearDown() override {
+        RuntimeTest::TearDown();
+        platform::TaskPool::shared().setMode(platform::TaskPool::Mode::Threads);
+        resetGameState();
+    }
+
+private:
+    static void resetGameState() {
+        platform::KeyValueStore::setCurrent(platform::KeyValueStore::openMemory());
+        platform::InputSystem::instance().reset();
+        VEKO_InputManager::ResetEvents();
+        VEKO_Events::ResetAll();
+        VEKO_RuntimeSettings::Clear();
+        VEKO_InputActions::instance = nullptr;
+    }
+};
+
+} // namespace game_test
