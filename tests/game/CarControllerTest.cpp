@@ -45,6 +45,8 @@ struct GroupRow {
     float VEKO_Axle::*input;
     float VEKO_CarController::*averaged;
 };
+// Test listings show the row name rather than its bytes.
+inline void PrintTo(const GroupRow& row, std::ostream* os) { *os << row.name; }
 
 struct AveragingCase {
     GroupRow group;
@@ -218,6 +220,7 @@ struct FinalDriveCase {
     std::vector<bool> activeObjects;
     float expected;
 };
+inline void PrintTo(const FinalDriveCase& row, std::ostream* os) { *os << row.name; }
 
 class FinalDriveTest : public CarControllerTest, public ::testing::WithParamInterface<FinalDriveCase> {};
 

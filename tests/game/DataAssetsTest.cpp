@@ -128,6 +128,8 @@ struct CarSpec {
     size_t gears;
     bool frontDriven;
 };
+// Test listings show the row name rather than its bytes.
+inline void PrintTo(const CarSpec& row, std::ostream* os) { *os << row.name; }
 
 class CarTemplateTest : public FrameworkTest, public ::testing::WithParamInterface<CarSpec> {};
 

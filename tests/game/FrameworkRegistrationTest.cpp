@@ -54,6 +54,8 @@ struct SlotRow {
     std::function<VEKO_Component*(Object&)> add;
     std::function<platform::Component*(VEKO_CarController&)> slot;
 };
+// Test listings show the row name rather than its bytes.
+inline void PrintTo(const SlotRow& row, std::ostream* os) { *os << row.name; }
 
 template <class T>
 SlotRow slotRow(const char* name, T* (VEKO_MainComponent::*getter)()) {
@@ -100,6 +102,7 @@ struct AddonRow {
     std::function<VEKO_Component*(Object&)> add;
     std::function<platform::Component*(VEKO_OtherAddons&)> slot;
 };
+inline void PrintTo(const AddonRow& row, std::ostream* os) { *os << row.name; }
 
 template <class T>
 AddonRow addonRow(const char* name, T* (VEKO_OtherAddons::*getter)()) {
@@ -217,6 +220,7 @@ struct ExemptionRow {
     std::function<VEKO_Component*(Object&)> add;
     bool staysEnabled;
 };
+inline void PrintTo(const ExemptionRow& row, std::ostream* os) { *os << row.name; }
 
 class CarlessExemptionTest : public FrameworkTest, public ::testing::WithParamInterface<ExemptionRow> {};
 
@@ -245,6 +249,7 @@ struct ResetRow {
     std::function<void(VEKO_Component&)> dirty;
     std::function<bool(VEKO_Component&)> isReset;
 };
+inline void PrintTo(const ResetRow& row, std::ostream* os) { *os << row.name; }
 
 template <class T>
 ResetRow resetRow(const char* name, std::function<void(T&)> dirty, std::function<bool(T&)> isReset) {
@@ -329,6 +334,7 @@ struct AxleLayout {
     int front;             // index of the expected front axle, -1 for none
     int rear;
 };
+inline void PrintTo(const AxleLayout& row, std::ostream* os) { *os << row.name; }
 
 class AxleGetterTest : public FrameworkTest, public ::testing::WithParamInterface<AxleLayout> {};
 

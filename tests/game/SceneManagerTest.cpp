@@ -204,6 +204,8 @@ struct RegisterCase {
     bool expectControl;
     bool expectEngine;
 };
+// Test listings show the row name rather than its bytes.
+inline void PrintTo(const RegisterCase& row, std::ostream* os) { *os << row.name; }
 
 class SceneManagerRegisterTest : public SceneManagerTest, public ::testing::WithParamInterface<RegisterCase> {};
 

@@ -111,6 +111,8 @@ struct GearCase {
     TransmissionType type;
     TransmissionType expected;
 };
+// Test listings show the row name rather than its bytes.
+inline void PrintTo(const GearCase& row, std::ostream* os) { *os << row.name; }
 
 class VEKOGearTest : public VEKOTest, public ::testing::WithParamInterface<GearCase> {};
 
@@ -206,6 +208,7 @@ struct TriggerCase {
     bool resetVelocity;
     bool resetRotation;
 };
+inline void PrintTo(const TriggerCase& row, std::ostream* os) { *os << row.name; }
 
 class VEKOTriggerTest : public VEKOTest, public ::testing::WithParamInterface<TriggerCase> {};
 

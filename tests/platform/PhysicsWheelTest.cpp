@@ -276,6 +276,70 @@ TEST_F(PhysicsWheelTest, SlipSigns) {
     }
 }
 
+// A locked tyre that slides has nothing of its grip left over for cornering:
+// its whole force works against the slide, whatever the slide's angle.
+TEST_F(PhysicsWheelTest, LockedWheelsSlidingAtAnAnglePushAgainstTheSlide) {
+    for (float angle : {15.0f, 30.0f, 45.0f, 70.0f}) { // degrees between heading and slide
+        SCOPED_TRACE(angle);
+        runtime.reset();
+        runtime = std::make_unique<Runtime>();
+        runtime->time().fixedDeltaTime = 0.02f;
+        ground();
+        car();
+        seconds(1);
+        const float a = angle * math::DEG2RAD;
+        const Vec3 slide(10.0f * std::sin(a), 0, 10.0f * std::cos(a)); // m/s, to the right of the heading
+        body->setVelocity(slide);
+        for (auto* w : wheels) w->state().spin = 0.0f;
+        setBrakes(5000.0f);
+        seconds(0.02f);
+        Vec3 dv = body->velocity() - slide;
+        dv.y = 0;
+        EXPECT_LT(Vec3::angle(dv, -slide), 10.0f);
+        // Sliding grip of the curves: between the forward (0.5) and sideways (0.75) asymptotes.
+        const float decel = dv.magnitude() / 0.02f;
+        EXPECT_GT(decel, 0.45f * kG);
+        EXPECT_LT(decel, 0.8f * kG);
+    }
+}
+
+// Rear wheels locked at 60 km/h with the car sliding a little sideways: the
+// free front tyres corner, the locked rear ones slide and give little side
+// force per unit of their load. The axle forces come from the body's
+// sideways and yaw response over one step.
+TEST_F(PhysicsWheelTest, LockedRearAxleHasLessSideGripThanTheFreeFront) {
+    ground();
+    car();
+    seconds(1);
+    const Vec3 v0(1.5f, 0, 16.7f); // m/s: heading +z, sliding to the right
+    body->setVelocity(v0);
+    for (Wheel w : {FL, FR}) wheels[w]->state().spin = v0.z / kRadius;
+    for (Wheel w : {RL, RR}) {
+        wheels[w]->state().spin = 0.0f;
+        wheels[w]->brakeTorque = 5000.0f;
+    }
+    const float dt = 0.02f;
+    seconds(dt);
+    const float lateral = kMass * (body->velocity().x - v0.x) / dt;            // N, front + rear
+    const float yaw = body->inertiaTensor().y * body->angularVelocity().y / dt; // N·m about up
+    const float arm = 1.3f;                                                     // m, axle to centre of mass
+    const float front = 0.5f * (lateral + yaw / arm), rear = 0.5f * (lateral - yaw / arm);
+    WheelHit hit;
+    float loadFront = 0, loadRear = 0;
+    for (Wheel w : {FL, FR}) loadFront += wheels[w]->getGroundHit(hit) ? hit.force : 0.0f;
+    for (Wheel w : {RL, RR}) loadRear += wheels[w]->getGroundHit(hit) ? hit.force : 0.0f;
+    ASSERT_GT(loadFront, 0.0f);
+    ASSERT_GT(loadRear, 0.0f);
+    const float gripFront = -front / loadFront, gripRear = -rear / loadRear; // against the slide
+    EXPECT_GT(gripFront, 0.3f);
+    EXPECT_GE(gripRear, 0.0f);
+    EXPECT_LT(gripRear, 0.4f * gripFront);
+    // The rear slides: its wheels are still locked and report it.
+    ASSERT_TRUE(wheels[RL]->getGroundHit(hit));
+    EXPECT_LT(hit.forwardSlip, -0.9f);
+    EXPECT_NEAR(wheels[RL]->rpm(), 0.0f, 0.1f);
+}
+
 TEST_F(PhysicsWheelTest, WorldPoseFollowsTravelSpinAndSteering) {
     ground();
     car();
