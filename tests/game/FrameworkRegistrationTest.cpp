@@ -326,6 +326,21 @@ TEST_F(FrameworkTest, SingletonFindsAnInstanceAlreadyInTheScene) {
     EXPECT_EQ(runtime->findAllOfType<VEKO_SceneManager>(true).size(), 1u);
 }
 
+// A singleton whose creation step asks for its own instance.
+class SelfAskingSingleton : public VEKO_Singleton<SelfAskingSingleton> {
+    PLATFORM_COMPONENT(SelfAskingSingleton)
+public:
+    void onCreate() override { seenAtCreation = Instance(); }
+    SelfAskingSingleton* seenAtCreation = nullptr;
+};
+
+TEST_F(FrameworkTest, SingletonCreationMayAskForTheInstanceAgain) {
+    SelfAskingSingleton* made = VEKO_Singleton<SelfAskingSingleton>::Instance(); // would deadlock on a plain lock
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->seenAtCreation, made);
+    EXPECT_EQ(runtime->findAllOfType<SelfAskingSingleton>(true).size(), 1u);
+}
+
 // ---- axle groups and front/rear --------------------------------------------------
 
 struct AxleLayout {

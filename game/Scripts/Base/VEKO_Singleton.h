@@ -2,6 +2,7 @@
 // Scene singleton: the cached instance while its object lives, else the
 // first T in the scene, else a new object named after T carrying a new T.
 // T is the derived class (VEKO_SceneManager : VEKO_Singleton<VEKO_SceneManager>).
+// The lock is re-entrant: the new T's creation step may ask for Instance again.
 
 #include "Base/VEKO_GenericComponent.h"
 
@@ -14,7 +15,7 @@ template <class T>
 class VEKO_Singleton : public VEKO_GenericComponent {
 public:
     static T* Instance() {
-        std::lock_guard<std::mutex> guard(m_Lock);
+        std::lock_guard<std::recursive_mutex> guard(m_Lock);
         if (T* cached = m_Instance.get()) return cached;
         m_Instance = platform::Runtime::current().findFirstOfType<T>();
         if (m_Instance.missing()) {
@@ -26,5 +27,5 @@ public:
 
 protected:
     static inline platform::Ref<T> m_Instance;
-    static inline std::mutex m_Lock;
+    static inline std::recursive_mutex m_Lock;
 };
