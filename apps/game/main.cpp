@@ -33,6 +33,7 @@ struct Options {
     std::string car;              // template name; empty: the first of the demo list
     float seconds = 120.0f;       // game time the road test may take, s
     float frameSeconds = 1.0f / 60.0f;
+    bool helpOnly = false;         // --help: print the usage and stop
 };
 
 void usage() {
@@ -62,6 +63,7 @@ bool parse(int argc, char** argv, Options& o) {
             o.frameSeconds = std::strtof(v.c_str(), nullptr);
         } else if (a == "--help" || a == "-h") {
             usage();
+            o.helpOnly = true;
             return false;
         } else {
             Log::error("Unknown argument '" + a + "'");
@@ -101,7 +103,7 @@ double rounded(float value, int decimals) {
 
 int main(int argc, char** argv) {
     Options options;
-    if (!parse(argc, argv, options)) return 2;
+    if (!parse(argc, argv, options)) return options.helpOnly ? 0 : 2;
     if (!options.dataDir.empty()) Resources::setDataRoot(options.dataDir);
 
     Runtime runtime;
