@@ -31,7 +31,7 @@ void BM_LoopFrame(benchmark::State& state) {
     const int perObject = 4;
     const int priorities[] = {-50, -10, -5, 0, 5, 10};
     for (int i = 0; i < count / perObject; ++i) {
-        Object* o = rt.createObject("o" + std::to_string(i));
+        Object* o = rt.createObject(std::string("o").append(std::to_string(i)));
         for (int k = 0; k < perObject; ++k) o->addComponent<Mover>(priorities[(i + k) % 6]);
     }
     rt.tick(0.02f); // starts
