@@ -30,16 +30,28 @@
 //                  far) gives positive rear slip; stability control brakes the
 //                  wheels on the side of positive slip, here the right-hand
 //                  ones, which yaws the car back to the right.
-// Force magnitude = curve(|slip|) × stiffness × normal load, opposing the
-// slip; the curve runs through (0, 0), rises to (extremumSlip,
-// extremumValue), eases to (asymptoteSlip, asymptoteValue) and stays flat.
-// Each sub-step solves the force implicitly, F = that magnitude at the slip
-// left after the sub-step under F (tyre, wheel spin and body together, with
+// Each curve runs through (0, 0), rises to (extremumSlip, extremumValue),
+// eases to (asymptoteSlip, asymptoteValue) and stays flat; it gives a
+// coefficient of stiffness × normal load.
+// Combined slip. The force comes from both slips together, so a tyre that
+// slides one way has less grip left for the other: both are taken against
+// one reference speed max(|ω·r|, |v|, 1 m/s) (for pure braking or pure
+// cornering that is the reported slip), which makes the slip vector the
+// contact patch's sliding velocity. Each is divided by its curve's
+// extremumSlip; both curves are read at the length ρ of that normalised
+// vector, and the force lies on the ellipse of those two values: pointed
+// along the normalised slip while ρ <= 1 (gripping), turning to oppose the
+// sliding velocity by ρ = 2. A locked wheel sliding at an angle is pushed
+// straight against its slide and corners no more; pure braking and pure
+// cornering read their own curve as before.
+// Each sub-step solves the force implicitly, F = the force at the slip left
+// after the sub-step under F (tyre, wheel spin and body together, with
 // gravity and the forces added to the body this step), never more than the
-// force that removes the slip. Below 1.5 m/s the tyre may hold up to the
-// curve's peak (static grip): no creeping on slopes under brakes, no sliding
-// under pushes within the grip. Forward and sideways forces then share one
-// friction ellipse of the two peaks.
+// force that removes the slip: forward, then sideways, then forward again,
+// each with the other direction's latest slip. Below 1.5 m/s the tyre may
+// hold up to the curve's peak (static grip): no creeping on slopes under
+// brakes, no sliding under pushes within the grip. Forward and sideways
+// forces then share one friction ellipse of the two peaks.
 //
 // Spin. Inertia 0.5·mass·radius². Each sub-step ω gains motorTorque·h/I,
 // loses road torque (tyre force × radius) and is pulled toward 0 by

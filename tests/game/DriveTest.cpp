@@ -180,11 +180,8 @@ TEST_P(DriveTest, PullingTheHandbrakeAtSpeedLocksAndSlidesTheRearWheels) {
 
 // A locked tyre that slides has no side grip to spare, so a handbrake pulled
 // in a bend lets the tail step out and the car turns in much harder than on
-// the same steering without it. Disabled while the physics wheel's friction
-// ellipse scales a locked tyre's force by the curve's peak instead of
-// pointing it along the slide: the locked rear keeps nearly all its side
-// grip and the car stays on its line.
-TEST_P(DriveTest, DISABLED_PullingTheHandbrakeInABendLetsTheTailStepOut) {
+// the same steering without it.
+TEST_P(DriveTest, PullingTheHandbrakeInABendLetsTheTailStepOut) {
     float turned[2] = {0, 0}; // degrees of heading in one second: without, with the handbrake
     for (int handbrake = 0; handbrake < 2; ++handbrake) {
         VEKO_CarController* car = start(GetParam(), "SpawnPoint", true);
