@@ -28,23 +28,41 @@ Mat4 Mat4::trs(const Vec3& pos, const Quat& rot, const Vec3& scale) {
     return r;
 }
 
+namespace {
+// The 2x2 sub-determinants of the top (s) and bottom (c) row pairs, in
+// double; the determinant and the inverse are both built from them.
+struct Minors {
+    double s0, s1, s2, s3, s4, s5;
+    double c0, c1, c2, c3, c4, c5;
+    double determinant() const { return s0 * c5 - s1 * c4 + s2 * c3 + s3 * c2 - s4 * c1 + s5 * c0; }
+};
+
+template <class At>
+Minors minorsOf(const At& a) {
+    Minors n;
+    n.s0 = a(0, 0) * a(1, 1) - a(1, 0) * a(0, 1);
+    n.s1 = a(0, 0) * a(1, 2) - a(1, 0) * a(0, 2);
+    n.s2 = a(0, 0) * a(1, 3) - a(1, 0) * a(0, 3);
+    n.s3 = a(0, 1) * a(1, 2) - a(1, 1) * a(0, 2);
+    n.s4 = a(0, 1) * a(1, 3) - a(1, 1) * a(0, 3);
+    n.s5 = a(0, 2) * a(1, 3) - a(1, 2) * a(0, 3);
+    n.c5 = a(2, 2) * a(3, 3) - a(3, 2) * a(2, 3);
+    n.c4 = a(2, 1) * a(3, 3) - a(3, 1) * a(2, 3);
+    n.c3 = a(2, 1) * a(3, 2) - a(3, 1) * a(2, 2);
+    n.c2 = a(2, 0) * a(3, 3) - a(3, 0) * a(2, 3);
+    n.c1 = a(2, 0) * a(3, 2) - a(3, 0) * a(2, 2);
+    n.c0 = a(2, 0) * a(3, 1) - a(3, 0) * a(2, 1);
+    return n;
+}
+} // namespace
+
 bool Mat4::tryInverse(Mat4& out) const {
-    // Cofactors from 2x2 sub-determinants of the top and bottom row pairs, in double.
     auto a = [this](int row, int col) { return static_cast<double>(m[col * 4 + row]); };
-    const double s0 = a(0, 0) * a(1, 1) - a(1, 0) * a(0, 1);
-    const double s1 = a(0, 0) * a(1, 2) - a(1, 0) * a(0, 2);
-    const double s2 = a(0, 0) * a(1, 3) - a(1, 0) * a(0, 3);
-    const double s3 = a(0, 1) * a(1, 2) - a(1, 1) * a(0, 2);
-    const double s4 = a(0, 1) * a(1, 3) - a(1, 1) * a(0, 3);
-    const double s5 = a(0, 2) * a(1, 3) - a(1, 2) * a(0, 3);
-    const double c5 = a(2, 2) * a(3, 3) - a(3, 2) * a(2, 3);
-    const double c4 = a(2, 1) * a(3, 3) - a(3, 1) * a(2, 3);
-    const double c3 = a(2, 1) * a(3, 2) - a(3, 1) * a(2, 2);
-    const double c2 = a(2, 0) * a(3, 3) - a(3, 0) * a(2, 3);
-    const double c1 = a(2, 0) * a(3, 2) - a(3, 0) * a(2, 2);
-    const double c0 = a(2, 0) * a(3, 1) - a(3, 0) * a(2, 1);
-    const double det = s0 * c5 - s1 * c4 + s2 * c3 + s3 * c2 - s4 * c1 + s5 * c0;
+    const Minors n = minorsOf(a);
+    const double det = n.determinant();
     if (det == 0.0 || !std::isfinite(det)) return false;
+    const double s0 = n.s0, s1 = n.s1, s2 = n.s2, s3 = n.s3, s4 = n.s4, s5 = n.s5;
+    const double c0 = n.c0, c1 = n.c1, c2 = n.c2, c3 = n.c3, c4 = n.c4, c5 = n.c5;
     const double k = 1.0 / det;
 
     const double b[4][4] = {
@@ -80,19 +98,7 @@ Mat4 Mat4::transpose() const {
 
 float Mat4::determinant() const {
     auto a = [this](int row, int col) { return static_cast<double>(m[col * 4 + row]); };
-    const double s0 = a(0, 0) * a(1, 1) - a(1, 0) * a(0, 1);
-    const double s1 = a(0, 0) * a(1, 2) - a(1, 0) * a(0, 2);
-    const double s2 = a(0, 0) * a(1, 3) - a(1, 0) * a(0, 3);
-    const double s3 = a(0, 1) * a(1, 2) - a(1, 1) * a(0, 2);
-    const double s4 = a(0, 1) * a(1, 3) - a(1, 1) * a(0, 3);
-    const double s5 = a(0, 2) * a(1, 3) - a(1, 2) * a(0, 3);
-    const double c5 = a(2, 2) * a(3, 3) - a(3, 2) * a(2, 3);
-    const double c4 = a(2, 1) * a(3, 3) - a(3, 1) * a(2, 3);
-    const double c3 = a(2, 1) * a(3, 2) - a(3, 1) * a(2, 2);
-    const double c2 = a(2, 0) * a(3, 3) - a(3, 0) * a(2, 3);
-    const double c1 = a(2, 0) * a(3, 2) - a(3, 0) * a(2, 2);
-    const double c0 = a(2, 0) * a(3, 1) - a(3, 0) * a(2, 1);
-    return static_cast<float>(s0 * c5 - s1 * c4 + s2 * c3 + s3 * c2 - s4 * c1 + s5 * c0);
+    return static_cast<float>(minorsOf(a).determinant());
 }
 
 Vec3 Mat4::multiplyPoint(const Vec3& p) const {
