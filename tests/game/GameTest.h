@@ -13,6 +13,8 @@
 
 #include "platform/data/Resources.h"
 #include "platform/input/InputSystem.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/PhysicsMaterial.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/time/TaskPool.h"
 
@@ -30,6 +32,15 @@ protected:
         RuntimeTest::TearDown();
         platform::TaskPool::shared().setMode(platform::TaskPool::Mode::Threads);
         resetGameState();
+    }
+
+    // A flat 400 m asphalt ground with its top at y = 0.
+    void ground() {
+        platform::Object* g = runtime->createObject("Ground");
+        g->setPosition(platform::Vec3(0, -0.5f, 0));
+        auto* box = g->addComponent<platform::BoxCollider>();
+        box->size = platform::Vec3(400, 1, 400);
+        box->setSharedMaterial(platform::Resources::load<platform::PhysicsMaterial>("Asphalt"));
     }
 
 private:

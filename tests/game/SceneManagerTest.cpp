@@ -49,15 +49,6 @@ protected:
     VEKO_SceneManager* manager() { return VEKO_Singleton<VEKO_SceneManager>::Instance(); }
     VEKO_Settings& settings() { return *VEKO_RuntimeSettings::VEKOSettingsInstance(); }
 
-    // A flat asphalt ground with its top at y = 0.
-    void ground() {
-        Object* g = runtime->createObject("Ground");
-        g->setPosition(Vec3(0, -0.5f, 0));
-        auto* box = g->addComponent<platform::BoxCollider>();
-        box->size = Vec3(400, 1, 400);
-        box->setSharedMaterial(platform::Resources::load<platform::PhysicsMaterial>("Asphalt"));
-    }
-
     VEKO_CarController* spawn(const Vec3& at = Vec3(0, 0.5f, 0), const Quat& rotation = Quat::identity()) {
         return VEKO::SpawnVKO(platform::Resources::loadTemplate("CityHatch"), at, rotation, false, true, false);
     }

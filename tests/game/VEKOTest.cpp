@@ -36,13 +36,6 @@ protected:
     VEKO_Settings& settings() { return *VEKO_RuntimeSettings::VEKOSettingsInstance(); }
     const Object* carTemplate() { return platform::Resources::loadTemplate("CityHatch"); }
 
-    void ground() {
-        Object* g = runtime->createObject("Ground");
-        g->setPosition(Vec3(0, -0.5f, 0));
-        auto* box = g->addComponent<platform::BoxCollider>();
-        box->size = Vec3(400, 1, 400);
-        box->setSharedMaterial(platform::Resources::load<platform::PhysicsMaterial>("Asphalt"));
-    }
 };
 
 // ---- spawn ------------------------------------------------------------------
