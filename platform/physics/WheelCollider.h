@@ -20,7 +20,8 @@
 //
 // Tyre. Directions: forwardDir = the steered wheel forward projected on the
 // ground, sidewaysDir = cross(normal, forwardDir) (the wheel's right).
-// Slips (the friction curves' input, bounded to -1..1):
+// Slips (the friction curves' input; within -1..1 while the wheel turns the
+// way the road moves, up to ±2 while it spins against the direction of travel):
 //   forwardSlip  = (ω·r - v_forward) / max(|ω·r|, |v_forward|, 1 m/s)
 //                  > 0 when the tyre turns faster than the road (wheelspin,
 //                  either way along forwardDir), < 0 when slower (braking, lock).
