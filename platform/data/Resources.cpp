@@ -109,9 +109,23 @@ const Json* Resources::loadJson(const std::string& name) {
     return out;
 }
 
+namespace {
+// The asset when it is of the expected type (or derives from it); a mismatch
+// is an authoring mistake worth a line in the log.
+Asset* ofExpectedType(Asset* asset, std::type_index expected) {
+    if (!asset) return nullptr;
+    const TypeInfo* info = TypeRegistry::instance().find(expected);
+    if (info && info->castAsset && !info->castAsset(asset)) {
+        Log::error("Resource '" + asset->name() + "' is a " + asset->typeName() + ", not a " + info->name);
+        return nullptr;
+    }
+    return asset;
+}
+} // namespace
+
 Asset* Resources::loadAsset(const std::string& name, std::type_index expected) {
     ResourceState& s = state();
-    if (auto it = s.assets.find(name); it != s.assets.end()) return it->second.get();
+    if (auto it = s.assets.find(name); it != s.assets.end()) return ofExpectedType(it->second.get(), expected);
     const Json* json = loadJson(name);
     if (!json) return nullptr;
     if (!json->is_object() || !json->contains("type") || !(*json)["type"].is_string()) {
@@ -134,8 +148,7 @@ Asset* Resources::loadAsset(const std::string& name, std::type_index expected) {
     }
     ctx.runDeferred();
     raw->onLoaded();
-    (void)expected;
-    return raw;
+    return ofExpectedType(raw, expected);
 }
 
 namespace {
@@ -180,7 +193,7 @@ const std::vector<std::string>& knownObjectKeys() {
     return keys;
 }
 
-std::unique_ptr<Object> buildNode(const Json& d, LoadContext& ctx, Object* parentForRoot) {
+std::unique_ptr<Object> buildNode(const Json& d, LoadContext& ctx) {
     if (!d.is_object()) {
         ctx.error("an object description must be a JSON object");
         return nullptr;
@@ -199,7 +212,6 @@ std::unique_ptr<Object> buildNode(const Json& d, LoadContext& ctx, Object* paren
         object = std::make_unique<Object>("Object");
     }
     if (!ctx.root) ctx.root = object.get();
-    (void)parentForRoot;
     for (auto it = d.begin(); it != d.end(); ++it) {
         const auto& keys = knownObjectKeys();
         if (std::find(keys.begin(), keys.end(), it.key()) == keys.end())
@@ -250,7 +262,7 @@ std::unique_ptr<Object> buildNode(const Json& d, LoadContext& ctx, Object* paren
         if (!list.is_array()) ctx.error("\"children\" must be an array");
         for (size_t i = 0; list.is_array() && i < list.size(); ++i) {
             ctx.path = base + "/" + object->name();
-            std::unique_ptr<Object> child = buildNode(list[i], ctx, nullptr);
+            std::unique_ptr<Object> child = buildNode(list[i], ctx);
             if (child) object->adoptChild(std::move(child));
         }
     }
@@ -263,7 +275,7 @@ std::unique_ptr<Object> buildNode(const Json& d, LoadContext& ctx, Object* paren
 std::unique_ptr<Object> Resources::buildTree(const Json& description, const std::string& file) {
     LoadContext ctx;
     ctx.file = file;
-    std::unique_ptr<Object> root = buildNode(description, ctx, nullptr);
+    std::unique_ptr<Object> root = buildNode(description, ctx);
     if (root) ctx.root = root.get();
     ctx.runDeferred();
     return root;
@@ -330,14 +342,12 @@ std::unique_ptr<Object> cloneStructure(const Object& src, CloneContext& ctx,
     return copy;
 }
 
-void attachComponents(Object& tree, const CloneContext& ctx,
-                      std::vector<std::pair<const Component*, Component*>>& pairs) {
+void attachComponents(const CloneContext& ctx, std::vector<std::pair<const Component*, Component*>>& pairs) {
     for (auto& [src, dst] : pairs) {
         TypeRegistry::instance().copyComponentFields(*src, *dst, ctx);
         Object* owner = ctx.remap(&src->object());
         owner->addComponent(std::unique_ptr<Component>(dst));
     }
-    (void)tree;
 }
 } // namespace
 
@@ -346,7 +356,7 @@ std::unique_ptr<Object> cloneTree(const Object& source) {
     std::vector<std::pair<const Component*, Component*>> pairs;
     std::unique_ptr<Object> copy = cloneStructure(source, ctx, pairs);
     // The copy is detached: adding components runs no life-cycle step.
-    attachComponents(*copy, ctx, pairs);
+    attachComponents(ctx, pairs);
     return copy;
 }
 
@@ -389,15 +399,7 @@ Object* loadTemplateForField(const std::string& name, LoadContext& ctx) {
 
 Asset* loadAssetForField(const std::string& name, std::type_index type, LoadContext& ctx) {
     Asset* asset = Resources::loadAsset(name, type);
-    if (!asset) {
-        ctx.error("unknown asset \"" + name + "\"");
-        return nullptr;
-    }
-    const TypeInfo* expected = TypeRegistry::instance().find(type);
-    if (expected && expected->castAsset && !expected->castAsset(asset)) {
-        ctx.error("asset \"" + name + "\" is a " + asset->typeName() + ", not a " + expected->name);
-        return nullptr;
-    }
+    if (!asset) ctx.error("no asset \"" + name + "\" of the field's type");
     return asset;
 }
 

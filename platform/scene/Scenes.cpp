@@ -7,7 +7,6 @@
 namespace platform {
 
 struct SceneLoadAccess {
-    static AsyncSceneLoad& get(AsyncSceneLoad& l) { return l; }
     static std::string& name(AsyncSceneLoad& l) { return l.m_name; }
     static int& index(AsyncSceneLoad& l) { return l.m_buildIndex; }
     static float& progress(AsyncSceneLoad& l) { return l.m_progress; }
@@ -116,7 +115,6 @@ std::shared_ptr<AsyncSceneLoad> loadAsync(const std::string& name) {
     auto op = std::make_shared<AsyncSceneLoad>();
     SceneLoadAccess::name(*op) = name;
     SceneLoadAccess::index(*op) = buildIndexOf(name);
-    std::weak_ptr<AsyncSceneLoad> weak = op;
     // The loader keeps the operation alive until it ends.
     Runtime::current().addFrameTask([op] {
         AsyncSceneLoad& l = *op;
@@ -139,7 +137,6 @@ std::shared_ptr<AsyncSceneLoad> loadAsync(const std::string& name) {
         activate(std::move(SceneLoadAccess::prepared(l)));
         return true;
     });
-    (void)weak;
     return op;
 }
 
