@@ -169,13 +169,9 @@ void Object::attachToScene(Scene* scene) {
 // ---- transform ----------------------------------------------------------
 
 void Object::markWorldDirty() {
+    // The whole subtree, even below a node that was dirty already: every
+    // version must move so observers (physics) see the change.
     ++m_poseVersion;
-    if (m_worldDirty) {
-        // Descendants of a dirty node are dirty already, but their version
-        // must still move so observers see the change.
-        for (auto& child : m_children) child->markWorldDirty();
-        return;
-    }
     m_worldDirty = true;
     for (auto& child : m_children) child->markWorldDirty();
 }

@@ -158,7 +158,10 @@ void Runtime::refreshEnable(Component& c) {
     }
 }
 
-void Runtime::componentEnabledChanged(Component& c) { refreshEnable(c); }
+bool Runtime::runsBefore(const Component* a, const Component* b) {
+    if (a->m_priority != b->m_priority) return a->m_priority < b->m_priority;
+    return a->m_sequence < b->m_sequence;
+}
 
 void Runtime::runStarts() {
     if (m_startQueue.empty()) return;
@@ -167,10 +170,7 @@ void Runtime::runStarts() {
     queue.erase(std::remove_if(queue.begin(), queue.end(), [](const Ref<Component>& r) { return r.missing(); }),
                 queue.end());
     std::stable_sort(queue.begin(), queue.end(), [](const Ref<Component>& a, const Ref<Component>& b) {
-        const Component* ca = a.rawUnchecked();
-        const Component* cb = b.rawUnchecked();
-        if (ca->m_priority != cb->m_priority) return ca->m_priority < cb->m_priority;
-        return ca->m_sequence < cb->m_sequence;
+        return runsBefore(a.rawUnchecked(), b.rawUnchecked());
     });
     for (Ref<Component>& ref : queue) {
         Component* c = ref.get();
@@ -189,21 +189,15 @@ void Runtime::mergeDispatch() {
         m_dispatchDirty = false;
     }
     if (!m_pendingDispatch.empty()) {
-        auto less = [](const Component* a, const Component* b) {
-            if (a->m_priority != b->m_priority) return a->m_priority < b->m_priority;
-            return a->m_sequence < b->m_sequence;
-        };
-        std::stable_sort(m_pendingDispatch.begin(), m_pendingDispatch.end(), less);
+        std::stable_sort(m_pendingDispatch.begin(), m_pendingDispatch.end(), runsBefore);
         const size_t mid = m_dispatch.size();
         m_dispatch.insert(m_dispatch.end(), m_pendingDispatch.begin(), m_pendingDispatch.end());
         m_pendingDispatch.clear();
         std::inplace_merge(m_dispatch.begin(), m_dispatch.begin() + static_cast<std::ptrdiff_t>(mid), m_dispatch.end(),
-                           less);
+                           runsBefore);
     }
     for (size_t i = 0; i < m_dispatch.size(); ++i) m_dispatch[i]->m_dispatchIndex = static_cast<int>(i);
 }
-
-size_t Runtime::dispatchCount() const { return m_dispatch.size() + m_pendingDispatch.size(); }
 
 void Runtime::runPhase(Phase phase) {
     mergeDispatch();
@@ -308,7 +302,7 @@ void Runtime::destroyImmediate(Object* object) {
     owned.reset();
 }
 
-void Runtime::flushDestroys(bool /*endOfFrame*/) {
+void Runtime::flushDestroys() {
     for (size_t i = 0; i < m_delayedDestroys.size();) {
         if (m_delayedDestroys[i].atTime <= m_time.time + 1e-9) {
             DelayedDestroy d = m_delayedDestroys[i];
@@ -458,7 +452,7 @@ void Runtime::tick(float frameSeconds) {
     resumeRoutines(WaitKind::NextFrame);
     runPhase(Phase::LateFrame);
     resumeRoutines(WaitKind::EndOfFrame);
-    flushDestroys(true);
+    flushDestroys();
     if (!m_frameTasks.empty()) {
         std::vector<std::function<bool()>> tasks;
         tasks.swap(m_frameTasks);
@@ -499,7 +493,6 @@ void Runtime::runPosted() {
 // ---- application --------------------------------------------------------
 
 void Runtime::setApplicationPaused(bool paused) {
-    m_paused = paused;
     mergeDispatch();
     std::vector<Ref<Component>> refs(m_dispatch.begin(), m_dispatch.end());
     for (auto& r : refs)

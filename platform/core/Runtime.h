@@ -111,13 +111,11 @@ public:
     void createComponents(std::vector<Component*>& components);
     void onComponentAdded(Component& component);
     void refreshEnable(Component& component);
-    void componentEnabledChanged(Component& component);
     RoutineId startRoutine(Component& owner, Routine routine);
     void stopRoutine(RoutineId id);
     void stopRoutines(const Component& owner);
     bool isRoutineRunning(RoutineId id) const;
     uint64_t nextSequence() { return ++m_sequence; }
-    size_t dispatchCount() const;
 
 private:
     enum class Phase { PhysicsStep, Frame, LateFrame };
@@ -133,13 +131,15 @@ private:
         Ref<Component> component;
     };
 
+    // Execution order: priority, then creation.
+    static bool runsBefore(const Component* a, const Component* b);
     void runPhase(Phase phase);
     void runStarts();
     void mergeDispatch();
     void resumeRoutines(WaitKind kind);
     bool routineReady(RoutineEntry& e, WaitKind kind);
     void armWait(WaitRequest& w);
-    void flushDestroys(bool endOfFrame);
+    void flushDestroys();
     void runPosted();
     void destroyTreeImmediate(Object& object);
     void unregister(Component& component);
@@ -169,7 +169,6 @@ private:
 
     uint64_t m_sequence = 0;
     bool m_quit = false;
-    bool m_paused = false;
     Runtime* m_previous = nullptr;
 };
 

@@ -162,30 +162,33 @@ void TypeRegistry::loadStructFields(std::type_index type, void* self, const Json
     ctx.path = base;
 }
 
-bool TypeRegistry::copyComponentFields(const Component& source, Component& copy, const CloneContext& ctx) const {
-    const TypeInfo* info = find(source.typeName());
+namespace {
+// Copies every registered field, base types first; cast turns an object of
+// the registered kind into each owner type (null when it is not one).
+template <class T>
+bool copyFields(const TypeRegistry& reg, const T& source, T& copy, const CloneContext& ctx,
+                void* (*cast)(const TypeInfo&, T&)) {
+    const TypeInfo* info = reg.find(source.typeName());
     if (!info) return false;
-    for (const TypeInfo* t : chain(*this, info)) {
-        if (!t->castComponent) continue;
-        const void* s = t->castComponent(const_cast<Component*>(&source));
-        void* d = t->castComponent(&copy);
+    for (const TypeInfo* t : chain(reg, info)) {
+        const void* s = cast(*t, const_cast<T&>(source));
+        void* d = cast(*t, copy);
         if (!s || !d) continue;
         for (const FieldInfo& f : t->fields) f.copy(s, d, ctx);
     }
     return true;
 }
+} // namespace
+
+bool TypeRegistry::copyComponentFields(const Component& source, Component& copy, const CloneContext& ctx) const {
+    return copyFields<Component>(*this, source, copy, ctx, [](const TypeInfo& t, Component& c) -> void* {
+        return t.castComponent ? t.castComponent(&c) : nullptr;
+    });
+}
 
 bool TypeRegistry::copyAssetFields(const Asset& source, Asset& copy, const CloneContext& ctx) const {
-    const TypeInfo* info = find(source.typeName());
-    if (!info) return false;
-    for (const TypeInfo* t : chain(*this, info)) {
-        if (!t->castAsset) continue;
-        const void* s = t->castAsset(const_cast<Asset*>(&source));
-        void* d = t->castAsset(&copy);
-        if (!s || !d) continue;
-        for (const FieldInfo& f : t->fields) f.copy(s, d, ctx);
-    }
-    return true;
+    return copyFields<Asset>(*this, source, copy, ctx,
+                             [](const TypeInfo& t, Asset& a) -> void* { return t.castAsset ? t.castAsset(&a) : nullptr; });
 }
 
 bool TypeRegistry::copyStructFields(std::type_index type, const void* source, void* copy, const CloneContext& ctx) const {

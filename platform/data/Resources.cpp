@@ -310,8 +310,14 @@ void Resources::reset() {
 // ---- cloning ----------------------------------------------------------------
 
 namespace {
-std::unique_ptr<Object> cloneStructure(const Object& src, CloneContext& ctx,
-                                       std::vector<std::pair<const Component*, Component*>>& pairs) {
+// A component of the copy, owned here until all objects exist, so that its
+// fields (whose references point anywhere in the tree) can be copied.
+struct PendingComponent {
+    const Component* source;
+    std::unique_ptr<Component> copy;
+};
+
+std::unique_ptr<Object> cloneStructure(const Object& src, CloneContext& ctx, std::vector<PendingComponent>& pending) {
     auto copy = std::make_unique<Object>(src.name());
     copy->setTag(src.tag());
     copy->setLayer(src.layer());
@@ -328,35 +334,32 @@ std::unique_ptr<Object> cloneStructure(const Object& src, CloneContext& ctx,
             Log::error(std::string("Cannot copy component ") + c->displayText());
             continue;
         }
-        Component* raw = made.get();
-        // Added later, once the copy is placed, so no life-cycle step runs early.
-        pairs.emplace_back(c, raw);
-        ctx.map[c] = raw;
-        made.release();
+        ctx.map[c] = made.get();
+        pending.push_back({c, std::move(made)});
     }
     for (size_t i = 0; i < src.childCount(); ++i) {
         const Object* child = src.child(i);
         if (!child->isAlive()) continue;
-        copy->adoptChild(cloneStructure(*child, ctx, pairs));
+        copy->adoptChild(cloneStructure(*child, ctx, pending));
     }
     return copy;
 }
 
-void attachComponents(const CloneContext& ctx, std::vector<std::pair<const Component*, Component*>>& pairs) {
-    for (auto& [src, dst] : pairs) {
-        TypeRegistry::instance().copyComponentFields(*src, *dst, ctx);
-        Object* owner = ctx.remap(&src->object());
-        owner->addComponent(std::unique_ptr<Component>(dst));
+void attachComponents(const CloneContext& ctx, std::vector<PendingComponent>& pending) {
+    for (PendingComponent& p : pending) {
+        TypeRegistry::instance().copyComponentFields(*p.source, *p.copy, ctx);
+        Object* owner = ctx.remap(&p.source->object());
+        owner->addComponent(std::move(p.copy));
     }
 }
 } // namespace
 
 std::unique_ptr<Object> cloneTree(const Object& source) {
     CloneContext ctx;
-    std::vector<std::pair<const Component*, Component*>> pairs;
-    std::unique_ptr<Object> copy = cloneStructure(source, ctx, pairs);
+    std::vector<PendingComponent> pending;
+    std::unique_ptr<Object> copy = cloneStructure(source, ctx, pending);
     // The copy is detached: adding components runs no life-cycle step.
-    attachComponents(ctx, pairs);
+    attachComponents(ctx, pending);
     return copy;
 }
 

@@ -43,7 +43,6 @@ std::unique_ptr<Object> Scene::detachRoot(Object* object) {
 }
 
 void Scene::destroyAllObjects() {
-    m_unloading = true;
     Runtime* rt = Runtime::currentOrNull();
     while (!m_roots.empty()) {
         Object* last = m_roots.back().get();
@@ -52,7 +51,6 @@ void Scene::destroyAllObjects() {
         else
             m_roots.pop_back();
     }
-    m_unloading = false;
 }
 
 } // namespace platform

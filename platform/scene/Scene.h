@@ -50,12 +50,10 @@ public:
     void adoptRoot(std::unique_ptr<Object> object, int index = -1);
     std::unique_ptr<Object> detachRoot(Object* object);
     void destroyAllObjects();
-    bool isUnloading() const { return m_unloading; }
 
 private:
     std::string m_name;
     int m_buildIndex;
-    bool m_unloading = false;
     std::vector<std::unique_ptr<Object>> m_roots;
     std::vector<std::type_index> m_systemTypes;
     std::vector<std::unique_ptr<SceneSystem>> m_systems;

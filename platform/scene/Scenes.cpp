@@ -6,13 +6,11 @@
 
 namespace platform {
 
-struct SceneLoadAccess {
-    static std::string& name(AsyncSceneLoad& l) { return l.m_name; }
-    static int& index(AsyncSceneLoad& l) { return l.m_buildIndex; }
-    static float& progress(AsyncSceneLoad& l) { return l.m_progress; }
-    static bool& done(AsyncSceneLoad& l) { return l.m_done; }
-    static int& step(AsyncSceneLoad& l) { return l.m_step; }
-    static std::unique_ptr<Scene>& prepared(AsyncSceneLoad& l) { return l.m_prepared; }
+// Starts asynchronous loads; the only code that steps them.
+class SceneLoader {
+public:
+    static std::shared_ptr<AsyncSceneLoad> start(const std::string& name);
+    static std::shared_ptr<AsyncSceneLoad> failed();
 };
 
 namespace Scenes {
@@ -32,28 +30,25 @@ void activate(std::unique_ptr<Scene> scene) {
 }
 } // namespace
 
-const std::vector<std::string>& buildList() {
-    static std::vector<std::string> list;
-    static bool loaded = false;
-    if (!loaded) {
-        loaded = true;
-        if (const Json* settings = Resources::loadJson("ProjectSettings"))
-            if (settings->contains("scenes") && (*settings)["scenes"].is_array())
-                for (const auto& s : (*settings)["scenes"])
-                    if (s.is_string()) list.push_back(s.get<std::string>());
-    }
+std::vector<std::string> buildList() {
+    // Read from the data each time, so it follows the data root.
+    std::vector<std::string> list;
+    if (const Json* settings = Resources::loadJson("ProjectSettings"))
+        if (settings->contains("scenes") && (*settings)["scenes"].is_array())
+            for (const auto& s : (*settings)["scenes"])
+                if (s.is_string()) list.push_back(s.get<std::string>());
     return list;
 }
 
 int buildIndexOf(std::string_view name) {
-    const auto& list = buildList();
+    const std::vector<std::string> list = buildList();
     for (size_t i = 0; i < list.size(); ++i)
         if (list[i] == name) return static_cast<int>(i);
     return -1;
 }
 
 std::string nameAt(int buildIndex) {
-    const auto& list = buildList();
+    const std::vector<std::string> list = buildList();
     if (buildIndex < 0 || static_cast<size_t>(buildIndex) >= list.size()) return {};
     return list[static_cast<size_t>(buildIndex)];
 }
@@ -111,42 +106,13 @@ void load(int buildIndex) {
     });
 }
 
-std::shared_ptr<AsyncSceneLoad> loadAsync(const std::string& name) {
-    auto op = std::make_shared<AsyncSceneLoad>();
-    SceneLoadAccess::name(*op) = name;
-    SceneLoadAccess::index(*op) = buildIndexOf(name);
-    // The loader keeps the operation alive until it ends.
-    Runtime::current().addFrameTask([op] {
-        AsyncSceneLoad& l = *op;
-        int& step = SceneLoadAccess::step(l);
-        if (step == 0) {
-            SceneLoadAccess::prepared(l) = build(SceneLoadAccess::name(l));
-            if (!SceneLoadAccess::prepared(l)) {
-                SceneLoadAccess::done(l) = true;
-                return true;
-            }
-        }
-        if (step < kLoadFrames) {
-            ++step;
-            SceneLoadAccess::progress(l) = 0.9f * static_cast<float>(step) / static_cast<float>(kLoadFrames);
-            return false;
-        }
-        if (!l.allowSceneActivation) return false;
-        SceneLoadAccess::progress(l) = 1.0f;
-        SceneLoadAccess::done(l) = true;
-        activate(std::move(SceneLoadAccess::prepared(l)));
-        return true;
-    });
-    return op;
-}
+std::shared_ptr<AsyncSceneLoad> loadAsync(const std::string& name) { return SceneLoader::start(name); }
 
 std::shared_ptr<AsyncSceneLoad> loadAsync(int buildIndex) {
     const std::string name = nameAt(buildIndex);
     if (name.empty()) {
         Log::error("Scene with build index " + std::to_string(buildIndex) + " couldn't be loaded: not in the build list");
-        auto op = std::make_shared<AsyncSceneLoad>();
-        SceneLoadAccess::done(*op) = true;
-        return op;
+        return SceneLoader::failed();
     }
     return loadAsync(name);
 }
@@ -156,4 +122,38 @@ const std::string& activeName() { return Runtime::current().activeScene().name()
 Event<Scene&>& loaded() { return loadedEvent(); }
 
 } // namespace Scenes
+std::shared_ptr<AsyncSceneLoad> SceneLoader::start(const std::string& name) {
+    auto op = std::make_shared<AsyncSceneLoad>();
+    op->m_name = name;
+    // The runtime's frame task keeps the operation alive until it ends.
+    Runtime::current().addFrameTask([op] { return op->advance(); });
+    return op;
+}
+
+std::shared_ptr<AsyncSceneLoad> SceneLoader::failed() {
+    auto op = std::make_shared<AsyncSceneLoad>();
+    op->m_done = true;
+    return op;
+}
+
+bool AsyncSceneLoad::advance() {
+    if (m_step == 0) {
+        m_prepared = Scenes::build(m_name);
+        if (!m_prepared) {
+            m_done = true;
+            return true;
+        }
+    }
+    if (m_step < Scenes::kLoadFrames) {
+        ++m_step;
+        m_progress = 0.9f * static_cast<float>(m_step) / static_cast<float>(Scenes::kLoadFrames);
+        return false;
+    }
+    if (!allowSceneActivation) return false;
+    m_progress = 1.0f;
+    m_done = true;
+    Scenes::activate(std::move(m_prepared));
+    return true;
+}
+
 } // namespace platform

@@ -25,18 +25,20 @@ public:
     const std::string& sceneName() const { return m_name; }
 
 private:
-    friend struct SceneLoadAccess;
+    friend class SceneLoader;
+    // One frame of loading; true once the load has ended.
+    bool advance();
+
     std::string m_name;
-    int m_buildIndex = -1;
     float m_progress = 0.0f;
     bool m_done = false;
-    int m_step = 0;
+    int m_step = 0; // frames loaded so far
     std::unique_ptr<Scene> m_prepared;
 };
 
 namespace Scenes {
 
-const std::vector<std::string>& buildList();
+std::vector<std::string> buildList();
 int buildIndexOf(std::string_view name); // -1 when not in the list
 std::string nameAt(int buildIndex);      // empty when out of range
 

@@ -259,7 +259,7 @@ KeyValueStore::~KeyValueStore() {
 std::string KeyValueStore::defaultPath() {
     if (std::string path = envValue("DRIVEGAME_STORE_PATH"); !path.empty()) return path;
     const std::filesystem::path file = std::filesystem::path("drivegame") / (userFileName() + ".db");
-    // The base directory spec ignores a relative XDG_DATA_HOME.
+    // The XDG base-directory rules ignore a relative XDG_DATA_HOME.
     const std::string dataHome = envValue("XDG_DATA_HOME");
     if (!dataHome.empty() && dataHome.front() == '/') return (std::filesystem::path(dataHome) / file).string();
     const std::string home = homeDirectory();

@@ -18,7 +18,6 @@ inline float time() {
     const TimeState& t = Runtime::current().time();
     return static_cast<float>(t.inPhysicsStep ? t.fixedTime : t.time);
 }
-inline double timeAsDouble() { return Runtime::current().time().time; }
 inline float unscaledTime() { return static_cast<float>(Runtime::current().time().unscaledTime); }
 inline float fixedTime() { return static_cast<float>(Runtime::current().time().fixedTime); }
 inline uint64_t frameCount() { return Runtime::current().time().frameCount; }
