@@ -299,54 +299,45 @@ void VEKO_Engine::Emit() {
 
 // ---- final drive and top speed ---------------------------------------------------
 
-float VEKO_Engine::CollectDrivenCircumference(std::vector<VEKO_Differential*>& differentials) {
-    differentials.clear();
+bool VEKO_Engine::CollectDrivenGeometry(DrivenGeometry& out) {
     VEKO_CarController* car = CarController();
-    if (!car) return 0.0f;
+    if (!car) return false;
+    VEKO_Gearbox* gearbox = car->object().getComponentInChildren<VEKO_Gearbox>(true);
+    if (!gearbox || gearbox->gearRatios.empty()) return false;
+    out.lastGearRatio = gearbox->gearRatios.back();
+    out.differentials.clear();
     float sum = 0.0f;
     for (VEKO_Differential* differential : car->object().getComponentsInChildren<VEKO_Differential>(true)) {
         VEKO_Axle* axle = differential->connectedAxle.get();
         if (!axle || !differential->object().activeInHierarchy()) continue;
-        differentials.push_back(differential);
+        out.differentials.push_back(differential);
         sum += kTwoPi * car->GetAverageWheelRadius(axle);
     }
-    return differentials.empty() ? 0.0f : sum / static_cast<float>(differentials.size());
+    if (out.differentials.empty()) return false;
+    out.circumference = sum / static_cast<float>(out.differentials.size());
+    return true;
 }
 
 void VEKO_Engine::UpdateMaximumSpeed() {
-    VEKO_CarController* car = CarController();
-    if (!car) return;
-    VEKO_Gearbox* gearbox = car->object().getComponentInChildren<VEKO_Gearbox>(true);
-    if (!gearbox || gearbox->gearRatios.empty()) return;
-
-    std::vector<VEKO_Differential*> differentials;
-    const float circumference = CollectDrivenCircumference(differentials);
-    if (differentials.empty()) return;
-    const float lastRatio = gearbox->gearRatios.back();
+    DrivenGeometry g;
+    if (!CollectDrivenGeometry(g)) return;
     // Without wheel radii the derivation has nothing to go on: keep the authored ratios.
-    if (lastRatio > 0.0f && maximumSpeed > 0.0f && circumference > 0.0f) {
-        const float finalDrive = circumference * (maxEngineRPM / lastRatio) * 60.0f / 1000.0f / maximumSpeed;
-        for (VEKO_Differential* differential : differentials) differential->finalDriveRatio = finalDrive;
+    if (g.lastGearRatio > 0.0f && maximumSpeed > 0.0f && g.circumference > 0.0f) {
+        const float finalDrive = g.circumference * (maxEngineRPM / g.lastGearRatio) * 60.0f / 1000.0f / maximumSpeed;
+        for (VEKO_Differential* differential : g.differentials) differential->finalDriveRatio = finalDrive;
     }
     // The garage's speed upgrade keeps its own default top speed; it takes
     // this value once that upgrade exists.
 }
 
 void VEKO_Engine::RetrieveMaximumSpeed() {
-    VEKO_CarController* car = CarController();
-    if (!car) return;
-    VEKO_Gearbox* gearbox = car->object().getComponentInChildren<VEKO_Gearbox>(true);
-    if (!gearbox || gearbox->gearRatios.empty()) return;
-
-    std::vector<VEKO_Differential*> differentials;
-    const float circumference = CollectDrivenCircumference(differentials);
-    if (differentials.empty()) return;
+    DrivenGeometry g;
+    if (!CollectDrivenGeometry(g)) return;
     float finalDrive = 0.0f;
-    for (const VEKO_Differential* differential : differentials) finalDrive += differential->finalDriveRatio;
-    finalDrive /= static_cast<float>(differentials.size());
-    const float lastRatio = gearbox->gearRatios.back();
-    if (lastRatio <= 0.0f || finalDrive <= 0.0f) return; // no top speed through a zero ratio
-    maximumSpeed = maximumSpeed_Old = circumference * (maxEngineRPM / lastRatio / finalDrive) * 60.0f / 1000.0f;
+    for (const VEKO_Differential* differential : g.differentials) finalDrive += differential->finalDriveRatio;
+    finalDrive /= static_cast<float>(g.differentials.size());
+    if (g.lastGearRatio <= 0.0f || finalDrive <= 0.0f) return; // no top speed through a zero ratio
+    maximumSpeed = maximumSpeed_Old = g.circumference * (maxEngineRPM / g.lastGearRatio / finalDrive) * 60.0f / 1000.0f;
 }
 
 // ---- reset ------------------------------------------------------------------------

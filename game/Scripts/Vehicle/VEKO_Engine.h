@@ -111,7 +111,12 @@ private:
     void GenerateTorque();
     void ApplyNegativeFeedback();
     void Emit();
-    // Mean circumference (m) of the driven axles of the active differentials,
-    // and those differentials. 0 when there are none.
-    float CollectDrivenCircumference(std::vector<VEKO_Differential*>& differentials);
+    // What the top speed and the final drive are derived from.
+    struct DrivenGeometry {
+        float lastGearRatio = 0.0f;                   // ratio of the highest gear
+        float circumference = 0.0f;                   // mean of the driven axles, m
+        std::vector<VEKO_Differential*> differentials; // active ones with an axle
+    };
+    // False without a car, a gearbox with ratios or an active differential.
+    bool CollectDrivenGeometry(DrivenGeometry& out);
 };
