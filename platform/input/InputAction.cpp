@@ -33,13 +33,6 @@ Vec3 applyProcessors(const std::vector<InputProcessor>& processors, Vec3 v) {
     return v;
 }
 
-InputActionChangeEvent changeOf(InputActionChange change, InputAction* action) {
-    InputActionChangeEvent e;
-    e.change = change;
-    e.action = action;
-    return e;
-}
-
 } // namespace
 
 bool InputAction::CallbackContext::readValueAsButton() const { return value.magnitude() >= kInputPressPoint; }
@@ -83,7 +76,7 @@ void InputAction::setEnabled(bool enabled, bool notify) {
         }
         input.addEnabledAction(*this);
         input.ensureFrameDriver();
-        if (notify) InputSystem::onActionChange.raise(changeOf(InputActionChange::ActionEnabled, this));
+        if (notify) InputSystem::onActionChange.raise(InputActionChangeEvent::of(InputActionChange::ActionEnabled, this));
         return;
     }
     Ref<InputAction> self(this);
@@ -101,10 +94,10 @@ void InputAction::setEnabled(bool enabled, bool notify) {
         CallbackContext ctx{this, InputActionPhase::Cancelled, Vec3::zero(), -1};
         cancelled.raise(ctx);
         if (!self) return;
-        InputSystem::onActionChange.raise(changeOf(InputActionChange::ActionCancelled, this));
+        InputSystem::onActionChange.raise(InputActionChangeEvent::of(InputActionChange::ActionCancelled, this));
         if (!self) return;
     }
-    if (notify) InputSystem::onActionChange.raise(changeOf(InputActionChange::ActionDisabled, this));
+    if (notify) InputSystem::onActionChange.raise(InputActionChangeEvent::of(InputActionChange::ActionDisabled, this));
 }
 
 bool InputAction::wasPressedThisFrame() const {
@@ -185,7 +178,7 @@ bool InputAction::raisePhase(Event<CallbackContext&>& event, InputActionPhase ph
     CallbackContext ctx{this, phase, m_value, m_valueBinding};
     event.raise(ctx);
     if (!self || m_generation != generation) return false;
-    InputSystem::onActionChange.raise(changeOf(change, this));
+    InputSystem::onActionChange.raise(InputActionChangeEvent::of(change, this));
     return self && m_generation == generation;
 }
 
@@ -262,7 +255,7 @@ void InputAction::setOverride(size_t index, std::string path) {
 }
 
 void InputAction::notifyBoundControlsChanged() {
-    InputSystem::onActionChange.raise(changeOf(InputActionChange::BoundControlsChanged, this));
+    InputSystem::onActionChange.raise(InputActionChangeEvent::of(InputActionChange::BoundControlsChanged, this));
 }
 
 bool InputAction::applyBindingOverride(int bindingIndex, std::string_view path) {

@@ -44,20 +44,6 @@ PLATFORM_REGISTER_ASSET(InputActionAsset, Asset) {
 
 namespace {
 
-InputActionChangeEvent mapChange(InputActionChange change, InputActionMap* map) {
-    InputActionChangeEvent e;
-    e.change = change;
-    e.map = map;
-    return e;
-}
-
-InputActionChangeEvent assetChange(InputActionChange change, InputActionAsset* asset) {
-    InputActionChangeEvent e;
-    e.change = change;
-    e.asset = asset;
-    return e;
-}
-
 bool isKnownProcessor(std::string_view name) {
     return equalsIgnoreCase(name, "invert") || equalsIgnoreCase(name, "scale") || equalsIgnoreCase(name, "deadzone");
 }
@@ -107,7 +93,7 @@ void InputActionMap::enable() {
             a->setEnabled(true, false);
             changed = true;
         }
-    if (changed) InputSystem::onActionChange.raise(mapChange(InputActionChange::ActionMapEnabled, this));
+    if (changed) InputSystem::onActionChange.raise(InputActionChangeEvent::of(InputActionChange::ActionMapEnabled, this));
 }
 
 void InputActionMap::disable() {
@@ -118,7 +104,7 @@ void InputActionMap::disable() {
             m_actions[i]->setEnabled(false, false); // may cancel and run handlers
             changed = true;
         }
-    if (self && changed) InputSystem::onActionChange.raise(mapChange(InputActionChange::ActionMapDisabled, this));
+    if (self && changed) InputSystem::onActionChange.raise(InputActionChangeEvent::of(InputActionChange::ActionMapDisabled, this));
 }
 
 // ---- asset ------------------------------------------------------------------
@@ -240,7 +226,7 @@ bool InputActionAsset::loadBindingOverridesFromJson(std::string_view json, bool 
                     if (a.bindings()[b].hasOverride()) a.setOverride(b, {});
             }
     for (Pending& p : pending) p.action->setOverride(static_cast<size_t>(p.index), std::move(p.path));
-    InputSystem::onActionChange.raise(assetChange(InputActionChange::BoundControlsChanged, this));
+    InputSystem::onActionChange.raise(InputActionChangeEvent::of(InputActionChange::BoundControlsChanged, this));
     return true;
 }
 
@@ -255,7 +241,7 @@ void InputActionAsset::removeAllBindingOverrides() {
                     changed = true;
                 }
         }
-    if (changed) InputSystem::onActionChange.raise(assetChange(InputActionChange::BoundControlsChanged, this));
+    if (changed) InputSystem::onActionChange.raise(InputActionChangeEvent::of(InputActionChange::BoundControlsChanged, this));
 }
 
 // ---- data -----------------------------------------------------------------------

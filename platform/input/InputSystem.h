@@ -51,6 +51,17 @@ struct InputActionChangeEvent {
 
     // The change is about this action, its map or its asset.
     bool concerns(const InputAction& action) const;
+
+    // A change of one action, map or asset.
+    static InputActionChangeEvent of(InputActionChange change, InputAction* action) {
+        return {change, action, nullptr, nullptr};
+    }
+    static InputActionChangeEvent of(InputActionChange change, InputActionMap* map) {
+        return {change, nullptr, map, nullptr};
+    }
+    static InputActionChangeEvent of(InputActionChange change, InputActionAsset* asset) {
+        return {change, nullptr, nullptr, asset};
+    }
 };
 
 class InputSystem {
