@@ -10,7 +10,6 @@
 namespace platform {
 namespace {
 
-float magnitudeOf(const Vec3& v) { return v.magnitude(); }
 
 Vec3 applyProcessors(const std::vector<InputProcessor>& processors, Vec3 v) {
     for (const InputProcessor& p : processors) {
@@ -20,7 +19,7 @@ Vec3 applyProcessors(const std::vector<InputProcessor>& processors, Vec3 v) {
             v *= p.factor;
         } else if (equalsIgnoreCase(p.name, "deadzone")) {
             // Radial for vectors; rescales what is left so the range stays 0..1.
-            const float m = magnitudeOf(v);
+            const float m = v.magnitude();
             if (m < p.min || m <= 0.0f) {
                 v = Vec3::zero();
             } else {
