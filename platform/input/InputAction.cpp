@@ -10,7 +10,6 @@
 namespace platform {
 namespace {
 
-
 Vec3 applyProcessors(const std::vector<InputProcessor>& processors, Vec3 v) {
     for (const InputProcessor& p : processors) {
         if (equalsIgnoreCase(p.name, "invert")) {
