@@ -9,6 +9,7 @@
 #include "Manager/VEKO_SceneManager.h"
 #include "Manager/VEKO_TransportOnTrigger.h"
 #include "Vehicle/VEKO_CarController.h"
+#include "Vehicle/VEKO_Damage.h"
 #include "Vehicle/VEKO_Engine.h"
 #include "Vehicle/VEKO_Gearbox.h"
 
@@ -157,6 +158,25 @@ TEST_F(VEKOTest, RepairWithoutAPlayerCarDoesNothing) {
     EXPECT_EQ(manager()->activePlayerVehicle.get(), nullptr);
     EXPECT_TRUE(car->object().activeInHierarchy());
     EXPECT_TRUE(log.entries().empty());
+}
+
+TEST_F(VEKOTest, RepairRequestsAFullRepairFromTheDamageModule) {
+    manager()->registerLastVehicleAsPlayer = false;
+    VEKO_CarController* car = VEKO::SpawnVKO(carTemplate(), Vec3(0, 5, 0), Quat::identity(), false, true, true);
+    Object* body = runtime->createObject("Damage");
+    body->setParent(&car->object(), false);
+    VEKO_Damage* damage = body->addComponent<VEKO_Damage>();
+    ASSERT_EQ(car->Damage(), damage);
+
+    VEKO::Repair();
+    EXPECT_FALSE(damage->repairNow) << "no player car: nothing is asked";
+    VEKO::Repair(car);
+    EXPECT_TRUE(damage->repairNow);
+
+    damage->repairNow = false;
+    VEKO::RegisterPlayerVehicle(car);
+    VEKO::Repair();
+    EXPECT_TRUE(damage->repairNow);
 }
 
 // ---- settings choices --------------------------------------------------------------

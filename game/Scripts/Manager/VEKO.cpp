@@ -5,6 +5,7 @@
 #include "Data Assets/VEKO_Settings.h"
 #include "Manager/VEKO_SceneManager.h"
 #include "Vehicle/VEKO_CarController.h"
+#include "Vehicle/VEKO_Damage.h"
 
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
@@ -127,9 +128,8 @@ void VEKO::SetAutomaticGear(VEKO_CarController* vehicle, VEKO_Gearbox::Transmiss
 }
 
 void VEKO::Repair(VEKO_CarController* carController) {
-    if (!carController || !carController->Damage()) return;
-    // The damage module takes no repair request yet (it only resets itself),
-    // so there is nothing to hand it until it does.
+    if (!carController) return;
+    if (VEKO_Damage* damage = carController->Damage()) damage->repairNow = true;
 }
 
 void VEKO::Repair() {

@@ -8,4 +8,7 @@ class VEKO_TrailerController : public VEKO_GenericComponent {
     PLATFORM_COMPONENT(VEKO_TrailerController)
 public:
     bool attached = false; // the hitch joint is connected to a body
+
+    // Unhitches the trailer; empty until hitching lands.
+    void DetachTrailer() {}
 };

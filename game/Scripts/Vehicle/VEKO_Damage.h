@@ -9,6 +9,9 @@ class VEKO_Damage : public VEKO_Component {
 public:
     // Reset on enabling or disabling.
     void Reload() {}
+
+    bool repairNow = false; // a full repair is requested (carried out with the module's feature)
+    bool repaired = true;   // the car is in its undamaged state
     // Forwarded by the car at the start of every contact.
     void OnCollision(const platform::Collision& /*collision*/) {}
 };

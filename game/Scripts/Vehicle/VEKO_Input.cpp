@@ -315,21 +315,6 @@ VEKO_Recorder* playerRecorder(VEKO_Input& input) {
     return addons ? addons->Recorder() : nullptr;
 }
 
-// The recorder and the trailer bring these operations with their own
-// features; until they do, the events report the unchanged state.
-template <class Recorder>
-void toggleRecording(Recorder& recorder) {
-    if constexpr (requires { recorder.Record(); }) recorder.Record();
-}
-template <class Recorder>
-void toggleReplay(Recorder& recorder) {
-    if constexpr (requires { recorder.Play(); }) recorder.Play();
-}
-template <class Trailer>
-void detachTrailer(Trailer& trailer) {
-    if constexpr (requires { trailer.DetachTrailer(); }) trailer.DetachTrailer();
-}
-
 } // namespace
 
 void VEKO_Input::VEKO_InputManager_OnStartEngine() {
@@ -485,21 +470,21 @@ void VEKO_Input::VEKO_InputManager_OnTrailerDetach() {
     VEKO_TrailerAttacher* attacher = addons ? addons->TrailAttacher() : nullptr;
     VEKO_TrailerController* trailer = attacher ? attacher->attachedTrailer.get() : nullptr;
     if (!trailer) return;
-    detachTrailer(*trailer);
+    trailer->DetachTrailer();
     Inform("Trailer Detached");
 }
 
 void VEKO_Input::VEKO_InputManager_OnRecord() {
     VEKO_Recorder* recorder = playerRecorder(*this);
     if (!recorder) return;
-    toggleRecording(*recorder);
+    recorder->Record();
     Inform(recorder->mode == VEKO_Recorder::RecorderMode::Record ? "Recording Started" : "Recording Stopped");
 }
 
 void VEKO_Input::VEKO_InputManager_OnReplay() {
     VEKO_Recorder* recorder = playerRecorder(*this);
     if (!recorder) return;
-    toggleReplay(*recorder);
+    recorder->Play();
     Inform(recorder->mode == VEKO_Recorder::RecorderMode::Play ? "Replaying Started" : "Replaying Stopped");
 }
 

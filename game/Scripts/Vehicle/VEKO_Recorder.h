@@ -50,6 +50,10 @@ public:
 
     // Reset on enabling or disabling.
     void Reload() { mode = RecorderMode::Neutral; }
+    // Toggle recording and replay; empty until the recorder's feature lands,
+    // so the mode stays as it is.
+    void Record() {}
+    void Play() {}
 
     RecorderMode mode = RecorderMode::Neutral;
 };

@@ -43,14 +43,6 @@ constexpr int kSubstepsAbove = 6;
 // Sideways jolt of a deflating tyre, m/s² per unit of the random side.
 constexpr float kDeflateJolt = 25.0f;
 
-// A flat tyre means the car is no longer fully repaired. Written against
-// the damage module's repaired flag; a damage module without one has
-// nothing to clear.
-template <class Damage>
-void ClearRepaired(Damage& damage) {
-    if constexpr (requires { damage.repaired = false; }) damage.repaired = false;
-}
-
 } // namespace
 
 // ---- readings ---------------------------------------------------------------
@@ -437,7 +429,7 @@ void VEKO_WheelCollider::Deflate() {
                                      platform::ForceMode::Acceleration);
             car->OnWheelDeflated();
         }
-        if (VEKO_Damage* damage = car->Damage()) ClearRepaired(*damage);
+        if (VEKO_Damage* damage = car->Damage()) damage->repaired = false;
     }
 }
 
