@@ -121,7 +121,7 @@ TEST_F(DataAssetsTest, EveryNamedAssetLoadsByItsClassName) {
 
 // ---- car templates ---------------------------------------------------------------
 
-struct CarSpec {
+struct CarFigures {
     const char* name;
     float minMass, maxMass;     // kg
     float minTorque, maxTorque; // N·m
@@ -129,13 +129,13 @@ struct CarSpec {
     bool frontDriven;
 };
 // Test listings show the row name rather than its bytes.
-inline void PrintTo(const CarSpec& row, std::ostream* os) { *os << row.name; }
+inline void PrintTo(const CarFigures& row, std::ostream* os) { *os << row.name; }
 
-class CarTemplateTest : public FrameworkTest, public ::testing::WithParamInterface<CarSpec> {};
+class CarTemplateTest : public FrameworkTest, public ::testing::WithParamInterface<CarFigures> {};
 
 TEST_P(CarTemplateTest, LoadsAndRunsWithoutAWarningOrError) {
-    const CarSpec& spec = GetParam();
-    const Object* proto = platform::Resources::loadTemplate(spec.name);
+    const CarFigures& expected = GetParam();
+    const Object* proto = platform::Resources::loadTemplate(expected.name);
     ASSERT_NE(proto, nullptr);
     Object* root = platform::instantiate(*proto, {0.0f, 1.0f, 0.0f}, platform::Quat::identity());
     VEKO_CarController* car = root->getComponent<VEKO_CarController>();
@@ -146,13 +146,13 @@ TEST_P(CarTemplateTest, LoadsAndRunsWithoutAWarningOrError) {
         if (entry.level != LogLevel::Info) ADD_FAILURE() << entry.message;
 
     ASSERT_NE(car->Rigid(), nullptr);
-    EXPECT_GE(car->Rigid()->mass(), spec.minMass);
-    EXPECT_LE(car->Rigid()->mass(), spec.maxMass);
+    EXPECT_GE(car->Rigid()->mass(), expected.minMass);
+    EXPECT_LE(car->Rigid()->mass(), expected.maxMass);
     ASSERT_NE(car->Engine(), nullptr);
-    EXPECT_GE(car->Engine()->maximumTorqueAsNM, spec.minTorque);
-    EXPECT_LE(car->Engine()->maximumTorqueAsNM, spec.maxTorque);
+    EXPECT_GE(car->Engine()->maximumTorqueAsNM, expected.minTorque);
+    EXPECT_LE(car->Engine()->maximumTorqueAsNM, expected.maxTorque);
     ASSERT_NE(car->Gearbox(), nullptr);
-    EXPECT_EQ(car->Gearbox()->gearRatios.size(), spec.gears);
+    EXPECT_EQ(car->Gearbox()->gearRatios.size(), expected.gears);
     ASSERT_NE(car->Clutch(), nullptr);
 
     ASSERT_NE(car->FrontAxle(), nullptr);
@@ -161,7 +161,7 @@ TEST_P(CarTemplateTest, LoadsAndRunsWithoutAWarningOrError) {
     EXPECT_EQ(car->RearAxle()->object().name(), "RearAxle");
     EXPECT_EQ(car->ActiveDifferentials(), 1);
     VEKO_Axle* driven = car->Differentials()[0]->connectedAxle.get();
-    EXPECT_EQ(driven, spec.frontDriven ? car->FrontAxle() : car->RearAxle());
+    EXPECT_EQ(driven, expected.frontDriven ? car->FrontAxle() : car->RearAxle());
     EXPECT_EQ(car->AllWheelColliders().size(), 4u);
     for (const auto& wheel : car->AllWheelColliders()) {
         ASSERT_NE(wheel->WheelCollider(), nullptr);
@@ -170,8 +170,8 @@ TEST_P(CarTemplateTest, LoadsAndRunsWithoutAWarningOrError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cars, CarTemplateTest,
-                         ::testing::Values(CarSpec{"CityHatch", 1000.0f, 1200.0f, 120.0f, 160.0f, 5, true},
-                                           CarSpec{"RanchPickup", 1600.0f, 1900.0f, 270.0f, 330.0f, 6, false}),
+                         ::testing::Values(CarFigures{"CityHatch", 1000.0f, 1200.0f, 120.0f, 160.0f, 5, true},
+                                           CarFigures{"RanchPickup", 1600.0f, 1900.0f, 270.0f, 330.0f, 6, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DataAssetsTest, TheDemoListNamesBothCarTemplates) {
