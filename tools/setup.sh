@@ -6,7 +6,10 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 PACKAGES=(build-essential cmake pkg-config nlohmann-json3-dev libsqlite3-dev
-          libbullet-dev libgtest-dev libgmock-dev libbenchmark-dev)
+          libbullet-dev libgtest-dev libgmock-dev libbenchmark-dev
+          libsdl2-dev libepoxy-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
+          libstb-dev libtinygltf-dev fonts-dejavu-core libopenal-dev
+          librecast-dev libenet-dev libopus-dev)
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -21,6 +24,11 @@ if ((${#missing[@]})); then
   $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-JOBS="$(nproc 2>/dev/null || echo 4)"
-cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release >/dev/null
+JOBS="${JOBS:-$(nproc 2>/dev/null || echo 4)}"
+LAUNCHER=()
+if command -v ccache >/dev/null; then
+  export CCACHE_BASEDIR="$ROOT"
+  LAUNCHER=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release "${LAUNCHER[@]}" >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS"
