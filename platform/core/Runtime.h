@@ -6,9 +6,11 @@
 // reaches it through the static lookups (Runtime::current(), Time, Scenes).
 //
 // tick(frame seconds) runs, in order:
-//   every due fixed step: pending starts, physics-step phase, scene systems
-//     (physics world, contacts), physics-step routines;
-//   pending starts, frame phase, frame routines, late-frame phase,
+//   every due fixed step: pending starts, scene systems' beforePhysicsStep,
+//     physics-step phase, scene systems (physics world, contacts),
+//     physics-step routines;
+//   pending starts, scene systems' frame (rigid-body interpolation), frame
+//   phase, frame routines, late-frame phase, scene systems' lateFrame,
 //   end-of-frame routines, deferred and delayed destroys.
 
 #include "platform/core/Object.h"
