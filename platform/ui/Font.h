@@ -10,8 +10,9 @@
 // missing-glyph box.
 //
 // The atlas is white with glyph coverage in alpha; glyphs are rasterised
-// once per (code point, whole pixel size) and never evicted (the atlas grows
-// up to kMaxAtlasSize, then new glyphs are dropped with a warning).
+// once per (code point, whole pixel size) and never evicted; when the atlas
+// is full, new glyphs are dropped with one warning (uvs never move, so quads
+// already handed out stay valid).
 
 #include "platform/math/Vec2.h"
 
@@ -42,6 +43,7 @@ struct TextSettings {
     bool wrap = false;        // break lines at boxWidth (between words; inside a word only when it alone is wider)
     float boxWidth = 0;       // pixels; alignment and wrapping width
     float boxHeight = 0;      // pixels; vertical alignment
+    bool glyphs = true;       // false: lines and size only, nothing rasterised
 };
 
 struct GlyphQuad {
@@ -68,8 +70,7 @@ struct TextLayout {
 
 class Font {
 public:
-    static constexpr int kInitialAtlasSize = 512; // texels per side
-    static constexpr int kMaxAtlasSize = 4096;
+    static constexpr int kAtlasSize = 1024; // texels per side
 
     ~Font();
     Font(const Font&) = delete;
@@ -99,8 +100,7 @@ public:
     // The glyph atlas (RGBA8, white, coverage in alpha); bumps its version
     // whenever glyphs are added.
     const Texture2D* atlas() const { return m_atlas.get(); }
-    int atlasWidth() const { return m_atlasWidth; }
-    int atlasHeight() const { return m_atlasHeight; }
+    int atlasSize() const { return kAtlasSize; }
     // Coverage 0..255 of one atlas texel (tests and tools).
     uint8_t atlasCoverage(int x, int y) const;
 
@@ -116,14 +116,13 @@ private:
     Font();
     const Glyph& glyph(uint32_t codepoint, int pixelSize);
     bool allocate(int width, int height, int& x, int& y);
-    void growAtlas();
+    void syncAtlasTexture();
 
     std::string m_path;
     std::unique_ptr<Face> m_face;
-    std::unique_ptr<Texture2D> m_atlas;
+    std::shared_ptr<Texture2D> m_atlas;
     std::vector<uint8_t> m_coverage; // atlas alpha, row 0 first
-    int m_atlasWidth = 0;
-    int m_atlasHeight = 0;
+    bool m_atlasDirty = false;
     int m_shelfX = 0, m_shelfY = 0, m_shelfHeight = 0; // packing cursor
     std::unordered_map<uint64_t, Glyph> m_glyphs;       // key: pixel size << 32 | code point
     bool m_atlasFullWarned = false;
