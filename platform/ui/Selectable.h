@@ -58,7 +58,6 @@ protected:
     bool m_interactable = true;
 
 private:
-    friend struct SelectableFields;
     bool m_pointerInside = false;
     bool m_pointerDown = false;
     bool m_selected = false;
