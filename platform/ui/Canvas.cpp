@@ -3,6 +3,7 @@
 #include "platform/core/Object.h"
 #include "platform/core/Runtime.h"
 #include "platform/core/TypeRegistry.h"
+#include "platform/render/Screen.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/LayoutGroup.h"
@@ -13,20 +14,7 @@
 
 namespace platform::ui {
 
-namespace {
-constexpr Vec2 kDefaultScreenSize{1920.0f, 1080.0f}; // pixels, until the window reports its size
-Vec2 g_screenSize = kDefaultScreenSize;
-} // namespace
-
-void Canvas::setScreenSize(const Vec2& pixels) {
-    if (pixels.x <= 0 || pixels.y <= 0) {
-        Log::warning("Canvas: ignoring screen size " + std::to_string(pixels.x) + " x " + std::to_string(pixels.y));
-        return;
-    }
-    g_screenSize = pixels;
-}
-
-Vec2 Canvas::screenSize() { return g_screenSize; }
+Vec2 Canvas::screenSize() { return {static_cast<float>(Screen::width()), static_cast<float>(Screen::height())}; }
 
 float Canvas::scaleFactor() const {
     if (scaleMode == ScaleMode::ConstantPixelSize) return constantScaleFactor > 0 ? constantScaleFactor : 1.0f;
@@ -70,13 +58,13 @@ void Canvas::collect(Object& node, const Affine2& parentToScreen, const Rect& pa
         out.push_back({g, toScreen, rect, alpha, blocks, clipped, clip});
     }
     if (RectMask2D* mask = node.getComponent<RectMask2D>(); mask && mask->enabled()) {
-        Vec2 lo = toScreen.apply(rect.min()), hi = lo;
-        for (const Vec2& p : {Vec2{rect.xMin(), rect.yMax()}, rect.max(), Vec2{rect.xMax(), rect.yMin()}}) {
+        Vec2 lo = toScreen.apply(rect.position()), hi = lo;
+        for (const Vec2& p : {Vec2{rect.xMin(), rect.yMax()}, rectMax(rect), Vec2{rect.xMax(), rect.yMin()}}) {
             lo = Vec2::min(lo, toScreen.apply(p));
             hi = Vec2::max(hi, toScreen.apply(p));
         }
-        const Rect own = Rect::minMax(lo, hi);
-        const Rect next = clipped ? Rect::intersect(clip, own) : own;
+        const Rect own = rectFromMinMax(lo, hi);
+        const Rect next = clipped ? intersectRects(clip, own) : own;
         for (size_t i = 0; i < node.childCount(); ++i)
             collect(*node.child(i), toScreen, rect, alpha, blocks, true, next, out);
         return;

@@ -6,8 +6,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/math/Color.h"
-#include "platform/ui/Affine2.h"
-#include "platform/ui/Rect.h"
+#include "platform/ui/Geometry.h"
 #include "platform/ui/UIDrawList.h"
 
 #include <functional>
@@ -40,9 +39,7 @@ public:
     float constantScaleFactor = 1.0f;         // ConstantPixelSize: pixels per canvas unit
     int sortingOrder = 0;                     // higher draws later (on top)
 
-    // The screen every overlay canvas covers, pixels. The window layer sets
-    // it on resize; tests set it directly.
-    static void setScreenSize(const Vec2& pixels);
+    // The screen every overlay canvas covers (platform::Screen), pixels.
     static Vec2 screenSize();
 
     // Pixels per canvas unit.

@@ -52,7 +52,7 @@ void Dropdown::refreshShownValue() {
     if (Text* t = captionText.get()) t->text = has ? options[static_cast<size_t>(m_value)].text : std::string();
     if (Image* img = captionImage.get()) {
         img->sprite = has ? options[static_cast<size_t>(m_value)].image : Sprite{};
-        img->setEnabled(has && img->sprite.texture);
+        img->setEnabled(has && img->sprite.texture.get() != nullptr);
     }
 }
 

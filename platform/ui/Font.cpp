@@ -53,6 +53,9 @@ std::unique_ptr<Font> Font::load(const std::string& path) {
     font->m_shelfHeight = 2;
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 2; ++x) font->m_coverage[static_cast<size_t>(y) * kAtlasSize + x] = 255;
+    font->m_atlas = std::make_unique<Texture2D>(kAtlasSize, kAtlasSize, false);
+    font->m_atlas->setName("Font Atlas " + path);
+    font->m_atlas->setWrapMode(TextureWrapMode::Clamp);
     font->m_atlasDirty = true;
     font->syncAtlasTexture();
     return font;
@@ -239,8 +242,9 @@ TextLayout Font::layout(std::string_view text, const TextSettings& s) {
                 q.line = static_cast<int>(li);
                 q.min = {pen + g->offsetX * bitmapScale, line.baseline - (g->offsetY + g->height) * bitmapScale};
                 q.max = {pen + (g->offsetX + g->width) * bitmapScale, line.baseline - g->offsetY * bitmapScale};
-                q.uvMin = {g->x * texel, (g->y + g->height) * texel};
-                q.uvMax = {(g->x + g->width) * texel, g->y * texel};
+                // Coverage rows run top-down, texture rows bottom-up.
+                q.uvMin = {g->x * texel, (kAtlasSize - g->y - g->height) * texel};
+                q.uvMax = {(g->x + g->width) * texel, (kAtlasSize - g->y) * texel};
                 out.glyphs.push_back(q);
             }
             pen += advance(cp, size);
@@ -254,8 +258,15 @@ TextLayout Font::layout(std::string_view text, const TextSettings& s) {
 }
 
 void Font::syncAtlasTexture() {
-    if (!m_atlasDirty) return;
+    if (!m_atlasDirty || !m_atlas) return;
     m_atlasDirty = false;
+    std::vector<Color32> pixels(m_coverage.size());
+    for (int y = 0; y < kAtlasSize; ++y) {
+        const uint8_t* row = &m_coverage[static_cast<size_t>(kAtlasSize - 1 - y) * kAtlasSize];
+        Color32* out = &pixels[static_cast<size_t>(y) * kAtlasSize];
+        for (int x = 0; x < kAtlasSize; ++x) out[x] = {255, 255, 255, row[x]};
+    }
+    m_atlas->setPixels32(pixels);
 }
 
 } // namespace platform::ui

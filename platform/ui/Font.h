@@ -15,6 +15,8 @@
 // already handed out stay valid).
 
 #include "platform/math/Vec2.h"
+#include "platform/render/TextMesh.h" // TextAnchor
+#include "platform/render/Texture.h"
 
 #include <cstdint>
 #include <memory>
@@ -23,18 +25,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace platform {
-class Texture2D;
-}
-
 namespace platform::ui {
-
-// Where text sits in its box; also used for layout-group child alignment.
-enum class TextAnchor {
-    UpperLeft, UpperCenter, UpperRight,
-    MiddleLeft, MiddleCenter, MiddleRight,
-    LowerLeft, LowerCenter, LowerRight,
-};
 
 struct TextSettings {
     float fontSize = 14;      // pixels per em
@@ -48,7 +39,7 @@ struct TextSettings {
 
 struct GlyphQuad {
     Vec2 min, max;     // layout space, pixels
-    Vec2 uvMin, uvMax; // atlas texture coordinates of min and max (v grows downwards in the atlas)
+    Vec2 uvMin, uvMax; // atlas texture coordinates of min and max
     uint32_t codepoint = 0;
     int line = 0;
 };
@@ -120,7 +111,7 @@ private:
 
     std::string m_path;
     std::unique_ptr<Face> m_face;
-    std::shared_ptr<Texture2D> m_atlas;
+    std::unique_ptr<Texture2D> m_atlas;
     std::vector<uint8_t> m_coverage; // atlas alpha, row 0 first
     bool m_atlasDirty = false;
     int m_shelfX = 0, m_shelfY = 0, m_shelfHeight = 0; // packing cursor

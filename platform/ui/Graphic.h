@@ -4,8 +4,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/math/Color.h"
-#include "platform/ui/Affine2.h"
-#include "platform/ui/Rect.h"
+#include "platform/ui/Geometry.h"
 #include "platform/ui/UIDrawList.h"
 
 namespace platform::ui {

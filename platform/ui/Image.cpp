@@ -15,16 +15,23 @@ Vec2 squareEdgePoint(float radians) {
 }
 } // namespace
 
+Rect Image::spriteUV() const {
+    const Texture2D* tex = sprite.texture.get();
+    if (!tex || sprite.rect.width <= 0 || sprite.rect.height <= 0) return {0, 0, 1, 1};
+    const float w = static_cast<float>(tex->width()), h = static_cast<float>(tex->height());
+    return {sprite.rect.x / w, sprite.rect.y / h, sprite.rect.width / w, sprite.rect.height / h};
+}
+
 void Image::populate(UIDrawList& list, const GraphicContext& ctx) {
-    const Color32 color = Color32::from(drawColor(ctx.alpha));
+    const Color32 color = toColor32(drawColor(ctx.alpha));
     const float amount = math::clamp01(fillAmount);
     if (type == Type::Simple || (amount >= 1.0f && fillMethod != FillMethod::Radial360)) {
-        addRect(list, ctx, ctx.rect, sprite.uv, color, sprite.texture);
+        addRect(list, ctx, ctx.rect, spriteUV(), color, sprite.texture.get());
         return;
     }
     if (amount <= 0.0f) return;
     Rect local = ctx.rect;
-    Rect uv = sprite.uv;
+    Rect uv = spriteUV();
     switch (fillMethod) {
     case FillMethod::Horizontal:
         if (fillOrigin == kOriginRight) {
@@ -33,7 +40,7 @@ void Image::populate(UIDrawList& list, const GraphicContext& ctx) {
         }
         local.width *= amount;
         uv.width *= amount;
-        addRect(list, ctx, local, uv, color, sprite.texture);
+        addRect(list, ctx, local, uv, color, sprite.texture.get());
         return;
     case FillMethod::Vertical:
         if (fillOrigin == kOriginTop) {
@@ -42,7 +49,7 @@ void Image::populate(UIDrawList& list, const GraphicContext& ctx) {
         }
         local.height *= amount;
         uv.height *= amount;
-        addRect(list, ctx, local, uv, color, sprite.texture);
+        addRect(list, ctx, local, uv, color, sprite.texture.get());
         return;
     case FillMethod::Radial360:
         populateRadial(list, ctx, color, amount);
@@ -57,10 +64,11 @@ void Image::populateRadial(UIDrawList& list, const GraphicContext& ctx, Color32 
     const float start = kOriginAngle[std::clamp(fillOrigin, 0, 3)] * math::DEG2RAD;
     const float sweep = amount * 2.0f * math::PI * (fillClockwise ? -1.0f : 1.0f);
     const Rect& r = ctx.rect;
+    const Rect spriteUv = spriteUV();
     auto vertex = [&](const Vec2& square) {
         const Vec2 n{(square.x + 1) * 0.5f, (square.y + 1) * 0.5f}; // 0..1 across the rectangle
         const Vec2 local{r.x + n.x * r.width, r.y + n.y * r.height};
-        const Vec2 uv{sprite.uv.x + n.x * sprite.uv.width, sprite.uv.y + n.y * sprite.uv.height};
+        const Vec2 uv{spriteUv.x + n.x * spriteUv.width, spriteUv.y + n.y * spriteUv.height};
         return UIVertex{ctx.toScreen.apply(local), uv, color};
     };
     std::vector<UIVertex> fan{vertex({0, 0}), vertex(squareEdgePoint(start))};
@@ -77,7 +85,7 @@ void Image::populateRadial(UIDrawList& list, const GraphicContext& ctx, Color32 
     }
     fan.push_back(vertex(squareEdgePoint(start + sweep)));
     UIDrawState state = ctx.state;
-    state.texture = sprite.texture;
+    state.texture = sprite.texture.get();
     list.addFan(fan, state);
 }
 

@@ -1,15 +1,12 @@
 #pragma once
 // Coloured, optionally textured rectangle with horizontal, vertical and
-// radial fills. A sprite is a sub-rectangle of a texture.
+// radial fills. The sprite's rect (texture pixels) picks the part of its
+// texture shown; pivot and pixelsPerUnit do not apply on a canvas.
 
+#include "platform/render/SpriteRenderer.h"
 #include "platform/ui/Graphic.h"
 
 namespace platform::ui {
-
-struct Sprite {
-    const Texture2D* texture = nullptr; // owned by the asset that made the sprite
-    Rect uv{0, 0, 1, 1};                // normalised rectangle of the texture
-};
 
 class Image : public Graphic {
     PLATFORM_COMPONENT(Image)
@@ -22,6 +19,9 @@ public:
     static constexpr int kOriginBottom = 0, kOriginTop = 1;
 
     Sprite sprite;                 // no texture: plain colour
+
+    // The sprite's rectangle in texture coordinates (0..1).
+    Rect spriteUV() const;
     Type type = Type::Simple;
     FillMethod fillMethod = FillMethod::Radial360;
     int fillOrigin = 0;

@@ -33,7 +33,7 @@ Rect RectTransform::rectIn(const Rect& parentRect) const {
 Rect RectTransform::rect() const { return rectIn(parentRectOrEmpty()); }
 
 Affine2 RectTransform::localMatrixIn(const Rect& parentRect) const {
-    const Vec2 anchorRef = parentRect.min() + Vec2::scale(parentRect.size(), anchorMin + Vec2::scale(anchorMax - anchorMin, pivot));
+    const Vec2 anchorRef = parentRect.position() + Vec2::scale(parentRect.size(), anchorMin + Vec2::scale(anchorMax - anchorMin, pivot));
     const Vec3 s = object().localScale();
     return Affine2::translation(anchorRef + anchoredPosition) * Affine2::rotation(rotation()) *
            Affine2::scaling({s.x, s.y});
@@ -65,7 +65,7 @@ Rect RectTransform::worldRect() const {
         lo = Vec2::min(lo, p);
         hi = Vec2::max(hi, p);
     }
-    return Rect::minMax(lo, hi);
+    return rectFromMinMax(lo, hi);
 }
 
 bool RectTransform::screenPointToLocal(const Vec2& screen, Vec2& local) const {

@@ -20,8 +20,7 @@
 //     and receive the pointer first.
 
 #include "platform/core/Component.h"
-#include "platform/ui/Affine2.h"
-#include "platform/ui/Rect.h"
+#include "platform/ui/Geometry.h"
 
 namespace platform::ui {
 

@@ -37,7 +37,7 @@ Rect ScrollRect::contentBounds() const {
         lo = i == 0 ? p : Vec2::min(lo, p);
         hi = i == 0 ? p : Vec2::max(hi, p);
     }
-    Rect bounds = Rect::minMax(lo, hi);
+    Rect bounds = rectFromMinMax(lo, hi);
     const Rect vr = view->rect();
     // Content smaller than the view counts as view-sized, placed by its pivot.
     for (int a = 0; a < 2; ++a) {
@@ -65,8 +65,8 @@ Vec2 ScrollRect::overshoot(const Vec2& delta) const {
     const bool axes[2] = {horizontal, vertical};
     for (int a = 0; a < 2; ++a) {
         if (!axes[a]) continue;
-        const float minOffset = vr.min()[a] - (b.min()[a] + delta[a]);
-        const float maxOffset = vr.max()[a] - (b.max()[a] + delta[a]);
+        const float minOffset = vr.position()[a] - (b.position()[a] + delta[a]);
+        const float maxOffset = rectMax(vr)[a] - (rectMax(b)[a] + delta[a]);
         if (minOffset < -0.001f)
             offset[a] = minOffset;
         else if (maxOffset > 0.001f)
@@ -81,8 +81,8 @@ float ScrollRect::normalizedOn(int axis) const {
     const Rect b = contentBounds();
     const Rect vr = view->rect();
     const float range = b.size()[axis] - vr.size()[axis];
-    if (range <= 0.001f) return vr.min()[axis] > b.min()[axis] ? 1.0f : 0.0f;
-    return (vr.min()[axis] - b.min()[axis]) / range;
+    if (range <= 0.001f) return vr.position()[axis] > b.position()[axis] ? 1.0f : 0.0f;
+    return (vr.position()[axis] - b.position()[axis]) / range;
 }
 
 void ScrollRect::setNormalizedOn(int axis, float value) {
@@ -92,9 +92,9 @@ void ScrollRect::setNormalizedOn(int axis, float value) {
     const Rect b = contentBounds();
     const Rect vr = view->rect();
     const float range = b.size()[axis] - vr.size()[axis];
-    const float wantedMin = vr.min()[axis] - value * range;
+    const float wantedMin = vr.position()[axis] - value * range;
     Vec2 p = c->anchoredPosition;
-    p[axis] += wantedMin - b.min()[axis];
+    p[axis] += wantedMin - b.position()[axis];
     setContentPosition(p);
 }
 

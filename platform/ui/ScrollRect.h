@@ -8,7 +8,7 @@
 
 #include "platform/core/Event.h"
 #include "platform/ui/EventData.h"
-#include "platform/ui/Rect.h"
+#include "platform/ui/Geometry.h"
 
 #include "platform/core/Component.h"
 

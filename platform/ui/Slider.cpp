@@ -93,7 +93,7 @@ void Slider::updateDrag(const PointerEventData& data) {
     const Rect r = area->rect();
     const int i = axis();
     if (r.size()[i] <= 0) return;
-    const float t = math::clamp01((local[i] - r.min()[i]) / r.size()[i]);
+    const float t = math::clamp01((local[i] - r.position()[i]) / r.size()[i]);
     setNormalizedValue(reversed() ? 1.0f - t : t);
 }
 

@@ -50,7 +50,7 @@ void Text::populate(UIDrawList& list, const GraphicContext& ctx) {
     if (scale <= 0.0f) return;
     const TextSettings settings = settingsFor(ctx.rect, scale);
     const TextLayout layout = f->layout(text, settings);
-    const Color32 color = Color32::from(drawColor(ctx.alpha));
+    const Color32 color = toColor32(drawColor(ctx.alpha));
     UIDrawState state = ctx.state;
     state.texture = f->atlas();
     const float lineStep = f->lineHeight(settings.fontSize) * settings.lineSpacing;

@@ -1,13 +1,6 @@
 #include "platform/ui/UIDrawList.h"
 
-#include <cmath>
-
 namespace platform::ui {
-
-Color32 Color32::from(const Color& c) {
-    auto channel = [](float v) { return static_cast<uint8_t>(std::lround(math::clamp01(v) * 255.0f)); };
-    return {channel(c.r), channel(c.g), channel(c.b), channel(c.a)};
-}
 
 void UIDrawList::clear() {
     vertices.clear();

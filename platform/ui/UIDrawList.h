@@ -17,27 +17,17 @@
 
 #include "platform/math/Color.h"
 #include "platform/math/Vec2.h"
-#include "platform/ui/Rect.h"
+#include "platform/math/Rect.h"
+#include "platform/render/Texture.h"
 
 #include <cstdint>
 #include <vector>
 
-namespace platform {
-class Texture2D;
-}
-
 namespace platform::ui {
-
-struct Color32 {
-    uint8_t r = 255, g = 255, b = 255, a = 255;
-    static Color32 from(const Color& c); // clamped to 0..1, rounded
-    Color toColor() const { return {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f}; }
-    bool operator==(const Color32&) const = default;
-};
 
 struct UIVertex {
     Vec2 position; // pixels from the bottom-left of the screen
-    Vec2 uv;       // texture coordinates, (0, 0) = first texel row in memory, v grows with rows
+    Vec2 uv;       // texture coordinates: (0, 0) the first texel of row 0 (Texture2D rows run bottom-up)
     Color32 color;
 };
 

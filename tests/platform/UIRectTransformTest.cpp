@@ -29,17 +29,17 @@ TEST_F(UITest, AnchorsAndPivotsGiveScreenRectanglesAtTwoScreenSizes) {
         RectTransform* rt = rect(nullptr, c.name, {0, 0}, c.position, c.size, c.pivot);
         rt->anchorMin = c.anchorMin;
         rt->anchorMax = c.anchorMax;
-        Canvas::setScreenSize({800, 600});
+        Screen::setSize(800, 600);
         const Rect a = rt->worldRect();
         expectRect(a, c.at800x600.x, c.at800x600.y, c.at800x600.width, c.at800x600.height);
-        Canvas::setScreenSize({1600, 1200});
+        Screen::setSize(1600, 1200);
         const Rect b = rt->worldRect();
         expectRect(b, c.at1600x1200.x, c.at1600x1200.y, c.at1600x1200.width, c.at1600x1200.height);
     }
 }
 
 TEST_F(UITest, ScaleWithScreenSizeBlendsWidthAndHeightInLogSpace) {
-    Canvas::setScreenSize({1600, 600}); // twice as wide, as tall
+    Screen::setSize(1600, 600); // twice as wide, as tall
     canvas->matchWidthOrHeight = 0;
     EXPECT_NEAR(canvas->scaleFactor(), 2.0f, 1e-5f);
     canvas->matchWidthOrHeight = 1;

@@ -5,6 +5,7 @@
 #include "TestRuntime.h"
 
 #include "platform/input/InputSystem.h"
+#include "platform/render/Screen.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Image.h"
@@ -17,7 +18,7 @@ protected:
     void SetUp() override {
         RuntimeTest::SetUp();
         platform::InputSystem::instance().reset();
-        platform::ui::Canvas::setScreenSize({800, 600});
+        platform::Screen::setSize(800, 600);
         canvasObject = runtime->createObject("Canvas");
         canvas = canvasObject->addComponent<platform::ui::Canvas>();
         canvas->referenceResolution = {800, 600};
@@ -25,7 +26,7 @@ protected:
         events->readInputDevices = false;
     }
     void TearDown() override {
-        platform::ui::Canvas::setScreenSize({1920, 1080});
+        platform::Screen::reset();
         RuntimeTest::TearDown();
     }
 
@@ -64,7 +65,7 @@ protected:
     platform::ui::EventSystem* events = nullptr;
 };
 
-inline void expectRect(const platform::ui::Rect& r, float x, float y, float w, float h, float eps = 1e-3f) {
+inline void expectRect(const platform::Rect& r, float x, float y, float w, float h, float eps = 1e-3f) {
     EXPECT_NEAR(r.x, x, eps);
     EXPECT_NEAR(r.y, y, eps);
     EXPECT_NEAR(r.width, w, eps);

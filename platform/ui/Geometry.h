@@ -1,12 +1,24 @@
 #pragma once
-// 2D affine transform: p' = (a c; b d) p + (tx, ty). Column x = (a, b), column y = (c, d).
+// 2D helpers of the UI: an affine transform and rectangle operations.
 
+#include "platform/math/Rect.h"
 #include "platform/math/Vec2.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace platform::ui {
 
+inline Vec2 rectMax(const Rect& r) { return {r.xMax(), r.yMax()}; }
+inline Rect rectFromMinMax(const Vec2& lo, const Vec2& hi) { return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y}; }
+// Overlap of two rectangles; empty (zero size) when they miss.
+inline Rect intersectRects(const Rect& a, const Rect& b) {
+    const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const float x1 = std::min(a.xMax(), b.xMax()), y1 = std::min(a.yMax(), b.yMax());
+    return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+// p' = (a c; b d) p + (tx, ty). Column x = (a, b), column y = (c, d).
 struct Affine2 {
     float a = 1, b = 0, c = 0, d = 1;
     float tx = 0, ty = 0;
