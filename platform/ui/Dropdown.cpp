@@ -138,6 +138,8 @@ void Dropdown::hide() {
     m_list = nullptr;
     m_blocker = nullptr;
     if (!list) return;
+    // Out of sight and out of the pointer's way now; gone at the end of the frame.
+    list->setActive(false);
     if (Runtime* r = Runtime::currentOrNull()) r->destroy(list);
 }
 

@@ -74,11 +74,12 @@ void InputField::onTextInput(const std::string& utf8Text) {
     if (!m_focused || readOnly || !isInteractable()) return;
     std::u32string current = toU32(m_text);
     size_t caret = std::min(m_caret, current.size());
+    bool submit = false;
     for (uint32_t c : utf8::decode(utf8Text)) {
         if (c == '\r') c = '\n';
         if (c == '\n' && lineType != LineType::MultiLineNewline) {
-            onEditKey(EditKey::Return);
-            return;
+            submit = true; // what follows the line break is dropped
+            break;
         }
         if (characterLimit > 0 && current.size() >= static_cast<size_t>(characterLimit)) break;
         if (!accepts(c, current, caret)) continue;
@@ -86,6 +87,7 @@ void InputField::onTextInput(const std::string& utf8Text) {
         ++caret;
     }
     applyEdit(std::move(current), caret);
+    if (submit) onEditKey(EditKey::Return);
 }
 
 void InputField::onEditKey(EditKey key) {

@@ -119,7 +119,10 @@ bool ScrollRect::localPointer(const PointerEventData& data, Vec2& out) const {
 }
 
 void ScrollRect::onBeginDrag(PointerEventData& data) {
-    if (!content || !localPointer(data, m_pointerStart)) return;
+    // From where the pointer went down, so the content stays under the finger.
+    PointerEventData atPress = data;
+    atPress.position = data.pressPosition;
+    if (!content || !localPointer(atPress, m_pointerStart)) return;
     m_contentStart = content->anchoredPosition;
     m_dragging = true;
     m_hasPrevPosition = false;
