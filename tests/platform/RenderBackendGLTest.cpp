@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -127,6 +128,50 @@ TEST_F(RenderBackendGLTest, TrianglesOutsideTheVerticesAreDroppedNotDrawn) {
     // Only the lower-right triangle (0, 1, 2) remains.
     EXPECT_TRUE(near(image.pixel(kSize * 5 / 8, kSize * 5 / 8), Color::red()));
     EXPECT_TRUE(near(image.pixel(kSize * 3 / 8, kSize * 3 / 8), Color(0, 0, 1)));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RenderBackendGLTest, OverlayBlendsInPixelsFromTheBottomLeftAndClips) {
+    std::vector<gl::DrawItem> none;
+    view.clear = Color(0, 0, 0);
+    backend.drawView(*context, view, none, {});
+    // The bottom-left quarter twice: half-transparent white, then opaque red
+    // clipped to the quarter's left half; then a command with a bad index.
+    const float h = kSize / 2.0f;
+    const float corners[4][2] = {{0, 0}, {0, h}, {h, h}, {h, 0}};
+    std::vector<gl::OverlayVertex> vertices;
+    const std::array<uint8_t, 4> colours[2] = {{255, 255, 255, 128}, {255, 0, 0, 255}};
+    for (const auto& rgba : colours)
+        for (const auto& c : corners) {
+            gl::OverlayVertex v;
+            v.x = c[0];
+            v.y = c[1];
+            std::copy(rgba.begin(), rgba.end(), v.rgba);
+            vertices.push_back(v);
+        }
+    const std::vector<uint32_t> indices{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7, 0, 1, 99};
+    gl::OverlayCommand white;
+    white.indexCount = 6;
+    gl::OverlayCommand red;
+    red.firstIndex = 6;
+    red.indexCount = 6;
+    red.clipped = true;
+    red.scissor[2] = kSize / 4;
+    red.scissor[3] = kSize / 2;
+    gl::OverlayCommand broken;
+    broken.firstIndex = 12;
+    broken.indexCount = 3;
+    backend.drawOverlay(*context, vertices, indices, {white, red, broken});
+    EXPECT_EQ(backend.stats().drawCalls, 2);
+    const platform::Image image = context->readPixels();
+    const Color grey = image.pixel(kSize * 3 / 8, kSize * 7 / 8); // the quarter's right half
+    EXPECT_NEAR(grey.r, 0.5f, 0.03f);
+    EXPECT_NEAR(grey.b, 0.5f, 0.03f);
+    EXPECT_TRUE(near(image.pixel(kSize / 8, kSize * 7 / 8), Color::red()));
+    EXPECT_TRUE(near(image.pixel(kSize * 3 / 4, kSize / 4), Color::black())); // top right untouched
 }
 
 } // namespace

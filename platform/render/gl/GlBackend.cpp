@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <tuple>
@@ -129,6 +130,28 @@ const char* const kDepthFragment = R"(#version 330 core
 void main() {}
 )";
 
+const char* const kOverlayVertex = R"(#version 330 core
+layout(location = 0) in vec2 a_position;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_color;
+uniform vec2 u_screen;
+out vec2 v_uv;
+out vec4 v_color;
+void main() {
+    v_uv = a_uv;
+    v_color = a_color;
+    gl_Position = vec4(a_position / u_screen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* const kOverlayFragment = R"(#version 330 core
+in vec2 v_uv;
+in vec4 v_color;
+uniform sampler2D u_texture;
+out vec4 o_color;
+void main() { o_color = texture(u_texture, v_uv) * v_color; }
+)";
+
 GLuint compile(GLenum type, const char* source) {
     GLuint shader = glCreateShader(type);
     glShaderSource(shader, 1, &source, nullptr);
@@ -224,7 +247,9 @@ struct GpuTarget {
 
 struct Backend::Impl {
     bool ready = false;
-    GLuint mainProgram = 0, depthProgram = 0;
+    GLuint mainProgram = 0, depthProgram = 0, overlayProgram = 0;
+    GLuint overlayVao = 0, overlayVertices = 0, overlayIndices = 0;
+    GLint overlayScreen = -1, overlayTexture = -1;
     GLuint instanceBuffer = 0;
     GLuint shadowFramebuffer = 0, shadowMap = 0;
     int shadowResolution = 0;
@@ -363,6 +388,10 @@ Backend::~Backend() {
     glDeleteBuffers(1, &m->instanceBuffer);
     glDeleteProgram(m->mainProgram);
     glDeleteProgram(m->depthProgram);
+    glDeleteProgram(m->overlayProgram);
+    glDeleteVertexArrays(1, &m->overlayVao);
+    glDeleteBuffers(1, &m->overlayVertices);
+    glDeleteBuffers(1, &m->overlayIndices);
 }
 
 bool Backend::ready() const { return m->ready; }
@@ -372,7 +401,25 @@ bool Backend::init() {
     if (m->ready) return true;
     m->mainProgram = link(kMainVertex, kMainFragment);
     m->depthProgram = link(kDepthVertex, kDepthFragment);
-    if (!m->mainProgram || !m->depthProgram) return false;
+    m->overlayProgram = link(kOverlayVertex, kOverlayFragment);
+    if (!m->mainProgram || !m->depthProgram || !m->overlayProgram) return false;
+    m->overlayScreen = glGetUniformLocation(m->overlayProgram, "u_screen");
+    m->overlayTexture = glGetUniformLocation(m->overlayProgram, "u_texture");
+    glGenVertexArrays(1, &m->overlayVao);
+    glGenBuffers(1, &m->overlayVertices);
+    glGenBuffers(1, &m->overlayIndices);
+    glBindVertexArray(m->overlayVao);
+    glBindBuffer(GL_ARRAY_BUFFER, m->overlayVertices);
+    constexpr GLsizei kOverlayStride = sizeof(OverlayVertex);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, kOverlayStride, reinterpret_cast<void*>(offsetof(OverlayVertex, x)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, kOverlayStride, reinterpret_cast<void*>(offsetof(OverlayVertex, u)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, kOverlayStride,
+                          reinterpret_cast<void*>(offsetof(OverlayVertex, rgba)));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m->overlayIndices);
+    glBindVertexArray(0);
     const GLuint p = m->mainProgram;
     auto& u = m->u;
     u.viewProjection = glGetUniformLocation(p, "u_viewProjection");
@@ -679,6 +726,50 @@ void Backend::drawView(RenderSurface& surface, const ViewState& view, std::vecto
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glDisable(GL_SCISSOR_TEST);
+    glBindVertexArray(0);
+}
+
+void Backend::drawOverlay(RenderSurface& surface, const std::vector<OverlayVertex>& vertices,
+                          const std::vector<uint32_t>& indices, const std::vector<OverlayCommand>& commands) {
+    if (!m->ready || commands.empty() || vertices.empty()) return;
+    Impl& s = *m;
+    surface.bindForDrawing();
+    glViewport(0, 0, surface.width(), surface.height());
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(s.overlayProgram);
+    glUniform2f(s.overlayScreen, static_cast<float>(surface.width()), static_cast<float>(surface.height()));
+    glUniform1i(s.overlayTexture, 0);
+    glBindVertexArray(s.overlayVao);
+    glBindBuffer(GL_ARRAY_BUFFER, s.overlayVertices);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(OverlayVertex)), vertices.data(),
+                 GL_STREAM_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
+                 GL_STREAM_DRAW);
+    glActiveTexture(GL_TEXTURE0);
+    for (const OverlayCommand& c : commands) {
+        if (c.indexCount == 0 || static_cast<size_t>(c.firstIndex) + c.indexCount > indices.size()) continue;
+        // An index past the vertices would read outside the buffer.
+        if (std::any_of(indices.begin() + c.firstIndex, indices.begin() + c.firstIndex + c.indexCount,
+                        [&](uint32_t i) { return i >= vertices.size(); }))
+            continue;
+        if (c.clipped) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(c.scissor[0], c.scissor[1], std::max(0, c.scissor[2]), std::max(0, c.scissor[3]));
+        } else {
+            glDisable(GL_SCISSOR_TEST);
+        }
+        glBindTexture(GL_TEXTURE_2D, s.textureFor(c.texture));
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.indexCount), GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(static_cast<size_t>(c.firstIndex) * sizeof(uint32_t)));
+        ++s.stats.drawCalls;
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
     glBindVertexArray(0);
 }
 

@@ -95,6 +95,21 @@ struct ViewState {
     ResourceKey target = 0; // a render target; 0: the surface
 };
 
+// Screen-space overlay (interface): pixels from the bottom left, straight
+// alpha, no depth, no culling, drawn in order.
+struct OverlayVertex {
+    float x = 0, y = 0; // pixels
+    float u = 0, v = 0; // v = 0: the texture's first row in memory
+    uint8_t rgba[4] = {255, 255, 255, 255};
+};
+struct OverlayCommand {
+    ResourceKey texture = 0; // 0: white
+    uint32_t firstIndex = 0;
+    uint32_t indexCount = 0;
+    bool clipped = false;
+    int scissor[4] = {0, 0, 0, 0}; // pixels: x, y from the bottom left, width, height
+};
+
 struct FrameStats {
     int drawCalls = 0;
     int views = 0;
@@ -131,6 +146,10 @@ public:
     // Clears the view's rectangle and draws the items (reordered in place).
     void drawView(RenderSurface& surface, const ViewState& view, std::vector<DrawItem>& items,
                   const std::vector<LightState>& lights);
+
+    // Draws the overlay over the whole surface.
+    void drawOverlay(RenderSurface& surface, const std::vector<OverlayVertex>& vertices,
+                     const std::vector<uint32_t>& indices, const std::vector<OverlayCommand>& commands);
 
     // Reads a render target back, rows top to bottom (tests and tools).
     std::vector<uint8_t> readTarget(ResourceKey key, int* width, int* height);
