@@ -20,11 +20,11 @@ namespace gl = platform::gl;
 
 constexpr int kSize = 64; // pixels
 
-// A unit quad in the xy plane facing +z, in clip space when drawn with identity matrices.
+// A unit quad in the xy plane facing -z, in clip space when drawn with identity matrices.
 struct Quad {
     std::vector<Vec3> positions{{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}};
     std::vector<Vec3> normals{4, Vec3(0, 0, 1)};
-    std::vector<uint32_t> indices{0, 1, 2, 0, 2, 3};
+    std::vector<uint32_t> indices{0, 2, 1, 0, 3, 2}; // clockwise on screen
     gl::MeshArrays arrays() const {
         gl::MeshArrays a;
         a.positions = positions.data();
@@ -120,12 +120,12 @@ TEST_F(RenderBackendGLTest, MeshIsUploadedAgainOnlyWhenItsVersionChanges) {
 }
 
 TEST_F(RenderBackendGLTest, TrianglesOutsideTheVerticesAreDroppedNotDrawn) {
-    quad.indices = {0, 1, 2, 0, 2, 99};
+    quad.indices = {0, 2, 1, 0, 3, 99};
     backend.updateMesh(1, 2, quad.arrays());
     std::vector<gl::DrawItem> items{item(Color::red())};
     backend.drawView(*context, view, items, {});
     const platform::Image image = context->readPixels();
-    // Only the lower-right triangle (0, 1, 2) remains.
+    // Only the lower-right triangle (0, 2, 1) remains.
     EXPECT_TRUE(near(image.pixel(kSize * 5 / 8, kSize * 5 / 8), Color::red()));
     EXPECT_TRUE(near(image.pixel(kSize * 3 / 8, kSize * 3 / 8), Color(0, 0, 1)));
 }

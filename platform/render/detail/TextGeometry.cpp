@@ -2,6 +2,7 @@
 
 #include <stb/stb_easy_font.h>
 
+#include <algorithm>
 #include <string>
 
 namespace platform::detail {
@@ -33,10 +34,11 @@ TextGeometry layoutText(std::string_view text, float anchorX, float anchorY) {
         const uint32_t base = static_cast<uint32_t>(g.positions.size());
         for (int v = 0; v < 4; ++v) {
             const float* xyz = reinterpret_cast<const float*>(buffer.data() + q * kBytesPerQuad + v * 16);
-            // Font y runs down; mirror x so the text reads from the side a +z camera sees.
-            g.positions.emplace_back(-(xyz[0] * scale + offsetX), offsetY - xyz[1] * scale, 0.0f);
+            // Font y runs down.
+            g.positions.emplace_back(xyz[0] * scale + offsetX, offsetY - xyz[1] * scale, 0.0f);
         }
-        g.indices.insert(g.indices.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
+        // Corners come top-left, top-right, bottom-right, bottom-left: clockwise from -z.
+        g.indices.insert(g.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
     }
     return g;
 }

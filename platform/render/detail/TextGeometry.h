@@ -1,7 +1,7 @@
 #pragma once
 // Text as flat quads for 3D text: a built-in stroke font (ASCII), laid out in
-// the xy plane facing -z so it reads from a camera looking along +z, one unit
-// per character height, lines downwards. Characters outside ASCII are skipped.
+// the x-y plane, readable from -z (x right, y up), one unit per capital
+// height, lines downwards. Characters outside ASCII are skipped.
 
 #include "platform/math/Vec3.h"
 

@@ -16,7 +16,9 @@
 namespace platform::gl {
 
 bool MaterialState::operator==(const MaterialState& o) const {
-    return color == o.color && emission == o.emission && texture == o.texture && transparent == o.transparent &&
+    return color == o.color && emission == o.emission && texture == o.texture &&
+           uvTransform.x == o.uvTransform.x && uvTransform.y == o.uvTransform.y && uvTransform.z == o.uvTransform.z &&
+           uvTransform.w == o.uvTransform.w && transparent == o.transparent &&
            lit == o.lit && castsShadows == o.castsShadows && doubleSided == o.doubleSided;
 }
 
@@ -37,6 +39,7 @@ layout(location = 3) in vec4 a_color;
 layout(location = 4) in mat4 a_model;
 uniform mat4 u_viewProjection;
 uniform mat4 u_shadowViewProjection;
+uniform vec4 u_uvTransform;
 out vec3 v_world;
 out vec3 v_normal;
 out vec2 v_uv;
@@ -46,7 +49,7 @@ void main() {
     vec4 world = a_model * vec4(a_position, 1.0);
     v_world = world.xyz;
     v_normal = transpose(inverse(mat3(a_model))) * a_normal;
-    v_uv = a_uv;
+    v_uv = a_uv * u_uvTransform.xy + u_uvTransform.zw;
     v_color = a_color;
     v_shadow = u_shadowViewProjection * world;
     gl_Position = u_viewProjection * world;
@@ -266,7 +269,7 @@ struct Backend::Impl {
     struct {
         GLint viewProjection, shadowViewProjection, color, emission, useTexture, texture, lit, ambient, hasSun,
             sunDirection, sunColor, shadowOn, shadowMap, shadowTexel, lightCount, lightPosition, lightColor,
-            lightDirection, shadowBias;
+            lightDirection, shadowBias, uvTransform;
     } u{};
     GLint depthViewProjection = -1;
 
@@ -333,6 +336,7 @@ struct Backend::Impl {
         glUniform4f(u.color, mat.color.r, mat.color.g, mat.color.b, mat.color.a);
         glUniform3f(u.emission, mat.emission.r, mat.emission.g, mat.emission.b);
         glUniform1i(u.lit, mat.lit ? 1 : 0);
+        glUniform4f(u.uvTransform, mat.uvTransform.x, mat.uvTransform.y, mat.uvTransform.z, mat.uvTransform.w);
         glUniform1i(u.useTexture, mat.texture ? 1 : 0);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, textureFor(mat.texture));
@@ -437,6 +441,7 @@ bool Backend::init() {
     u.shadowMap = glGetUniformLocation(p, "u_shadowMap");
     u.shadowTexel = glGetUniformLocation(p, "u_shadowTexel");
     u.shadowBias = glGetUniformLocation(p, "u_shadowBias");
+    u.uvTransform = glGetUniformLocation(p, "u_uvTransform");
     u.lightCount = glGetUniformLocation(p, "u_lightCount");
     u.lightPosition = glGetUniformLocation(p, "u_lightPosition");
     u.lightColor = glGetUniformLocation(p, "u_lightColor");
@@ -479,7 +484,19 @@ void Backend::endFrame() {
     }
 }
 
-bool Backend::hasMesh(ResourceKey key) const { return m->meshes.count(key) > 0; }
+bool Backend::meshCurrent(ResourceKey key, uint64_t version) {
+    auto it = m->meshes.find(key);
+    if (it == m->meshes.end() || it->second.version != version) return false;
+    it->second.lastUsed = m->frame;
+    return true;
+}
+
+bool Backend::textureCurrent(ResourceKey key, uint64_t version) {
+    auto it = m->textures.find(key);
+    if (it == m->textures.end() || it->second.version != version) return false;
+    it->second.lastUsed = m->frame;
+    return true;
+}
 
 void Backend::updateMesh(ResourceKey key, uint64_t version, const MeshArrays& a) {
     if (!m->ready || !key) return;
@@ -602,6 +619,10 @@ void Backend::drawView(RenderSurface& surface, const ViewState& view, std::vecto
     std::stable_sort(items.begin(), transparentBegin, [](const DrawItem& a, const DrawItem& b) {
         if (a.mesh != b.mesh) return a.mesh < b.mesh;
         if (a.material.texture != b.material.texture) return a.material.texture < b.material.texture;
+        const Vec4& ua = a.material.uvTransform;
+        const Vec4& ub = b.material.uvTransform;
+        if (ua.x != ub.x || ua.y != ub.y || ua.z != ub.z || ua.w != ub.w)
+            return std::tie(ua.x, ua.y, ua.z, ua.w) < std::tie(ub.x, ub.y, ub.z, ub.w);
         const Color& ca = a.material.color;
         const Color& cb = b.material.color;
         if (ca.r != cb.r) return ca.r < cb.r;
@@ -715,7 +736,7 @@ void Backend::drawView(RenderSurface& surface, const ViewState& view, std::vecto
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glCullFace(GL_BACK);
-    glFrontFace(GL_CCW);
+    glFrontFace(GL_CW);
     glDisable(GL_BLEND);
     s.drawRuns(items, 0, opaqueCount, false);
 

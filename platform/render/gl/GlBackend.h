@@ -4,9 +4,10 @@
 // a view is drawn from a list of items, and state is set per pass, never
 // left toggled for the next one.
 //
-// Conventions: right-handed world, y up; a camera looks along its +z in the
-// world and the projection flips it to GL's -z view space (the frontend
-// hands finished matrices). Colours are linear 0..1 and written unconverted.
+// Conventions: those of the render model (Render.h): the frontend hands
+// finished view and projection matrices that map to GL clip space; front
+// faces wind clockwise on screen; texture rows from the bottom up (row 0 is
+// v = 0). Colours are linear 0..1 and written unconverted.
 // Lights: colour already multiplied by intensity; ranges in m; spot angles
 // as cosines of the half angles.
 //
@@ -19,6 +20,7 @@
 #include "platform/math/Mat4.h"
 #include "platform/math/Vec2.h"
 #include "platform/math/Vec3.h"
+#include "platform/math/Vec4.h"
 
 #include <cstdint>
 #include <memory>
@@ -39,7 +41,7 @@ struct MeshArrays {
     const Vec2* uvs = nullptr;
     const Color* colors = nullptr;
     size_t vertexCount = 0;
-    const uint32_t* indices = nullptr; // triangles, counter-clockwise front faces
+    const uint32_t* indices = nullptr; // triangles, clockwise front faces
     size_t indexCount = 0;
 };
 
@@ -47,6 +49,7 @@ struct MaterialState {
     Color color = Color::white();
     Color emission = Color::black(); // added after lighting
     ResourceKey texture = 0;         // a texture or a render target's colour
+    Vec4 uvTransform{1, 1, 0, 0};    // uv * xy + zw
     bool transparent = false;        // alpha-blended, drawn after opaque, back to front
     bool lit = true;                 // false: colour and texture only (sprites, text, particles)
     bool castsShadows = true;
@@ -133,9 +136,11 @@ public:
     void endFrame();
     const FrameStats& stats() const;
 
+    // True when the key holds that version (and marks it used): no upload needed.
+    bool meshCurrent(ResourceKey key, uint64_t version);
+    bool textureCurrent(ResourceKey key, uint64_t version);
     // Uploads when the key is new or the version differs; marks it used.
     void updateMesh(ResourceKey key, uint64_t version, const MeshArrays& mesh);
-    bool hasMesh(ResourceKey key) const;
     // rgba rows bottom to top (v = 0 first).
     void updateTexture(ResourceKey key, uint64_t version, int width, int height, const uint8_t* rgba, bool smooth,
                        bool repeat);
