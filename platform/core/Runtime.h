@@ -13,6 +13,7 @@
 //   phase, frame routines, late-frame phase, scene systems' lateFrame,
 //   end-of-frame routines, deferred and delayed destroys.
 
+#include "platform/core/FramePacer.h"
 #include "platform/core/Object.h"
 #include "platform/scene/Scene.h"
 
@@ -55,6 +56,10 @@ public:
     void tick(float frameSeconds);
     // Ticks at a fixed frame length until gameSeconds of unscaled time passed or quit.
     void runFor(float seconds, float frameSeconds = 1.0f / 60.0f);
+    // Real-time loops: waits until the frame the target frame rate allows
+    // (time().targetFrameRate; -1 does not wait), returns the real frame
+    // length in s to pass to tick().
+    float paceFrame() { return static_cast<float>(m_pacer.wait(m_time.targetFrameRate)); }
     TimeState& time() { return m_time; }
     const TimeState& time() const { return m_time; }
 
@@ -148,6 +153,7 @@ private:
     void sendDisable(Component& component);
 
     TimeState m_time;
+    FramePacer m_pacer;
     std::unique_ptr<Scene> m_persistent;
     std::unique_ptr<Scene> m_activeScene;
     std::vector<std::unique_ptr<Scene>> m_retiredScenes;
