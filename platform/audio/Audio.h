@@ -22,10 +22,12 @@
 //   placement: a point in the direction of the source at b = 1, spread
 //           evenly all around at b = 0, between the two in between.
 // attenuation and Doppler: AudioSpatial.h. Listener pause: AudioListener.h.
-// Filters and their fallback without the device's effects: AudioMixer.h.
+// Filters (per group and per object) and their fallback without the
+// device's effects: AudioMixer.h, AudioFilters.h.
 
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioEngine.h"
+#include "platform/audio/AudioFilters.h"
 #include "platform/audio/AudioListener.h"
 #include "platform/audio/AudioMixer.h"
 #include "platform/audio/AudioSource.h"

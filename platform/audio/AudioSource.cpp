@@ -1,6 +1,7 @@
 #include "platform/audio/AudioSource.h"
 
 #include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioFilters.h"
 #include "platform/audio/AudioMixer.h"
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
@@ -41,6 +42,10 @@ AudioVoiceParams AudioSource::currentParams(float volumeScale) const {
     p.loop = loop;
     p.lowpassCutoff = group ? group->chainLowpass() : kNoLowpass;
     p.highpassCutoff = group ? group->chainHighpass() : kNoHighpass;
+    for (const AudioLowPassFilter* f : object().getComponents<AudioLowPassFilter>())
+        if (f->enabled()) p.lowpassCutoff = std::min(p.lowpassCutoff, f->cutoffFrequency);
+    for (const AudioHighPassFilter* f : object().getComponents<AudioHighPassFilter>())
+        if (f->enabled()) p.highpassCutoff = std::max(p.highpassCutoff, f->cutoffFrequency);
     return p;
 }
 

@@ -48,9 +48,12 @@ RelativePlacement placeRelative(const ListenerPose& listener, const Vec3& source
 }
 
 float spreadRadius(float spatialBlend) {
-    const float b = math::clamp01(spatialBlend);
-    if (b <= 0.0f) return kFlatRadius;
-    return std::min(kFlatRadius, (1.0f - b) / b);
+    // The device spreads a sound sphere of radius r at 1 m over an arc of
+    // 2·asin(r) while r < 1 and of 360° - 180°/r beyond; the blend asks for
+    // an arc of (1 - b)·360°.
+    const double arc = (1.0 - math::clamp01(spatialBlend)) * 2.0 * M_PI; // rad
+    const double radius = arc <= M_PI ? std::sin(arc / 2.0) : 1.0 / std::max(2.0 - arc / M_PI, 1.0 / kFlatRadius);
+    return static_cast<float>(std::min<double>(radius, kFlatRadius));
 }
 
 } // namespace platform::audio

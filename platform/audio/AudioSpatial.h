@@ -46,9 +46,10 @@ struct RelativePlacement {
 };
 RelativePlacement placeRelative(const ListenerPose& listener, const Vec3& sourcePosition);
 
-// How wide a source spreads around the listener for a spatial blend 0..1:
-// 0 (flat) is all around, even on every speaker; 1 (positional) a point.
-// Returned as the radius of a sound sphere at 1 m.
+// How wide a source spreads around the listener for a spatial blend b in
+// 0..1: over an arc of (1 - b)·360°, so 1 (positional) is a point and 0
+// (flat) all around, even on every speaker. Returned as the radius of a
+// sound sphere 1 m away that the device spreads over that arc.
 float spreadRadius(float spatialBlend);
 
 } // namespace audio

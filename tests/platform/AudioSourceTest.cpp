@@ -83,6 +83,22 @@ TEST_F(AudioTest, FlatSourceIgnoresPositionAndDistance) {
     EXPECT_NEAR(power(far), power(close), 0.02 * power(close));
 }
 
+TEST_F(AudioTest, SpatialBlendWidensAPointSourceToAnEvenOne) {
+    addListener();
+    auto clip = sineClip(440.0f);
+    AudioSource* source = addSource(*clip, {3, 0, 0}, 1.0f);
+    source->play();
+    double previous = -1.0;
+    for (float blend : {1.0f, 0.75f, 0.5f, 0.25f, 0.0f}) {
+        source->spatialBlend = blend;
+        const Mix m = mix();
+        const double leftOverRight = m.left.rms / m.right.rms;
+        EXPECT_GT(leftOverRight, previous + 0.05) << "blend " << blend;
+        previous = leftOverRight;
+    }
+    EXPECT_NEAR(previous, 1.0, 0.01); // flat: even on both sides
+}
+
 struct RolloffCase {
     const char* name;
     AudioRolloffMode mode;
@@ -221,6 +237,22 @@ INSTANTIATE_TEST_SUITE_P(Filters, AudioFilterTest,
                                            FilterCase{"HighpassCutsLowTone", 60, kNoLowpass, 2000, 0.0, 0.4},
                                            FilterCase{"HighpassKeepsHighTone", 8000, kNoLowpass, 2000, 0.9, 1.01}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AudioTest, ObjectFiltersAddToTheGroupsAndFollowTheirEnabledState) {
+    if (!engine().filtersAvailable()) GTEST_SKIP() << "the device has no effects extension";
+    AudioMixer mixer;
+    AudioMixerGroup& group = mixer.addGroup("Open");
+    auto high = sineClip(12000.0f);
+    AudioSource* source = addSource(*high);
+    source->outputAudioMixerGroup = &group;
+    source->play();
+    const double open = mix().left.rms;
+    auto* filter = source->object().addComponent<AudioLowPassFilter>();
+    filter->cutoffFrequency = 1000.0f;
+    EXPECT_LT(mix().left.rms, 0.4 * open);
+    filter->setEnabled(false);
+    EXPECT_NEAR(mix().left.rms, open, 0.01 * open);
+}
 
 TEST_F(AudioTest, DopplerRaisesThePitchOfAnApproachingSource) {
     addListener();
