@@ -237,6 +237,41 @@ TEST_F(AudioDataTest, SourceFieldsLoadAndCloneWithClipAndGroup) {
     EXPECT_TRUE(s->ignoreListenerPause);
 }
 
+class GameAudioDataTest : public RuntimeTest {
+protected:
+    void SetUp() override {
+        RuntimeTest::SetUp();
+        Resources::setDataRoot(GAME_DEFAULT_DATA_DIR);
+    }
+    void TearDown() override {
+        RuntimeTest::TearDown();
+        Resources::reset();
+    }
+};
+
+class AudioGameDataTest : public GameAudioDataTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(AudioGameDataTest, CarSoundLoadsWithoutAnError) {
+    AudioClip* clip = AudioClip::load(GetParam());
+    ASSERT_NE(clip, nullptr);
+    EXPECT_GT(clip->length(), 0.5f);
+    EXPECT_EQ(log.count(LogLevel::Error) + log.count(LogLevel::Warning), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(CarSounds, AudioGameDataTest,
+                         ::testing::Values("EngineIdleOn", "EngineIdleOff", "EngineLowOn", "EngineLowOff",
+                                           "EngineMedOn", "EngineMedOff", "EngineHighOn", "EngineHighOff",
+                                           "SkidAsphalt", "SkidGrass", "SkidSand", "HornCar"));
+
+TEST_F(GameAudioDataTest, GameMixerHasTheVehicleAndInterfaceGroups) {
+    AudioMixer* mixer = AudioMixer::load("GameMixer");
+    ASSERT_NE(mixer, nullptr);
+    for (const char* group : {"Vehicles", "Interface"}) {
+        ASSERT_NE(mixer->findGroup(group), nullptr) << group;
+        EXPECT_EQ(mixer->findGroup(group)->parent(), &mixer->master());
+    }
+}
+
 // Energy of one frequency in a mono clip (Goertzel), per sample.
 double toneEnergy(const AudioClip& clip, double hz) {
     const double w = 2.0 * M_PI * hz / clip.sampleRate();
