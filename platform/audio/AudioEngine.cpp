@@ -491,7 +491,7 @@ AudioVoiceHandle AudioEngine::startVoice(AudioClip& clip, const AudioVoiceParams
 }
 
 void AudioEngine::setVoice(AudioVoiceHandle voice, const AudioVoiceParams& params) {
-    if (Voice* v = m->find(voice)) m->apply(*v, params);
+    if (Voice* v = m->find(voice); v && m->onOwnerThread()) m->apply(*v, params);
 }
 
 void AudioEngine::stopVoice(AudioVoiceHandle& voice) {
@@ -519,14 +519,14 @@ void AudioEngine::resumeVoice(AudioVoiceHandle voice) {
 
 bool AudioEngine::voicePlaying(AudioVoiceHandle voice) const {
     Voice* v = m->find(voice);
-    return v && !v->userPaused && (v->held || m->state(*v) == AL_PLAYING);
+    return v && m->onOwnerThread() && !v->userPaused && (v->held || m->state(*v) == AL_PLAYING);
 }
 
 bool AudioEngine::voiceAlive(AudioVoiceHandle voice) const { return m->find(voice) != nullptr; }
 
 float AudioEngine::voiceTime(AudioVoiceHandle voice) const {
     Voice* v = m->find(voice);
-    if (!v) return 0.0f;
+    if (!v || !m->onOwnerThread()) return 0.0f;
     ALfloat seconds = 0.0f;
     alGetSourcef(v->source, AL_SEC_OFFSET, &seconds);
     return seconds;

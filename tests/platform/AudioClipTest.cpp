@@ -171,11 +171,13 @@ TEST_F(RuntimeTest, DamagedOggIsRefused) {
     EXPECT_EQ(AudioClip::fromFile(testing_support::testDataDir() + "/audio/missing.wav"), nullptr);
 }
 
+// Resources read from the test data, or from the game's own data.
 class AudioDataTest : public RuntimeTest {
 protected:
+    virtual std::string dataRoot() const { return testing_support::testDataDir(); }
     void SetUp() override {
         RuntimeTest::SetUp();
-        Resources::setDataRoot(testing_support::testDataDir());
+        Resources::setDataRoot(dataRoot());
     }
     void TearDown() override {
         RuntimeTest::TearDown();
@@ -237,16 +239,9 @@ TEST_F(AudioDataTest, SourceFieldsLoadAndCloneWithClipAndGroup) {
     EXPECT_TRUE(s->ignoreListenerPause);
 }
 
-class GameAudioDataTest : public RuntimeTest {
+class GameAudioDataTest : public AudioDataTest {
 protected:
-    void SetUp() override {
-        RuntimeTest::SetUp();
-        Resources::setDataRoot(GAME_DEFAULT_DATA_DIR);
-    }
-    void TearDown() override {
-        RuntimeTest::TearDown();
-        Resources::reset();
-    }
+    std::string dataRoot() const override { return GAME_DEFAULT_DATA_DIR; }
 };
 
 class AudioGameDataTest : public GameAudioDataTest, public ::testing::WithParamInterface<const char*> {};
