@@ -53,6 +53,8 @@ struct Voice {
     ALuint filter = 0;
     float appliedLowpass = -1.0f; // Hz, the filter set last; -1 none yet
     float appliedHighpass = -1.0f;
+    AudioVoiceParams applied;     // the settings sent last
+    bool fresh = true;            // nothing sent since the voice was taken
 };
 
 struct Buffer {
@@ -75,6 +77,8 @@ struct AudioEngine::Impl {
     LPALDELETEFILTERS deleteFilters = nullptr;
     LPALFILTERI filteri = nullptr;
     LPALFILTERF filterf = nullptr;
+    LPALDEFERUPDATESSOFT deferUpdates = nullptr; // batch a frame's changes, when the device can
+    LPALPROCESSUPDATESSOFT processUpdates = nullptr;
 
     std::vector<Voice> voices;
     std::vector<Buffer> buffers;
@@ -151,6 +155,13 @@ struct AudioEngine::Impl {
             filteri = reinterpret_cast<LPALFILTERI>(alGetProcAddress("alFilteri"));
             filterf = reinterpret_cast<LPALFILTERF>(alGetProcAddress("alFilterf"));
             efx = genFilters && deleteFilters && filteri && filterf;
+        }
+        deferUpdates = nullptr;
+        processUpdates = nullptr;
+        if (alIsExtensionPresent("AL_SOFT_deferred_updates")) {
+            deferUpdates = reinterpret_cast<LPALDEFERUPDATESSOFT>(alGetProcAddress("alDeferUpdatesSOFT"));
+            processUpdates = reinterpret_cast<LPALPROCESSUPDATESSOFT>(alGetProcAddress("alProcessUpdatesSOFT"));
+            if (!deferUpdates || !processUpdates) deferUpdates = nullptr;
         }
         ALCint frequency = 0;
         alcGetIntegerv(device, ALC_FREQUENCY, 1, &frequency);
@@ -247,15 +258,28 @@ struct AudioEngine::Impl {
         return victim;
     }
 
+    // Sends what changed since the voice's last settings (all of them on a fresh voice).
     void apply(Voice& v, const AudioVoiceParams& p) {
-        alSourcef(v.source, AL_GAIN, std::clamp(p.gain, 0.0f, 1.0f));
-        alSourcef(v.source, AL_PITCH, std::max(p.pitch, 0.0f));
+        const AudioVoiceParams& was = v.applied;
+        const bool all = v.fresh;
+        const float gain = std::clamp(p.gain, 0.0f, 1.0f);
+        const float pitch = std::max(p.pitch, 0.0f);
+        const float radius = std::max(p.spreadRadius, 0.0f);
+        if (all || gain != was.gain) alSourcef(v.source, AL_GAIN, gain);
+        if (all || pitch != was.pitch) alSourcef(v.source, AL_PITCH, pitch);
         // Our listener frame is x right, y up, z ahead; the device's listener looks down -z.
-        alSource3f(v.source, AL_POSITION, p.direction.x, p.direction.y, -p.direction.z);
-        alSourcef(v.source, AL_SOURCE_RADIUS, std::max(p.spreadRadius, 0.0f));
-        alSourcei(v.source, AL_SOURCE_SPATIALIZE_SOFT, p.positional ? AL_TRUE : AL_AUTO_SOFT);
-        alSourcei(v.source, AL_LOOPING, p.loop ? AL_TRUE : AL_FALSE);
+        if (all || !(p.direction == was.direction))
+            alSource3f(v.source, AL_POSITION, p.direction.x, p.direction.y, -p.direction.z);
+        if (all || radius != was.spreadRadius) alSourcef(v.source, AL_SOURCE_RADIUS, radius);
+        if (all || p.positional != was.positional)
+            alSourcei(v.source, AL_SOURCE_SPATIALIZE_SOFT, p.positional ? AL_TRUE : AL_AUTO_SOFT);
+        if (all || p.loop != was.loop) alSourcei(v.source, AL_LOOPING, p.loop ? AL_TRUE : AL_FALSE);
         if (efx) applyFilter(v, p.lowpassCutoff, p.highpassCutoff);
+        v.applied = p;
+        v.applied.gain = gain;
+        v.applied.pitch = pitch;
+        v.applied.spreadRadius = radius;
+        v.fresh = false;
     }
 
     void applyFilter(Voice& v, float lowpass, float highpass) {
@@ -409,8 +433,11 @@ void AudioEngine::update(float frameSeconds) {
     std::erase_if(m->listeners, [](const Ref<AudioListener>& l) { return l.missing(); });
     // A copy: a refresh may end a source's life cycle through its callbacks.
     const std::vector<Ref<AudioSource>> sources = m->sources;
+    const bool batch = m->context && m->deferUpdates;
+    if (batch) m->deferUpdates();
     for (const Ref<AudioSource>& s : sources)
         if (AudioSource* source = s.get()) source->refresh(dt);
+    if (batch) m->processUpdates();
     if (m->output == AudioOutput::Null && dt > 0.0f) {
         const int frames = static_cast<int>(std::min(dt, kMaxNullMixSeconds) * static_cast<float>(m->rate));
         if (frames > 0) {
@@ -480,6 +507,7 @@ AudioVoiceHandle AudioEngine::startVoice(AudioClip& clip, const AudioVoiceParams
     v->held = false;
     v->order = ++m->order;
     v->buffer = buffer;
+    v->fresh = true;
     alSourceStop(v->source);
     alSourcei(v->source, AL_BUFFER, static_cast<ALint>(buffer));
     m->apply(*v, params);

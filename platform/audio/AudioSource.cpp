@@ -42,11 +42,23 @@ AudioVoiceParams AudioSource::currentParams(float volumeScale) const {
     p.loop = loop;
     p.lowpassCutoff = group ? group->chainLowpass() : kNoLowpass;
     p.highpassCutoff = group ? group->chainHighpass() : kNoHighpass;
-    for (const AudioLowPassFilter* f : object().getComponents<AudioLowPassFilter>())
-        if (f->enabled()) p.lowpassCutoff = std::min(p.lowpassCutoff, f->cutoffFrequency);
-    for (const AudioHighPassFilter* f : object().getComponents<AudioHighPassFilter>())
-        if (f->enabled()) p.highpassCutoff = std::max(p.highpassCutoff, f->cutoffFrequency);
+    findFilters();
+    for (const Ref<AudioLowPassFilter>& f : m_lowPass)
+        if (f && f->enabled()) p.lowpassCutoff = std::min(p.lowpassCutoff, f->cutoffFrequency);
+    for (const Ref<AudioHighPassFilter>& f : m_highPass)
+        if (f && f->enabled()) p.highpassCutoff = std::max(p.highpassCutoff, f->cutoffFrequency);
     return p;
+}
+
+void AudioSource::findFilters() const {
+    // Objects rarely gain or lose components: look again only when their number changed.
+    const size_t count = object().componentCount();
+    if (count == m_componentsSeen) return;
+    m_componentsSeen = count;
+    m_lowPass.clear();
+    m_highPass.clear();
+    for (AudioLowPassFilter* f : object().getComponents<AudioLowPassFilter>()) m_lowPass.emplace_back(f);
+    for (AudioHighPassFilter* f : object().getComponents<AudioHighPassFilter>()) m_highPass.emplace_back(f);
 }
 
 void AudioSource::trackMotion(float frameSeconds) {

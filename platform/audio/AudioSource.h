@@ -20,6 +20,8 @@
 namespace platform {
 
 class AudioClip;
+class AudioHighPassFilter;
+class AudioLowPassFilter;
 class AudioMixerGroup;
 
 class AudioSource : public Component {
@@ -78,6 +80,7 @@ protected:
 private:
     AudioVoiceParams currentParams(float volumeScale) const;
     void trackMotion(float frameSeconds);
+    void findFilters() const;
 
     struct OneShot {
         AudioVoiceHandle voice;
@@ -90,6 +93,10 @@ private:
     bool m_hasLastPosition = false;
     Vec3 m_lastPosition;
     Vec3 m_velocity; // m/s, from the object's motion between frames
+    // The filter components of the object, as of m_componentsSeen components.
+    mutable std::vector<Ref<AudioLowPassFilter>> m_lowPass;
+    mutable std::vector<Ref<AudioHighPassFilter>> m_highPass;
+    mutable size_t m_componentsSeen = static_cast<size_t>(-1);
 };
 
 } // namespace platform
