@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <thread>
 
 using namespace platform;
@@ -384,9 +385,25 @@ TEST_F(AudioTest, NullOutputAdvancesPlaybackSoClipsEnd) {
     EXPECT_TRUE(engine().render(100).empty()); // nothing to read on the null output
 }
 
+TEST_F(AudioTest, FirstSoundOpensTheOutputTheEnvironmentAsksFor) {
+    auto clip = sineClip(440.0f);
+    AudioSource* source = addSource(*clip);
+    ::setenv("DRIVEGAME_AUDIO", "null", 1);
+    engine().close();
+    source->play(); // opens the default output: here the null one
+    EXPECT_EQ(engine().output(), AudioOutput::Null);
+    EXPECT_TRUE(source->isPlaying());
+    ::setenv("DRIVEGAME_AUDIO", "off", 1);
+    EXPECT_EQ(engine().openDefault(), AudioOutput::Off);
+    EXPECT_FALSE(source->isPlaying());
+    ::unsetenv("DRIVEGAME_AUDIO");
+}
+
 TEST_F(AudioTest, WithoutADeviceEverythingIsASilentNoOp) {
     engine().turnOff();
+    engine().turnOff();
     EXPECT_EQ(engine().output(), AudioOutput::Off);
+    EXPECT_LE(log.count("Audio: no audio device; sound is off"), 1u); // said once per run
     addListener();
     auto clip = sineClip(440.0f);
     AudioSource* source = addSource(*clip, {1, 0, 0}, 1.0f);
