@@ -258,6 +258,27 @@ INSTANTIATE_TEST_SUITE_P(CarSounds, AudioGameDataTest,
                                            "EngineMedOn", "EngineMedOff", "EngineHighOn", "EngineHighOff",
                                            "SkidAsphalt", "SkidGrass", "SkidSand", "HornCar"));
 
+// The vehicle settings and ground materials name their sounds; every name must be a clip.
+TEST_F(GameAudioDataTest, SoundsNamedByTheVehicleDataExist) {
+    const Json* settings = Resources::loadJson("VEKO_Settings");
+    const Json* grounds = Resources::loadJson("VEKO_GroundMaterials");
+    ASSERT_NE(settings, nullptr);
+    ASSERT_NE(grounds, nullptr);
+    std::vector<std::string> names;
+    for (const auto& [key, value] : settings->items())
+        if (key.find("Clip") != std::string::npos && value.is_string() && !value.get<std::string>().empty())
+            names.push_back(value.get<std::string>());
+    for (const Json& ground : (*grounds)["frictions"])
+        if (ground.contains("groundSound")) names.push_back(ground["groundSound"].get<std::string>());
+    EXPECT_GE(names.size(), 11u);
+    for (const std::string& name : names) EXPECT_NE(AudioClip::load(name), nullptr) << name;
+    const std::string mixerGroup = (*settings)["audioMixer"].get<std::string>();
+    const size_t slash = mixerGroup.find('/');
+    AudioMixer* mixer = AudioMixer::load(mixerGroup.substr(0, slash));
+    ASSERT_NE(mixer, nullptr);
+    EXPECT_NE(mixer->findGroup(mixerGroup.substr(slash + 1)), nullptr);
+}
+
 TEST_F(GameAudioDataTest, GameMixerHasTheVehicleAndInterfaceGroups) {
     AudioMixer* mixer = AudioMixer::load("GameMixer");
     ASSERT_NE(mixer, nullptr);
