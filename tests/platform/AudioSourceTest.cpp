@@ -399,6 +399,15 @@ TEST_F(AudioTest, FirstSoundOpensTheOutputTheEnvironmentAsksFor) {
     ::unsetenv("DRIVEGAME_AUDIO");
 }
 
+TEST_F(AudioTest, DefaultOutputFallsBackToTheNullOutputWithoutASoundCard) {
+    ::unsetenv("DRIVEGAME_AUDIO");
+    const AudioOutput output = engine().openDefault(); // plays nothing: a machine with a sound card stays quiet
+    ASSERT_TRUE(output == AudioOutput::Device || output == AudioOutput::Null);
+    EXPECT_EQ(log.contains(LogLevel::Warning, "Audio: no output device could be opened; sound goes to the null output"),
+              output == AudioOutput::Null);
+    EXPECT_GT(engine().sampleRate(), 0);
+}
+
 TEST_F(AudioTest, WithoutADeviceEverythingIsASilentNoOp) {
     engine().turnOff();
     engine().turnOff();
