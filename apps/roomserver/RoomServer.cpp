@@ -16,7 +16,6 @@ using proto::RoomError;
 namespace {
 constexpr int kSparePeers = 16;          // connections beyond the maximum, so a refusal can be delivered
 constexpr int kEnetMaxPeers = 4095;      // ENet's own peer limit
-constexpr uint32_t kDisconnectRefused = 1; // disconnect data for a refused hello
 constexpr float kMinQuatLength2 = 0.25f; // a creation's rotation must be near unit length (squared)
 
 std::string peerText(uint32_t id, int actor) {
@@ -36,7 +35,7 @@ RoomServer::RoomServer(ServerConfig config) : m_config(std::move(config)), m_sta
 RoomServer::~RoomServer() {
     if (m_host) {
         for (auto& [id, session] : m_sessions)
-            if (session->peer) enet_peer_disconnect_now(session->peer, 0);
+            if (session->peer) enet_peer_disconnect_now(session->peer, proto::kDisconnectServerClosing);
         enet_host_destroy(m_host);
     }
 }
@@ -254,7 +253,7 @@ void RoomServer::handleHello(Session& s, const proto::Hello& hello) {
     }
     Log::info("[roomserver] Refused " + peerText(s.id, 0) + ": " + refused.message);
     sendTo(s, MsgType::Refused, refused);
-    enet_peer_disconnect_later(s.peer, kDisconnectRefused);
+    enet_peer_disconnect_later(s.peer, proto::kDisconnectRefused);
 }
 
 void RoomServer::addToLobby(Session& s) {
@@ -420,8 +419,12 @@ void RoomServer::enterRoom(Session& s, Room& room, bool created) {
     joined.visible = room.options.visible;
     for (const auto& [actor, player] : room.players) joined.players.push_back(proto::PlayerEntry{actor, player->nickname});
     sendTo(s, MsgType::RoomJoined, joined);
-    // The late joiner's replay: live creations and buffered calls, in send order.
-    for (const CacheEntry& entry : room.cache) sendBytes(s, entry.packet, proto::kReliable, true);
+    // The late joiner's replay: the live creations, then the buffered calls, each in send order,
+    // so every call finds its view.
+    for (const CacheEntry& entry : room.cache)
+        if (entry.creation) sendBytes(s, entry.packet, proto::kReliable, true);
+    for (const CacheEntry& entry : room.cache)
+        if (!entry.creation) sendBytes(s, entry.packet, proto::kReliable, true);
 
     broadcast(room, proto::encode(MsgType::PlayerEntered, proto::PlayerEntry{s.actor, s.nickname}), proto::kReliable,
               true, s.actor);

@@ -12,8 +12,8 @@
 //
 // Rooms. Actor numbers start at 1 and grow; a number is never reused in a
 // room. Each room keeps one ordered cache of live creations and buffered
-// calls that a joining player receives, in send order, right after the
-// join; destroying a view drops its creation and its calls; a leaving
+// calls; a joining player receives, right after the join, the creations and
+// then the calls, each in send order; destroying a view drops its creation and its calls; a leaving
 // player's views are destroyed for everyone and every cache entry it sent
 // or that belongs to its views is purged. An empty room is destroyed.
 //

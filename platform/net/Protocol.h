@@ -30,6 +30,10 @@ constexpr uint32_t kProtocolVersion = 1;
 
 enum Channel : uint8_t { kReliable = 0, kStream = 1, kVoice = 2, kChannelCount = 3 };
 
+// Data of the transport's disconnect notice.
+constexpr uint32_t kDisconnectRefused = 1;       // the hello was refused (a Refused message came first)
+constexpr uint32_t kDisconnectServerClosing = 2; // the server shuts down
+
 // Limits every decoder enforces (bytes or counts).
 constexpr size_t kMaxPacketBytes = 8192;
 constexpr size_t kMaxAppVersionLength = 32;

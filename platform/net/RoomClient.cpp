@@ -60,11 +60,11 @@ const char* toString(ClientState state) {
 const char* toString(DisconnectCause cause) {
     switch (cause) {
     case DisconnectCause::None: return "None";
-    case DisconnectCause::ClientRequest: return "DisconnectByClientLogic";
-    case DisconnectCause::ConnectFailed: return "ExceptionOnConnect";
-    case DisconnectCause::Timeout: return "ClientTimeout";
-    case DisconnectCause::ServerClosed: return "DisconnectByServerLogic";
-    case DisconnectCause::ServiceFull: return "MaxCcuReached";
+    case DisconnectCause::ClientRequest: return "ClientRequest";
+    case DisconnectCause::ConnectFailed: return "ConnectFailed";
+    case DisconnectCause::Timeout: return "Timeout";
+    case DisconnectCause::ServerClosed: return "ServerClosed";
+    case DisconnectCause::ServiceFull: return "ServiceFull";
     case DisconnectCause::ProtocolMismatch: return "ProtocolMismatch";
     case DisconnectCause::InvalidRegion: return "InvalidRegion";
     }
@@ -134,7 +134,7 @@ double RoomClient::serverTime() const {
 }
 
 bool RoomClient::connect(const std::string& regionCode) {
-    const NetworkRegion* region = NetworkRegions::instance().find(regionCode);
+    const NetworkRegion* region = (regions ? *regions : NetworkRegions::instance()).find(regionCode);
     if (!region) {
         Log::error(std::string(kTag) + "Unknown region '" + regionCode + "'");
         return false;
@@ -248,7 +248,8 @@ void RoomClient::service() {
                 if (!transport->transportConnected)
                     cause = DisconnectCause::ConnectFailed;
                 else
-                    cause = event.data != 0 ? DisconnectCause::ServerClosed : DisconnectCause::Timeout;
+                    cause = event.data == proto::kDisconnectServerClosing ? DisconnectCause::ServerClosed
+                                                                         : DisconnectCause::Timeout;
             }
             transport->peer = nullptr;
             dropConnection(cause);

@@ -46,6 +46,7 @@
 namespace platform {
 
 class AsyncSceneLoad;
+class NetworkRegions;
 
 namespace netdetail {
 struct ClientTransport;
@@ -145,6 +146,7 @@ public:
 
     // ---- settings (before connecting) ------------------------------------------
     std::string appVersion = "1";
+    const NetworkRegions* regions = nullptr; // region addresses; none: NetworkRegions::instance()
     int sendRate = 30;          // stream messages per second
     int serializationRate = 30; // stream writes per second (one message each)
 
