@@ -158,7 +158,7 @@ bool RoomClient::changeRegion(const std::string& regionCode) {
     if (m_transport) {
         closeTransport();
         clearRoom();
-        const bool wasConnected = m_state != ClientState::Disconnected;
+        const bool wasConnected = isConnected(); // an attempt still in flight is dropped silently
         m_state = ClientState::Disconnected;
         if (wasConnected) disconnected.raise(DisconnectCause::ClientRequest);
     }
