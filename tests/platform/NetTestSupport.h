@@ -31,6 +31,7 @@ protected:
     void TearDown() override {
         clients.clear();
         server.reset();
+        for (const std::string& path : m_logs) std::filesystem::remove(path);
         RuntimeTest::TearDown();
     }
 
@@ -47,6 +48,7 @@ protected:
         options.executable = ROOMSERVER_EXE;
         options.maxClients = maxClients;
         options.logFile = logPath(suffix);
+        m_logs.push_back(options.logFile);
         return platform::ServerProcess::start(options);
     }
 
@@ -93,6 +95,9 @@ protected:
 
     std::unique_ptr<platform::ServerProcess> server;
     std::vector<std::unique_ptr<platform::RoomClient>> clients;
+
+private:
+    std::vector<std::string> m_logs;
 };
 
 // Speaks the protocol by hand, so it can say what RoomClient never would.
