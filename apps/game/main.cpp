@@ -12,6 +12,7 @@
 #include "Vehicle/VEKO_CarController.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/QuitSignals.h"
 #include "platform/core/Runtime.h"
 #include "platform/data/Resources.h"
 #include "platform/scene/Scenes.h"
@@ -106,6 +107,7 @@ int main(int argc, char** argv) {
     if (!parse(argc, argv, options)) return options.helpOnly ? 0 : 2;
     if (!options.dataDir.empty()) Resources::setDataRoot(options.dataDir);
 
+    installQuitSignalHandlers();
     Runtime runtime;
     Log::info("Data: " + Resources::dataRoot());
     if (!Scenes::loadImmediate(options.scene)) return 1;
@@ -131,8 +133,10 @@ int main(int argc, char** argv) {
     driver->car = car;
     driver->printTelemetry = true;
 
-    while (!driver->finished() && !runtime.quitRequested() && runtime.time().time < options.seconds)
+    while (!driver->finished() && !runtime.quitRequested() && runtime.time().time < options.seconds) {
         runtime.tick(options.frameSeconds);
+        serviceQuitSignals(runtime);
+    }
 
     const DemoDriver::Summary& summary = driver->summary();
     nlohmann::ordered_json json;
