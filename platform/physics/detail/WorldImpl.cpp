@@ -18,7 +18,6 @@ namespace platform::physics_detail {
 
 namespace {
 
-constexpr float kPoseEpsilon = 1e-5f;
 
 float maxAbs(const Vec3& v) { return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}); }
 Vec3 absVec(const Vec3& v) { return Vec3(std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)); }
