@@ -39,7 +39,8 @@ public:
     static constexpr float kStuckSeconds = 2.0f;        // s below kStuckSpeed with throttle before recovering
     static constexpr float kReverseSeconds = 1.5f;      // s of reversing in a recovery
     // The integral term alone may ask for at most this share of full
-    // throttle or brake, so a car held back does not floor it afterwards.
+    // throttle or brake, and it empties when the speed passes the target,
+    // so a car held back does not floor it afterwards.
     static constexpr float kIntegralShare = 0.3f;
 
     platform::Ref<VEKO_AIDynamicObstacleAvoidance> obstacleAvoidance; // same object, found on first use
