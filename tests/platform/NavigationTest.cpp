@@ -60,8 +60,9 @@ TEST_F(NavigationTest, AWallIsWalkedAroundWithTheAgentRadiusToSpare) {
     ASSERT_GE(corners.size(), 3u);
     EXPECT_GT(pathLength(corners), 60.0f) << "around an end, not through";
     for (const Vec3& c : corners) {
-        if (std::fabs(c.x) < 0.5f + settings.agentRadius - 0.3f)
+        if (std::fabs(c.x) < 0.5f + settings.agentRadius - 0.3f) {
             EXPECT_GT(std::fabs(c.z), 30.0f + settings.agentRadius - settings.cellSize) << "corner at " << c.z;
+        }
     }
 }
 
