@@ -1,0 +1,198 @@
+// How the authored cars brake, sit, corner and run flat out on the real
+// physics: driving aids, body forces, suspension rest point and tyre curves
+// together, measured the way a road test would.
+
+#include "GameTest.h"
+
+#include "Base/VEKO_Singleton.h"
+#include "Data Assets/VEKO_DemoVehicles.h"
+#include "Event/VEKO_Events.h"
+#include "Inputs/VEKO_InputManager.h"
+#include "Inputs/VEKO_Inputs.h"
+#include "Manager/VEKO.h"
+#include "Vehicle/VEKO_Axle.h"
+#include "Vehicle/VEKO_CarController.h"
+#include "Vehicle/VEKO_Stability.h"
+#include "Vehicle/VEKO_WheelCollider.h"
+
+#include "platform/core/Object.h"
+#include "platform/data/Resources.h"
+#include "platform/physics/PhysicsMaterial.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/physics/WheelCollider.h"
+#include "platform/scene/Scenes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::Object;
+using platform::Vec3;
+
+constexpr float kStep = 0.02f;       // s
+constexpr float kKmh = 1.0f / 3.6f;  // m/s per km/h
+
+std::vector<std::string> CarNames() {
+    std::vector<std::string> names;
+    platform::Resources::setDataRoot(GAME_DEFAULT_DATA_DIR);
+    if (const VEKO_DemoVehicles* list = VEKO_DemoVehicles::Instance())
+        for (const auto& entry : list->vehicles)
+            if (const Object* prototype = entry.get()) names.push_back(prototype->name());
+    return names;
+}
+
+class CarDynamicsTest : public game_test::GameTest, public ::testing::WithParamInterface<std::string> {
+protected:
+    // The named car on a 20 km square of asphalt with its top at y = 0,
+    // engine running, driven by the test's own input record.
+    VEKO_CarController* start() {
+        Object* g = runtime->createObject("Ground");
+        g->setPosition(Vec3(0, -0.5f, 0));
+        auto* box = g->addComponent<platform::BoxCollider>();
+        box->size = Vec3(20000, 1, 20000);
+        box->setSharedMaterial(platform::Resources::load<platform::PhysicsMaterial>("Asphalt"));
+        const Object* prototype = platform::Resources::loadTemplate(GetParam());
+        if (!prototype) return nullptr;
+        car = VEKO::SpawnVKO(prototype, Vec3(0, 0.2f, -9000), platform::Quat::identity(), true, true, true);
+        auto shared = std::make_shared<VEKO_Inputs>();
+        VEKO_Singleton<VEKO_InputManager>::Instance()->OverrideInputs(shared);
+        record = shared.get();
+        return car;
+    }
+
+    void run(float seconds) {
+        for (int i = 0; i < static_cast<int>(seconds / kStep + 0.5f); ++i) runtime->tick(kStep);
+    }
+
+    // Full throttle until the car is at speed (km/h); false when it never gets there.
+    bool accelerateTo(float speed, float limit = 40.0f) {
+        record->throttleInput = 1.0f;
+        record->brakeInput = 0.0f;
+        const float end = runtime->time().time + limit;
+        while (car->speed < speed && runtime->time().time < end) runtime->tick(kStep);
+        record->throttleInput = 0.0f;
+        return car->speed >= speed;
+    }
+
+    // Holds a speed (km/h) with a simple pedal controller for a while.
+    void cruise(float speed, float seconds) {
+        const int steps = static_cast<int>(seconds / kStep);
+        for (int i = 0; i < steps; ++i) {
+            const float error = speed - car->speed;
+            record->throttleInput = std::clamp(0.3f + 0.15f * error, 0.0f, 1.0f);
+            record->brakeInput = error < -3.0f ? 0.3f : 0.0f;
+            runtime->tick(kStep);
+        }
+    }
+
+    struct Stop {
+        float distance = 0.0f;     // m
+        float longestLock = 0.0f;  // s a wheel slid locked (slip below -0.5) while the car moved
+        float lowestBody = 1e9f;   // m of the body box bottom above the road
+    };
+
+    // Full brake from the current speed to a stop.
+    Stop brakeToStop() {
+        Stop stop;
+        record->throttleInput = 0.0f;
+        record->brakeInput = 1.0f;
+        std::vector<float> locked(car->AllWheelColliders().size(), 0.0f);
+        Vec3 last = car->transform().position();
+        for (int i = 0; i < 1000 && car->absoluteSpeed() > 0.5f; ++i) {
+            runtime->tick(kStep);
+            const Vec3 now = car->transform().position();
+            stop.distance += (now - last).magnitude();
+            last = now;
+            const auto& wheels = car->AllWheelColliders();
+            for (size_t w = 0; w < wheels.size(); ++w) {
+                platform::WheelHit hit;
+                const bool still = wheels[w].get()->WheelCollider()->getGroundHit(hit) && hit.forwardSlip < -0.5f &&
+                                   car->absoluteSpeed() > 5.0f;
+                locked[w] = still ? locked[w] + kStep : 0.0f;
+                stop.longestLock = std::max(stop.longestLock, locked[w]);
+            }
+            stop.lowestBody = std::min(stop.lowestBody, BodyClearance());
+        }
+        return stop;
+    }
+
+    // Height of the lowest corner of the body's box above y = 0 (the demo road).
+    float BodyClearance() const {
+        const auto* box = car->getComponent<platform::BoxCollider>();
+        if (!box) return 1e9f;
+        float lowest = 1e9f;
+        for (int c = 0; c < 8; ++c) {
+            const Vec3 corner = box->center + Vec3((c & 1 ? 0.5f : -0.5f) * box->size.x,
+                                                   (c & 2 ? 0.5f : -0.5f) * box->size.y,
+                                                   (c & 4 ? 0.5f : -0.5f) * box->size.z);
+            lowest = std::min(lowest, car->transform().transformPoint(corner).y);
+        }
+        return lowest;
+    }
+
+    VEKO_CarController* car = nullptr;
+    VEKO_Inputs* record = nullptr;
+};
+
+TEST_P(CarDynamicsTest, AtRestEveryWheelSitsMidTravel) {
+    ASSERT_NE(start(), nullptr);
+    run(3.0f);
+    for (const auto& w : car->AllWheelColliders()) {
+        const platform::WheelCollider* physics = w.get()->WheelCollider();
+        ASSERT_TRUE(physics->isGrounded()) << w.get()->object().name();
+        const float share = physics->compression() / physics->suspensionDistance;
+        EXPECT_GT(share, 0.3f) << w.get()->object().name();
+        EXPECT_LT(share, 0.7f) << w.get()->object().name();
+    }
+    EXPECT_GT(BodyClearance(), 0.05f);
+}
+
+TEST_P(CarDynamicsTest, BrakingFrom100WithABSStopsLikeARealCarAndLongerWithout) {
+    Stop with, without;
+    for (bool abs : {true, false}) {
+        ASSERT_NE(start(), nullptr);
+        run(0.5f);
+        car->Stability()->ABS = abs;
+        ASSERT_TRUE(accelerateTo(100.0f));
+        const Stop s = brakeToStop();
+        (abs ? with : without) = s;
+        std::printf("%s ABS %d: %.1f m, lock %.2f s, clearance %.3f m\n", GetParam().c_str(), abs, s.distance,
+                    s.longestLock, s.lowestBody);
+    }
+    EXPECT_GE(with.distance, 35.0f);
+    EXPECT_LE(with.distance, 48.0f);
+    EXPECT_LE(with.longestLock, 0.2f);
+    EXPECT_GT(with.lowestBody, 0.02f);
+    EXPECT_GT(without.distance, with.distance);
+    EXPECT_GT(without.longestLock, 1.0f);
+}
+
+// Flat out on a long straight the speed levels off where the drive meets
+// drag and rolling resistance, short of the top gear's rev limit and of the
+// car's governed maximum.
+TEST_P(CarDynamicsTest, TopSpeedIsSetByDragBelowTheRevLimiter) {
+    ASSERT_NE(start(), nullptr);
+    run(0.5f);
+    record->throttleInput = 1.0f;
+    float before = 0.0f;
+    for (int block = 0; block < 12; ++block) { // up to 120 s
+        before = car->speed;
+        run(10.0f);
+        if (block >= 4 && car->speed - before < 0.5f) break;
+    }
+    std::printf("%s top speed %.1f km/h at %.0f RPM in gear %d\n", GetParam().c_str(), car->speed, car->engineRPM,
+                car->currentGear + 1);
+    EXPECT_LT(car->speed - before, 0.5f); // levelled off
+    EXPECT_GT(car->speed, 120.0f);
+    EXPECT_LT(car->speed, car->maximumSpeed - 2.0f);
+    EXPECT_LT(car->engineRPM, 0.97f * car->maxEngineRPM);
+}
+
+INSTANTIATE_TEST_SUITE_P(AuthoredCars, CarDynamicsTest, ::testing::ValuesIn(CarNames()),
+                         [](const auto& info) { return info.param; });
+
+} // namespace
