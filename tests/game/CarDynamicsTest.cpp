@@ -134,6 +134,17 @@ protected:
         return lowest;
     }
 
+    // True when a log entry of that level holds all the given words.
+    bool logged(platform::LogLevel level, std::initializer_list<std::string_view> words) const {
+        for (const platform::LogEntry& e : log.entries()) {
+            if (e.level != level) continue;
+            bool all = true;
+            for (std::string_view w : words) all = all && e.message.find(w) != std::string::npos;
+            if (all) return true;
+        }
+        return false;
+    }
+
     VEKO_CarController* car = nullptr;
     VEKO_Inputs* record = nullptr;
 };
@@ -190,6 +201,92 @@ TEST_P(CarDynamicsTest, TopSpeedIsSetByDragBelowTheRevLimiter) {
     EXPECT_GT(car->speed, 120.0f);
     EXPECT_LT(car->speed, car->maximumSpeed - 2.0f);
     EXPECT_LT(car->engineRPM, 0.97f * car->maxEngineRPM);
+}
+
+// A steady circle at 60 km/h: the lateral acceleration stays within what the
+// tyres can give and the car neither spins nor runs wide off the circle.
+TEST_P(CarDynamicsTest, SteadyCircleAt60StaysWithinTheTyresGrip) {
+    ASSERT_NE(start(), nullptr);
+    run(0.5f);
+    ASSERT_TRUE(accelerateTo(60.0f));
+    record->steerInput = 0.25f;
+    cruise(60.0f, 6.0f);
+    // Lateral acceleration from speed and yaw rate over the last seconds.
+    float worst = 0.0f, least = 1e9f;
+    for (int i = 0; i < 100; ++i) {
+        cruise(60.0f, kStep);
+        const float v = car->Rigid()->velocity().magnitude();
+        const float yawRate = std::abs(car->Rigid()->angularVelocity().y);
+        worst = std::max(worst, v * yawRate);
+        least = std::min(least, v * yawRate);
+        const float sideSlip = Vec3::angle(car->transform().forward(), car->Rigid()->velocity());
+        ASSERT_LT(sideSlip, 15.0f) << "spinning";
+    }
+    std::printf("%s circle at 60: lateral %.2f..%.2f m/s2\n", GetParam().c_str(), least, worst);
+    EXPECT_GT(least, 1.0f);           // it does turn
+    EXPECT_LT(worst, 1.0f * 9.81f);   // within the tyres' peak grip
+    EXPECT_LT(worst - least, 1.5f);   // steady, no slide-and-grip cycling
+}
+
+// Full lock at 80 km/h with ESP on settles to a steady turn instead of a spin.
+TEST_P(CarDynamicsTest, StepSteerAt80WithESPSettles) {
+    ASSERT_NE(start(), nullptr);
+    run(0.5f);
+    ASSERT_TRUE(accelerateTo(80.0f));
+    record->throttleInput = 0.2f;
+    record->steerInput = 1.0f;
+    run(3.0f);
+    std::vector<float> yaw;
+    for (int i = 0; i < 50; ++i) {
+        run(kStep);
+        yaw.push_back(car->Rigid()->angularVelocity().y);
+        const float sideSlip = Vec3::angle(car->transform().forward(), car->Rigid()->velocity());
+        ASSERT_LT(sideSlip, 25.0f) << "spinning";
+    }
+    const auto [lo, hi] = std::minmax_element(yaw.begin(), yaw.end());
+    std::printf("%s step steer at 80: yaw rate %.3f..%.3f rad/s\n", GetParam().c_str(), *lo, *hi);
+    EXPECT_LT(*hi - *lo, 0.1f); // settled
+    EXPECT_GT(std::abs(*lo), 0.05f);
+}
+
+// A car template with a mass no body can have is refused at spawn with log
+// lines naming the field; the game goes on without the car.
+TEST_P(CarDynamicsTest, TemplatesWithAnImpossibleMassAreRejected) {
+    const platform::Json* source = platform::Resources::loadJson(GetParam());
+    ASSERT_NE(source, nullptr);
+    const platform::Json cases[] = {0, -5, "heavy", 1e30, nullptr};
+    for (const platform::Json& mass : cases) {
+        SCOPED_TRACE(mass.dump());
+        platform::Json description = (*source)["object"];
+        for (auto& c : description["components"])
+            if (c["type"] == "Rigidbody") c["mass"] = mass;
+        log.clear();
+        std::unique_ptr<Object> tree = platform::Resources::buildTree(description, "Bad.json");
+        ASSERT_NE(tree, nullptr);
+        EXPECT_EQ(VEKO::SpawnVKO(tree.get(), Vec3::zero(), platform::Quat::identity(), false, true, false), nullptr);
+        EXPECT_TRUE(logged(platform::LogLevel::Error, {"Bad.json", "mass", "rejected"})); // the data line
+        EXPECT_TRUE(logged(platform::LogLevel::Error, {"SpawnVKO", "mass", "rejected"})); // the spawn refusal
+    }
+}
+
+// A driver record holding NaN while reversing is cleaned before it reaches
+// the wheels: the car stays finite and a line is logged.
+TEST_P(CarDynamicsTest, ANaNThrottleWhileReversingNeverReachesTheWheels) {
+    ASSERT_NE(start(), nullptr);
+    run(0.5f);
+    record->brakeInput = 1.0f; // hold the brake at a standstill: the gearbox backs up
+    run(2.0f);
+    record->brakeInput = 0.0f;
+    record->throttleInput = std::nanf("");
+    log.clear();
+    run(1.0f);
+    EXPECT_TRUE(logged(platform::LogLevel::Warning, {"not a number"}));
+    const Vec3 p = car->transform().position();
+    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+    for (const auto& w : car->AllWheelColliders()) {
+        EXPECT_TRUE(std::isfinite(w.get()->WheelCollider()->brakeTorque));
+        EXPECT_TRUE(std::isfinite(w.get()->WheelCollider()->motorTorque));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(AuthoredCars, CarDynamicsTest, ::testing::ValuesIn(CarNames()),

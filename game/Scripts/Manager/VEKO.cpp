@@ -11,13 +11,45 @@
 #include "platform/core/Object.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/data/Resources.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/physics/WheelCollider.h"
 
 #include <cctype>
+#include <cmath>
+#include <string>
 #include <typeindex>
 
 using namespace platform;
 
 namespace {
+
+// The first physical field of a car template that no body could simulate
+// ("" when all are sound): a rejected mass, or a wheel size, mass or
+// suspension value that is not a finite number in its range.
+std::string PhysicalFieldProblem(const Object& tree) {
+    auto where = [&tree](const platform::Component& c) {
+        return c.object().name() == tree.name() ? tree.name() : tree.name() + "/" + c.object().name();
+    };
+    for (const platform::Rigidbody* body : tree.getComponentsInChildren<platform::Rigidbody>(true))
+        if (body->massRejected()) return "field 'mass' of the Rigidbody on " + where(*body) + " is out of range";
+    for (const platform::WheelCollider* w : tree.getComponentsInChildren<platform::WheelCollider>(true)) {
+        const struct {
+            const char* name;
+            float value;
+            bool positive; // above 0, else at least 0
+        } fields[] = {{"radius", w->radius, true},
+                      {"mass", w->mass, true},
+                      {"suspensionDistance", w->suspensionDistance, false},
+                      {"suspensionSpring.spring", w->suspensionSpring.spring, false},
+                      {"suspensionSpring.damper", w->suspensionSpring.damper, false},
+                      {"suspensionSpring.targetPosition", w->suspensionSpring.targetPosition, false}};
+        for (const auto& f : fields)
+            if (!std::isfinite(f.value) || (f.positive ? f.value <= 0.0f : f.value < 0.0f))
+                return std::string("field '") + f.name + "' of the WheelCollider on " + where(*w) + " is " +
+                       std::to_string(f.value);
+    }
+    return "";
+}
 
 VEKO_SceneManager* SceneManager() { return VEKO_Singleton<VEKO_SceneManager>::Instance(); }
 
@@ -61,6 +93,12 @@ VEKO_CarController* VEKO::SpawnVKO(const Object* vehiclePrefab, const Vec3& posi
     }
     if (!vehiclePrefab->getComponent<VEKO_CarController>()) {
         Log::error("SpawnVKO: " + vehiclePrefab->name() + " has no VEKO_CarController on its root");
+        return nullptr;
+    }
+
+    if (const std::string problem = PhysicalFieldProblem(*vehiclePrefab); !problem.empty()) {
+        const std::string file = platform::Resources::pathOf(vehiclePrefab->name()).value_or(vehiclePrefab->name());
+        Log::error("SpawnVKO: car template " + vehiclePrefab->name() + " (" + file + ") is rejected: " + problem);
         return nullptr;
     }
 
