@@ -2,10 +2,12 @@
 
 #include "Base/VEKO_Singleton.h"
 #include "Data Assets/MobileController.h"
+#include "Data Assets/VEKO_RuntimeSettings.h"
 #include "Data Assets/VEKO_Settings.h"
 #include "Manager/VEKO_SceneManager.h"
 #include "Vehicle/VEKO_CarController.h"
 #include "Vehicle/VEKO_Damage.h"
+#include "Vehicle/VEKO_OtherAddons.h"
 
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
@@ -183,6 +185,14 @@ void VEKO::SetMobileController(MobileController mobileController) {
 }
 
 void VEKO::SetBehavior(int behaviorIndex) {
+    // An index outside the preset list would leave the cars without a
+    // preset: the current one stays.
+    const VEKO_Settings* settings = VEKO_RuntimeSettings::VEKOSettingsInstance();
+    if (!settings || behaviorIndex < 0 || behaviorIndex >= static_cast<int>(settings->behaviorTypes.size())) {
+        Log::warning("Behavior preset index " + std::to_string(behaviorIndex) +
+                     " is outside the preset list; the current preset stays.");
+        return;
+    }
     SceneManager()->SetBehavior(behaviorIndex);
     Log::info("Behavior has been changed to " + std::to_string(behaviorIndex));
 }
@@ -224,3 +234,32 @@ void VEKO::Transport(VEKO_CarController* vehicle, const Vec3& position, const Qu
 void VEKO::Transport(VEKO_CarController* vehicle, const Vec3& position, const Quat& rotation, bool resetVelocity) {
     SceneManager()->Transport(vehicle, position, rotation, resetVelocity);
 }
+
+// ---- recorder and skid marks -----------------------------------------------------
+
+namespace {
+VEKO_Recorder* RecorderOf(VEKO_CarController* vehicle) {
+    VEKO_OtherAddons* registry = vehicle ? vehicle->OtherAddonsManager() : nullptr;
+    return registry ? registry->Recorder() : nullptr;
+}
+} // namespace
+
+void VEKO::StartStopRecord(VEKO_CarController* vehicle) {
+    if (VEKO_Recorder* recorder = RecorderOf(vehicle)) recorder->Record();
+}
+
+void VEKO::StartStopReplay(VEKO_CarController* vehicle) {
+    if (VEKO_Recorder* recorder = RecorderOf(vehicle)) recorder->Play();
+}
+
+void VEKO::StartStopReplay(VEKO_CarController* vehicle, const VEKO_Recorder::RecordedClip& recordedClip) {
+    if (VEKO_Recorder* recorder = RecorderOf(vehicle)) recorder->Play(recordedClip);
+}
+
+void VEKO::StopRecordReplay(VEKO_CarController* vehicle) {
+    if (VEKO_Recorder* recorder = RecorderOf(vehicle)) recorder->Stop();
+}
+
+void VEKO::CleanSkidmarks() {}
+
+void VEKO::CleanSkidmarks(int /*index*/) {}
