@@ -76,6 +76,36 @@ TEST_F(BodyAndAidsTest, FullHandbrakeSilencesTheAidsAndPinsTheGroundedFactor) {
             EXPECT_GT(w->WheelCollider()->brakeTorque, 0.0f) << w->object().name();
 }
 
+// Traction control cuts the drive of wheels that spin the way the car
+// drives; locked wheels under braking slip the other way and are left alone.
+TEST_F(BodyAndAidsTest, TractionControlActsOnlyOnSlipInTheDrivingDirection) {
+    VEKO_Stability& aids = stability();
+    aids.ABS = aids.ESP = false;
+    aids.engageTCSThreshold = 0.05f;
+    record->throttleInput = 1.0f;
+    bool cutWhileSpinning = false;
+    while (car->speed < 50.0f && runtime->time().time < 20.0f) {
+        steps(1);
+        cutWhileSpinning = cutWhileSpinning || aids.TCSEngaged;
+    }
+    EXPECT_TRUE(cutWhileSpinning);
+    record->throttleInput = 0.0f;
+    record->brakeInput = 1.0f;
+    bool cutWhileLocked = false, locked = false;
+    while (car->absoluteSpeed() > 5.0f && runtime->time().time < 40.0f) {
+        steps(1);
+        // Once every driven wheel reads a slide against the travel.
+        bool allSliding = true;
+        for (VEKO_Axle* axle : car->PoweredAxles())
+            for (VEKO_WheelCollider* w : {axle->leftWheelCollider.get(), axle->rightWheelCollider.get()})
+                allSliding = allSliding && w->_filteredForwardSlip < -0.5f;
+        locked = locked || allSliding;
+        if (allSliding) cutWhileLocked = cutWhileLocked || aids.TCSEngaged;
+    }
+    EXPECT_TRUE(locked);
+    EXPECT_FALSE(cutWhileLocked);
+}
+
 TEST_F(BodyAndAidsTest, CentreOfMassWithoutShapesSitsQuarterMetreBelowTheModule) {
     Object* bare = runtime->createObject("Bare");
     auto* aero = bare->addComponent<VEKO_AeroDynamics>();
@@ -84,6 +114,29 @@ TEST_F(BodyAndAidsTest, CentreOfMassWithoutShapesSitsQuarterMetreBelowTheModule)
     const Vec3 com = car->AeroDynamics()->COM()->localPosition();
     EXPECT_GT(com.y, 0.2f);
     EXPECT_LT(com.y, 0.6f);
+}
+
+// In the air only drag acts: (0.5 − 0.465·min(1, |z|/80)) × |z| × airResistance,
+// which bottoms out at 0.035 × |z| × airResistance from 80 m/s on.
+TEST_F(BodyAndAidsTest, AirDragCoefficientFallsWithSpeedAndBottomsOutAbove80) {
+    VEKO_AeroDynamics& aero = *car->AeroDynamics();
+    aero.autoReset = false;
+    platform::Rigidbody& body = *car->Rigid();
+    body.setDrag(0.0f);
+    aero.defaultDrag = 0.0f;
+    body.setUseGravity(false);
+    for (float speed : {40.0f, 100.0f, 120.0f}) {
+        SCOPED_TRACE(speed);
+        body.teleport(Vec3(0, 50, 0), platform::Quat::identity());
+        body.setVelocity(Vec3(0, 0, speed));
+        body.setAngularVelocity(Vec3::zero());
+        runtime->tick(kStep); // the wheels leave the ground
+        const float before = body.velocity().z;
+        runtime->tick(kStep);
+        const float coefficient = 0.5f - 0.465f * std::min(1.0f, before / 80.0f);
+        const float expected = coefficient * before * aero.airResistance / body.mass(); // m/s²
+        EXPECT_NEAR((before - body.velocity().z) / kStep, expected, 0.02f * expected);
+    }
 }
 
 TEST_F(BodyAndAidsTest, NitrousRefillsTwoSecondsAfterUseAtOneSecondPerSecond) {
@@ -209,12 +262,15 @@ TEST_F(BodyAndAidsTest, AReplayedRunEndsWhereTheRecordedOneDid) {
     record->steerInput = 0.5f;
     steps(100);
     VEKO::StartStopRecord(car);
-    const Vec3 recordedEnd = recorder.recorded->transforms.back().position;
+    const Vec3 recordedEnd = car->transform().position();
+    ASSERT_EQ(recorder.recorded->transforms.size(), 200u);
     record->throttleInput = 0.0f;
     record->steerInput = 0.0f;
     VEKO::StartStopReplay(car);
     while (recorder.mode == VEKO_Recorder::RecorderMode::Play && runtime->time().time < 30.0f) steps(1);
-    EXPECT_LT((car->transform().position() - recordedEnd).magnitude(), 0.25f);
+    // The wheels' own spin is not replayed, so the path may drift by about one
+    // step of travel over a 4 s, 14 m run.
+    EXPECT_LT((car->transform().position() - recordedEnd).magnitude(), 0.2f);
 }
 
 } // namespace

@@ -36,14 +36,6 @@ using platform::Vec3;
 constexpr float kStep = 0.02f;       // s
 constexpr float kKmh = 1.0f / 3.6f;  // m/s per km/h
 
-std::vector<std::string> CarNames() {
-    std::vector<std::string> names;
-    platform::Resources::setDataRoot(GAME_DEFAULT_DATA_DIR);
-    if (const VEKO_DemoVehicles* list = VEKO_DemoVehicles::Instance())
-        for (const auto& entry : list->vehicles)
-            if (const Object* prototype = entry.get()) names.push_back(prototype->name());
-    return names;
-}
 
 class CarDynamicsTest : public game_test::GameTest, public ::testing::WithParamInterface<std::string> {
 protected:
@@ -289,7 +281,7 @@ TEST_P(CarDynamicsTest, ANaNThrottleWhileReversingNeverReachesTheWheels) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AuthoredCars, CarDynamicsTest, ::testing::ValuesIn(CarNames()),
+INSTANTIATE_TEST_SUITE_P(AuthoredCars, CarDynamicsTest, ::testing::ValuesIn(game_test::AuthoredCarNames()),
                          [](const auto& info) { return info.param; });
 
 } // namespace
