@@ -20,6 +20,7 @@
 #include "Vehicle/VEKO_Nos.h"
 #include "Vehicle/VEKO_OtherAddons.h"
 #include "Vehicle/VEKO_Recorder.h"
+#include "Vehicle/VEKO_SpeedLimiter.h"
 #include "Vehicle/VEKO_Stability.h"
 #include "Vehicle/VEKO_WheelCollider.h"
 
@@ -271,6 +272,30 @@ TEST_F(BodyAndAidsTest, AReplayedRunEndsWhereTheRecordedOneDid) {
     // The wheels' own spin is not replayed, so the path may drift by about one
     // step of travel over a 4 s, 14 m run.
     EXPECT_LT((car->transform().position() - recordedEnd).magnitude(), 0.2f);
+}
+
+// Two cars with different damping pass through a speed-limit zone: each
+// gets its own damping back when it leaves.
+TEST_F(BodyAndAidsTest, ASpeedLimitZoneGivesEachCarItsOwnDampingBack) {
+    const Object* prototype = platform::Resources::loadTemplate("CityHatch");
+    VEKO_CarController* other = VEKO::SpawnVKO(prototype, Vec3(6, 0.2f, 0), platform::Quat::identity(), false, true, true);
+    ASSERT_NE(other, nullptr);
+    car->Rigid()->setDrag(0.05f);
+    other->Rigid()->setDrag(0.3f);
+    Object* zone = runtime->createObject("Zone");
+    auto* volume = zone->addComponent<platform::BoxCollider>();
+    volume->size = Vec3(30, 5, 30);
+    volume->setTrigger(true);
+    auto* limiter = zone->addComponent<VEKO_SpeedLimiter>();
+    record->throttleInput = 1.0f;
+    steps(50);
+    EXPECT_NE(car->Rigid()->drag(), 0.05f); // raised with speed inside
+    car->Rigid()->teleport(Vec3(0, 0.2f, 100), platform::Quat::identity());
+    other->Rigid()->teleport(Vec3(6, 0.2f, 100), platform::Quat::identity());
+    steps(3);
+    EXPECT_FLOAT_EQ(car->Rigid()->drag(), 0.05f);
+    EXPECT_FLOAT_EQ(other->Rigid()->drag(), 0.3f);
+    EXPECT_TRUE(limiter->defaultDrag == 0.05f || limiter->defaultDrag == 0.3f);
 }
 
 } // namespace
