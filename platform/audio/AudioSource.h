@@ -9,8 +9,8 @@
 // or is stopped or paused; a listener pause does not clear it. A loop that
 // finds no voice, or loses its voice to a more important sound, still plays
 // (silently) and is heard again from the start as soon as a voice is free;
-// any other sound without a voice just ends. Disabling the
-// component stops it; enabling it plays the clip when playOnAwake is set.
+// any other sound without a voice just ends. Disabling the component stops
+// it; enabling it plays the clip when playOnAwake is set.
 // The fields are read every frame, so a change is heard from the next one.
 
 #include "platform/audio/AudioEngine.h"
