@@ -14,6 +14,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
 #include "platform/data/Resources.h"
+#include "platform/net/ServerProcess.h"
 #include "platform/scene/Scenes.h"
 
 #include <nlohmann/json.hpp>
@@ -34,12 +35,14 @@ struct Options {
     float seconds = 120.0f;       // game time the road test may take, s
     float frameSeconds = 1.0f / 60.0f;
     bool helpOnly = false;         // --help: print the usage and stop
+    bool host = false;             // --host: run a room server for region "eu" while the game runs
 };
 
 void usage() {
-    std::puts("usage: drivegame [--data DIR] [--scene NAME] [--car NAME] [--seconds S] [--frame S]\n"
+    std::puts("usage: drivegame [--data DIR] [--scene NAME] [--car NAME] [--seconds S] [--frame S] [--host]\n"
               "  --car NAME    a template of VEKO_DemoVehicles (default: the first)\n"
-              "  --seconds S   game-time limit of the road test (default 120)");
+              "  --seconds S   game-time limit of the road test (default 120)\n"
+              "  --host        run a room server on region eu's port while the game runs");
 }
 
 bool parse(int argc, char** argv, Options& o) {
@@ -61,6 +64,8 @@ bool parse(int argc, char** argv, Options& o) {
             o.seconds = std::strtof(v.c_str(), nullptr);
         } else if (a == "--frame" && next(v)) {
             o.frameSeconds = std::strtof(v.c_str(), nullptr);
+        } else if (a == "--host") {
+            o.host = true;
         } else if (a == "--help" || a == "-h") {
             usage();
             o.helpOnly = true;
@@ -108,6 +113,8 @@ int main(int argc, char** argv) {
 
     Runtime runtime;
     Log::info("Data: " + Resources::dataRoot());
+    std::unique_ptr<ServerProcess> roomServer; // stopped when the game ends
+    if (options.host && !(roomServer = ServerProcess::hostRegion("eu"))) return 1;
     if (!Scenes::loadImmediate(options.scene)) return 1;
 
     const Object* prototype = findCarTemplate(options.car);

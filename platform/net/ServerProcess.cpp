@@ -1,6 +1,7 @@
 #include "platform/net/ServerProcess.h"
 
 #include "platform/core/Log.h"
+#include "platform/net/NetworkRegions.h"
 
 #include <cerrno>
 #include <chrono>
@@ -42,6 +43,22 @@ std::string ServerProcess::besideThisProgram(const std::string& name) {
     std::string self(path.data(), static_cast<size_t>(n));
     const size_t slash = self.rfind('/');
     return (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + "/" + name;
+}
+
+std::unique_ptr<ServerProcess> ServerProcess::hostRegion(const std::string& regionCode) {
+    const NetworkRegion* region = NetworkRegions::instance().find(regionCode);
+    if (!region || region->port <= 0 || region->port > 65535) {
+        Log::error("[Net] No region '" + regionCode + "' with a port to host");
+        return nullptr;
+    }
+    Options options;
+    options.executable = besideThisProgram("roomserver");
+    options.bindAddress = "0.0.0.0";
+    options.port = static_cast<uint16_t>(region->port);
+    std::unique_ptr<ServerProcess> server = start(options);
+    if (server)
+        Log::info("[Net] Hosting region '" + regionCode + "': room server on port " + std::to_string(server->port()));
+    return server;
 }
 
 std::unique_ptr<ServerProcess> ServerProcess::start(const Options& options) {

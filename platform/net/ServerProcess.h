@@ -37,6 +37,10 @@ public:
     // User plus system processor time the server used so far, s.
     double cpuSeconds() const;
 
+    // The roomserver beside the running program, on the port of that region of
+    // NetworkRegions, listening on every interface (a local game others join).
+    static std::unique_ptr<ServerProcess> hostRegion(const std::string& region);
+
     // An executable named `name` in the folder of the running program.
     static std::string besideThisProgram(const std::string& name);
 

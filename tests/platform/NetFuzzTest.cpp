@@ -13,7 +13,7 @@ using testing_support::NetTest;
 namespace {
 
 constexpr size_t kFuzzPackets = 100'000;
-constexpr size_t kBatch = 500; // packets between two services of everyone
+constexpr size_t kBatch = 200; // packets between two services of everyone
 
 std::vector<uint8_t> randomBytes(std::mt19937& rng, size_t size) {
     std::vector<uint8_t> out(size);
@@ -214,7 +214,7 @@ TEST_F(NetFuzzTest, ServerSurvivesForgedTrafficAndHonestClientsSeeNoneOfIt) {
     for (size_t i = 0; i < kFuzzPackets; ++i) {
         uint8_t channel = proto::kReliable;
         const std::vector<uint8_t> packet = forge(rng, channel);
-        forger.sendBytes(packet, channel, /*reliable=*/i % 50 == 0);
+        forger.sendBytes(packet, channel, /*reliable=*/true);
         if (i % kBatch == kBatch - 1) {
             forger.host().flush();
             forger.service();
@@ -222,7 +222,20 @@ TEST_F(NetFuzzTest, ServerSurvivesForgedTrafficAndHonestClientsSeeNoneOfIt) {
         }
         if (i % 5000 == 0) forger.host().sendDatagram("127.0.0.1", server->port(), randomBytes(rng, 40));
     }
-    pumpAll([] { return false; }, 0.5);
+    // Everything went reliably on ordered channels: once the answer to a last time request is
+    // back, the server has handled every forged packet before it.
+    proto::TimeSync marker;
+    marker.clientTime = 424242.0;
+    forger.send(proto::MsgType::TimeRequest, marker);
+    proto::TimeSync reply;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int i = 0; !(forger.last(proto::MsgType::TimeReply, reply) && reply.clientTime == 424242.0); ++i) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+        forger.service(1); // wakes on the server's acknowledgements, which open the send window
+        if (i % 10 == 0)
+            for (auto& c : clients) c->service();
+    }
+    pumpAll([] { return false; }, 0.1);
 
     EXPECT_TRUE(server->running());
     EXPECT_EQ(a.state(), ClientState::InRoom);
@@ -244,7 +257,7 @@ TEST_F(NetFuzzTest, ServerSurvivesForgedTrafficAndHonestClientsSeeNoneOfIt) {
     // One log line per refused message, never one per byte.
     ASSERT_TRUE(server->stop());
     const size_t lines = serverLogLines("Dropped a message");
-    EXPECT_GT(lines, kFuzzPackets / 2) << "most forged packets arrive and are refused";
+    EXPECT_GE(lines, kFuzzPackets * 99 / 100) << "every forged packet arrives and nearly all are refused";
     EXPECT_LE(lines, forger.sent);
     const std::string& summary = server->summary();
     EXPECT_NE(summary.find(std::to_string(lines) + " dropped"), std::string::npos) << summary;

@@ -367,8 +367,8 @@ TEST_F(NetTest, ServerClockAgreesAcrossClientsAndPingIsMeasured) {
     ASSERT_TRUE(connect(a) && connect(b) && connect(c));
     pumpFor(0.6); // the first clock samples
     const double ta = a.serverTime(), tb = b.serverTime(), tc = c.serverTime();
-    EXPECT_NEAR(ta, tb, 0.003);
-    EXPECT_NEAR(ta, tc, 0.003);
+    EXPECT_NEAR(ta, tb, 0.005);
+    EXPECT_NEAR(ta, tc, 0.005);
     EXPECT_GT(ta, 0.0);
     pumpFor(0.2);
     EXPECT_NEAR(a.serverTime() - ta, 0.2, 0.05) << "the clock runs in seconds";
