@@ -20,10 +20,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
-#include <fstream>
 #include <random>
 #include <sched.h>
-#include <sstream>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -48,21 +46,6 @@ int32_t microsNow() {
 }
 
 int serverCpu() { return static_cast<int>(std::thread::hardware_concurrency()) - 1; }
-
-double cpuSecondsOf(int pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const size_t close = text.rfind(')');
-    if (close == std::string::npos) return 0.0;
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    unsigned long long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14) utime = std::stoull(field);
-        if (i == 15) stime = std::stoull(field);
-    }
-    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
 
 // ---- the bare echo server: a forked child on the server's processor ---------------
 
@@ -265,11 +248,11 @@ Results runPhase(const Phase& phase) {
     }
     go = true;
     std::this_thread::sleep_for(std::chrono::duration<double>(kWarmup));
-    const double cpuStart = cpuSecondsOf(phase.serverPid);
+    const double cpuStart = ServerProcess::cpuSecondsOf(phase.serverPid);
     measuring = true;
     std::this_thread::sleep_for(std::chrono::duration<double>(kMeasure));
     measuring = false;
-    results.cpuSeconds = cpuSecondsOf(phase.serverPid) - cpuStart;
+    results.cpuSeconds = ServerProcess::cpuSecondsOf(phase.serverPid) - cpuStart;
     stop = true;
     for (auto& th : threads) th.join();
     for (Results& p : partial) {

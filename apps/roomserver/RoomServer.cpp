@@ -129,70 +129,74 @@ void RoomServer::onReceive(Session& s, uint8_t channel, const uint8_t* data, siz
     if (!s.welcomed && type != MsgType::Hello) return drop(s, type, "before the hello");
 
     auto malformed = [&] { drop(s, type, "malformed"); };
+    // Decodes the body into m, or drops the message.
+    auto decoded = [&](auto& m) {
+        if (proto::decode(data, size, m)) return true;
+        malformed();
+        return false;
+    };
     ++m_stats.received;
     switch (type) {
     case MsgType::Hello: {
         proto::Hello m;
-        if (!proto::decode(data, size, m)) return malformed();
-        return handleHello(s, m);
+        if (decoded(m)) handleHello(s, m);
+        return;
     }
     case MsgType::TimeRequest: {
         proto::TimeSync m;
-        if (!proto::decode(data, size, m)) return malformed();
+        if (!decoded(m)) return;
         m.serverTime = now();
         return sendTo(s, MsgType::TimeReply, m);
     }
     case MsgType::JoinLobby:
-        if (size != 1) return malformed();
-        return handleJoinLobby(s);
     case MsgType::LeaveLobby:
+    case MsgType::LeaveRoom:
         if (size != 1) return malformed();
-        return handleLeaveLobby(s);
+        if (type == MsgType::JoinLobby) return handleJoinLobby(s);
+        if (type == MsgType::LeaveLobby) return handleLeaveLobby(s);
+        return handleLeaveRoom(s);
     case MsgType::CreateRoom:
     case MsgType::JoinRoom:
     case MsgType::JoinOrCreateRoom:
     case MsgType::JoinRandomRoom: {
         proto::RoomRequest m;
-        if (!proto::decode(data, size, m)) return malformed();
-        return handleRoomRequest(s, type, m);
+        if (decoded(m)) handleRoomRequest(s, type, m);
+        return;
     }
-    case MsgType::LeaveRoom:
-        if (size != 1) return malformed();
-        return handleLeaveRoom(s);
     case MsgType::SetNickname: {
         proto::PlayerEntry m;
-        if (!proto::decode(data, size, m)) return malformed();
-        return handleNickname(s, m);
+        if (decoded(m)) handleNickname(s, m);
+        return;
     }
     case MsgType::Instantiate: {
         proto::Instantiate m;
-        if (!proto::decode(data, size, m)) return malformed();
-        return handleInstantiate(s, m);
+        if (decoded(m)) handleInstantiate(s, m);
+        return;
     }
     case MsgType::Destroy: {
         proto::Destroy m;
-        if (!proto::decode(data, size, m)) return malformed();
-        return handleDestroy(s, m);
+        if (decoded(m)) handleDestroy(s, m);
+        return;
     }
     case MsgType::Rpc: {
         proto::Rpc m;
-        if (!proto::decode(data, size, m)) return malformed();
-        return handleRpc(s, m);
+        if (decoded(m)) handleRpc(s, m);
+        return;
     }
     case MsgType::RemoveRpcs: {
         proto::RemoveRpcs m;
-        if (!proto::decode(data, size, m)) return malformed();
-        return handleRemoveRpcs(s, m);
+        if (decoded(m)) handleRemoveRpcs(s, m);
+        return;
     }
     case MsgType::Stream: {
         proto::Stream m;
-        if (!proto::decode(data, size, m)) return malformed();
-        return handleStream(s, m);
+        if (decoded(m)) handleStream(s, m);
+        return;
     }
     case MsgType::Voice: {
         proto::Voice m;
-        if (!proto::decode(data, size, m)) return malformed();
-        return handleVoice(s, m);
+        if (decoded(m)) handleVoice(s, m);
+        return;
     }
     default: return malformed();
     }

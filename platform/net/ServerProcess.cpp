@@ -165,9 +165,8 @@ bool ServerProcess::stop() {
     return m_exitedCleanly;
 }
 
-double ServerProcess::cpuSeconds() const {
-    if (m_pid <= 0) return 0.0;
-    std::ifstream stat("/proc/" + std::to_string(m_pid) + "/stat");
+double ServerProcess::cpuSecondsOf(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     const size_t close = text.rfind(')');
     if (close == std::string::npos) return 0.0;

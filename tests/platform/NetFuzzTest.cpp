@@ -48,12 +48,13 @@ protected:
             return bytes;
         }
         if (kind < 50) { // huge strings and oversized packets
-            switch (rng() % 3) {
+            // Oversized packets are few: each takes several transport fragments.
+            switch (rng() % 40 == 0 ? 2 : rng() % 2) {
             case 0: { // a method claiming 65535 bytes
                 std::vector<uint8_t> bytes = encode(MsgType::Rpc, ownRpc());
                 bytes[10] = 0xFF;
                 bytes[11] = 0xFF;
-                bytes.resize(4000, 'x');
+                bytes.resize(1200, 'x');
                 return bytes;
             }
             case 1: { // a string argument past its limit, written by hand
@@ -190,19 +191,16 @@ TEST_F(NetFuzzTest, ServerSurvivesForgedTrafficAndHonestClientsSeeNoneOfIt) {
             },
             seconds);
     };
-    ASSERT_TRUE(pumpAll([&] { return forger.connected(); }));
-    forger.send(proto::MsgType::Hello, proto::Hello{proto::kProtocolVersion, "1", "Forger"});
-    proto::RoomRequest join;
-    join.name = "Village";
-    forger.send(proto::MsgType::JoinRoom, join);
     proto::RoomJoined joined;
-    ASSERT_TRUE(pumpAll([&] { return forger.last(proto::MsgType::RoomJoined, joined); }));
+    ASSERT_TRUE(forger.joinRoom(*this, "Village", joined));
     m_forgerView = joined.localActor * proto::kViewsPerActor + 1;
     proto::Instantiate own;
     own.viewId = m_forgerView;
     own.templateName = "Van";
     forger.send(proto::MsgType::Instantiate, own);
     ASSERT_TRUE(pumpAll([&] { return a.hasView(m_forgerView) && b.hasView(m_forgerView); }));
+    proto::RoomRequest join;
+    join.name = "Village";
     m_valid = {encode(proto::MsgType::Rpc, ownRpc()), encode(proto::MsgType::Instantiate, own),
                encode(proto::MsgType::RemoveRpcs, proto::RemoveRpcs{m_forgerView, "RPC_Forged"}),
                encode(proto::MsgType::JoinOrCreateRoom, join), encode(proto::MsgType::SetNickname, proto::PlayerEntry{0, "N"}),

@@ -428,13 +428,8 @@ TEST_F(NetTest, StaleOrForeignStreamMessagesAreDropped) {
             return done();
         });
     };
-    ASSERT_TRUE(pumpAll([&] { return forger.connected(); }));
-    forger.send(proto::MsgType::Hello, proto::Hello{proto::kProtocolVersion, "1", "Forger"});
-    proto::RoomRequest join;
-    join.name = "Village";
-    forger.send(proto::MsgType::JoinRoom, join);
     proto::RoomJoined joined;
-    ASSERT_TRUE(pumpAll([&] { return forger.last(proto::MsgType::RoomJoined, joined); }));
+    ASSERT_TRUE(forger.joinRoom(*this, "Village", joined));
     proto::Instantiate creation;
     creation.viewId = joined.localActor * proto::kViewsPerActor + 1;
     creation.templateName = "CityHatch";
