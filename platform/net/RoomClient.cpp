@@ -184,7 +184,6 @@ bool RoomClient::startConnect(const std::string& host, uint16_t port, const std:
     m_transport = std::move(transport);
     m_region = regionName;
     m_state = ClientState::Connecting;
-    m_clockSynced = false;
     m_bestRoundTrip = 1e9;
     m_smoothedRoundTrip = 0.0;
     m_timeSamples = 0;
@@ -360,7 +359,6 @@ void RoomClient::handlePacket(const uint8_t* data, size_t size) {
         if (roundTrip <= m_bestRoundTrip) {
             m_bestRoundTrip = roundTrip;
             m_clockOffset = reply.serverTime + roundTrip * 0.5 - now;
-            m_clockSynced = true;
         }
         return;
     }

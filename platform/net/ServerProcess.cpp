@@ -175,8 +175,8 @@ double ServerProcess::cpuSecondsOf(int pid) {
     unsigned long long utime = 0, stime = 0;
     // Fields after the name: state is the 3rd of the line; utime and stime are the 14th and 15th.
     for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14) utime = std::stoull(field);
-        if (i == 15) stime = std::stoull(field);
+        if (i == 14) utime = std::strtoull(field.c_str(), nullptr, 10);
+        if (i == 15) stime = std::strtoull(field.c_str(), nullptr, 10);
     }
     return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }

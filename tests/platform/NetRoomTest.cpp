@@ -548,3 +548,43 @@ TEST_F(NetTest, RegionChangeCancelsAConnectInFlightAndDisconnectsHaveCauses) {
     EXPECT_EQ(causes[1], DisconnectCause::ServerClosed);
     EXPECT_FALSE(a.isConnected());
 }
+
+TEST_F(NetTest, OwnerCallsReachOnlyTheOwnerMistypedCallsAreDroppedAndVoiceReachesTheOthers) {
+    RoomClient& a = addClient("Ana");
+    RoomClient& b = addClient("Bogdan");
+    RoomClient& c = addClient("Cristi");
+    ASSERT_TRUE(enter(a, "Market"));
+    ASSERT_TRUE(enter(b, "Market"));
+    ASSERT_TRUE(enter(c, "Market"));
+    const int car = a.instantiate("CityHatch", Vec3(), Quat::identity());
+    ASSERT_TRUE(pumpUntil([&] { return b.hasView(car) && c.hasView(car) && a.findView(car); }));
+    std::vector<std::string> payments;
+    for (RoomClient* client : {&a, &b, &c})
+        client->addRpcHandler(car, "RPC_ReceiveMoneyFromSale", {NetType::Int, NetType::String},
+                              [&payments, client](const RpcCall& call) {
+                                  payments.push_back(client->nickname() + " got " +
+                                                     std::to_string((*call.args)[0].asInt()) + " from actor " +
+                                                     std::to_string(call.sender));
+                              });
+
+    ASSERT_TRUE(b.rpc(car, "RPC_ReceiveMoneyFromSale", RpcTarget::Owner, {NetValue(int32_t{500}), NetValue("Bogdan")}));
+    ASSERT_TRUE(b.rpc(car, "RPC_ReceiveMoneyFromSale", RpcTarget::Owner, {NetValue("500"), NetValue("Bogdan")}));
+    ASSERT_TRUE(pumpUntil([&] { return log.count(LogLevel::Warning) > 0; }));
+    pumpFor(0.05);
+    EXPECT_EQ(payments, std::vector<std::string>{"Ana got 500 from actor 2"});
+    EXPECT_TRUE(log.contains(LogLevel::Warning, "[Net] Remote call RPC_ReceiveMoneyFromSale on view " +
+                                                    std::to_string(car) +
+                                                    " with other arguments than its handler takes; dropped"));
+
+    std::vector<std::string> frames;
+    for (RoomClient* client : {&a, &b, &c})
+        client->voiceReceived.subscribe([&frames, client](int sender, const std::vector<uint8_t>& frame) {
+            frames.push_back(client->nickname() + " hears " + std::to_string(sender) + ":" + std::to_string(frame.size()));
+        });
+    ASSERT_TRUE(b.sendVoice({1, 2, 3}));
+    EXPECT_FALSE(b.sendVoice(std::vector<uint8_t>(proto::kMaxVoiceBytes + 1))) << "a frame has a size limit";
+    ASSERT_TRUE(pumpUntil([&] { return frames.size() == 2; }));
+    pumpFor(0.05);
+    std::sort(frames.begin(), frames.end());
+    EXPECT_EQ(frames, (std::vector<std::string>{"Ana hears 2:3", "Cristi hears 2:3"}));
+}
