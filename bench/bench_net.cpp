@@ -22,6 +22,7 @@
 #include <cstring>
 #include <random>
 #include <sched.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -59,6 +60,7 @@ EchoServer startEchoServer() {
     if (pipe(fds) != 0) return {};
     const pid_t pid = fork();
     if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlives the benchmark
         close(fds[0]);
         cpu_set_t set;
         CPU_ZERO(&set);
@@ -302,7 +304,9 @@ void BM_RoomRelay1000Clients(benchmark::State& state) {
         state.counters["relay_p99_ms"] = relayP99;
         state.counters["echo_rtt_p50_ms"] = echoP50;
         state.counters["echo_rtt_p99_ms"] = echoP99;
-        state.counters["relay_p99_over_echo_p99"] = echoP99 > 0 ? relayP99 / echoP99 : 0.0;
+        const double ratio = echoP99 > 0 ? relayP99 / echoP99 : 0.0;
+        state.counters["relay_p99_over_echo_p99"] = ratio;
+        state.SetLabel(ratio > 0 && ratio <= 2.0 ? "relay p99 within 2x the echo's" : "relay p99 NOT within 2x the echo's");
         state.counters["server_cpu_us_per_msg_in"] = relay.sent ? relay.cpuSeconds * 1e6 / static_cast<double>(relay.sent) : 0;
         state.counters["server_cpu_us_per_msg_out"] = relayed > 0 ? relay.cpuSeconds * 1e6 / relayed : 0;
         state.counters["server_cpu_share"] = relay.cpuSeconds / kMeasure;

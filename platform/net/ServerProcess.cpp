@@ -12,6 +12,7 @@
 #include <fstream>
 #include <poll.h>
 #include <sched.h>
+#include <sys/prctl.h>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -81,6 +82,7 @@ std::unique_ptr<ServerProcess> ServerProcess::start(const Options& options) {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid < 0) {
         close(out[0]);
@@ -89,7 +91,10 @@ std::unique_ptr<ServerProcess> ServerProcess::start(const Options& options) {
         return nullptr;
     }
     if (pid == 0) {
-        // Child: only async-signal-safe calls until exec.
+        // Child: only async-signal-safe calls until exec. The server ends with its parent,
+        // so a test or game that dies leaves no server behind.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) _exit(1);
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
         close(out[1]);

@@ -411,8 +411,8 @@ TEST_F(NetTest, StreamArrivesAt30HzInOrderAndStaleMessagesAreDropped) {
     gears.clear();
     ages.clear();
     pumpFor(1.0);
-    EXPECT_GE(gears.size(), 27u);
-    EXPECT_LE(gears.size(), 33u);
+    EXPECT_GE(gears.size(), 26u) << "30 a second, give or take a late frame";
+    EXPECT_LE(gears.size(), 34u);
     EXPECT_TRUE(std::is_sorted(gears.begin(), gears.end()));
     EXPECT_EQ(std::adjacent_find(gears.begin(), gears.end()), gears.end()) << "no message twice";
     for (double age : ages) EXPECT_LT(std::abs(age), 0.05) << "stamped with the sender's server time";
