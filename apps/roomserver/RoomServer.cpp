@@ -17,6 +17,7 @@ namespace {
 constexpr int kSparePeers = 16;          // connections beyond the maximum, so a refusal can be delivered
 constexpr int kEnetMaxPeers = 4095;      // ENet's own peer limit
 constexpr float kMinQuatLength2 = 0.25f; // a creation's rotation must be near unit length (squared)
+constexpr double kHelloTimeout = 5.0;    // s a connection may stay without a hello before it is closed
 
 std::string peerText(uint32_t id, int actor) {
     std::string s = "peer " + std::to_string(id);
@@ -81,6 +82,7 @@ void RoomServer::serviceOnce(uint32_t timeoutMs) {
     if (now() >= m_nextStats) {
         m_nextStats = now() + m_config.statsInterval;
         pushLobbyStats();
+        dropSilentConnections();
     }
     enet_host_flush(m_host);
 }
@@ -91,8 +93,20 @@ void RoomServer::onConnect(ENetPeer* peer) {
     auto session = std::make_unique<Session>();
     session->peer = peer;
     session->id = m_nextSessionId++;
+    session->connectedAt = now();
     peer->data = session.get();
     m_sessions[session->id] = std::move(session);
+}
+
+// Connections that never said hello would hold their transport slots forever.
+void RoomServer::dropSilentConnections() {
+    const double t = now();
+    for (auto& [id, session] : m_sessions) {
+        if (session->welcomed || t - session->connectedAt < kHelloTimeout || !session->peer) continue;
+        Log::info("[roomserver] Closing " + peerText(session->id, 0) + ": no hello");
+        enet_peer_disconnect(session->peer, proto::kDisconnectRefused);
+        session->connectedAt = t; // asked once per timeout
+    }
 }
 
 void RoomServer::onDisconnect(ENetPeer* peer) {

@@ -12,7 +12,7 @@
 namespace platform {
 
 namespace {
-constexpr uint32_t kConnectTimeoutMs = 5000;     // no answer to the connection for this long: failed
+constexpr uint32_t kConnectTimeoutMs = 5000;     // not welcomed this long after connect(): failed
 constexpr uint32_t kPeerTimeoutMinMs = 3000;     // a silent connection is dropped after 3..10 s
 constexpr uint32_t kPeerTimeoutMaxMs = 10000;
 constexpr double kTimeRequestInterval = 1.0;     // s between clock samples once synchronised
@@ -259,7 +259,7 @@ void RoomClient::service() {
     }
     if (m_transport.get() != transport) return;
 
-    if (m_state == ClientState::Connecting && !transport->transportConnected && localTime() > m_connectDeadline) {
+    if (m_state == ClientState::Connecting && localTime() > m_connectDeadline) { // no answer, or no welcome
         dropConnection(DisconnectCause::ConnectFailed);
         return;
     }
