@@ -21,6 +21,7 @@
 #include "platform/core/QuitSignals.h"
 #include "platform/core/Runtime.h"
 #include "platform/data/Resources.h"
+#include "platform/net/ServerProcess.h"
 #include "platform/render/SceneRenderer.h"
 #include "platform/render/gl/OffscreenContext.h"
 #include "platform/scene/Scenes.h"
@@ -51,10 +52,11 @@ struct Options {
     int height = 720;             // pixels
     bool fullscreen = false;
     bool helpOnly = false;         // --help: print the usage and stop
+    bool host = false;             // --host: run a room server for region "eu" while the game runs
 };
 
 void usage() {
-    std::puts("usage: drivegame [--data DIR] [--scene NAME] [--car NAME] [--seconds S] [--frame S]\n"
+    std::puts("usage: drivegame [--data DIR] [--scene NAME] [--car NAME] [--seconds S] [--frame S] [--host]\n"
               "                 [--headless] [--screenshot FILE] [--size WxH] [--fullscreen]\n"
               "  --car NAME         a template of VEKO_DemoVehicles (default: the first)\n"
               "  --seconds S        game-time limit of the road test (default 120); with\n"
@@ -62,7 +64,8 @@ void usage() {
               "  --headless         the scripted road test even when a display is there\n"
               "  --screenshot FILE  draw one frame offscreen after the scripted run, write a PNG\n"
               "  --size WxH         window or screenshot size in pixels (default 1280x720)\n"
-              "  --fullscreen       start the window fullscreen (F11 or Alt+Enter toggles)");
+              "  --fullscreen       start the window fullscreen (F11 or Alt+Enter toggles)\n"
+              "  --host             run a room server on region eu's port while the game runs");
 }
 
 bool parse(int argc, char** argv, Options& o) {
@@ -99,6 +102,8 @@ bool parse(int argc, char** argv, Options& o) {
             o.height = h;
         } else if (a == "--frame" && next(v)) {
             o.frameSeconds = std::strtof(v.c_str(), nullptr);
+        } else if (a == "--host") {
+            o.host = true;
         } else if (a == "--help" || a == "-h") {
             usage();
             o.helpOnly = true;
@@ -210,6 +215,8 @@ int main(int argc, char** argv) {
     installQuitSignalHandlers();
     Runtime runtime;
     Log::info("Data: " + Resources::dataRoot());
+    std::unique_ptr<ServerProcess> roomServer; // stopped when the game ends
+    if (options.host && !(roomServer = ServerProcess::hostRegion("eu"))) return 1;
     if (!Scenes::loadImmediate(options.scene)) return 1;
 
     const Object* prototype = findCarTemplate(options.car);
