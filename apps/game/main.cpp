@@ -4,6 +4,7 @@
 // a full-lock circle). Prints one telemetry line per second of game time
 // and ends with a one-line JSON summary.
 
+#include "AI/VEKO_AIRaceStats.h"
 #include "Base/VEKO_Singleton.h"
 #include "Data Assets/VEKO_DemoVehicles.h"
 #include "Demo/DemoDriver.h"
@@ -34,12 +35,15 @@ struct Options {
     float seconds = 120.0f;       // game time the road test may take, s
     float frameSeconds = 1.0f / 60.0f;
     bool helpOnly = false;         // --help: print the usage and stop
+    int aiLaps = 0;                // --ai-laps N: the scene's AI cars drive N laps instead of the road test
+    bool secondsGiven = false;
 };
 
 void usage() {
-    std::puts("usage: drivegame [--data DIR] [--scene NAME] [--car NAME] [--seconds S] [--frame S]\n"
+    std::puts("usage: drivegame [--data DIR] [--scene NAME] [--car NAME] [--seconds S] [--frame S] [--ai-laps N]\n"
               "  --car NAME    a template of VEKO_DemoVehicles (default: the first)\n"
-              "  --seconds S   game-time limit of the road test (default 120)");
+              "  --seconds S   game-time limit of the road test (default 120; 300 per lap with --ai-laps)\n"
+              "  --ai-laps N   the scene's AI cars drive N laps of its loop; one JSON line per car");
 }
 
 bool parse(int argc, char** argv, Options& o) {
@@ -59,6 +63,9 @@ bool parse(int argc, char** argv, Options& o) {
             o.car = v;
         } else if (a == "--seconds" && next(v)) {
             o.seconds = std::strtof(v.c_str(), nullptr);
+            o.secondsGiven = true;
+        } else if (a == "--ai-laps" && next(v)) {
+            o.aiLaps = static_cast<int>(std::strtol(v.c_str(), nullptr, 10));
         } else if (a == "--frame" && next(v)) {
             o.frameSeconds = std::strtof(v.c_str(), nullptr);
         } else if (a == "--help" || a == "-h") {
@@ -109,6 +116,10 @@ int main(int argc, char** argv) {
     Runtime runtime;
     Log::info("Data: " + Resources::dataRoot());
     if (!Scenes::loadImmediate(options.scene)) return 1;
+    if (options.aiLaps > 0)
+        return VEKO_AIRaceStats::RunHeadlessLaps(options.aiLaps,
+                                                 options.secondsGiven ? options.seconds : 300.0f * options.aiLaps,
+                                                 options.frameSeconds);
 
     const Object* prototype = findCarTemplate(options.car);
     if (!prototype) return 2;
