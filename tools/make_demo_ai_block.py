@@ -175,7 +175,7 @@ def block():
             '    { "template": "CityHatch", "name": "%s", "position": [%s, 0.5, %s], "rotation": [0, %s, 0],\n'
             '      "components": [ { "type": "VEKO_CarController", "ineffectiveBehavior": true } ],\n'
             '      "children": [ { "name": "AI", "components": [\n'
-            '        { "type": "VEKO_AIDynamicObstacleAvoidance", "dynamicObstacleLayers": %d, "detectionRadius": 25, "predictionTime": 1.5 },\n'
+            '        { "type": "VEKO_AIDynamicObstacleAvoidance", "dynamicObstacleLayers": %d, "detectionRadius": 40, "predictionTime": 1.5 },\n'
             '        { "type": "VEKO_AI", "behaviour": "RaceWaypoints" } ] } ] },'
             % (name, r(p[0]), r(p[1]), r(heading(p, q)), OBSTACLE_LAYERS))
     lines.extend(cars)
