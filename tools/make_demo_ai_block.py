@@ -5,9 +5,8 @@ navigation mesh, two AI cars on the loop and a trailer near the spawn point.
 
 The loop is authored as coarse control points below and smoothed with the
 same uniform Catmull-Rom curve as VEKO_AIWaypointsContainer.SmoothWaypoints
-(5 points per control point). Only the lines from the block's first object
-to the end of the object list are rewritten; the rest of the file is left
-as it is. Run from anywhere: python3 tools/make_demo_ai_block.py
+(5 points per control point). Only the block itself, from its first object to
+its last, is rewritten; the rest of the file is left as it is. Run from anywhere: python3 tools/make_demo_ai_block.py
 """
 import json
 import math
@@ -16,6 +15,7 @@ import os
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SCENE = os.path.join(ROOT, "data", "scenes", "Demo.json")
 FIRST = '    { "name": "AI_Waypoints"'
+LAST = '"$comment": "Back the pickup onto its tongue to hitch.",\n      "position": [15, 0.5, -455], "rotation": [0, 0, 0] }'
 
 # The loop as straights and arcs, driven in this order (anticlockwise seen
 # from above: north up the east side); ground at y = 0. Corners of 150 m
@@ -179,9 +179,8 @@ def block():
             '        { "type": "VEKO_AI", "behaviour": "RaceWaypoints" } ] } ] },'
             % (name, r(p[0]), r(p[1]), r(heading(p, q)), OBSTACLE_LAYERS))
     lines.extend(cars)
-    lines.append('    { "template": "CargoTrailer", "name": "Trailer", "$comment": "Back the pickup onto its tongue to hitch.",\n'
-                 '      "position": [15, 0.5, -455], "rotation": [0, 0, 0] }')
-    return "\n".join(lines) + "\n"
+    lines.append('    { "template": "CargoTrailer", "name": "Trailer", ' + LAST)
+    return "\n".join(lines)
 
 
 def main():
@@ -192,10 +191,13 @@ def main():
         # Append after the last object of the list.
         end = text.rstrip().rfind("]")
         head = text[:end].rstrip()
-        text = head + ",\n" + block() + "  ]\n}\n"
+        text = head + ",\n" + block() + "\n  ]\n}\n"
     else:
-        end = text.rfind("\n  ]")
-        text = text[:start] + block() + text[end + 1:]
+        # Only the block itself is replaced; objects after it stay.
+        end = text.find(LAST, start)
+        if end < 0:
+            raise SystemExit("the AI block's last object is missing from " + SCENE)
+        text = text[:start] + block() + text[end + len(LAST):]
     json.loads(text)  # still valid
     with open(SCENE, "w") as f:
         f.write(text)
