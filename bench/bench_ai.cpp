@@ -11,6 +11,8 @@
 // idempotent within a step), "avoidance" the obstacle avoidance's step
 // (its 5 Hz refresh averaged over the steps).
 //
+// BM_NavMeshBuildDemo times baking the demo scene's navigation mesh.
+//
 // Output: per_car is the complete step per car (every module, physics, AI
 // included); avoidance, waypoints and driver are per car and step; ai_share
 // is their sum over the car step without them.
@@ -28,6 +30,7 @@
 #include "platform/core/Object.h"
 #include "platform/core/Runtime.h"
 #include "platform/data/Resources.h"
+#include "platform/navigation/NavMesh.h"
 #include "platform/scene/Scenes.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/time/TaskPool.h"
@@ -140,6 +143,29 @@ void BM_AICars(benchmark::State& state) {
 
 BENCHMARK(BM_AICars)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
 
+// Baking the demo scene's navigation mesh with its own settings.
+void BM_NavMeshBuildDemo(benchmark::State& state) {
+    Log::setConsoleEnabled(false);
+    KeyValueStore::setCurrent(KeyValueStore::openMemory());
+    Resources::setDataRoot(GAME_DEFAULT_DATA_DIR);
+    {
+        Runtime runtime;
+        if (!Scenes::loadImmediate("Demo")) {
+            state.SkipWithError("the Demo scene did not load");
+            return;
+        }
+        NavMesh& mesh = runtime.activeScene().system<NavMesh>();
+        const NavMeshBuildSettings settings = mesh.settings();
+        for (auto _ : state)
+            if (!mesh.build(settings)) state.SkipWithError("no mesh");
+        state.counters["polygons"] = mesh.polygonCount();
+    }
+    Resources::reset();
+    VEKO_RuntimeSettings::Clear();
+}
+
+BENCHMARK(BM_NavMeshBuildDemo)->Unit(benchmark::kMillisecond);
+
 // Keeps the counters of every run for the closing table.
 class ShareReporter : public benchmark::ConsoleReporter {
 public:
@@ -149,7 +175,7 @@ public:
             if (run.error_occurred || run.iterations == 0) continue;
             const std::string name = run.benchmark_name();
             const size_t slash = name.find('/');
-            if (slash == std::string::npos) continue;
+            if (slash == std::string::npos || name.rfind("BM_AICars", 0) != 0) continue;
             auto& row = rows[std::stoi(name.substr(slash + 1))];
             for (const char* key : {"per_car", "avoidance_us", "waypoints_us", "driver_us"})
                 if (auto it = run.counters.find(key); it != run.counters.end()) row[key] = it->second.value;
