@@ -168,7 +168,9 @@ def block():
                  '      "children": [\n%s\n      ] },' % (json.dumps(names), entries))
     lines.append('    { "name": "AI_NavMesh", "components": [ { "type": "NavMeshSurface" } ] },')
     cars = []
-    # Behind the loop's start, so its first waypoint lies ahead of both.
+    # Behind the loop's start, so its first waypoint lies ahead of both. A
+    # waypoint counts as reached within 12 m: heading for one 25 m off cuts
+    # inside the hairpin by metres.
     for name, index in (("AI_Car_1", len(pts) - 2), ("AI_Car_2", len(pts) - 9)):
         p, q = pts[index], pts[(index + 1) % len(pts)]
         cars.append(
@@ -176,7 +178,7 @@ def block():
             '      "components": [ { "type": "VEKO_CarController", "ineffectiveBehavior": true } ],\n'
             '      "children": [ { "name": "AI", "components": [\n'
             '        { "type": "VEKO_AIDynamicObstacleAvoidance", "dynamicObstacleLayers": %d, "detectionRadius": 40, "predictionTime": 1.5 },\n'
-            '        { "type": "VEKO_AI", "behaviour": "RaceWaypoints" } ] } ] },'
+            '        { "type": "VEKO_AI", "behaviour": "RaceWaypoints", "waypointReachThreshold": 12 } ] } ] },'
             % (name, r(p[0]), r(p[1]), r(heading(p, q)), OBSTACLE_LAYERS))
     lines.extend(cars)
     lines.append('    { "template": "CargoTrailer", "name": "Trailer", ' + LAST)
