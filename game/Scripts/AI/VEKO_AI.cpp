@@ -367,9 +367,9 @@ void VEKO_AI::ComputeControls() {
     const float g = math::clamp01(agressiveness / 3.0f);
     const float scale = 30.0f - 20.0f * g;
     const float error = targetSpeed - speed;
-    // Passing the target empties the integral, so what built up while the
-    // car was held back or slowed for a corner is not driven on afterwards.
-    if (error * lastSpeedError < 0.0f) pidIntegral = 0.0f;
+    // Past the target the integral empties, so what built up while the car
+    // was held back or slowed for a corner is not driven on afterwards.
+    if ((error < 0.0f && pidIntegral > 0.0f) || (error > 0.0f && pidIntegral < 0.0f)) pidIntegral = 0.0f;
     pidIntegral += error * dt;
     if (ki > 0.0f) {
         const float bound = kIntegralShare * scale / ki;
