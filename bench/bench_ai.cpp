@@ -82,18 +82,33 @@ protected:
     }
 };
 
+// Quiet process-wide state around one benchmark; the data stays loaded
+// only for the benchmark's lifetime.
+struct QuietGame {
+    QuietGame() {
+        Log::setConsoleEnabled(false);
+        KeyValueStore::setCurrent(KeyValueStore::openMemory());
+        Resources::setDataRoot(GAME_DEFAULT_DATA_DIR);
+        TaskPool::shared().setMode(TaskPool::Mode::Inline);
+    }
+    ~QuietGame() {
+        Resources::reset();
+        VEKO_RuntimeSettings::Clear();
+    }
+};
+
+bool LoadDemo(benchmark::State& state) {
+    if (Scenes::loadImmediate("Demo")) return true;
+    state.SkipWithError("the Demo scene did not load");
+    return false;
+}
+
 void BM_AICars(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
-    Log::setConsoleEnabled(false);
-    KeyValueStore::setCurrent(KeyValueStore::openMemory());
-    Resources::setDataRoot(GAME_DEFAULT_DATA_DIR);
-    TaskPool::shared().setMode(TaskPool::Mode::Inline);
+    QuietGame game;
     {
         Runtime runtime;
-        if (!Scenes::loadImmediate("Demo")) {
-            state.SkipWithError("the Demo scene did not load");
-            return;
-        }
+        if (!LoadDemo(state)) return;
         for (VEKO_AI* ai : runtime.findAllOfType<VEKO_AI>(true))
             if (VEKO_CarController* car = ai->CarController()) runtime.destroyImmediate(&car->object());
         const VEKO_AIWaypointsContainer* loop = runtime.findFirstOfType<VEKO_AIWaypointsContainer>(true);
@@ -137,31 +152,22 @@ void BM_AICars(benchmark::State& state) {
         for (const VEKO_CarController* car : cars) moving += car && car->absoluteSpeed() > 5.0f ? 1 : 0;
         state.counters["moving"] = static_cast<double>(moving) / count;
     }
-    Resources::reset();
-    VEKO_RuntimeSettings::Clear();
 }
 
 BENCHMARK(BM_AICars)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
 
 // Baking the demo scene's navigation mesh with its own settings.
 void BM_NavMeshBuildDemo(benchmark::State& state) {
-    Log::setConsoleEnabled(false);
-    KeyValueStore::setCurrent(KeyValueStore::openMemory());
-    Resources::setDataRoot(GAME_DEFAULT_DATA_DIR);
+    QuietGame game;
     {
         Runtime runtime;
-        if (!Scenes::loadImmediate("Demo")) {
-            state.SkipWithError("the Demo scene did not load");
-            return;
-        }
+        if (!LoadDemo(state)) return;
         NavMesh& mesh = runtime.activeScene().system<NavMesh>();
         const NavMeshBuildSettings settings = mesh.settings();
         for (auto _ : state)
             if (!mesh.build(settings)) state.SkipWithError("no mesh");
         state.counters["polygons"] = mesh.polygonCount();
     }
-    Resources::reset();
-    VEKO_RuntimeSettings::Clear();
 }
 
 BENCHMARK(BM_NavMeshBuildDemo)->Unit(benchmark::kMillisecond);
