@@ -9,6 +9,7 @@
 // --screenshot FILE: the scripted run for --seconds S of game time, then one
 // frame drawn offscreen and written as a PNG.
 
+#include "AI/VEKO_AIRaceStats.h"
 #include "Base/VEKO_Singleton.h"
 #include "Camera/SimpleFollowCamera.h"
 #include "Data Assets/VEKO_DemoVehicles.h"
@@ -53,19 +54,21 @@ struct Options {
     bool fullscreen = false;
     bool helpOnly = false;         // --help: print the usage and stop
     bool host = false;             // --host: run a room server for region "eu" while the game runs
+    int aiLaps = 0;                // --ai-laps N: the scene's AI cars drive N laps instead of the road test
 };
 
 void usage() {
-    std::puts("usage: drivegame [--data DIR] [--scene NAME] [--car NAME] [--seconds S] [--frame S] [--host]\n"
+    std::puts("usage: drivegame [--data DIR] [--scene NAME] [--car NAME] [--seconds S] [--frame S] [--host] [--ai-laps N]\n"
               "                 [--headless] [--screenshot FILE] [--size WxH] [--fullscreen]\n"
               "  --car NAME         a template of VEKO_DemoVehicles (default: the first)\n"
-              "  --seconds S        game-time limit of the road test (default 120); with\n"
+              "  --seconds S        game-time limit of the road test (default 120; 300 per lap with --ai-laps); with\n"
               "                     --screenshot, the game time before the picture\n"
               "  --headless         the scripted road test even when a display is there\n"
               "  --screenshot FILE  draw one frame offscreen after the scripted run, write a PNG\n"
               "  --size WxH         window or screenshot size in pixels (default 1280x720)\n"
               "  --fullscreen       start the window fullscreen (F11 or Alt+Enter toggles)\n"
-              "  --host             run a room server on region eu's port while the game runs");
+              "  --host             run a room server on region eu's port while the game runs\n"
+              "  --ai-laps N        the scene's AI cars drive N laps of its loop; one JSON line per car");
 }
 
 bool parse(int argc, char** argv, Options& o) {
@@ -100,6 +103,8 @@ bool parse(int argc, char** argv, Options& o) {
             }
             o.width = w;
             o.height = h;
+        } else if (a == "--ai-laps" && next(v)) {
+            o.aiLaps = static_cast<int>(std::strtol(v.c_str(), nullptr, 10));
         } else if (a == "--frame" && next(v)) {
             o.frameSeconds = std::strtof(v.c_str(), nullptr);
         } else if (a == "--host") {
@@ -218,6 +223,10 @@ int main(int argc, char** argv) {
     std::unique_ptr<ServerProcess> roomServer; // stopped when the game ends
     if (options.host && !(roomServer = ServerProcess::hostRegion("eu"))) return 1;
     if (!Scenes::loadImmediate(options.scene)) return 1;
+    if (options.aiLaps > 0)
+        return VEKO_AIRaceStats::RunHeadlessLaps(options.aiLaps,
+                                                 options.secondsGiven ? options.seconds : 300.0f * options.aiLaps,
+                                                 options.frameSeconds);
 
     const Object* prototype = findCarTemplate(options.car);
     if (!prototype) return 2;
