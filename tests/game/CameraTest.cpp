@@ -325,3 +325,20 @@ TEST_F(CameraTest, AHoodMountWithAnUnconnectedJointAndNoCarIsStripped) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CameraTest, PointerMovementOrbitsOnlyWhileTheHoldActionIsHeld) {
+    car->transform().setRotation(Quat::euler(0, 90, 0));
+    drive(0, 100);
+    auto record = std::make_shared<VEKO_Inputs>();
+    record->mouseInput = Vec2(3, 0);
+    VEKO_InputManager::Instance()->OverrideInputs(record);
+    drive(0, 1);
+    EXPECT_EQ(camera->orbitX, 0.0f);
+    VEKO_InputManager::OnHoldOrbitCamera.raise(true);
+    drive(0, 1);
+    EXPECT_NE(camera->orbitX, 0.0f);
+}
+
+} // namespace
