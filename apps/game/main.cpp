@@ -11,7 +11,6 @@
 
 #include "AI/VEKO_AIRaceStats.h"
 #include "Base/VEKO_Singleton.h"
-#include "Camera/SimpleFollowCamera.h"
 #include "Data Assets/VEKO_DemoVehicles.h"
 #include "Demo/DemoDriver.h"
 #include "Manager/VEKO.h"
@@ -244,7 +243,9 @@ int main(int argc, char** argv) {
     if (!car) return 1;
     Log::info("Car '" + prototype->name() + "' at (" + std::to_string(position.x) + ", " + std::to_string(position.y) +
               ", " + std::to_string(position.z) + ") in scene '" + Scenes::activeName() + "'");
-    SimpleFollowCamera::Create(car->object());
+    // The scene's chase camera takes the player car from the scene manager.
+    if (!VEKO_SceneManager::Instance()->activePlayerCamera.get())
+        Log::warning("Scene '" + options.scene + "' has no chase camera; nothing will be seen");
 
     if (windowed) return playInWindow(runtime, options);
 
