@@ -142,9 +142,11 @@ std::vector<Vec4> Camera::frustumPlanes() const {
     return planes;
 }
 
-bool Camera::isVisible(const Bounds& worldBounds) const {
+bool Camera::isVisible(const Bounds& worldBounds) const { return touches(frustumPlanes(), worldBounds); }
+
+bool Camera::touches(const std::vector<Vec4>& planes, const Bounds& worldBounds) {
     const Vec3 c = worldBounds.center, e = worldBounds.extents;
-    for (const Vec4& p : frustumPlanes()) {
+    for (const Vec4& p : planes) {
         const float distance = p.x * c.x + p.y * c.y + p.z * c.z + p.w;
         const float reach = std::fabs(p.x) * e.x + std::fabs(p.y) * e.y + std::fabs(p.z) * e.z;
         if (distance + reach < 0.0f) return false;

@@ -94,6 +94,8 @@ public:
     // dot(n, p) + d >= 0; and whether a world box touches that volume.
     std::vector<Vec4> frustumPlanes() const;
     bool isVisible(const Bounds& worldBounds) const;
+    // The same test against planes taken once (many boxes per frame).
+    static bool touches(const std::vector<Vec4>& planes, const Bounds& worldBounds);
 
     // ---- lookups ----------------------------------------------------------
     // The first enabled camera tagged "MainCamera" among the loaded scenes,
