@@ -6,6 +6,7 @@
 
 #include "TestRuntime.h"
 
+#include "Data Assets/VEKO_DemoVehicles.h"
 #include "Data Assets/VEKO_InputActions.h"
 #include "Data Assets/VEKO_RuntimeSettings.h"
 #include "Event/VEKO_Events.h"
@@ -18,7 +19,20 @@
 #include "platform/store/KeyValueStore.h"
 #include "platform/time/TaskPool.h"
 
+#include <string>
+#include <vector>
+
 namespace game_test {
+
+// The names of the car templates the garage lists, for tests run once per car.
+inline std::vector<std::string> DemoCarNames() {
+    std::vector<std::string> names;
+    platform::Resources::setDataRoot(GAME_DEFAULT_DATA_DIR);
+    if (const VEKO_DemoVehicles* list = VEKO_DemoVehicles::Instance())
+        for (const auto& entry : list->vehicles)
+            if (const platform::Object* prototype = entry.get()) names.push_back(prototype->name());
+    return names;
+}
 
 class GameTest : public testing_support::RuntimeTest {
 protected:

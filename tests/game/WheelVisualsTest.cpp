@@ -32,15 +32,6 @@ using platform::Vec3;
 
 constexpr float kStep = 0.02f; // s, one physics step per frame
 
-std::vector<std::string> CarNames() {
-    std::vector<std::string> names;
-    platform::Resources::setDataRoot(GAME_DEFAULT_DATA_DIR);
-    if (const VEKO_DemoVehicles* list = VEKO_DemoVehicles::Instance())
-        for (const auto& entry : list->vehicles)
-            if (const Object* prototype = entry.get()) names.push_back(prototype->name());
-    return names;
-}
-
 class WheelVisualsTest : public game_test::GameTest, public ::testing::WithParamInterface<std::string> {
 protected:
     VEKO_CarController* start(const std::string& carName) {
@@ -152,7 +143,7 @@ TEST_P(WheelVisualsTest, TheCarAndTheGroundAreDrawnWithTheirMaterials) {
     EXPECT_NEAR(named("GrassStrip")->bounds().max().y, 0.01f, 1e-4f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cars, WheelVisualsTest, ::testing::ValuesIn(CarNames()),
+INSTANTIATE_TEST_SUITE_P(Cars, WheelVisualsTest, ::testing::ValuesIn(game_test::DemoCarNames()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 } // namespace
