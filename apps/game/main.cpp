@@ -18,6 +18,7 @@
 #include "Vehicle/VEKO_CarController.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/QuitSignals.h"
 #include "platform/core/Runtime.h"
 #include "platform/data/Resources.h"
 #include "platform/render/SceneRenderer.h"
@@ -176,6 +177,7 @@ int playInWindow(Runtime& runtime, const Options& options) {
     while (!runtime.quitRequested()) {
         window->pollEvents(runtime);
         runtime.tick(runtime.paceFrame());
+        if (serviceQuitSignals(runtime)) break;
         renderer.render(*window);
         window->present();
     }
@@ -205,6 +207,7 @@ int main(int argc, char** argv) {
     const bool windowed = !screenshot && !options.headless && Window::displayAvailable();
     if (screenshot && !options.secondsGiven) options.seconds = kScreenshotSeconds;
 
+    installQuitSignalHandlers();
     Runtime runtime;
     Log::info("Data: " + Resources::dataRoot());
     if (!Scenes::loadImmediate(options.scene)) return 1;
@@ -233,8 +236,10 @@ int main(int argc, char** argv) {
     driver->car = car;
     driver->printTelemetry = !screenshot;
 
-    while ((screenshot || !driver->finished()) && !runtime.quitRequested() && runtime.time().time < options.seconds)
+    while ((screenshot || !driver->finished()) && !runtime.quitRequested() && runtime.time().time < options.seconds) {
         runtime.tick(options.frameSeconds);
+        serviceQuitSignals(runtime);
+    }
 
     if (screenshot) return writeScreenshot(options) ? 0 : 1;
     return printSummary(runtime, *prototype, *driver, options.seconds) ? 0 : 1;

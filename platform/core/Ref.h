@@ -69,8 +69,14 @@ public:
         reset(target);
         return *this;
     }
+    // A Ref to a destroyed target equals an empty one. Exact overloads for pointers and nullptr:
+    // with the conversions both ways, C++20's reversed candidates would otherwise be ambiguous.
     bool operator==(const Ref& other) const { return get() == other.get(); }
-    bool operator==(const T* other) const { return get() == other; }
+    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, const T*>>>
+    bool operator==(U* other) const {
+        return get() == other;
+    }
+    bool operator==(std::nullptr_t) const { return get() == nullptr; }
 
     // For conversion between Ref types; never dereference without get().
     T* rawUnchecked() const { return m_ptr; }

@@ -4,18 +4,23 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace platform {
 namespace {
 Runtime* g_current = nullptr;
 
-std::mutex& liveMutex() {
-    static std::mutex m;
-    return m;
-}
-std::vector<Runtime*>& liveRuntimes() {
-    static std::vector<Runtime*> v;
-    return v;
+// The runtimes alive now, by generation. Never destroyed: a runtime owned by a static may be
+// destroyed after every other static, and workers may still post to it at exit.
+struct LiveRuntimes {
+    std::mutex mutex;
+    std::unordered_map<uint64_t, Runtime*> byGeneration;
+    uint64_t lastGeneration = 0;
+};
+
+LiveRuntimes& liveRuntimes() {
+    static LiveRuntimes* const live = new LiveRuntimes();
+    return *live;
 }
 
 } // namespace
@@ -27,8 +32,10 @@ void Routine::promise_type::unhandled_exception() noexcept {
 
 Runtime::Runtime() {
     {
-        std::lock_guard<std::mutex> lock(liveMutex());
-        liveRuntimes().push_back(this);
+        LiveRuntimes& live = liveRuntimes();
+        std::lock_guard<std::mutex> lock(live.mutex);
+        m_generation = ++live.lastGeneration;
+        live.byGeneration[m_generation] = this;
     }
     m_previous = g_current;
     g_current = this;
@@ -37,6 +44,12 @@ Runtime::Runtime() {
 }
 
 Runtime::~Runtime() {
+    {
+        // First: work finishing from now on has no runtime to return to.
+        LiveRuntimes& live = liveRuntimes();
+        std::lock_guard<std::mutex> lock(live.mutex);
+        live.byGeneration.erase(m_generation);
+    }
     m_activeScene->destroyAllObjects();
     m_persistent->destroyAllObjects();
     m_routines.clear();
@@ -45,16 +58,14 @@ Runtime::~Runtime() {
     m_activeScene.reset();
     m_persistent.reset();
     g_current = m_previous;
-    std::lock_guard<std::mutex> lock(liveMutex());
-    auto& live = liveRuntimes();
-    live.erase(std::remove(live.begin(), live.end(), this), live.end());
 }
 
-bool Runtime::postIfAlive(Runtime* runtime, std::function<void()> fn) {
-    std::lock_guard<std::mutex> lock(liveMutex());
-    const auto& live = liveRuntimes();
-    if (std::find(live.begin(), live.end(), runtime) == live.end()) return false;
-    runtime->postToMainThread(std::move(fn));
+bool Runtime::postIfAlive(uint64_t generation, std::function<void()> fn) {
+    LiveRuntimes& live = liveRuntimes();
+    std::lock_guard<std::mutex> lock(live.mutex);
+    const auto found = live.byGeneration.find(generation);
+    if (found == live.byGeneration.end()) return false;
+    found->second->postToMainThread(std::move(fn));
     return true;
 }
 
@@ -448,9 +459,13 @@ void Runtime::tick(float frameSeconds) {
     m_time.time += scaled;
     runPosted();
     runStarts();
+    for (Scene* s : loadedScenes())
+        for (size_t i = 0; i < s->systems().size(); ++i) s->systems()[i]->frame(scaled);
     runPhase(Phase::Frame);
     resumeRoutines(WaitKind::NextFrame);
     runPhase(Phase::LateFrame);
+    for (Scene* s : loadedScenes())
+        for (size_t i = 0; i < s->systems().size(); ++i) s->systems()[i]->lateFrame(scaled);
     resumeRoutines(WaitKind::EndOfFrame);
     flushDestroys();
     if (!m_frameTasks.empty()) {

@@ -6,9 +6,11 @@
 // reaches it through the static lookups (Runtime::current(), Time, Scenes).
 //
 // tick(frame seconds) runs, in order:
-//   every due fixed step: pending starts, physics-step phase, scene systems
-//     (physics world, contacts), physics-step routines;
-//   pending starts, frame phase, frame routines, late-frame phase,
+//   every due fixed step: pending starts, scene systems' beforePhysicsStep,
+//     physics-step phase, scene systems (physics world, contacts),
+//     physics-step routines;
+//   pending starts, scene systems' frame (rigid-body interpolation), frame
+//   phase, frame routines, late-frame phase, scene systems' lateFrame,
 //   end-of-frame routines, deferred and delayed destroys.
 
 #include "platform/core/FramePacer.h"
@@ -101,9 +103,13 @@ public:
     // Thread-safe: fn runs on the main thread at the start of the next frame.
     void postToMainThread(std::function<void()> fn);
     bool hasPostedWork();
-    // postToMainThread on a runtime that may have been destroyed meanwhile
-    // (background workers hold the runtime they started from).
-    static bool postIfAlive(Runtime* runtime, std::function<void()> fn);
+    // postToMainThread on a runtime that may have been destroyed meanwhile:
+    // background workers hold the generation of the runtime they started
+    // from, never its address (a later runtime may live at the same one).
+    // False, and fn dropped, when that runtime is gone.
+    static bool postIfAlive(uint64_t generation, std::function<void()> fn);
+    // Unique among all runtimes of the process, never reused; never 0.
+    uint64_t generation() const { return m_generation; }
 
     // ---- application -----------------------------------------------------
     void setApplicationPaused(bool paused);
@@ -176,6 +182,7 @@ private:
     uint64_t m_sequence = 0;
     bool m_quit = false;
     Runtime* m_previous = nullptr;
+    uint64_t m_generation = 0;
 };
 
 template <class T>

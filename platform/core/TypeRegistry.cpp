@@ -3,6 +3,9 @@
 #include "platform/core/Component.h"
 #include "platform/data/Asset.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace platform {
 
 namespace {
@@ -98,6 +101,26 @@ const FieldInfo* findField(const std::vector<const TypeInfo*>& types, const std:
 } // namespace
 
 namespace {
+// One bad field is logged and skipped; the others still load.
+void loadOneField(const FieldInfo& field, void* self, const Json& value, LoadContext& ctx) {
+    try {
+        field.load(self, value, ctx);
+    } catch (const std::exception& e) {
+        ctx.error(std::string("bad value: ") + e.what());
+    }
+}
+
+// Each read sets an object's fields once: a second pass would replace containers whose element
+// addresses the first pass's deferred reference fix-ups still hold.
+bool claimForLoad(const void* target, const char* typeName, LoadContext& ctx) {
+    if (std::find(ctx.loaded.begin(), ctx.loaded.end(), target) != ctx.loaded.end()) {
+        ctx.error(std::string("the fields of this ") + typeName + " are already set by this file; ignored");
+        return false;
+    }
+    ctx.loaded.push_back(target);
+    return true;
+}
+
 // Sets the fields named in json on an object of the registered type info,
 // base types' fields included; cast turns the object into each owner type.
 void loadFields(const TypeRegistry& reg, const TypeInfo* info, const char* typeName, const Json& json,
@@ -122,19 +145,21 @@ void loadFields(const TypeRegistry& reg, const TypeInfo* info, const char* typeN
             ctx.error("field owner cast failed");
             continue;
         }
-        f->load(self, it.value(), ctx);
+        loadOneField(*f, self, it.value(), ctx);
     }
     ctx.path = base;
 }
 } // namespace
 
 void TypeRegistry::loadComponentFields(Component& component, const Json& json, LoadContext& ctx) const {
+    if (!claimForLoad(&component, component.typeName(), ctx)) return;
     loadFields(*this, find(component.typeName()), component.typeName(), json, ctx, [&](const TypeInfo& owner) {
         return owner.castComponent ? owner.castComponent(&component) : nullptr;
     });
 }
 
 void TypeRegistry::loadAssetFields(Asset& asset, const Json& json, LoadContext& ctx) const {
+    if (!claimForLoad(&asset, asset.typeName(), ctx)) return;
     loadFields(*this, find(asset.typeName()), asset.typeName(), json, ctx, [&](const TypeInfo& owner) {
         return owner.castAsset ? owner.castAsset(&asset) : nullptr;
     });
@@ -157,7 +182,7 @@ void TypeRegistry::loadStructFields(std::type_index type, void* self, const Json
             ctx.error("unknown field '" + it.key() + "' of " + info->name);
             continue;
         }
-        found->load(self, it.value(), ctx);
+        loadOneField(*found, self, it.value(), ctx);
     }
     ctx.path = base;
 }
@@ -213,19 +238,24 @@ bool detail::loadFloats(const Json& j, float* out, size_t count, LoadContext& ct
             ctx.error("expected " + std::to_string(count) + " numbers");
             return false;
         }
+        float read[4] = {};
         for (size_t i = 0; i < count; ++i) {
-            if (!j[i].is_number()) {
-                ctx.error("expected numbers");
-                return false;
-            }
-            out[i] = j[i].get<float>();
+            read[i] = out[i];
+            if (!loadNumber(read[i], j[i], ctx)) return false;
         }
+        std::copy(read, read + count, out);
         return true;
     }
     if (j.is_object()) {
         static const char* names[] = {"x", "y", "z", "w"};
-        for (size_t i = 0; i < count; ++i)
-            if (j.contains(names[i]) && j[names[i]].is_number()) out[i] = j[names[i]].get<float>();
+        const std::string base = ctx.path;
+        for (size_t i = 0; i < count; ++i) {
+            const auto found = j.find(names[i]);
+            if (found == j.end()) continue;
+            ctx.path = base + "." + names[i];
+            loadNumber(out[i], *found, ctx);
+        }
+        ctx.path = base;
         return true;
     }
     ctx.error("expected an array of numbers");
@@ -235,21 +265,21 @@ bool detail::loadFloats(const Json& j, float* out, size_t count, LoadContext& ct
 void FieldTraits<Color>::load(Color& v, const Json& j, LoadContext& ctx) {
     if (j.is_array() && (j.size() == 3 || j.size() == 4)) {
         float f[4] = {v.r, v.g, v.b, 1.0f};
-        for (size_t i = 0; i < j.size(); ++i) {
-            if (!j[i].is_number()) {
-                ctx.error("expected numbers");
-                return;
-            }
-            f[i] = j[i].get<float>();
-        }
+        for (size_t i = 0; i < j.size(); ++i)
+            if (!detail::loadNumber(f[i], j[i], ctx)) return;
         v = Color(f[0], f[1], f[2], f[3]);
         return;
     }
     if (j.is_object()) {
-        v.r = j.value("r", v.r);
-        v.g = j.value("g", v.g);
-        v.b = j.value("b", v.b);
-        v.a = j.value("a", v.a);
+        // A bad channel is logged and keeps its value; the other channels still load.
+        const std::string base = ctx.path;
+        for (auto [name, channel] : {std::pair{"r", &v.r}, {"g", &v.g}, {"b", &v.b}, {"a", &v.a}}) {
+            const auto found = j.find(name);
+            if (found == j.end()) continue;
+            ctx.path = base + "." + name;
+            detail::loadNumber(*channel, *found, ctx);
+        }
+        ctx.path = base;
         return;
     }
     ctx.error("expected a colour [r, g, b(, a)]");
@@ -281,21 +311,23 @@ void FieldTraits<Curve>::load(Curve& v, const Json& j, LoadContext& ctx) {
         ctx.error("expected an array of keys");
         return;
     }
+    // A bad key is logged and skipped; the other keys still make the curve.
     Curve c;
-    for (const auto& k : j) {
+    const std::string base = ctx.path;
+    for (size_t i = 0; i < j.size(); ++i) {
+        const Json& k = j[i];
+        ctx.path = base + "[" + std::to_string(i) + "]";
         if (!k.is_array() || (k.size() != 2 && k.size() != 4)) {
-            ctx.error("a curve key is [time, value] or [time, value, inTangent, outTangent]");
-            return;
+            ctx.error("a curve key is [time, value] or [time, value, inTangent, outTangent]; key skipped");
+            continue;
         }
         Curve::Key key;
-        key.time = k[0].get<float>();
-        key.value = k[1].get<float>();
-        if (k.size() == 4) {
-            key.inTangent = k[2].get<float>();
-            key.outTangent = k[3].get<float>();
-        }
-        c.addKey(key);
+        float* parts[] = {&key.time, &key.value, &key.inTangent, &key.outTangent};
+        bool good = true;
+        for (size_t p = 0; p < k.size() && good; ++p) good = detail::loadNumber(*parts[p], k[p], ctx);
+        if (good) c.addKey(key);
     }
+    ctx.path = base;
     v = c;
 }
 

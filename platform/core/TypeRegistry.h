@@ -20,6 +20,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Ref.h"
+#include "platform/data/NumberRange.h"
 #include "platform/math/Math.h"
 
 #include <nlohmann/json.hpp>
@@ -48,6 +49,8 @@ struct LoadContext {
     std::string path;      // position inside the file, for messages
     Object* root = nullptr; // tree that reference paths start from
     std::vector<std::function<void()>> deferred; // reference resolution after the tree exists
+    std::vector<const void*> loaded; // components and assets whose fields this read has set
+    int depth = 0;                   // nesting of the object being built
 
     void error(const std::string& message) const;
     void warning(const std::string& message) const;
@@ -155,35 +158,70 @@ struct FieldTraits<bool> {
     static void copy(const bool& s, bool& d, const CloneContext&) { d = s; }
 };
 
+namespace detail {
+// Reads a JSON number into an arithmetic field: a value outside the field's
+// range (or not a number) is logged and the field keeps what it held.
+template <class T>
+bool loadNumber(T& v, const Json& j, LoadContext& ctx) {
+    std::optional<T> read;
+    if constexpr (std::is_floating_point_v<T>) {
+        if (j.is_number()) {
+            if constexpr (std::is_same_v<T, float>)
+                read = numbers::toFloat(j.get<double>());
+            else
+                read = static_cast<T>(j.get<double>());
+        }
+    } else {
+        if (j.is_number_unsigned())
+            read = numbers::toInteger<T>(j.get<std::uint64_t>());
+        else if (j.is_number_integer())
+            read = numbers::toInteger<T>(j.get<std::int64_t>());
+        else if (j.is_number_float())
+            read = numbers::toInteger<T>(j.get<double>());
+    }
+    if (read) {
+        v = *read;
+        return true;
+    }
+    if (j.is_number())
+        ctx.error("the number " + j.dump() + " is out of range for the field; it keeps its value");
+    else
+        ctx.error("expected a number");
+    return false;
+}
+} // namespace detail
+
 template <class T>
 struct FieldTraits<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>>> {
-    static void load(T& v, const Json& j, LoadContext& ctx) {
-        if (j.is_number())
-            v = static_cast<T>(j.get<double>());
-        else
-            ctx.error("expected a number");
-    }
+    static void load(T& v, const Json& j, LoadContext& ctx) { detail::loadNumber(v, j, ctx); }
     static void copy(const T& s, T& d, const CloneContext&) { d = s; }
 };
 
 template <class T>
 struct FieldTraits<T, std::enable_if_t<std::is_enum_v<T>>> {
     static void load(T& v, const Json& j, LoadContext& ctx) {
+        const EnumInfo* info = TypeRegistry::instance().findEnum(typeid(T));
         if (j.is_number_integer()) {
-            v = static_cast<T>(j.get<int>());
-            return;
-        }
-        if (j.is_string()) {
-            if (const EnumInfo* info = TypeRegistry::instance().findEnum(typeid(T))) {
-                const std::string s = j.get<std::string>();
-                for (size_t i = 0; i < info->names.size(); ++i)
-                    if (info->names[i] == s) {
-                        v = static_cast<T>(i);
-                        return;
-                    }
-                ctx.error("unknown value \"" + s + "\"");
+            using Raw = std::underlying_type_t<T>;
+            const std::optional<Raw> raw = j.is_number_unsigned() ? numbers::toInteger<Raw>(j.get<std::uint64_t>())
+                                                                  : numbers::toInteger<Raw>(j.get<std::int64_t>());
+            // A registered enumeration takes only its named values 0..n-1.
+            if (!raw || (info && (std::cmp_less(*raw, 0) || std::cmp_greater_equal(*raw, info->names.size())))) {
+                ctx.error("the number " + j.dump() + " is not a value of the enumeration; it keeps its value");
                 return;
             }
+            v = static_cast<T>(*raw);
+            return;
+        }
+        if (j.is_string() && info) {
+            const std::string s = j.get<std::string>();
+            for (size_t i = 0; i < info->names.size(); ++i)
+                if (info->names[i] == s) {
+                    v = static_cast<T>(i);
+                    return;
+                }
+            ctx.error("unknown value \"" + s + "\"");
+            return;
         }
         ctx.error("expected an enumeration value");
     }

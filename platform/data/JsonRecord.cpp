@@ -1,6 +1,7 @@
 #include "platform/data/JsonRecord.h"
 
 #include "platform/core/Log.h"
+#include "platform/data/NumberRange.h"
 
 #include <bit>
 #include <charconv>
@@ -199,14 +200,12 @@ bool readFloat(const Json& in, float& value, const Context& context, const Path&
         warnWrongType(context, path, "a number", in);
         return false;
     }
-    const double number = in.get<double>();
-    // Halfway between FLT_MAX and the next power of two: from here on the float would be infinite.
-    constexpr double FLOAT_OVERFLOW = 0x1.ffffffp127; // (2^24 - 1/2) * 2^104
-    if (!(std::fabs(number) < FLOAT_OVERFLOW)) {
+    const std::optional<float> number = numbers::toFloat(in.get<double>());
+    if (!number) {
         warnMember(context, path, "is out of range for its type; left unchanged");
         return false;
     }
-    value = static_cast<float>(number);
+    value = *number;
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -23,7 +24,14 @@ struct ResourceState {
     std::map<std::string, bool> failed;
     std::map<std::string, std::unique_ptr<Asset>> assets;
     std::map<std::string, std::unique_ptr<Object>> templates;
+    std::vector<std::string> loadingTemplates; // templates being built, outermost first
+    std::set<std::string> brokenTemplates;     // part of a cycle: never loaded
 };
+
+// Deeper object trees are an authoring mistake (or hostile data), not a car.
+constexpr int MAX_TREE_DEPTH = 64;
+// Templates built inside templates, each a level of recursion.
+constexpr size_t MAX_TEMPLATE_NESTING = 32;
 
 ResourceState& state() {
     static ResourceState s;
@@ -198,12 +206,22 @@ std::unique_ptr<Object> buildNode(const Json& d, LoadContext& ctx) {
         ctx.error("an object description must be a JSON object");
         return nullptr;
     }
+    if (ctx.depth >= MAX_TREE_DEPTH) {
+        ctx.error("the object tree is deeper than " + std::to_string(MAX_TREE_DEPTH) +
+                  " levels; the deeper objects are not loaded");
+        return nullptr;
+    }
+    struct DepthScope {
+        int& depth;
+        explicit DepthScope(int& d) : depth(d) { ++depth; }
+        ~DepthScope() { --depth; }
+    } depthScope(ctx.depth);
     std::unique_ptr<Object> object;
     if (d.contains("template")) {
         const std::string name = d["template"].is_string() ? d["template"].get<std::string>() : std::string();
         Object* proto = Resources::loadTemplate(name);
         if (!proto) {
-            ctx.error("unknown template \"" + name + "\"");
+            ctx.error("cannot load the template \"" + name + "\"");
             object = std::make_unique<Object>(name);
         } else {
             object = cloneTree(*proto);
@@ -219,6 +237,9 @@ std::unique_ptr<Object> buildNode(const Json& d, LoadContext& ctx) {
     }
     applyObjectFields(*object, d, ctx);
     const std::string base = ctx.path;
+    // Each entry of the list owns one component: on a templated node the first entry of a type
+    // overrides the template's first component of that type, the second its second one, and so on.
+    std::vector<const Component*> claimed;
     if (d.contains("components")) {
         const Json& list = d["components"];
         if (!list.is_array()) ctx.error("\"components\" must be an array");
@@ -238,16 +259,18 @@ std::unique_ptr<Object> buildNode(const Json& d, LoadContext& ctx) {
             // On a templated node an existing component of the type is overridden.
             Component* target = nullptr;
             if (d.contains("template"))
-                for (size_t k = 0; k < object->componentCount(); ++k)
-                    if (std::string(object->componentAt(k)->typeName()) == type) {
-                        target = object->componentAt(k);
-                        break;
-                    }
+                for (size_t k = 0; k < object->componentCount() && !target; ++k) {
+                    Component* existing = object->componentAt(k);
+                    if (std::string(existing->typeName()) == type &&
+                        std::find(claimed.begin(), claimed.end(), existing) == claimed.end())
+                        target = existing;
+                }
             if (!target) {
                 std::unique_ptr<Component> created = TypeRegistry::instance().createComponent(type);
                 if (!created) continue;
                 target = object->addComponent(std::move(created));
             }
+            claimed.push_back(target);
             ctx.path = base + "/" + object->name() + "." + type;
             try {
                 TypeRegistry::instance().loadComponentFields(*target, c, ctx);
@@ -284,13 +307,33 @@ std::unique_ptr<Object> Resources::buildTree(const Json& description, const std:
 Object* Resources::loadTemplate(const std::string& name) {
     ResourceState& s = state();
     if (auto it = s.templates.find(name); it != s.templates.end()) return it->second.get();
+    if (s.brokenTemplates.count(name)) return nullptr;
+    const auto loading = std::find(s.loadingTemplates.begin(), s.loadingTemplates.end(), name);
+    if (loading != s.loadingTemplates.end()) {
+        // A template reaching itself: none of the cycle's templates loads.
+        std::string chain;
+        for (auto it = loading; it != s.loadingTemplates.end(); ++it) {
+            chain += *it + " -> ";
+            s.brokenTemplates.insert(*it);
+        }
+        Log::error("Templates refer to each other in a cycle (" + chain + name + "); none of them is loaded");
+        return nullptr;
+    }
+    if (s.loadingTemplates.size() >= MAX_TEMPLATE_NESTING) {
+        Log::error("Template \"" + name + "\" is nested more than " + std::to_string(MAX_TEMPLATE_NESTING) +
+                   " templates deep; not loaded");
+        return nullptr;
+    }
     const Json* json = loadJson(name);
     if (!json) return nullptr;
     if (!json->is_object() || !json->contains("object")) {
         Log::error("Data file " + pathOf(name).value_or(name) + " is not a template (no \"object\")");
         return nullptr;
     }
+    s.loadingTemplates.push_back(name);
     std::unique_ptr<Object> root = buildTree((*json)["object"], pathOf(name).value_or(name));
+    s.loadingTemplates.pop_back();
+    if (s.brokenTemplates.count(name)) return nullptr;
     if (!root) return nullptr;
     Object* raw = root.get();
     s.templates[name] = std::move(root);
@@ -305,6 +348,8 @@ void Resources::reset() {
     s.failed.clear();
     s.assets.clear();
     s.templates.clear();
+    s.loadingTemplates.clear();
+    s.brokenTemplates.clear();
 }
 
 // ---- cloning ----------------------------------------------------------------

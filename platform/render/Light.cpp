@@ -8,7 +8,7 @@ PLATFORM_REGISTER_ENUM(platform::LightType, "Directional", "Point", "Spot");
 PLATFORM_REGISTER_ENUM(platform::LightRenderMode, "Auto", "ForcePixel", "ForceVertex");
 PLATFORM_REGISTER_ENUM(platform::LightShadows, "None", "Hard", "Soft");
 PLATFORM_REGISTER_COMPONENT(Light, platform::Component) {
-    t.field("type", &Light::type);
+    t.field("lightType", &Light::type); // "type" names the component in data
     t.field("color", &Light::color);
     t.field("intensity", &Light::intensity);
     t.field("range", &Light::range);

@@ -99,10 +99,26 @@ const std::vector<int>& Mesh::triangles(int subMesh) const {
     return m_subMeshes[static_cast<size_t>(subMesh)];
 }
 
+bool Mesh::indicesFit(std::span<const int> indices) const {
+    if (indices.size() % 3 != 0) {
+        Log::error("Mesh '" + m_name + "': " + std::to_string(indices.size()) + " indices do not make whole triangles");
+        return false;
+    }
+    const int n = vertexCount();
+    for (int i : indices)
+        if (i < 0 || i >= n) {
+            Log::error("Mesh '" + m_name + "': index " + std::to_string(i) + " outside the " + std::to_string(n) +
+                       " vertices");
+            return false;
+        }
+    return true;
+}
+
 void Mesh::setTriangles(std::span<const int> indices) {
+    if (!indicesFit(indices)) return;
     m_subMeshes.resize(1);
-    m_subMeshes[0].clear();
-    setTriangles(indices, 0);
+    m_subMeshes[0].assign(indices.begin(), indices.end());
+    touch();
 }
 
 void Mesh::setTriangles(std::span<const int> indices, int subMesh) {
@@ -110,17 +126,7 @@ void Mesh::setTriangles(std::span<const int> indices, int subMesh) {
         Log::error("Mesh '" + m_name + "': negative sub-mesh index");
         return;
     }
-    if (indices.size() % 3 != 0) {
-        Log::error("Mesh '" + m_name + "': " + std::to_string(indices.size()) + " indices do not make whole triangles");
-        return;
-    }
-    const int n = vertexCount();
-    for (int i : indices)
-        if (i < 0 || i >= n) {
-            Log::error("Mesh '" + m_name + "': index " + std::to_string(i) + " outside the " + std::to_string(n) +
-                       " vertices");
-            return;
-        }
+    if (!indicesFit(indices)) return;
     if (subMesh >= subMeshCount()) m_subMeshes.resize(static_cast<size_t>(subMesh) + 1);
     m_subMeshes[static_cast<size_t>(subMesh)].assign(indices.begin(), indices.end());
     touch();
@@ -149,12 +155,19 @@ void Mesh::recalculateNormals() {
     std::vector<Vec3> sums(m_vertices.size(), Vec3::zero());
     for (const auto& indices : m_subMeshes)
         for (size_t t = 0; t + 2 < indices.size(); t += 3) {
-            const int a = indices[t], b = indices[t + 1], c = indices[t + 2];
-            // Clockwise front faces: cross(b - a, c - a) points out of the front, its length twice the area.
-            const Vec3 n = Vec3::cross(m_vertices[b] - m_vertices[a], m_vertices[c] - m_vertices[a]);
-            sums[a] += n;
-            sums[b] += n;
-            sums[c] += n;
+            const int corner[3] = {indices[t], indices[t + 1], indices[t + 2]};
+            // Clockwise front faces: cross(b - a, c - a) points out of the front.
+            const Vec3 n = Vec3::cross(m_vertices[corner[1]] - m_vertices[corner[0]],
+                                       m_vertices[corner[2]] - m_vertices[corner[0]]);
+            if (n.sqrMagnitude() <= 0.0f) continue;
+            const Vec3 unit = n.normalized();
+            // Weighted by the triangle's angle at each corner, so how a face
+            // is split into triangles does not tilt the result.
+            for (int k = 0; k < 3; ++k) {
+                const Vec3& p = m_vertices[corner[k]];
+                const Vec3 e1 = m_vertices[corner[(k + 1) % 3]] - p, e2 = m_vertices[corner[(k + 2) % 3]] - p;
+                sums[corner[k]] += unit * Vec3::angle(e1, e2);
+            }
         }
     for (Vec3& n : sums) n = n.sqrMagnitude() > 0.0f ? n.normalized() : Vec3::up();
     m_normals = std::move(sums);

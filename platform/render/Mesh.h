@@ -61,8 +61,8 @@ public:
     const Bounds& bounds() const { return m_bounds; } // local (m), as last recalculated or set
     void setBounds(const Bounds& bounds);
     void recalculateBounds();
-    // Area-weighted face normals summed at each vertex; vertices that no
-    // triangle uses get (0, 1, 0).
+    // Face normals summed at each vertex, weighted by the triangle's angle
+    // there; vertices that no triangle uses get (0, 1, 0).
     void recalculateNormals();
     void recalculateTangents(); // needs normals and uv; else logged and skipped
 
@@ -93,6 +93,7 @@ public:
 private:
     void touch() { ++m_version; }
     bool attributeFits(size_t count, const char* what) const;
+    bool indicesFit(std::span<const int> indices) const;
 
     std::string m_name = "Mesh";
     std::vector<Vec3> m_vertices;

@@ -4,12 +4,20 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <optional>
+#include <sys/file.h>
 #include <system_error>
 #include <unistd.h>
 #include <pwd.h>
@@ -23,11 +31,18 @@ constexpr int TYPE_INT = 0;
 constexpr int TYPE_FLOAT = 1;
 constexpr int TYPE_STRING = 2;
 
-// Another process holding the file locked is an error, not a reason to stall a frame for long.
+// Another connection holding the write lock during a flush is an error, not a reason to stall a frame for long.
 constexpr int BUSY_TIMEOUT_MS = 250;
+// Step of the wait for the hold of another process, ms.
+constexpr int LOCK_POLL_MS = 10;
+// Gives up numbering moved-aside files long before the folder fills up with them.
+constexpr int MAX_ASIDE_NUMBER = 1000000;
 
-constexpr const char* CREATE_TABLE_SQL =
-    "CREATE TABLE IF NOT EXISTS entries (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)";
+// user_version of a store whose every row carries a checksum.
+constexpr int VERSION_CHECKSUMS = 1;
+
+constexpr const char* CREATE_TABLE_SQL = "CREATE TABLE IF NOT EXISTS entries "
+                                         "(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value, checksum INTEGER)";
 
 // Owns one prepared statement.
 class Statement {
@@ -105,15 +120,92 @@ std::string homeDirectory() {
     return home;
 }
 
-// "<path>.corrupt", numbered when an earlier one is still there.
-std::string asidePath(const std::string& path) {
-    std::string candidate = path + ".corrupt";
-    std::error_code ec;
-    for (int n = 1; std::filesystem::exists(candidate, ec) && n < 1000; ++n) {
-        candidate = path + ".corrupt." + std::to_string(n);
-    }
-    return candidate;
+// "<path>.corrupt" for n = 0, else "<path>.corrupt.<n>".
+std::string asideCandidate(const std::string& path, int n) {
+    return n == 0 ? path + ".corrupt" : path + ".corrupt." + std::to_string(n);
 }
+
+// Renames from to to unless to exists; errno EEXIST when it does.
+bool renameNoReplace(const std::string& from, const std::string& to) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // The file system cannot rename without replacing: a hard link never replaces either.
+    if (link(from.c_str(), to.c_str()) != 0) return false;
+    return unlink(from.c_str()) == 0;
+}
+
+// Puts file (or a copy of it) at the first free "<file>.corrupt[.N]"; an existing one is never
+// replaced. The chosen name, or empty with errorText set.
+std::string putAside(const std::string& file, bool copy, std::string& errorText) {
+    for (int n = 0; n <= MAX_ASIDE_NUMBER; ++n) {
+        const std::string candidate = asideCandidate(file, n);
+        std::error_code ec;
+        if (copy) {
+            if (std::filesystem::copy_file(file, candidate, std::filesystem::copy_options::none, ec)) return candidate;
+            if (ec != std::errc::file_exists) {
+                errorText = ec.message();
+                return {};
+            }
+        } else {
+            if (renameNoReplace(file, candidate)) return candidate;
+            if (errno != EEXIST && errno != ENOTEMPTY) {
+                errorText = std::strerror(errno);
+                return {};
+            }
+        }
+    }
+    errorText = "every name up to .corrupt." + std::to_string(MAX_ASIDE_NUMBER) + " is taken";
+    return {};
+}
+
+// Takes the exclusive hold of "<path>.lock", waiting up to waitMs for another holder.
+// The descriptor, or -1 with errorText set.
+int acquireHold(const std::string& path, int waitMs, std::string& errorText) {
+    const std::string lockPath = path + ".lock";
+    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        errorText = "cannot create '" + lockPath + "': " + std::strerror(errno);
+        return -1;
+    }
+    for (int waited = 0;; waited += LOCK_POLL_MS) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            errorText = "cannot lock '" + lockPath + "': " + std::strerror(errno);
+            break;
+        }
+        if (waited >= waitMs) {
+            errorText = "it is in use by another process (another game on the same profile?); waited " +
+                        std::to_string(waited) + " ms";
+            break;
+        }
+        usleep(LOCK_POLL_MS * 1000);
+    }
+    ::close(fd);
+    return -1;
+}
+
+// FNV-1a, 64 bits.
+class Checksum {
+public:
+    void add(const void* data, size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < size; ++i) {
+            m_hash ^= bytes[i];
+            m_hash *= 0x100000001b3ull;
+        }
+    }
+    template <class T>
+    void addValue(T value) {
+        unsigned char bytes[sizeof(T)];
+        std::memcpy(bytes, &value, sizeof(T));
+        if constexpr (std::endian::native == std::endian::big) std::reverse(std::begin(bytes), std::end(bytes));
+        add(bytes, sizeof(T));
+    }
+    sqlite3_int64 value() const { return std::bit_cast<sqlite3_int64>(m_hash); }
+
+private:
+    uint64_t m_hash = 0xcbf29ce484222325ull;
+};
 
 struct CurrentSlot {
     // The log must outlive the store: the store may log while it flushes at exit.
@@ -130,7 +222,13 @@ CurrentSlot& currentSlot() {
 
 std::unique_ptr<KeyValueStore> KeyValueStore::openMemory() { return std::unique_ptr<KeyValueStore>(new KeyValueStore()); }
 
-std::unique_ptr<KeyValueStore> KeyValueStore::openFile(const std::string& path) {
+std::unique_ptr<KeyValueStore> KeyValueStore::openUnsaved(std::string reason) {
+    std::unique_ptr<KeyValueStore> store(new KeyValueStore());
+    store->m_unsavedReason = reason.empty() ? std::string("no store file") : std::move(reason);
+    return store;
+}
+
+std::unique_ptr<KeyValueStore> KeyValueStore::openFile(const std::string& path, int lockWaitMs) {
     if (path.empty()) {
         Log::error("KeyValueStore: no path given for the store file");
         return nullptr;
@@ -144,47 +242,85 @@ std::unique_ptr<KeyValueStore> KeyValueStore::openFile(const std::string& path) 
             return nullptr;
         }
     }
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        Log::error("KeyValueStore: cannot open '" + path + "': it is a folder");
+        return nullptr;
+    }
+
+    std::string holdError;
+    const int lockFd = acquireHold(path, std::max(0, lockWaitMs), holdError);
+    if (lockFd < 0) {
+        Log::error("KeyValueStore: cannot take the store '" + path + "': " + holdError);
+        return nullptr;
+    }
+    auto held = [lockFd](std::unique_ptr<KeyValueStore> store) {
+        if (store) {
+            store->m_lockFd = lockFd;
+        } else {
+            ::close(lockFd);
+        }
+        return store;
+    };
+    const int busyMs = std::max(BUSY_TIMEOUT_MS, lockWaitMs);
 
     bool notAStore = false;
-    if (std::unique_ptr<KeyValueStore> store = openDatabase(path, notAStore)) return store;
-    if (!notAStore) return nullptr;
+    if (std::unique_ptr<KeyValueStore> store = openDatabase(path, busyMs, notAStore)) return held(std::move(store));
+    if (!notAStore) return held(nullptr);
 
     // Keep the user's data: move the unreadable file (and any journal that belongs to it) aside.
-    const std::string aside = asidePath(path);
-    std::error_code ec;
-    std::filesystem::rename(path, aside, ec);
-    if (ec) {
-        Log::error("KeyValueStore: '" + path + "' is not a readable store and cannot be moved aside: " + ec.message());
-        return nullptr;
+    std::string moveError;
+    const std::string aside = putAside(path, false, moveError);
+    if (aside.empty()) {
+        Log::error("KeyValueStore: '" + path + "' is not a readable store and cannot be moved aside: " + moveError);
+        return held(nullptr);
     }
     for (const char* suffix : {"-journal", "-wal", "-shm"}) {
         std::error_code journalError;
-        if (std::filesystem::exists(path + suffix, journalError)) {
-            std::filesystem::rename(path + suffix, aside + suffix, journalError);
+        if (!std::filesystem::exists(path + suffix, journalError)) continue;
+        if (!renameNoReplace(path + suffix, aside + suffix)) {
+            // A journal left behind would be replayed into the new store.
+            Log::error("KeyValueStore: cannot move '" + path + suffix + "' aside: " + std::strerror(errno));
+            return held(nullptr);
         }
     }
     Log::error("KeyValueStore: '" + path + "' is not a readable store; moved it to '" + aside + "' and started empty");
-    return openDatabase(path, notAStore);
+    return held(openDatabase(path, busyMs, notAStore));
 }
 
-std::unique_ptr<KeyValueStore> KeyValueStore::openDatabase(const std::string& path, bool& notAStore) {
+std::unique_ptr<KeyValueStore> KeyValueStore::openDatabase(const std::string& path, int busyMs, bool& notAStore) {
     notAStore = false;
     std::unique_ptr<KeyValueStore> store(new KeyValueStore());
     store->m_path = path;
     int rc = sqlite3_open_v2(path.c_str(), &store->m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    auto fail = [&](const char* what) -> std::unique_ptr<KeyValueStore> {
+    auto fail = [&](const std::string& what) -> std::unique_ptr<KeyValueStore> {
         notAStore = isNotAStore(rc);
         if (!notAStore) {
-            Log::error(std::string("KeyValueStore: cannot ") + what + " '" + path + "': " + sqliteMessage(store->m_db, rc));
+            Log::error("KeyValueStore: cannot " + what + " '" + path + "': " + sqliteMessage(store->m_db, rc));
         }
         return nullptr;
     };
     if (rc != SQLITE_OK) return fail("open");
-    sqlite3_busy_timeout(store->m_db, BUSY_TIMEOUT_MS);
+    if (sqlite3_db_readonly(store->m_db, "main") == 1) {
+        rc = SQLITE_READONLY;
+        return fail("write to");
+    }
+    sqlite3_busy_timeout(store->m_db, busyMs);
 
-    // Rollback journal with a full sync on every commit: a committed flush survives a crash.
-    if ((rc = execFixed(store->m_db, "PRAGMA synchronous=FULL")) != SQLITE_OK) return fail("configure");
-    if ((rc = execFixed(store->m_db, CREATE_TABLE_SQL)) != SQLITE_OK) return fail("prepare the table of");
+    // The write-ahead log makes a commit one append; a kill of the process still loses no commit.
+    {
+        Statement wal(store->m_db, "PRAGMA journal_mode=WAL");
+        rc = wal.prepareResult();
+        if (!wal.ok()) return fail("configure");
+        rc = sqlite3_step(wal.get());
+        if (rc != SQLITE_ROW) return fail("configure");
+        const unsigned char* mode = sqlite3_column_text(wal.get(), 0);
+        if (!mode || std::string(reinterpret_cast<const char*>(mode)) != "wal") {
+            rc = SQLITE_CANTOPEN;
+            return fail("use the write-ahead log of");
+        }
+    }
+    if ((rc = execFixed(store->m_db, "PRAGMA synchronous=NORMAL")) != SQLITE_OK) return fail("configure");
 
     {
         Statement check(store->m_db, "PRAGMA quick_check");
@@ -198,16 +334,86 @@ std::unique_ptr<KeyValueStore> KeyValueStore::openDatabase(const std::string& pa
             return nullptr;
         }
     }
+    if (!store->prepareSchema(rc)) return fail("prepare the table of");
 
-    if (!store->loadRows()) {
+    std::vector<std::string> damaged;
+    std::vector<std::string> unchecked;
+    if (!store->loadRows(damaged, unchecked)) {
         rc = sqlite3_errcode(store->m_db);
         return fail("read");
+    }
+    sqlite3_busy_timeout(store->m_db, BUSY_TIMEOUT_MS);
+    if (!damaged.empty()) store->keepDamagedCopy(damaged);
+    if (!store->addChecksums(unchecked)) {
+        Log::warning("KeyValueStore: cannot add checksums to the older rows of '" + path + "' (" +
+                     sqliteMessage(store->m_db, sqlite3_errcode(store->m_db)) + "); they read as they are");
     }
     return store;
 }
 
-bool KeyValueStore::loadRows() {
-    Statement select(m_db, "SELECT key, type, value FROM entries");
+bool KeyValueStore::prepareSchema(int& rc) {
+    if ((rc = execFixed(m_db, CREATE_TABLE_SQL)) != SQLITE_OK) return false;
+    bool hasKey = false, hasType = false, hasValue = false, hasChecksum = false;
+    {
+        Statement columns(m_db, "PRAGMA table_info(entries)");
+        rc = columns.prepareResult();
+        if (!columns.ok()) return false;
+        while ((rc = sqlite3_step(columns.get())) == SQLITE_ROW) {
+            const unsigned char* text = sqlite3_column_text(columns.get(), 1);
+            const std::string name = text ? reinterpret_cast<const char*>(text) : "";
+            hasKey |= name == "key";
+            hasType |= name == "type";
+            hasValue |= name == "value";
+            hasChecksum |= name == "checksum";
+        }
+        if (rc != SQLITE_DONE) return false;
+    }
+    if (!hasKey || !hasType || !hasValue) {
+        rc = SQLITE_MISMATCH;
+        Log::error("KeyValueStore: the table of '" + m_path + "' has another shape than a store's");
+        return false;
+    }
+    // Stores written before checksums existed: the column is added, the rows get theirs once read.
+    if (!hasChecksum && (rc = execFixed(m_db, "ALTER TABLE entries ADD COLUMN checksum INTEGER")) != SQLITE_OK) return false;
+    rc = SQLITE_OK;
+    return true;
+}
+
+namespace {
+using StoredValue = std::variant<int, float, std::string>;
+
+int typeOf(const StoredValue& value) {
+    if (std::holds_alternative<int>(value)) return TYPE_INT;
+    if (std::holds_alternative<float>(value)) return TYPE_FLOAT;
+    return TYPE_STRING;
+}
+
+sqlite3_int64 checksumOf(const std::string& key, const StoredValue& value) {
+    Checksum sum;
+    sum.addValue(static_cast<uint8_t>(typeOf(value)));
+    sum.addValue(static_cast<uint64_t>(key.size()));
+    sum.add(key.data(), key.size());
+    if (const int* i = std::get_if<int>(&value)) {
+        sum.addValue(static_cast<int32_t>(*i));
+    } else if (const float* f = std::get_if<float>(&value)) {
+        sum.addValue(std::bit_cast<uint32_t>(*f));
+    } else {
+        const std::string& text = std::get<std::string>(value);
+        sum.add(text.data(), text.size());
+    }
+    return sum.value();
+}
+
+int storedVersion(sqlite3* db) {
+    Statement version(db, "PRAGMA user_version");
+    if (!version.ok() || sqlite3_step(version.get()) != SQLITE_ROW) return 0;
+    return sqlite3_column_int(version.get(), 0);
+}
+} // namespace
+
+bool KeyValueStore::loadRows(std::vector<std::string>& damaged, std::vector<std::string>& unchecked) {
+    const bool everyRowChecked = storedVersion(m_db) >= VERSION_CHECKSUMS;
+    Statement select(m_db, "SELECT key, type, value, checksum FROM entries");
     if (!select.ok()) return false;
     sqlite3_stmt* stmt = select.get();
     int rc;
@@ -217,36 +423,77 @@ bool KeyValueStore::loadRows() {
         std::string key(reinterpret_cast<const char*>(keyText), static_cast<size_t>(sqlite3_column_bytes(stmt, 0)));
         const int type = sqlite3_column_int(stmt, 1);
         const int storage = sqlite3_column_type(stmt, 2);
-        bool readable = false;
+        std::optional<StoredValue> value;
         if (type == TYPE_INT && storage == SQLITE_INTEGER) {
-            const sqlite3_int64 value = sqlite3_column_int64(stmt, 2);
-            if (value >= INT_MIN && value <= INT_MAX) {
-                m_values[key] = static_cast<int>(value);
-                readable = true;
-            }
+            const sqlite3_int64 number = sqlite3_column_int64(stmt, 2);
+            if (number >= INT_MIN && number <= INT_MAX) value = static_cast<int>(number);
         } else if (type == TYPE_FLOAT && storage == SQLITE_FLOAT) {
-            const double value = sqlite3_column_double(stmt, 2);
-            if (!std::isfinite(value) || std::fabs(value) <= FLT_MAX) {
-                m_values[key] = static_cast<float>(value);
-                readable = true;
-            }
+            const double number = sqlite3_column_double(stmt, 2);
+            if (!std::isfinite(number) || std::fabs(number) <= FLT_MAX) value = static_cast<float>(number);
         } else if (type == TYPE_FLOAT && storage == SQLITE_INTEGER) {
             // A NaN, stored as its bit pattern (SQLite turns a NaN real into NULL).
             const sqlite3_int64 bits = sqlite3_column_int64(stmt, 2);
-            if (bits >= 0 && bits <= static_cast<sqlite3_int64>(UINT32_MAX)) {
-                m_values[key] = std::bit_cast<float>(static_cast<uint32_t>(bits));
-                readable = true;
-            }
+            if (bits >= 0 && bits <= static_cast<sqlite3_int64>(UINT32_MAX))
+                value = std::bit_cast<float>(static_cast<uint32_t>(bits));
         } else if (type == TYPE_STRING && (storage == SQLITE_TEXT || storage == SQLITE_BLOB)) {
             const void* data = storage == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(stmt, 2))
                                                       : sqlite3_column_blob(stmt, 2);
             const int size = sqlite3_column_bytes(stmt, 2);
-            m_values[key] = data ? std::string(static_cast<const char*>(data), static_cast<size_t>(size)) : std::string();
-            readable = true;
+            value = data ? std::string(static_cast<const char*>(data), static_cast<size_t>(size)) : std::string();
         }
-        if (!readable) Log::warning("KeyValueStore: ignoring the unreadable stored value of key '" + key + "'");
+        const bool hasChecksum = sqlite3_column_type(stmt, 3) == SQLITE_INTEGER;
+        if (hasChecksum || everyRowChecked) {
+            if (!value || !hasChecksum || sqlite3_column_int64(stmt, 3) != checksumOf(key, *value)) {
+                Log::error("KeyValueStore: the stored value of key '" + key + "' in '" + m_path +
+                           "' is damaged (its checksum does not match); it reads as missing");
+                damaged.push_back(std::move(key));
+                continue;
+            }
+        } else if (value) {
+            unchecked.push_back(key);
+        }
+        if (!value) {
+            Log::warning("KeyValueStore: ignoring the unreadable stored value of key '" + key + "'");
+            continue;
+        }
+        m_values[std::move(key)] = std::move(*value);
     }
     return rc == SQLITE_DONE;
+}
+
+bool KeyValueStore::addChecksums(const std::vector<std::string>& keys) {
+    if (keys.empty() && storedVersion(m_db) >= VERSION_CHECKSUMS) return true;
+    int rc = execFixed(m_db, "BEGIN IMMEDIATE");
+    {
+        Statement update(m_db, "UPDATE entries SET checksum = ?2 WHERE key = ?1");
+        if (rc == SQLITE_OK) rc = update.prepareResult();
+        for (size_t i = 0; rc == SQLITE_OK && i < keys.size(); ++i) {
+            sqlite3_reset(update.get());
+            rc = bindText(update.get(), 1, keys[i]);
+            if (rc == SQLITE_OK) rc = sqlite3_bind_int64(update.get(), 2, checksumOf(keys[i], m_values.at(keys[i])));
+            if (rc == SQLITE_OK && (rc = sqlite3_step(update.get())) == SQLITE_DONE) rc = SQLITE_OK;
+        }
+    }
+    if (rc == SQLITE_OK) rc = execFixed(m_db, "PRAGMA user_version = 1");
+    if (rc == SQLITE_OK) rc = execFixed(m_db, "COMMIT");
+    if (rc != SQLITE_OK && !sqlite3_get_autocommit(m_db)) execFixed(m_db, "ROLLBACK");
+    return rc == SQLITE_OK;
+}
+
+void KeyValueStore::keepDamagedCopy(const std::vector<std::string>& damaged) {
+    // The copy holds the damaged rows as they were; the live file drops them at the next flush.
+    std::string copyError;
+    const std::string aside = putAside(m_path, true, copyError);
+    std::error_code ec;
+    if (!aside.empty() && std::filesystem::exists(m_path + "-wal", ec))
+        std::filesystem::copy_file(m_path + "-wal", aside + "-wal", std::filesystem::copy_options::none, ec);
+    if (aside.empty() || ec) {
+        Log::error("KeyValueStore: cannot keep a copy of the damaged store '" + m_path +
+                   "': " + (aside.empty() ? copyError : ec.message()));
+    } else {
+        Log::error("KeyValueStore: kept a copy of the damaged store '" + m_path + "' as '" + aside + "'");
+    }
+    for (const std::string& key : damaged) m_pending.insert(key);
 }
 
 KeyValueStore::~KeyValueStore() {
@@ -254,6 +501,7 @@ KeyValueStore::~KeyValueStore() {
         if (m_clearPending || !m_pending.empty()) flush();
         sqlite3_close_v2(m_db);
     }
+    if (m_lockFd >= 0) ::close(m_lockFd);
 }
 
 std::string KeyValueStore::defaultPath() {
@@ -273,8 +521,9 @@ KeyValueStore& KeyValueStore::current() {
         const std::string path = defaultPath();
         store = openFile(path);
         if (!store) {
-            Log::error("KeyValueStore: cannot open the store '" + path + "'; this session's data stays in memory only");
-            store = openMemory();
+            Log::error("KeyValueStore: cannot open the store '" + path +
+                       "'; this session's data stays in memory only and is NOT saved");
+            store = openUnsaved("the store '" + path + "' could not be opened");
         }
     }
     return *store;
@@ -333,6 +582,12 @@ void KeyValueStore::setString(const std::string& key, const std::string& value) 
 void KeyValueStore::markChanged(const std::string& key) { m_pending.insert(key); }
 
 bool KeyValueStore::flush() {
+    if (!m_unsavedReason.empty()) {
+        const size_t changes = m_pending.size() + (m_clearPending ? 1 : 0);
+        Log::error("KeyValueStore: nothing is saved (" + m_unsavedReason + "); " + std::to_string(changes) +
+                   (changes == 1 ? " change is" : " changes are") + " kept in memory only");
+        return false;
+    }
     if (!m_db) {
         m_pending.clear();
         m_clearPending = false;
@@ -343,7 +598,8 @@ bool KeyValueStore::flush() {
     int rc = execFixed(m_db, "BEGIN IMMEDIATE");
     if (rc == SQLITE_OK && m_clearPending) rc = execFixed(m_db, "DELETE FROM entries");
     if (rc == SQLITE_OK) {
-        Statement upsert(m_db, "INSERT OR REPLACE INTO entries (key, type, value) VALUES (?1, ?2, ?3)");
+        Statement upsert(m_db,
+                         "INSERT OR REPLACE INTO entries (key, type, value, checksum) VALUES (?1, ?2, ?3, ?4)");
         Statement remove(m_db, "DELETE FROM entries WHERE key = ?1");
         rc = !upsert.ok() ? upsert.prepareResult() : remove.prepareResult();
         for (auto key = m_pending.begin(); rc == SQLITE_OK && key != m_pending.end(); ++key) {
@@ -367,6 +623,7 @@ bool KeyValueStore::flush() {
                     rc = sqlite3_bind_int(stmt, 2, TYPE_STRING);
                     if (rc == SQLITE_OK) rc = bindText(stmt, 3, std::get<std::string>(value));
                 }
+                if (rc == SQLITE_OK) rc = sqlite3_bind_int64(stmt, 4, checksumOf(*key, value));
             }
             if (rc == SQLITE_OK) {
                 rc = sqlite3_step(stmt);

@@ -29,14 +29,15 @@ TaskPool& TaskPool::shared() {
 }
 
 void TaskPool::finish(Task& task) {
-    if (!task.continuation || !task.runtime) return;
+    if (!task.continuation || task.runtimeGeneration == 0) return;
     const bool cancelled = task.token.cancelled();
-    Runtime::postIfAlive(task.runtime, [cont = std::move(task.continuation), cancelled] { cont(cancelled); });
+    Runtime::postIfAlive(task.runtimeGeneration, [cont = std::move(task.continuation), cancelled] { cont(cancelled); });
 }
 
 void TaskPool::run(std::function<void(const CancelToken&)> job, std::function<void(bool)> continuation,
                    CancelToken token) {
-    Task task{std::move(job), std::move(continuation), token, Runtime::currentOrNull()};
+    const Runtime* runtime = Runtime::currentOrNull();
+    Task task{std::move(job), std::move(continuation), token, runtime ? runtime->generation() : 0};
     switch (m_mode) {
     case Mode::Never: return;
     case Mode::Inline:

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -46,8 +47,12 @@ public:
     void setMode(Mode mode) { m_mode = mode; }
     Mode mode() const { return m_mode; }
 
-    // job runs in the background; continuation(cancelled) runs on the main
-    // thread of the runtime current at the call.
+    // job runs in the background; continuation(cancelled) runs once on the
+    // main thread of the runtime current at the call, with cancelled true
+    // when the token was cancelled by then (the job may not have run). When
+    // that runtime is destroyed first, the continuation is dropped. A pool
+    // destroyed with work queued cancels it: those jobs never run, their
+    // continuations still come back marked cancelled.
     void run(std::function<void(const CancelToken&)> job, std::function<void(bool cancelled)> continuation,
              CancelToken token = {});
 
@@ -58,7 +63,7 @@ private:
         std::function<void(const CancelToken&)> job;
         std::function<void(bool)> continuation;
         CancelToken token;
-        Runtime* runtime;
+        uint64_t runtimeGeneration; // of the runtime current at run(); 0: none
     };
     void workerLoop();
     void finish(Task& task);

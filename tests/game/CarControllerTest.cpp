@@ -46,7 +46,7 @@ struct GroupRow {
     float VEKO_CarController::*averaged;
 };
 // Test listings show the row name rather than its bytes.
-inline void PrintTo(const GroupRow& row, std::ostream* os) { *os << row.name; }
+[[maybe_unused]] inline void PrintTo(const GroupRow& row, std::ostream* os) { *os << row.name; }
 
 struct AveragingCase {
     GroupRow group;

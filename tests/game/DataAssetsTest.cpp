@@ -195,7 +195,7 @@ TEST_F(DataAssetsTest, ATemplateInstantiatedTwiceGivesTwoIndependentCars) {
 
     for (auto [root, car] : {std::pair{a, carA}, std::pair{b, carB}}) {
         SCOPED_TRACE(root == a ? "first car" : "second car");
-        auto inTree = [root](const platform::Component* c) { return c && c->object().isChildOf(*root); };
+        auto inTree = [root = root](const platform::Component* c) { return c && c->object().isChildOf(*root); };
         EXPECT_TRUE(inTree(car->Engine()));
         EXPECT_TRUE(inTree(car->Clutch()));
         EXPECT_TRUE(inTree(car->Gearbox()));

@@ -40,14 +40,6 @@ constexpr float kStep = 0.02f;      // s, one physics step per frame
 constexpr float kTimeLimit = 120.0f; // s of game time for a whole road test
 constexpr float kGravity = 9.81f;   // m/s²
 
-std::vector<std::string> CarNames() {
-    std::vector<std::string> names;
-    platform::Resources::setDataRoot(GAME_DEFAULT_DATA_DIR);
-    if (const VEKO_DemoVehicles* list = VEKO_DemoVehicles::Instance())
-        for (const auto& entry : list->vehicles)
-            if (const Object* prototype = entry.get()) names.push_back(prototype->name());
-    return names;
-}
 
 class DriveTest : public game_test::GameTest, public ::testing::WithParamInterface<std::string> {
 protected:
@@ -199,7 +191,7 @@ TEST_P(DriveTest, PullingTheHandbrakeInABendLetsTheTailStepOut) {
     EXPECT_GT(turned[1], 1.5f * turned[0]);
 }
 
-INSTANTIATE_TEST_SUITE_P(AuthoredCars, DriveTest, ::testing::ValuesIn(CarNames()),
+INSTANTIATE_TEST_SUITE_P(AuthoredCars, DriveTest, ::testing::ValuesIn(game_test::AuthoredCarNames()),
                          [](const auto& info) { return info.param; });
 
 } // namespace

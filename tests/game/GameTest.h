@@ -6,6 +6,9 @@
 
 #include "TestRuntime.h"
 
+#include <string>
+#include <vector>
+
 #include "Data Assets/VEKO_InputActions.h"
 #include "Data Assets/VEKO_RuntimeSettings.h"
 #include "Event/VEKO_Events.h"
@@ -19,6 +22,9 @@
 #include "platform/time/TaskPool.h"
 
 namespace game_test {
+
+// Names of the car templates the garage lists, for tests run on every authored car.
+std::vector<std::string> AuthoredCarNames();
 
 class GameTest : public testing_support::RuntimeTest {
 protected:

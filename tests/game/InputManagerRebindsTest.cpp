@@ -89,13 +89,57 @@ TEST_F(InputManagerRebindsTest, SavedRebindsComeBackInPlaceOfTheCurrentOnesAndDr
 }
 
 TEST_F(InputManagerRebindsTest, NoOverridesSaveAsAnEmptySetThatLoadsAsNothing) {
-    store().setString(VEKO_RebindSaveLoad::REBINDS_KEY, "{\"bindings\":[{\"stale\":1}]}");
-    VEKO_RebindSaveLoad::Save(); // what the player has now replaces what was stored
+    InputAction& throttle = action("Throttle");
+    ASSERT_TRUE(throttle.applyBindingOverride(binding(throttle, "<Keyboard>/w"), "<Keyboard>/y"));
+    VEKO_RebindSaveLoad::Save();
+    throttle.removeAllBindingOverrides(); // the player resets the binding
+    VEKO_RebindSaveLoad::Save();
     const std::string stored = VEKO_RebindSaveLoad::StoredRebinds();
     EXPECT_EQ(stored, asset()->saveBindingOverridesAsJson());
+    EXPECT_EQ(stored.find("<Keyboard>/y"), std::string::npos);
     VEKO_RebindSaveLoad::Load();
     EXPECT_FALSE(anyOverride());
     EXPECT_EQ(log.count(LogLevel::Warning) + log.count(LogLevel::Error), 0u);
+}
+
+// One stale entry must not cost the player the others, neither now nor at the next save.
+TEST_F(InputManagerRebindsTest, StaleStoredRebindIsSkippedTheRestApplyAndTheStoredTextSurvives) {
+    InputAction& throttle = action("Throttle");
+    InputAction& brake = action("Brake");
+    const int w = binding(throttle, "<Keyboard>/w");
+    const int s = binding(brake, "<Keyboard>/s");
+    const std::string throttleId = throttle.bindings()[static_cast<size_t>(w)].id;
+    const std::string stored =
+        "{\"bindings\":[{\"action\":\"Vehicle/Throttle\",\"id\":\"" + throttleId +
+        "\",\"path\":\"<Keyboard>/y\"},{\"action\":\"Vehicle/Gone\",\"id\":\"removed-in-an-update\",\"path\":\"<Keyboard>/k\"}]}";
+    store().setString(VEKO_RebindSaveLoad::REBINDS_KEY, stored);
+
+    VEKO_RebindSaveLoad::Load();
+    EXPECT_EQ(throttle.bindings()[static_cast<size_t>(w)].overridePath, "<Keyboard>/y") << "the matching one applies";
+    EXPECT_TRUE(log.contains(LogLevel::Warning,
+                             "VEKO_RebindSaveLoad: a stored rebind is skipped: binding id 'removed-in-an-update' no "
+                             "longer exists"));
+    EXPECT_FALSE(log.contains(LogLevel::Warning, kIgnored));
+
+    VEKO_RebindSaveLoad::Save(); // the scene ends: nothing changed
+    EXPECT_EQ(VEKO_RebindSaveLoad::StoredRebinds(), stored) << "the stored rebinds are not overwritten";
+
+    // Once the player rebinds, what the player has now is saved.
+    ASSERT_TRUE(brake.applyBindingOverride(s, "<Keyboard>/u"));
+    VEKO_RebindSaveLoad::Save();
+    EXPECT_EQ(VEKO_RebindSaveLoad::StoredRebinds(), asset()->saveBindingOverridesAsJson());
+}
+
+TEST_F(InputManagerRebindsTest, UnreadableStoredRebindsAreNotOverwrittenUntilABindingChanges) {
+    const std::string stored = "{\"bindings\":[{\"stale\":1}]}";
+    store().setString(VEKO_RebindSaveLoad::REBINDS_KEY, stored);
+    VEKO_RebindSaveLoad::Load();
+    VEKO_RebindSaveLoad::Save();
+    EXPECT_EQ(VEKO_RebindSaveLoad::StoredRebinds(), stored);
+    InputAction& throttle = action("Throttle");
+    ASSERT_TRUE(throttle.applyBindingOverride(binding(throttle, "<Keyboard>/w"), "<Keyboard>/y"));
+    VEKO_RebindSaveLoad::Save();
+    EXPECT_EQ(VEKO_RebindSaveLoad::StoredRebinds(), asset()->saveBindingOverridesAsJson());
 }
 
 TEST_F(InputManagerRebindsTest, EmptyStoredTextKeepsTheAuthoredBindings) {

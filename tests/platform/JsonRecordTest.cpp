@@ -276,6 +276,9 @@ TEST(JsonRecord, WrongTypedMemberKeepsItsDefaultAndIsNamed) {
         {R"({"aids":[true,"yes"]})", "'aids[1]' should be a boolean"},
         {R"({"owner":7})", "'owner' should be a string"},
         {R"({"totalRolledBackKm":18446744073709551615})", "'totalRolledBackKm' is out of range"},
+        {R"({"wheelIndex":-2147483649})", "'wheelIndex' is out of range"},
+        {R"({"wheelIndex":-9223372036854775808})", "'wheelIndex' is out of range"},
+        {R"({"odometer":-1e39})", "'odometer' is out of range"},
     };
     for (const Case& c : cases) {
         LogCapture log;

@@ -18,6 +18,11 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <functional>
+#include <map>
+#include <random>
+#include <string_view>
+#include <vector>
 
 namespace fs = std::filesystem;
 using platform::KeyValueStore;
@@ -61,6 +66,40 @@ private:
     const char* m_name;
     std::optional<std::string> m_old;
 };
+
+// A helper process started with the given arguments; waits until it prints word.
+struct HelperChild {
+    pid_t pid = -1;
+    std::string said;
+};
+
+HelperChild startHelper(const std::vector<std::string>& args, std::string_view word) {
+    HelperChild child;
+    int out[2];
+    if (pipe(out) != 0) return child;
+    child.pid = fork();
+    if (child.pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(TEST_HELPER_EXE));
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(TEST_HELPER_EXE, argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    pollfd waitFor{out[0], POLLIN, 0};
+    while (child.said.find(word) == std::string::npos && poll(&waitFor, 1, 10000) > 0) {
+        char buffer[64];
+        const ssize_t n = read(out[0], buffer, sizeof(buffer));
+        if (n <= 0) break;
+        child.said.append(buffer, static_cast<size_t>(n));
+    }
+    close(out[0]);
+    return child;
+}
 
 // Each test gets its own folder, removed afterwards.
 class KeyValueStoreFileTest : public ::testing::Test {
@@ -233,32 +272,12 @@ TEST_F(KeyValueStoreFileTest, HostileKeysAndValuesRoundTrip) {
 TEST_F(KeyValueStoreFileTest, FlushedWriteSurvivesAKilledProcess) {
     ASSERT_TRUE(fs::exists(TEST_HELPER_EXE)) << TEST_HELPER_EXE;
     const std::string value = "{\"selectedMap\":1,\"maps\":[\"it's \\\"quoted\\\"\"]}";
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        close(out[1]);
-        execl(TEST_HELPER_EXE, TEST_HELPER_EXE, m_path.c_str(), "MISSIONS_DATA", value.c_str(), nullptr);
-        _exit(127);
-    }
-    close(out[1]);
-
-    std::string said;
-    pollfd waitFor{out[0], POLLIN, 0};
-    while (said.find("flushed\n") == std::string::npos && poll(&waitFor, 1, 10000) > 0) {
-        char buffer[64];
-        const ssize_t n = read(out[0], buffer, sizeof(buffer));
-        if (n <= 0) break;
-        said.append(buffer, static_cast<size_t>(n));
-    }
-    close(out[0]);
-    kill(child, SIGKILL);
+    const HelperChild child = startHelper({m_path, "MISSIONS_DATA", value}, "flushed\n");
+    ASSERT_GT(child.pid, 0);
+    kill(child.pid, SIGKILL);
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_EQ(said, "flushed\n");
+    ASSERT_EQ(waitpid(child.pid, &status, 0), child.pid);
+    ASSERT_EQ(child.said, "flushed\n");
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child must die without a clean exit";
 
     LogCapture log;
@@ -384,14 +403,261 @@ TEST_F(KeyValueStoreFileTest, CurrentStoreOpensLazilyAndFallsBackToMemory) {
         LogCapture log;
         KeyValueStore::setCurrent(nullptr);
         KeyValueStore& fallback = KeyValueStore::current();
-        EXPECT_TRUE(hasErrorContaining(log, "stays in memory only"));
+        EXPECT_TRUE(hasErrorContaining(log, "stays in memory only and is NOT saved"));
         EXPECT_TRUE(fallback.path().empty());
+        EXPECT_FALSE(fallback.savesToDisk());
         fallback.setInt("AllCoins", 8);
         EXPECT_EQ(KeyValueStore::current().getInt("AllCoins"), 8);
-        EXPECT_TRUE(fallback.flush());
+        // Nothing reaches a disk: the flush says so.
+        EXPECT_FALSE(fallback.flush());
+        EXPECT_TRUE(hasErrorContaining(log, "nothing is saved"));
     }
     std::unique_ptr<KeyValueStore> installed = KeyValueStore::openMemory();
     KeyValueStore* expected = installed.get();
     KeyValueStore::setCurrent(std::move(installed));
     EXPECT_EQ(&KeyValueStore::current(), expected);
+}
+
+namespace {
+
+// Runs SQL on the file behind the store's back, as another program (or damage) would.
+void rawExec(const std::string& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    char* message = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
+    sqlite3_free(message);
+    sqlite3_close(db);
+}
+
+std::string rawText(const std::string& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    std::string out;
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) return out;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
+        if (const unsigned char* text = sqlite3_column_text(stmt, 0)) out = reinterpret_cast<const char*>(text);
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return out;
+}
+
+} // namespace
+
+TEST_F(KeyValueStoreFileTest, StoreRunsOnTheWriteAheadLog) {
+    std::unique_ptr<KeyValueStore> store = open();
+    store->setInt("AllCoins", 1);
+    ASSERT_TRUE(store->flush());
+    EXPECT_EQ(rawText(m_path, "PRAGMA journal_mode"), "wal");
+}
+
+TEST_F(KeyValueStoreFileTest, StoreThatCannotOpenIsReportedAndNeverSavesSilently) {
+    const std::string readOnlyDir = (m_dir / "readonly").string();
+    fs::create_directories(readOnlyDir);
+    fs::permissions(readOnlyDir, fs::perms::owner_read | fs::perms::owner_exec);
+    struct Case {
+        const char* name;
+        std::function<std::string()> prepare; // returns the path to open
+    };
+    std::unique_ptr<KeyValueStore> holder;
+    const Case cases[] = {
+        {"a new path in a read-only folder",
+         [&] {
+             // Permissions do not stop root: a folder of the process file system does.
+             return geteuid() == 0 ? std::string("/proc/self/drivegame-store.db") : readOnlyDir + "/player.db";
+         }},
+        {"a table of another shape",
+         [&] {
+             fs::create_directories(fs::path(m_path).parent_path());
+             rawExec(m_path, "CREATE TABLE entries (id INTEGER PRIMARY KEY, payload BLOB)");
+             return m_path;
+         }},
+        {"a damaged schema that passes the quick check",
+         [&] {
+             fs::create_directories(fs::path(m_path).parent_path());
+             rawExec(m_path, "CREATE VIEW entries AS SELECT 'AllCoins' AS key, 0 AS type, 5 AS value");
+             return m_path;
+         }},
+        {"a store held by someone else",
+         [&] {
+             holder = KeyValueStore::openFile(m_path);
+             return m_path;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(fs::path(m_path).parent_path());
+        const std::string path = c.prepare();
+        {
+            LogCapture log;
+            EXPECT_EQ(KeyValueStore::openFile(path, 50), nullptr);
+            EXPECT_GE(log.count(LogLevel::Error), 1u);
+        }
+        ScopedEnv env("DRIVEGAME_STORE_PATH", path.c_str());
+        LogCapture log;
+        KeyValueStore::setCurrent(nullptr);
+        KeyValueStore& store = KeyValueStore::current();
+        EXPECT_FALSE(store.savesToDisk());
+        store.setInt("AllCoins", 250);
+        EXPECT_FALSE(store.flush()) << "nothing reached the disk";
+        EXPECT_TRUE(hasErrorContaining(log, "nothing is saved"));
+        KeyValueStore::setCurrent(KeyValueStore::openMemory());
+        holder.reset();
+    }
+    fs::permissions(readOnlyDir, fs::perms::owner_all);
+}
+
+TEST_F(KeyValueStoreFileTest, StoreIsHeldForTheLifeOfItsOwner) {
+    {
+        std::unique_ptr<KeyValueStore> first = open();
+        first->setInt("AllCoins", 10);
+        ASSERT_TRUE(first->flush());
+        LogCapture log;
+        EXPECT_EQ(KeyValueStore::openFile(m_path, 30), nullptr) << "a second owner would overwrite the first's coins";
+        EXPECT_TRUE(hasErrorContaining(log, "in use by another process"));
+    }
+    EXPECT_EQ(open()->getInt("AllCoins"), 10) << "free again once its owner is gone";
+}
+
+TEST_F(KeyValueStoreFileTest, StoreHeldByAnotherProcessIsWaitedForThenReported) {
+    ASSERT_TRUE(fs::exists(TEST_HELPER_EXE)) << TEST_HELPER_EXE;
+    const HelperChild child = startHelper({m_path, "AllCarsData", "[]"}, "flushed\n");
+    ASSERT_GT(child.pid, 0);
+    ASSERT_EQ(child.said, "flushed\n");
+    {
+        LogCapture log;
+        EXPECT_EQ(KeyValueStore::openFile(m_path, 100), nullptr);
+        EXPECT_TRUE(hasErrorContaining(log, "in use by another process"));
+        EXPECT_TRUE(hasErrorContaining(log, "waited 100 ms"));
+    }
+    kill(child.pid, SIGKILL);
+    waitpid(child.pid, nullptr, 0);
+    // The hold dies with its process, however it ends.
+    std::unique_ptr<KeyValueStore> store = open();
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(store->getString("AllCarsData"), "[]");
+}
+
+TEST_F(KeyValueStoreFileTest, MovingAsideNeverReplacesAnEarlierCopy) {
+    fs::create_directories(fs::path(m_path).parent_path());
+    for (int n = 0; n < 1000; ++n) {
+        const std::string aside = n == 0 ? m_path + ".corrupt" : m_path + ".corrupt." + std::to_string(n);
+        std::ofstream(aside, std::ios::binary) << "earlier " << n;
+    }
+    std::ofstream(m_path, std::ios::binary) << "the 1001st unreadable file";
+    ASSERT_NE(open(), nullptr);
+    EXPECT_EQ(readFile(m_path + ".corrupt.999"), "earlier 999");
+    EXPECT_EQ(readFile(m_path + ".corrupt"), "earlier 0");
+    EXPECT_EQ(readFile(m_path + ".corrupt.1000"), "the 1001st unreadable file");
+}
+
+TEST_F(KeyValueStoreFileTest, ValueWithAFailedChecksumReadsAsTheDefaultAndIsReported) {
+    {
+        std::unique_ptr<KeyValueStore> store = open();
+        store->setInt("AllCoins", 1500);
+        store->setFloat("GameVolume", 0.75f);
+        store->setString("SelectedVehicleName", "Sedan");
+        store->setInt("ArcadeUnlockedLevel", 4);
+        ASSERT_TRUE(store->flush());
+    }
+    // Content damage SQLite's own checks cannot see: the rows stay well-formed.
+    rawExec(m_path, "UPDATE entries SET value = 999999 WHERE key = 'AllCoins';"
+                    "UPDATE entries SET value = 7.5 WHERE key = 'GameVolume';"
+                    "UPDATE entries SET value = 'Truck' WHERE key = 'SelectedVehicleName';");
+    {
+        LogCapture log;
+        std::unique_ptr<KeyValueStore> store = open();
+        ASSERT_NE(store, nullptr);
+        EXPECT_EQ(store->getInt("AllCoins", -1), -1);
+        EXPECT_EQ(store->getFloat("GameVolume", 1.0f), 1.0f);
+        EXPECT_EQ(store->getString("SelectedVehicleName", "none"), "none");
+        EXPECT_EQ(store->getInt("ArcadeUnlockedLevel"), 4) << "undamaged values still load";
+        for (const char* key : {"'AllCoins'", "'GameVolume'", "'SelectedVehicleName'"})
+            EXPECT_TRUE(hasErrorContaining(log, std::string("key ") + key + " in")) << key;
+        EXPECT_TRUE(hasErrorContaining(log, "kept a copy of the damaged store"));
+    }
+    EXPECT_EQ(rawText(m_path + ".corrupt", "SELECT value FROM entries WHERE key = 'SelectedVehicleName'"), "Truck")
+        << "the damaged file is kept aside as it was";
+    LogCapture log;
+    std::unique_ptr<KeyValueStore> store = open();
+    EXPECT_EQ(log.count(LogLevel::Error), 0u) << "reported once; the live file dropped the damaged rows";
+    EXPECT_EQ(store->getInt("ArcadeUnlockedLevel"), 4);
+}
+
+TEST_F(KeyValueStoreFileTest, StoreWrittenBeforeChecksumsReadsAsItIs) {
+    fs::create_directories(fs::path(m_path).parent_path());
+    rawExec(m_path, "CREATE TABLE entries (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value);"
+                    "INSERT INTO entries VALUES ('AllCoins', 0, 2400), ('GameVolume', 1, 0.5),"
+                    "('AllCarsData', 2, '[{\"name\":\"Sedan\"}]');");
+    {
+        LogCapture log;
+        std::unique_ptr<KeyValueStore> store = open();
+        ASSERT_NE(store, nullptr);
+        EXPECT_EQ(log.count(LogLevel::Error), 0u);
+        EXPECT_EQ(store->getInt("AllCoins"), 2400);
+        EXPECT_EQ(store->getFloat("GameVolume"), 0.5f);
+        EXPECT_EQ(store->getString("AllCarsData"), "[{\"name\":\"Sedan\"}]");
+    }
+    // The old rows got their checksums as they were read: damage now shows.
+    rawExec(m_path, "UPDATE entries SET value = 99999999 WHERE key = 'AllCoins'");
+    LogCapture log;
+    std::unique_ptr<KeyValueStore> store = open();
+    EXPECT_EQ(store->getInt("AllCoins", -1), -1);
+    EXPECT_EQ(store->getString("AllCarsData"), "[{\"name\":\"Sedan\"}]");
+    EXPECT_TRUE(hasErrorContaining(log, "key 'AllCoins'"));
+}
+
+TEST_F(KeyValueStoreFileTest, RandomByteDamageNeverChangesAValueSilently) {
+    std::map<std::string, std::string> written;
+    for (int i = 0; i < 40; ++i) written["key" + std::to_string(i)] = "value-" + std::to_string(i * 7919);
+    std::mt19937 random(20261227);
+    for (int trial = 0; trial < 60; ++trial) {
+        SCOPED_TRACE(trial);
+        fs::remove_all(fs::path(m_path).parent_path());
+        {
+            std::unique_ptr<KeyValueStore> store = open();
+            for (const auto& [key, value] : written) store->setString(key, value);
+            store->setInt("AllCoins", 123456);
+        }
+        std::string bytes = readFile(m_path);
+        ASSERT_GT(bytes.size(), 200u);
+        const int damage = std::uniform_int_distribution<int>(1, 16)(random);
+        for (int d = 0; d < damage; ++d) {
+            const size_t at = std::uniform_int_distribution<size_t>(0, bytes.size() - 1)(random);
+            bytes[at] = static_cast<char>(bytes[at] ^ std::uniform_int_distribution<int>(1, 255)(random));
+        }
+        std::ofstream(m_path, std::ios::binary | std::ios::trunc) << bytes;
+
+        LogCapture log;
+        std::unique_ptr<KeyValueStore> store = KeyValueStore::openFile(m_path);
+        ASSERT_NE(store, nullptr);
+        for (const auto& [key, value] : written) {
+            const std::string read = store->getString(key, "<default>");
+            EXPECT_TRUE(read == value || read == "<default>") << key << " read as '" << read << "'";
+        }
+        const int coins = store->getInt("AllCoins", -1);
+        EXPECT_TRUE(coins == 123456 || coins == -1) << coins;
+    }
+}
+
+TEST_F(KeyValueStoreFileTest, TerminationSignalsQuitCleanlyAndFlush) {
+    ASSERT_TRUE(fs::exists(TEST_HELPER_EXE)) << TEST_HELPER_EXE;
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        fs::remove_all(fs::path(m_path).parent_path());
+        const HelperChild child = startHelper({m_path, "AllCoins.text", "4200", "signal"}, "ready\n");
+        ASSERT_GT(child.pid, 0);
+        ASSERT_EQ(child.said, "ready\n");
+        kill(child.pid, signal);
+        int status = 0;
+        ASSERT_EQ(waitpid(child.pid, &status, 0), child.pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a clean exit, status " << status;
+
+        std::unique_ptr<KeyValueStore> store = open();
+        ASSERT_NE(store, nullptr);
+        EXPECT_EQ(store->getString("AllCoins.text"), "4200") << "the unflushed write reached the file";
+        EXPECT_EQ(store->getInt("AllCoins.text.paused"), 1) << "pause handlers ran";
+        EXPECT_EQ(store->getInt("AllCoins.text.quit"), 1) << "quit handlers ran";
+    }
 }

@@ -10,12 +10,16 @@ class VEKO_RebindSaveLoad {
 public:
     static constexpr const char* REBINDS_KEY = "rebinds";
 
-    // Writes the asset's current overrides (an empty set included).
+    // Writes the asset's current overrides (an empty set included), except
+    // over stored rebinds that could not all be applied while no binding has
+    // changed since: those stay as they are, so a stale entry never costs the
+    // player the rest.
     static void Save();
     // Applies the stored overrides in place of all current ones. Empty text
-    // changes nothing; text the asset refuses (not JSON, wrong shape, unknown
-    // binding or control) is logged and ignored, so the bindings stay as
-    // they were.
+    // changes nothing. Entries naming a binding or control that no longer
+    // exists are logged and skipped; the others apply. Text the asset refuses
+    // as a whole (not JSON, wrong shape), or with no entry left to apply, is
+    // logged and ignored, so the bindings stay as they were.
     static void Load();
     // The stored override text; empty when absent.
     static std::string StoredRebinds();

@@ -84,16 +84,23 @@ float VEKO_WheelCollider::SidewaysSlip() {
 
 // ---- requests -----------------------------------------------------------------
 
+bool VEKO_WheelCollider::AcceptTorque(float torque, const char* kind) {
+    if (!PhysicsWheelEnabled()) return false;
+    if (std::isfinite(torque)) return true;
+    platform::Log::warning(std::string("Wheel ") + object().name() + " rejected a " + kind + " torque that is not a number.");
+    return false;
+}
+
 void VEKO_WheelCollider::AddMotorTorque(float torque) {
-    if (PhysicsWheelEnabled()) motorTorque += torque;
+    if (AcceptTorque(torque, "motor")) motorTorque += torque;
 }
 
 void VEKO_WheelCollider::AddBrakeTorque(float torque) {
-    if (PhysicsWheelEnabled()) brakeTorque += torque;
+    if (AcceptTorque(torque, "brake")) brakeTorque += torque;
 }
 
 void VEKO_WheelCollider::AddHandbrakeTorque(float torque) {
-    if (!PhysicsWheelEnabled()) return;
+    if (!AcceptTorque(torque, "handbrake")) return;
     brakeTorque += torque;
     handbrakeInput += math::clamp01(torque / kFullHandbrakeTorque);
 }
@@ -316,10 +323,17 @@ void VEKO_WheelCollider::UpdateTerrainGroundIndex(const platform::PhysicsMateria
           z < static_cast<float>(record->alphamapHeight)))
         return; // off the map: the surface of the last step stays
 
+    // The layer with the largest weight; a bare cell has none.
     int layer = -1;
+    float heaviest = 0.0f;
     const int layers = static_cast<int>(record->mNumTextures);
-    for (int j = 0; j < layers; ++j)
-        if (record->SplatWeight(static_cast<int>(z), static_cast<int>(x), j) > 0.0f) layer = j; // the last one wins
+    for (int j = 0; j < layers; ++j) {
+        const float weight = record->SplatWeight(static_cast<int>(z), static_cast<int>(x), j);
+        if (weight > heaviest) {
+            heaviest = weight;
+            layer = j;
+        }
+    }
     // Only a layer found now is mapped; a bare cell keeps the last surface.
     if (layer < 0) return;
     groundIndex = layer < static_cast<int>(entry->splatmapIndexes.size())

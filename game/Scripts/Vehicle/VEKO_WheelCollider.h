@@ -46,6 +46,7 @@ public:
     float wheelSlipAmountSideways() { return SidewaysSlip(); }
 
     // ---- per-step requests; nothing while the physics wheel is disabled ------
+    // A torque that is not a finite number is dropped with a log line.
     void AddMotorTorque(float torque);           // N·m
     void AddBrakeTorque(float torque);           // N·m
     void AddHandbrakeTorque(float torque);       // N·m; 1000 N·m or more counts as a full handbrake
@@ -129,6 +130,8 @@ protected:
     void onFrame() override;
 
 private:
+    // False (and a log line for a non-finite value) when the request must be dropped.
+    bool AcceptTorque(float torque, const char* kind);
     void UpdateWheelSpeed();
     void ApplyMotorTorque(platform::WheelCollider& wheel);
     void ApplyBrakeTorque(platform::WheelCollider& wheel);

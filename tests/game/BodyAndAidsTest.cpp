@@ -1,0 +1,301 @@
+// The driving aids, body forces, nitrous, limiter, presets, tyre state and
+// recorder on a real car (the authored hatch on flat asphalt).
+
+#include "GameTest.h"
+
+#include "Base/VEKO_Singleton.h"
+#include "Data Assets/VEKO_Records.h"
+#include "Data Assets/VEKO_RuntimeSettings.h"
+#include "Data Assets/VEKO_Settings.h"
+#include "Inputs/VEKO_InputManager.h"
+#include "Inputs/VEKO_Inputs.h"
+#include "Manager/VEKO.h"
+#include "Vehicle/VEKO_AeroDynamics.h"
+#include "Vehicle/VEKO_Axle.h"
+#include "Vehicle/VEKO_CarController.h"
+#include "Vehicle/VEKO_Engine.h"
+#include "Vehicle/VEKO_Gearbox.h"
+#include "Vehicle/VEKO_Input.h"
+#include "Vehicle/VEKO_Limiter.h"
+#include "Vehicle/VEKO_Nos.h"
+#include "Vehicle/VEKO_OtherAddons.h"
+#include "Vehicle/VEKO_Recorder.h"
+#include "Vehicle/VEKO_SpeedLimiter.h"
+#include "Vehicle/VEKO_Stability.h"
+#include "Vehicle/VEKO_WheelCollider.h"
+
+#include "platform/core/Object.h"
+#include "platform/data/Resources.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/physics/WheelCollider.h"
+
+#include <cmath>
+
+namespace {
+
+using platform::Object;
+using platform::Vec3;
+
+constexpr float kStep = 0.02f; // s
+
+class BodyAndAidsTest : public game_test::GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        ground();
+        const Object* prototype = platform::Resources::loadTemplate("CityHatch");
+        ASSERT_NE(prototype, nullptr);
+        car = VEKO::SpawnVKO(prototype, Vec3(0, 0.2f, 0), platform::Quat::identity(), true, true, true);
+        ASSERT_NE(car, nullptr);
+        auto shared = std::make_shared<VEKO_Inputs>();
+        VEKO_Singleton<VEKO_InputManager>::Instance()->OverrideInputs(shared);
+        record = shared.get();
+        steps(10);
+    }
+    void steps(int n) {
+        for (int i = 0; i < n; ++i) runtime->tick(kStep);
+    }
+    VEKO_Stability& stability() { return *car->Stability(); }
+    VEKO_OtherAddons& addons() { return *car->OtherAddonsManager(); }
+
+    VEKO_CarController* car = nullptr;
+    VEKO_Inputs* record = nullptr;
+};
+
+TEST_F(BodyAndAidsTest, FullHandbrakeSilencesTheAidsAndPinsTheGroundedFactor) {
+    record->throttleInput = 1.0f;
+    while (car->speed < 40.0f && runtime->time().time < 20.0f) steps(1);
+    record->throttleInput = 0.0f;
+    record->brakeInput = 1.0f;
+    record->handbrakeInput = 1.0f;
+    steps(30);
+    EXPECT_FLOAT_EQ(stability().currentStabilityFactor, 0.0f);
+    EXPECT_FLOAT_EQ(stability().groundedFactor, 0.35f);
+    // The aids may engage, but their cuts have no strength: the brakes stay on.
+    for (VEKO_Axle* axle : car->BrakedAxles())
+        for (VEKO_WheelCollider* w : {axle->leftWheelCollider.get(), axle->rightWheelCollider.get()})
+            EXPECT_GT(w->WheelCollider()->brakeTorque, 0.0f) << w->object().name();
+}
+
+// Traction control cuts the drive of wheels that spin the way the car
+// drives; locked wheels under braking slip the other way and are left alone.
+TEST_F(BodyAndAidsTest, TractionControlActsOnlyOnSlipInTheDrivingDirection) {
+    VEKO_Stability& aids = stability();
+    aids.ABS = aids.ESP = false;
+    aids.engageTCSThreshold = 0.05f;
+    record->throttleInput = 1.0f;
+    bool cutWhileSpinning = false;
+    while (car->speed < 50.0f && runtime->time().time < 20.0f) {
+        steps(1);
+        cutWhileSpinning = cutWhileSpinning || aids.TCSEngaged;
+    }
+    EXPECT_TRUE(cutWhileSpinning);
+    record->throttleInput = 0.0f;
+    record->brakeInput = 1.0f;
+    bool cutWhileLocked = false, locked = false;
+    while (car->absoluteSpeed() > 5.0f && runtime->time().time < 40.0f) {
+        steps(1);
+        // Once every driven wheel reads a slide against the travel.
+        bool allSliding = true;
+        for (VEKO_Axle* axle : car->PoweredAxles())
+            for (VEKO_WheelCollider* w : {axle->leftWheelCollider.get(), axle->rightWheelCollider.get()})
+                allSliding = allSliding && w->_filteredForwardSlip < -0.5f;
+        locked = locked || allSliding;
+        if (allSliding) cutWhileLocked = cutWhileLocked || aids.TCSEngaged;
+    }
+    EXPECT_TRUE(locked);
+    EXPECT_FALSE(cutWhileLocked);
+}
+
+TEST_F(BodyAndAidsTest, CentreOfMassWithoutShapesSitsQuarterMetreBelowTheModule) {
+    Object* bare = runtime->createObject("Bare");
+    auto* aero = bare->addComponent<VEKO_AeroDynamics>();
+    EXPECT_EQ(aero->COM()->localPosition(), Vec3(0.0f, -0.25f, 0.0f));
+    // On the authored car: 30 % up its shapes.
+    const Vec3 com = car->AeroDynamics()->COM()->localPosition();
+    EXPECT_GT(com.y, 0.2f);
+    EXPECT_LT(com.y, 0.6f);
+}
+
+// In the air only drag acts: (0.5 − 0.465·min(1, |z|/80)) × |z| × airResistance,
+// which bottoms out at 0.035 × |z| × airResistance from 80 m/s on.
+TEST_F(BodyAndAidsTest, AirDragCoefficientFallsWithSpeedAndBottomsOutAbove80) {
+    VEKO_AeroDynamics& aero = *car->AeroDynamics();
+    aero.autoReset = false;
+    platform::Rigidbody& body = *car->Rigid();
+    body.setDrag(0.0f);
+    aero.defaultDrag = 0.0f;
+    body.setUseGravity(false);
+    for (float speed : {40.0f, 100.0f, 120.0f}) {
+        SCOPED_TRACE(speed);
+        body.teleport(Vec3(0, 50, 0), platform::Quat::identity());
+        body.setVelocity(Vec3(0, 0, speed));
+        body.setAngularVelocity(Vec3::zero());
+        runtime->tick(kStep); // the wheels leave the ground
+        const float before = body.velocity().z;
+        runtime->tick(kStep);
+        const float coefficient = 0.5f - 0.465f * std::min(1.0f, before / 80.0f);
+        const float expected = coefficient * before * aero.airResistance / body.mass(); // m/s²
+        EXPECT_NEAR((before - body.velocity().z) / kStep, expected, 0.02f * expected);
+    }
+}
+
+TEST_F(BodyAndAidsTest, NitrousRefillsTwoSecondsAfterUseAtOneSecondPerSecond) {
+    VEKO_Nos& nos = *addons().Nos();
+    record->throttleInput = 1.0f;
+    record->nosInput = 1.0f;
+    steps(50); // 1 s of use
+    EXPECT_NEAR(nos.timer, nos.durationTime - 1.0f, 0.05f);
+    record->nosInput = 0.0f;
+    steps(50); // 1 s after: still waiting
+    EXPECT_NEAR(nos.timer, nos.durationTime - 1.0f, 0.05f);
+    steps(75); // 2.5 s after: 0.5 s regained
+    EXPECT_NEAR(nos.timer, nos.durationTime - 0.5f, 0.1f);
+    EXPECT_NEAR(nos.amount, nos.timer / nos.durationTime, 1e-5f);
+}
+
+TEST_F(BodyAndAidsTest, NitrousBoostIsTheSameAtAnyFrameRate) {
+    // Several frames per physics step must not compound the multiplier.
+    VEKO_Engine& engine = *car->Engine();
+    record->throttleInput = 1.0f;
+    record->nosInput = 1.0f;
+    for (int i = 0; i < 5; ++i) runtime->tick(kStep / 5.0f);
+    EXPECT_LE(engine.multiplier, addons().Nos()->torqueMultiplier + 1e-4f);
+}
+
+TEST_F(BodyAndAidsTest, LimiterEntriesOfZeroOrBelowNeverLimit) {
+    VEKO_Limiter& limiter = *addons().Limiter();
+    for (float limit : {-1.0f, 0.0f, 5.0f}) {
+        SCOPED_TRACE(limit);
+        limiter.limitSpeedAtGear.assign(8, limit);
+        limiter.limitingNow = false;
+        record->throttleInput = 1.0f;
+        steps(100);
+        EXPECT_EQ(limiter.limitingNow, limit > 0.0f);
+    }
+}
+
+TEST_F(BodyAndAidsTest, PresetsClampStrengthsAndRaiseAntiRollOneStepAfterTheChange) {
+    VEKO_Settings& settings = *VEKO_RuntimeSettings::VEKOSettingsInstance();
+    BehaviorType& preset = settings.behaviorTypes[1];
+    preset.steeringHelperStrengthMinimum = 0.1f;
+    preset.steeringHelperStrengthMaximum = 1.0f;
+    preset.antiRollMinimum = 500.0f;
+    stability().steerHelperStrength = 0.05f;
+    VEKO_Axle* front = car->FrontAxle();
+    VEKO_Axle* rear = car->RearAxle();
+    front->antirollForce = 200.0f;
+    rear->antirollForce = 800.0f;
+    VEKO::SetBehavior("arcade");
+    EXPECT_FLOAT_EQ(stability().steerHelperStrength, 0.05f); // not yet
+    steps(2);
+    EXPECT_FLOAT_EQ(stability().steerHelperStrength, 0.1f);
+    EXPECT_FLOAT_EQ(front->antirollForce, 500.0f);
+    EXPECT_FLOAT_EQ(rear->antirollForce, 800.0f);
+
+    // An index outside the list is refused and the current preset stays.
+    VEKO::SetBehavior(7);
+    EXPECT_EQ(settings.behaviorSelectedIndex, 1);
+    EXPECT_TRUE(log.count(platform::LogLevel::Warning) > 0);
+}
+
+TEST_F(BodyAndAidsTest, DeflatingTwiceEqualsOnceAndInflatingRestoresTheRadius) {
+    VEKO_WheelCollider& wheel = *car->AllWheelColliders().front().get();
+    const float radius = wheel.WheelCollider()->radius;
+    wheel.Deflate();
+    const float flat = wheel.WheelCollider()->radius;
+    wheel.Deflate();
+    EXPECT_FLOAT_EQ(wheel.WheelCollider()->radius, flat);
+    EXPECT_LT(flat, radius);
+    wheel.Inflate();
+    EXPECT_EQ(wheel.WheelCollider()->radius, radius);
+}
+
+TEST_F(BodyAndAidsTest, TyreTemperatureStaysWithinItsRange) {
+    VEKO_WheelCollider& wheel = *car->AllWheelColliders().front().get();
+    wheel.totalWheelTemp = 500.0f;
+    steps(1);
+    EXPECT_LE(wheel.totalWheelTemp, 125.0f);
+    steps(100);
+    wheel.totalWheelTemp = -50.0f;
+    steps(1);
+    EXPECT_GE(wheel.totalWheelTemp, 20.0f);
+}
+
+TEST_F(BodyAndAidsTest, RecordingFiveStepsSavesAClipOfFiveSamplesOfEachKind) {
+    VEKO_Records* records = VEKO_Records::Instance();
+    ASSERT_NE(records, nullptr);
+    const size_t before = records->records.size();
+    VEKO::StartStopRecord(car);
+    steps(5);
+    VEKO::StartStopRecord(car);
+    ASSERT_EQ(records->records.size(), before + 1);
+    const VEKO_Recorder::RecordedClip& clip = records->records.back();
+    EXPECT_EQ(clip.inputs.size(), 5u);
+    EXPECT_EQ(clip.transforms.size(), 5u);
+    EXPECT_EQ(clip.rigids.size(), 5u);
+    EXPECT_EQ(clip.recordName, std::to_string(before) + "_" + car->object().name());
+    EXPECT_TRUE(log.contains(platform::LogLevel::Info, "Record saved!"));
+}
+
+TEST_F(BodyAndAidsTest, AResetDuringReplayEndsItAndGivesTheCarBack) {
+    VEKO_Recorder& recorder = *addons().Recorder();
+    VEKO::StartStopRecord(car);
+    steps(20);
+    VEKO::StartStopRecord(car);
+    VEKO::StartStopReplay(car);
+    steps(2);
+    ASSERT_EQ(recorder.mode, VEKO_Recorder::RecorderMode::Play);
+    EXPECT_TRUE(car->Inputs()->overridePlayerInputs);
+    recorder.Reload();
+    steps(2);
+    EXPECT_EQ(recorder.mode, VEKO_Recorder::RecorderMode::Neutral);
+    EXPECT_FALSE(car->Inputs()->overridePlayerInputs);
+    EXPECT_FALSE(car->Gearbox()->overrideGear);
+}
+
+TEST_F(BodyAndAidsTest, AReplayedRunEndsWhereTheRecordedOneDid) {
+    VEKO_Recorder& recorder = *addons().Recorder();
+    VEKO::StartStopRecord(car);
+    record->throttleInput = 1.0f;
+    steps(100);
+    record->throttleInput = 0.3f;
+    record->steerInput = 0.5f;
+    steps(100);
+    VEKO::StartStopRecord(car);
+    const Vec3 recordedEnd = car->transform().position();
+    ASSERT_EQ(recorder.recorded->transforms.size(), 200u);
+    record->throttleInput = 0.0f;
+    record->steerInput = 0.0f;
+    VEKO::StartStopReplay(car);
+    while (recorder.mode == VEKO_Recorder::RecorderMode::Play && runtime->time().time < 30.0f) steps(1);
+    // The wheels' own spin is not replayed, so the path may drift by about one
+    // step of travel over a 4 s, 14 m run.
+    EXPECT_LT((car->transform().position() - recordedEnd).magnitude(), 0.2f);
+}
+
+// Two cars with different damping pass through a speed-limit zone: each
+// gets its own damping back when it leaves.
+TEST_F(BodyAndAidsTest, ASpeedLimitZoneGivesEachCarItsOwnDampingBack) {
+    const Object* prototype = platform::Resources::loadTemplate("CityHatch");
+    VEKO_CarController* other = VEKO::SpawnVKO(prototype, Vec3(6, 0.2f, 0), platform::Quat::identity(), false, true, true);
+    ASSERT_NE(other, nullptr);
+    car->Rigid()->setDrag(0.05f);
+    other->Rigid()->setDrag(0.3f);
+    Object* zone = runtime->createObject("Zone");
+    auto* volume = zone->addComponent<platform::BoxCollider>();
+    volume->size = Vec3(30, 5, 30);
+    volume->setTrigger(true);
+    auto* limiter = zone->addComponent<VEKO_SpeedLimiter>();
+    record->throttleInput = 1.0f;
+    steps(50);
+    EXPECT_NE(car->Rigid()->drag(), 0.05f); // raised with speed inside
+    car->Rigid()->teleport(Vec3(0, 0.2f, 100), platform::Quat::identity());
+    other->Rigid()->teleport(Vec3(6, 0.2f, 100), platform::Quat::identity());
+    steps(3);
+    EXPECT_FLOAT_EQ(car->Rigid()->drag(), 0.05f);
+    EXPECT_FLOAT_EQ(other->Rigid()->drag(), 0.3f);
+    EXPECT_TRUE(limiter->defaultDrag == 0.05f || limiter->defaultDrag == 0.3f);
+}
+
+} // namespace
