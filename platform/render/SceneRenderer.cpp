@@ -7,6 +7,8 @@
 #include "platform/render/RenderSurface.h"
 #include "platform/render/detail/TextGeometry.h"
 #include "platform/render/gl/GlBackend.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/UIDrawList.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,6 +76,46 @@ struct SceneRenderer::Impl {
     std::unordered_map<uint64_t, Ref<RenderTexture>> targets;
     uint64_t nextGenerated = 1;
     uint64_t particleVersion = 0;
+
+    ui::UIDrawList overlay;
+    std::vector<gl::OverlayVertex> overlayVertices;
+    std::vector<gl::OverlayCommand> overlayCommands;
+
+    // The interface canvases, one more pass over the cameras' picture.
+    void drawOverlay(RenderSurface& surface) {
+        ui::Canvas::buildAll(overlay);
+        if (overlay.empty()) return;
+        overlayVertices.resize(overlay.vertices.size());
+        for (size_t i = 0; i < overlay.vertices.size(); ++i) {
+            const ui::UIVertex& v = overlay.vertices[i];
+            gl::OverlayVertex& o = overlayVertices[i];
+            o.x = v.position.x;
+            o.y = v.position.y;
+            o.u = v.uv.x;
+            o.v = v.uv.y;
+            o.rgba[0] = v.color.r;
+            o.rgba[1] = v.color.g;
+            o.rgba[2] = v.color.b;
+            o.rgba[3] = v.color.a;
+        }
+        overlayCommands.clear();
+        for (const ui::UIDrawCommand& c : overlay.commands) {
+            gl::OverlayCommand o;
+            // The backend only reads the pixels; the list hands out const textures.
+            o.texture = textureFor(const_cast<Texture2D*>(c.texture));
+            o.firstIndex = c.firstIndex;
+            o.indexCount = c.indexCount;
+            o.clipped = c.clipped;
+            if (c.clipped) {
+                o.scissor[0] = static_cast<int>(std::floor(c.scissor.x));
+                o.scissor[1] = static_cast<int>(std::floor(c.scissor.y));
+                o.scissor[2] = static_cast<int>(std::ceil(c.scissor.xMax())) - o.scissor[0];
+                o.scissor[3] = static_cast<int>(std::ceil(c.scissor.yMax())) - o.scissor[1];
+            }
+            overlayCommands.push_back(o);
+        }
+        backend.drawOverlay(surface, overlayVertices, overlay.indices, overlayCommands);
+    }
 
     gl::ResourceKey generatedKey() { return kGeneratedKeys | (nextGenerated++ << 8); }
 
@@ -396,6 +438,7 @@ void SceneRenderer::render(Runtime& runtime, RenderSurface& surface) {
         items.clear();
         backend.drawView(surface, view, items, {});
     }
+    if (&runtime == Runtime::currentOrNull()) m->drawOverlay(surface); // canvases live in the current runtime
     backend.endFrame();
     m_stats.drawCalls = backend.stats().drawCalls;
     m_stats.cameras = static_cast<int>(cameras.size());

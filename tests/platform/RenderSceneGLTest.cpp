@@ -9,6 +9,9 @@
 #include "platform/render/Render.h"
 #include "platform/render/SceneRenderer.h"
 #include "platform/render/gl/OffscreenContext.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
 
 #include <memory>
 #include <vector>
@@ -338,6 +341,25 @@ TEST_F(RenderSceneGLTest, DrawCallsFollowDistinctMeshesAndMaterialsNotObjects) {
     }
     renderer->render(*runtime, *context);
     EXPECT_EQ(renderer->stats().drawCalls, 2);
+}
+
+TEST_F(RenderSceneGLTest, InterfaceCanvasIsDrawnOverTheCameras) {
+    camera();
+    box(Vec3::zero(), Vec3(3, 3, 1), material(Color::red()));
+    Object* canvasObject = runtime->createObject("Canvas");
+    auto* canvas = canvasObject->addComponent<ui::Canvas>();
+    canvas->scaleMode = ui::Canvas::ScaleMode::ConstantPixelSize;
+    Object* panel = runtime->activeScene().createObject("Panel", canvasObject);
+    auto* rect = panel->addComponent<ui::RectTransform>();
+    rect->anchorMin = rect->anchorMax = Vec2(0.5f, 0.0f); // bottom centre
+    rect->pivot = Vec2(0.5f, 0.0f);
+    rect->sizeDelta = Vec2(20, 10);
+    panel->addComponent<ui::Image>()->color = Color(0, 1, 0, 0.5f);
+
+    const Image image = frame();
+    EXPECT_TRUE(near(image.pixel(kWidth / 2, kHeight - 3), Color(0, 0.5f, 0.5f))); // half green over the clear blue
+    EXPECT_TRUE(near(image.pixel(kWidth / 2, kHeight / 2), Color::red()));       // the scene above it
+    EXPECT_TRUE(near(image.pixel(kWidth / 2 + 14, kHeight - 3), kClear));        // beside the panel
 }
 
 } // namespace
