@@ -13,7 +13,9 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -75,9 +77,15 @@ protected:
         s.size = size;
         return shape(s, at, mat, "Box");
     }
+    // RENDER_TEST_PNG_DIR=dir keeps every frame as a picture to look at.
     Image frame() {
         renderer->render(*runtime, *context);
-        return context->readPixels();
+        Image image = context->readPixels();
+        if (const char* dir = std::getenv("RENDER_TEST_PNG_DIR")) {
+            const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+            image.writePng(std::string(dir) + "/" + info->name() + "_" + std::to_string(++m_frames) + ".png");
+        }
+        return image;
     }
     // Pixels along the middle row (or a given row from the top) close to the colour.
     static int widthOf(const Image& image, const Color& colour, int row = kHeight / 2) {
@@ -89,6 +97,9 @@ protected:
     std::unique_ptr<OffscreenContext> context;
     std::unique_ptr<SceneRenderer> renderer;
     std::vector<std::unique_ptr<Material>> materials;
+
+private:
+    int m_frames = 0;
 };
 
 TEST_F(RenderSceneGLTest, RedBoxShowsRedAtTheCentreAndTheClearColourInTheCorners) {
@@ -282,7 +293,7 @@ TEST_F(RenderSceneGLTest, SpritesTextAndParticlesDraw) {
     TextMesh* text = textObject->addComponent<TextMesh>();
     text->setText("HI 42");
     text->setAnchor(TextAnchor::MiddleCenter);
-    text->setCharacterSize(0.5f);
+    text->setCharacterSize(1.2f);
     text->setColor(Color(1, 1, 0));
 
     Object* smoke = runtime->createObject("Smoke");
