@@ -31,7 +31,7 @@ struct Options {
     std::string dataDir;
     std::string scene = "Demo";
     std::string car;              // template name; empty: the first of the demo list
-    float seconds = 120.0f;       // game time the road test may take, s
+    float seconds = 400.0f;       // game time the road test may take, s
     float frameSeconds = 1.0f / 60.0f;
     bool helpOnly = false;         // --help: print the usage and stop
 };
@@ -39,7 +39,7 @@ struct Options {
 void usage() {
     std::puts("usage: drivegame [--data DIR] [--scene NAME] [--car NAME] [--seconds S] [--frame S]\n"
               "  --car NAME    a template of VEKO_DemoVehicles (default: the first)\n"
-              "  --seconds S   game-time limit of the road test (default 120)");
+              "  --seconds S   game-time limit of the road test (default 400)");
 }
 
 bool parse(int argc, char** argv, Options& o) {
@@ -72,7 +72,7 @@ bool parse(int argc, char** argv, Options& o) {
         }
     }
     if (o.frameSeconds <= 0.0f) o.frameSeconds = 1.0f / 60.0f;
-    if (!(o.seconds > 0.0f)) o.seconds = 120.0f;
+    if (!(o.seconds > 0.0f)) o.seconds = 400.0f;
     return true;
 }
 
@@ -145,6 +145,11 @@ int main(int argc, char** argv) {
     json["turn_radius_m"] = rounded(summary.turnRadius, 2);
     json["turn_radius_centre_m"] = rounded(summary.centreTurnRadius, 2);
     json["gears"] = summary.gears;
+    json["braking_with_abs"] = summary.brakingWithABS;
+    json["lateral_accel_60_ms2"] = rounded(summary.lateralAcceleration60, 2);
+    json["drag_top_speed_kmh"] = rounded(summary.dragTopSpeed, 1);
+    json["drag_top_speed_rpm"] = rounded(summary.dragTopSpeedRPM, 0);
+    json["max_engine_rpm"] = rounded(summary.maxEngineRPM, 0);
     json["game_seconds"] = rounded(static_cast<float>(runtime.time().time), 2);
     json["finished"] = driver->finished();
 
