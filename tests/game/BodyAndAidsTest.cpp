@@ -14,6 +14,7 @@
 #include "Vehicle/VEKO_Axle.h"
 #include "Vehicle/VEKO_CarController.h"
 #include "Vehicle/VEKO_Engine.h"
+#include "Vehicle/VEKO_FuelTank.h"
 #include "Vehicle/VEKO_Gearbox.h"
 #include "Vehicle/VEKO_Input.h"
 #include "Vehicle/VEKO_Limiter.h"
@@ -296,6 +297,85 @@ TEST_F(BodyAndAidsTest, ASpeedLimitZoneGivesEachCarItsOwnDampingBack) {
     EXPECT_FLOAT_EQ(car->Rigid()->drag(), 0.05f);
     EXPECT_FLOAT_EQ(other->Rigid()->drag(), 0.3f);
     EXPECT_TRUE(limiter->defaultDrag == 0.05f || limiter->defaultDrag == 0.3f);
+}
+
+TEST_F(BodyAndAidsTest, ADetachedWheelFallsAwayAndComesBackWithTheRepair) {
+    VEKO_WheelCollider& wheel = *car->AllWheelColliders().front().get();
+    wheel.Deflate();
+    wheel.DetachWheel();
+    ASSERT_FALSE(wheel.PhysicsWheelEnabled());
+    EXPECT_FALSE(wheel.wheelModel.get()->activeSelf());
+    wheel.AddMotorTorque(500.0f);
+    EXPECT_EQ(wheel.motorTorque, 0.0f); // no torque while detached
+    steps(25);
+    EXPECT_FALSE(wheel.wheelModel.get()->activeSelf()); // alignment keeps it hidden
+    // The loose copy lies in the scene with a body and a shape to land on.
+    const Object* shape = runtime->findByName("MeshCollider");
+    ASSERT_NE(shape, nullptr);
+    ASSERT_NE(shape->parent(), nullptr);
+    EXPECT_NE(shape->parent()->getComponent<platform::Rigidbody>(), nullptr);
+    EXPECT_LT(shape->parent()->position().y, 2.0f);
+
+    wheel.OnRepair();
+    EXPECT_TRUE(wheel.PhysicsWheelEnabled());
+    EXPECT_TRUE(wheel.wheelModel.get()->activeSelf());
+    EXPECT_FALSE(wheel.deflated);
+}
+
+// The drift model's yaw cap is authored in degrees per second: 150 °/s pulls
+// a 5 rad/s spin down, where the same number read as radians would not.
+TEST_F(BodyAndAidsTest, DriftYawCapIsInDegreesPerSecond) {
+    float yaw[2] = {0, 0}; // without a cap, with 150 °/s
+    for (int capped = 0; capped < 2; ++capped) {
+        VEKO::SetBehavior("Drift");
+        steps(20);
+        stability().steeringHelper = false;
+        stability().driftMaxAngularVelocity = capped ? 150.0f : 0.0f;
+        car->Rigid()->setAngularVelocity(Vec3(0, 5.0f, 0));
+        steps(1);
+        yaw[capped] = car->Rigid()->angularVelocity().y;
+        car->Rigid()->setAngularVelocity(Vec3::zero());
+        steps(20);
+    }
+    EXPECT_LT(yaw[1], yaw[0] - 0.1f);
+}
+
+TEST_F(BodyAndAidsTest, ACarOnItsRoofIsPutUprightAfterJustOverThreeSeconds) {
+    platform::Rigidbody& body = *car->Rigid();
+    body.teleport(Vec3(0, 1.5f, 0), platform::Quat::euler(0, 30, 180));
+    steps(140); // 2.8 s
+    EXPECT_LT(car->transform().up().y, 0.0f); // still on its roof
+    steps(25);
+    EXPECT_GT(car->transform().up().y, 0.9f);
+    EXPECT_NEAR(car->transform().eulerAngles().y, 30.0f, 1.0f); // heading kept
+}
+
+TEST_F(BodyAndAidsTest, ACustomPresetIndexOutsideTheListFallsBackToTheSelection) {
+    VEKO_Settings& settings = *VEKO_RuntimeSettings::VEKOSettingsInstance();
+    car->useCustomBehavior = true;
+    car->customBehaviorIndex = 7;
+    EXPECT_EQ(car->GetVehicleBehaviorType(), settings.SelectedBehaviorType());
+    car->customBehaviorIndex = 2;
+    EXPECT_EQ(car->GetVehicleBehaviorType(), &settings.behaviorTypes[2]);
+}
+
+TEST_F(BodyAndAidsTest, AnEmptyAuthoredTankShowsEmptyInsteadOfDividingByZero) {
+    VEKO_FuelTank& tank = *addons().FuelTank();
+    tank.fuelTankCapacityDefault = 0.0f;
+    tank.fuelTankCapacity = 0.0f;
+    tank.stopEngine = false;
+    steps(2);
+    EXPECT_EQ(tank.fuelTankFillAmount, 0.0f);
+    EXPECT_TRUE(car->Engine()->engineRunning);
+}
+
+TEST_F(BodyAndAidsTest, AnIdlingEngineBurnsTheIdleThrottleShare) {
+    VEKO_FuelTank& tank = *addons().FuelTank();
+    steps(50);
+    const VEKO_Engine& engine = *car->Engine();
+    ASSERT_GT(engine.engineRPM, 100.0f);
+    const float x = 0.05f * std::min(1.0f, engine.engineRPM / car->maxEngineRPM);
+    EXPECT_NEAR(tank.currentLitersPerHour, tank.baseLitersPerHour + (tank.maxLitersPerHour - tank.baseLitersPerHour) * x, 0.05f);
 }
 
 } // namespace

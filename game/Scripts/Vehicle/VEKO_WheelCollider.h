@@ -72,6 +72,11 @@ public:
     void Deflate();
     // Back to the radius before the first deflation.
     void Inflate();
+    // The wheel comes off: the model is hidden, a loose copy with a body and
+    // a convex collider falls away, and the physics wheel stops.
+    void DetachWheel();
+    // A detached wheel is put back (and inflated).
+    void OnRepair();
 
     // Reset on enabling or disabling.
     void Reload();
