@@ -166,13 +166,27 @@ TEST_F(BodyAndAidsTest, NitrousBoostIsTheSameAtAnyFrameRate) {
 
 TEST_F(BodyAndAidsTest, LimiterEntriesOfZeroOrBelowNeverLimit) {
     VEKO_Limiter& limiter = *addons().Limiter();
-    for (float limit : {-1.0f, 0.0f, 5.0f}) {
+    for (float limit : {15.0f, -1.0f, 0.0f}) {
         SCOPED_TRACE(limit);
         limiter.limitSpeedAtGear.assign(8, limit);
         limiter.limitingNow = false;
         record->throttleInput = 1.0f;
-        steps(100);
-        EXPECT_EQ(limiter.limitingNow, limit > 0.0f);
+        bool limited = false;
+        float fastest = 0.0f;
+        for (int i = 0; i < 200; ++i) {
+            steps(1);
+            limited = limited || limiter.limitingNow;
+            fastest = std::max(fastest, car->absoluteSpeed());
+        }
+        EXPECT_EQ(limited, limit > 0.0f);
+        if (limit > 0.0f)
+            EXPECT_LT(fastest, limit + 5.0f);
+        else
+            EXPECT_GT(fastest, 30.0f);
+        record->throttleInput = 0.0f;
+        record->brakeInput = 1.0f;
+        steps(200);
+        record->brakeInput = 0.0f;
     }
 }
 

@@ -40,8 +40,8 @@ constexpr float kMaxTyreTemp = 125.0f;        // °C
 // Fixed-wheel set-up: spin mass share of the body and the sub-stepping.
 constexpr float kBodyMassPerWheelMass = 25.0f;
 constexpr float kSubstepSpeed = 5.0f;         // m/s
-constexpr int kSubstepsBelow = 9;
-constexpr int kSubstepsAbove = 6;
+constexpr int kSubstepsBelow = 4;
+constexpr int kSubstepsAbove = 3;
 
 // Sideways jolt of a deflating tyre, m/s² per unit of the random side.
 constexpr float kDeflateJolt = 25.0f;
