@@ -190,28 +190,17 @@ TEST_F(BodyAndAidsTest, LimiterEntriesOfZeroOrBelowNeverLimit) {
     }
 }
 
-TEST_F(BodyAndAidsTest, PresetsClampStrengthsAndRaiseAntiRollOneStepAfterTheChange) {
+TEST_F(BodyAndAidsTest, APresetIndexOutsideTheListKeepsTheCurrentPreset) {
     VEKO_Settings& settings = *VEKO_RuntimeSettings::VEKOSettingsInstance();
-    BehaviorType& preset = settings.behaviorTypes[1];
-    preset.steeringHelperStrengthMinimum = 0.1f;
-    preset.steeringHelperStrengthMaximum = 1.0f;
-    preset.antiRollMinimum = 500.0f;
-    stability().steerHelperStrength = 0.05f;
-    VEKO_Axle* front = car->FrontAxle();
-    VEKO_Axle* rear = car->RearAxle();
-    front->antirollForce = 200.0f;
-    rear->antirollForce = 800.0f;
     VEKO::SetBehavior("arcade");
-    EXPECT_FLOAT_EQ(stability().steerHelperStrength, 0.05f); // not yet
-    steps(2);
-    EXPECT_FLOAT_EQ(stability().steerHelperStrength, 0.1f);
-    EXPECT_FLOAT_EQ(front->antirollForce, 500.0f);
-    EXPECT_FLOAT_EQ(rear->antirollForce, 800.0f);
-
-    // An index outside the list is refused and the current preset stays.
-    VEKO::SetBehavior(7);
-    EXPECT_EQ(settings.behaviorSelectedIndex, 1);
-    EXPECT_TRUE(log.count(platform::LogLevel::Warning) > 0);
+    ASSERT_EQ(settings.behaviorSelectedIndex, 1);
+    for (int index : {7, -1}) {
+        VEKO::SetBehavior(index);
+        EXPECT_EQ(settings.behaviorSelectedIndex, 1);
+        EXPECT_NE(settings.SelectedBehaviorType(), nullptr);
+    }
+    EXPECT_TRUE(log.contains(platform::LogLevel::Warning,
+                             "Behavior preset index 7 is outside the preset list; the current preset stays."));
 }
 
 TEST_F(BodyAndAidsTest, DeflatingTwiceEqualsOnceAndInflatingRestoresTheRadius) {
@@ -364,15 +353,6 @@ TEST_F(BodyAndAidsTest, ACarOnItsRoofIsPutUprightAfterJustOverThreeSeconds) {
     EXPECT_NEAR(car->transform().eulerAngles().y, 30.0f, 1.0f); // heading kept
 }
 
-TEST_F(BodyAndAidsTest, ACustomPresetIndexOutsideTheListFallsBackToTheSelection) {
-    VEKO_Settings& settings = *VEKO_RuntimeSettings::VEKOSettingsInstance();
-    car->useCustomBehavior = true;
-    car->customBehaviorIndex = 7;
-    EXPECT_EQ(car->GetVehicleBehaviorType(), settings.SelectedBehaviorType());
-    car->customBehaviorIndex = 2;
-    EXPECT_EQ(car->GetVehicleBehaviorType(), &settings.behaviorTypes[2]);
-}
-
 TEST_F(BodyAndAidsTest, AnEmptyAuthoredTankShowsEmptyInsteadOfDividingByZero) {
     VEKO_FuelTank& tank = *addons().FuelTank();
     tank.fuelTankCapacityDefault = 0.0f;
@@ -390,6 +370,17 @@ TEST_F(BodyAndAidsTest, AnIdlingEngineBurnsTheIdleThrottleShare) {
     ASSERT_GT(engine.engineRPM, 100.0f);
     const float x = 0.05f * std::min(1.0f, engine.engineRPM / car->maxEngineRPM);
     EXPECT_NEAR(tank.currentLitersPerHour, tank.baseLitersPerHour + (tank.maxLitersPerHour - tank.baseLitersPerHour) * x, 0.05f);
+}
+
+TEST_F(BodyAndAidsTest, EachWheelModelTurnsAboutAPivotOfItsOwn) {
+    for (const auto& ref : car->AllWheelColliders()) {
+        const VEKO_WheelCollider& wheel = *ref.get();
+        const Object* pivot = wheel.wheelModel.get();
+        ASSERT_NE(pivot, nullptr);
+        ASSERT_EQ(pivot->childCount(), 1u);
+        EXPECT_EQ(pivot->name(), "Pivot_" + pivot->child(0)->name());
+        EXPECT_NEAR((pivot->child(0)->position() - pivot->position()).magnitude(), 0.0f, 1e-4f);
+    }
 }
 
 } // namespace

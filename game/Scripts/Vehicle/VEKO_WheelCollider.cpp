@@ -172,6 +172,7 @@ void VEKO_WheelCollider::OnCreate() {
 
 void VEKO_WheelCollider::OnStart() {
     VEKO_Component::OnStart();
+    CreatePivot();
     VEKO_Settings* settings = VEKO_Settings::Instance();
     if (!settings) settings = VEKOSettings();
     platform::WheelCollider* wheel = WheelCollider();
@@ -179,6 +180,20 @@ void VEKO_WheelCollider::OnStart() {
     if (VEKO_CarController* car = CarController())
         if (platform::Rigidbody* body = car->Rigid()) wheel->mass = body->mass() / kBodyMassPerWheelMass;
     wheel->configureVehicleSubsteps(kSubstepSpeed, kSubstepsBelow, kSubstepsAbove);
+}
+
+void VEKO_WheelCollider::CreatePivot() {
+    platform::Object* model = wheelModel.get();
+    if (!model) return;
+    // The model turns about the centre of what it shows; a model with
+    // nothing to measure turns about its own origin.
+    platform::Bounds box;
+    const Vec3 centre = VEKO_GetBounds::GetBounds(*model, box) ? box.center : model->position();
+    platform::Object* pivot = platform::Runtime::current().createObject("Pivot_" + model->name());
+    pivot->setPositionAndRotation(centre, transform().rotation());
+    pivot->setParent(model->parent(), true);
+    model->setParent(pivot, true);
+    wheelModel = pivot;
 }
 
 void VEKO_WheelCollider::Reload() {

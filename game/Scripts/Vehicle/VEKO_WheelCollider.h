@@ -135,6 +135,9 @@ protected:
     void onFrame() override;
 
 private:
+    // Puts the model under a new "Pivot_<model>" at its centre, which the
+    // alignment then moves.
+    void CreatePivot();
     // False (and a log line for a non-finite value) when the request must be dropped.
     bool AcceptTorque(float torque, const char* kind);
     void UpdateWheelSpeed();
