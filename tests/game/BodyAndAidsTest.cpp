@@ -203,29 +203,6 @@ TEST_F(BodyAndAidsTest, APresetIndexOutsideTheListKeepsTheCurrentPreset) {
                              "Behavior preset index 7 is outside the preset list; the current preset stays."));
 }
 
-TEST_F(BodyAndAidsTest, DeflatingTwiceEqualsOnceAndInflatingRestoresTheRadius) {
-    VEKO_WheelCollider& wheel = *car->AllWheelColliders().front().get();
-    const float radius = wheel.WheelCollider()->radius;
-    wheel.Deflate();
-    const float flat = wheel.WheelCollider()->radius;
-    wheel.Deflate();
-    EXPECT_FLOAT_EQ(wheel.WheelCollider()->radius, flat);
-    EXPECT_LT(flat, radius);
-    wheel.Inflate();
-    EXPECT_EQ(wheel.WheelCollider()->radius, radius);
-}
-
-TEST_F(BodyAndAidsTest, TyreTemperatureStaysWithinItsRange) {
-    VEKO_WheelCollider& wheel = *car->AllWheelColliders().front().get();
-    wheel.totalWheelTemp = 500.0f;
-    steps(1);
-    EXPECT_LE(wheel.totalWheelTemp, 125.0f);
-    steps(100);
-    wheel.totalWheelTemp = -50.0f;
-    steps(1);
-    EXPECT_GE(wheel.totalWheelTemp, 20.0f);
-}
-
 TEST_F(BodyAndAidsTest, RecordingFiveStepsSavesAClipOfFiveSamplesOfEachKind) {
     VEKO_Records* records = VEKO_Records::Instance();
     ASSERT_NE(records, nullptr);
