@@ -219,6 +219,24 @@ TEST_F(BodyAndAidsTest, RecordingFiveStepsSavesAClipOfFiveSamplesOfEachKind) {
     EXPECT_TRUE(log.contains(platform::LogLevel::Info, "Record saved!"));
 }
 
+// A forgotten recording stops by itself, and the records asset keeps only
+// the newest clips.
+TEST_F(BodyAndAidsTest, RecordingsAreBoundedInLengthAndInNumber) {
+    VEKO_Recorder& recorder = *addons().Recorder();
+    VEKO_Records& records = *VEKO_Records::Instance();
+    recorder.maxRecordSeconds = 5 * kStep;
+    recorder.maxKeptClips = 2;
+    for (int i = 0; i < 3; ++i) {
+        VEKO::StartStopRecord(car);
+        steps(20);
+        EXPECT_EQ(recorder.mode, VEKO_Recorder::RecorderMode::Neutral); // stopped on its own
+        EXPECT_EQ(recorder.recorded->inputs.size(), 5u);
+    }
+    ASSERT_EQ(records.records.size(), 2u);
+    EXPECT_EQ(records.records.back().recordName, recorder.recorded->recordName);
+    EXPECT_NE(records.records.front().recordName, records.records.back().recordName); // numbers stay unique
+}
+
 TEST_F(BodyAndAidsTest, AResetDuringReplayEndsItAndGivesTheCarBack) {
     VEKO_Recorder& recorder = *addons().Recorder();
     VEKO::StartStopRecord(car);
