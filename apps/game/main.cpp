@@ -43,7 +43,7 @@ struct Options {
     std::string dataDir;
     std::string scene = "Demo";
     std::string car;              // template name; empty: the first of the demo list
-    float seconds = 120.0f;       // game time the road test may take, s
+    float seconds = 400.0f;       // game time the road test may take, s
     bool secondsGiven = false;
     float frameSeconds = 1.0f / 60.0f;
     bool headless = false;        // the scripted road test even when a display is there
@@ -60,7 +60,7 @@ void usage() {
     std::puts("usage: drivegame [--data DIR] [--scene NAME] [--car NAME] [--seconds S] [--frame S] [--host] [--ai-laps N]\n"
               "                 [--headless] [--screenshot FILE] [--size WxH] [--fullscreen]\n"
               "  --car NAME         a template of VEKO_DemoVehicles (default: the first)\n"
-              "  --seconds S        game-time limit of the road test (default 120; 300 per lap with --ai-laps); with\n"
+              "  --seconds S        game-time limit of the road test (default 400; 300 per lap with --ai-laps); with\n"
               "                     --screenshot, the game time before the picture\n"
               "  --headless         the scripted road test even when a display is there\n"
               "  --screenshot FILE  draw one frame offscreen after the scripted run, write a PNG\n"
@@ -119,7 +119,7 @@ bool parse(int argc, char** argv, Options& o) {
         }
     }
     if (o.frameSeconds <= 0.0f) o.frameSeconds = 1.0f / 60.0f;
-    if (!(o.seconds > 0.0f)) o.seconds = 120.0f;
+    if (!(o.seconds > 0.0f)) o.seconds = 400.0f;
     return true;
 }
 
@@ -161,6 +161,11 @@ bool printSummary(const Runtime& runtime, const Object& prototype, const DemoDri
     json["turn_radius_m"] = rounded(summary.turnRadius, 2);
     json["turn_radius_centre_m"] = rounded(summary.centreTurnRadius, 2);
     json["gears"] = summary.gears;
+    json["braking_with_abs"] = summary.brakingWithABS;
+    json["lateral_accel_60_ms2"] = rounded(summary.lateralAcceleration60, 2);
+    json["drag_top_speed_kmh"] = rounded(summary.dragTopSpeed, 1);
+    json["drag_top_speed_rpm"] = rounded(summary.dragTopSpeedRPM, 0);
+    json["max_engine_rpm"] = rounded(summary.maxEngineRPM, 0);
     json["game_seconds"] = rounded(static_cast<float>(runtime.time().time), 2);
     json["finished"] = driver.finished();
 
