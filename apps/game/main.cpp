@@ -11,7 +11,10 @@
 
 #include "AI/VEKO_AIRaceStats.h"
 #include "Base/VEKO_Singleton.h"
+#include "Data Assets/MobileController.h"
 #include "Data Assets/VEKO_DemoVehicles.h"
+#include "Data Assets/VEKO_RuntimeSettings.h"
+#include "Data Assets/VEKO_Settings.h"
 #include "Demo/DemoDriver.h"
 #include "Manager/VEKO.h"
 #include "Manager/VEKO_SceneManager.h"
@@ -33,6 +36,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 using namespace platform;
@@ -54,11 +58,12 @@ struct Options {
     bool helpOnly = false;         // --help: print the usage and stop
     bool host = false;             // --host: run a room server for region "eu" while the game runs
     int aiLaps = 0;                // --ai-laps N: the scene's AI cars drive N laps instead of the road test
+    std::string touch;             // --touch LAYOUT: the on-screen driving controls in that layout
 };
 
 void usage() {
     std::puts("usage: drivegame [--data DIR] [--scene NAME] [--car NAME] [--seconds S] [--frame S] [--host] [--ai-laps N]\n"
-              "                 [--headless] [--screenshot FILE] [--size WxH] [--fullscreen]\n"
+              "                 [--headless] [--screenshot FILE] [--size WxH] [--fullscreen] [--touch LAYOUT]\n"
               "  --car NAME         a template of VEKO_DemoVehicles (default: the first)\n"
               "  --seconds S        game-time limit of the road test (default 400; 300 per lap with --ai-laps); with\n"
               "                     --screenshot, the game time before the picture\n"
@@ -67,7 +72,20 @@ void usage() {
               "  --size WxH         window or screenshot size in pixels (default 1280x720)\n"
               "  --fullscreen       start the window fullscreen (F11 or Alt+Enter toggles)\n"
               "  --host             run a room server on region eu's port while the game runs\n"
-              "  --ai-laps N        the scene's AI cars drive N laps of its loop; one JSON line per car");
+              "  --ai-laps N        the scene's AI cars drive N laps of its loop; one JSON line per car\n"
+              "  --touch LAYOUT     on-screen driving controls (mouse or touch): TouchScreen, Gyro, SteeringWheel\n"
+              "                     or Joystick");
+}
+
+// The on-screen controller type named on the command line.
+std::optional<MobileController> touchLayout(const std::string& name) {
+    const std::pair<const char*, MobileController> layouts[] = {{"TouchScreen", MobileController::TouchScreen},
+                                                                 {"Gyro", MobileController::Gyro},
+                                                                 {"SteeringWheel", MobileController::SteeringWheel},
+                                                                 {"Joystick", MobileController::Joystick}};
+    for (const auto& [layoutName, layout] : layouts)
+        if (name == layoutName) return layout;
+    return std::nullopt;
 }
 
 bool parse(int argc, char** argv, Options& o) {
@@ -108,6 +126,12 @@ bool parse(int argc, char** argv, Options& o) {
             o.frameSeconds = std::strtof(v.c_str(), nullptr);
         } else if (a == "--host") {
             o.host = true;
+        } else if (a == "--touch" && next(v)) {
+            if (!touchLayout(v)) {
+                Log::error("--touch wants TouchScreen, Gyro, SteeringWheel or Joystick, not '" + v + "'");
+                return false;
+            }
+            o.touch = v;
         } else if (a == "--help" || a == "-h") {
             usage();
             o.helpOnly = true;
@@ -227,6 +251,13 @@ int main(int argc, char** argv) {
     std::unique_ptr<ServerProcess> roomServer; // stopped when the game ends
     if (options.host && !(roomServer = ServerProcess::hostRegion("eu"))) return 1;
     if (!Scenes::loadImmediate(options.scene)) return 1;
+    if (const std::optional<MobileController> layout = touchLayout(options.touch)) {
+        VEKO_Settings* settings = VEKO_RuntimeSettings::VEKOSettingsInstance();
+        if (settings) {
+            settings->mobileControllerEnabled = true;
+            settings->mobileController = *layout;
+        }
+    }
     if (options.aiLaps > 0)
         return VEKO_AIRaceStats::RunHeadlessLaps(options.aiLaps,
                                                  options.secondsGiven ? options.seconds : 300.0f * options.aiLaps,
