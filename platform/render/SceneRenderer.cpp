@@ -168,15 +168,19 @@ struct SceneRenderer::Impl {
     gl::MaterialState materialState(const Material* material) {
         gl::MaterialState s;
         if (!material) return s;
-        s.color = material->getColor("_Color");
-        if (material->hasProperty("_EmissionColor")) s.emission = material->getColor("_EmissionColor");
+        const Shader* shader = material->shader();
+        // The shader names which of its properties plays each role (car paint's colour is _DiffuseColor).
+        const std::string colorName = shader && !shader->colorProperty.empty() ? shader->colorProperty : "_Color";
+        const std::string emissionName =
+            shader && !shader->emissionProperty.empty() ? shader->emissionProperty : "_EmissionColor";
+        s.color = material->getColor(colorName);
+        if (material->hasProperty(emissionName)) s.emission = material->getColor(emissionName);
         if (Texture* tex = material->mainTexture()) {
             s.texture = textureFor(tex);
             const Vec2 scale = material->getTextureScale("_MainTex");
             const Vec2 offset = material->getTextureOffset("_MainTex");
             s.uvTransform = Vec4(scale.x, scale.y, offset.x, offset.y);
         }
-        const Shader* shader = material->shader();
         s.transparent = material->renderQueue() >= kTransparentFromQueue || (shader && shader->transparent);
         s.lit = !unlitShader(material->shaderName());
         return s;
