@@ -5,8 +5,10 @@
 #include "platform/core/Runtime.h"
 #include "platform/render/Render.h"
 #include "platform/render/RenderSurface.h"
-#include "platform/render/detail/TextGeometry.h"
 #include "platform/render/gl/GlBackend.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/UIDrawList.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +21,7 @@ constexpr int kMaxSubMeshes = 255;          // per mesh key range
 constexpr uint64_t kGeneratedKeys = 1ull << 63; // keys of geometry the renderer builds itself
 constexpr int kTransparentFromQueue = 2500; // render queues at or above blend
 constexpr int kDefaultFontPx = 13;          // TextMesh font size 0
-constexpr float kCapToLine = 0.7f;          // capital height / line height of the text font
+constexpr float kMinRasterPx = 48.0f;       // glyphs are rasterised at least this large, then scaled
 constexpr Color kDefaultParticleColor{1, 1, 1, 1};
 
 gl::ResourceKey meshKey(const Mesh& mesh, int subMesh) {
@@ -56,6 +58,15 @@ void anchorFractions(TextAnchor a, float* x, float* y) {
     *y = static_cast<float>(i / 3) * 0.5f;
 }
 
+TextAnchor lineAlignment(TextAlignment a) {
+    switch (a) {
+    case TextAlignment::Left: return TextAnchor::UpperLeft;
+    case TextAlignment::Center: return TextAnchor::UpperCenter;
+    case TextAlignment::Right: return TextAnchor::UpperRight;
+    }
+    return TextAnchor::UpperLeft;
+}
+
 } // namespace
 
 struct SceneRenderer::Impl {
@@ -63,17 +74,59 @@ struct SceneRenderer::Impl {
     std::unique_ptr<Mesh> spriteQuad;
     std::vector<uint32_t> indexScratch;
 
-    // Text layouts by text mesh, rebuilt when its version changes.
+    // Text layouts by text mesh, rebuilt when its version or the atlas changes.
     struct TextEntry {
         Ref<TextMesh> owner;
         uint64_t version = 0;
+        uint64_t atlasVersion = 0;
         gl::ResourceKey key = 0;
+        float metresPerPixel = 0.0f; // layout pixels to the object's units
     };
     std::unordered_map<uint64_t, TextEntry> texts;
     std::unordered_map<uint64_t, gl::ResourceKey> particleKeys;
     std::unordered_map<uint64_t, Ref<RenderTexture>> targets;
     uint64_t nextGenerated = 1;
     uint64_t particleVersion = 0;
+
+    ui::UIDrawList overlay;
+    std::vector<gl::OverlayVertex> overlayVertices;
+    std::vector<gl::OverlayCommand> overlayCommands;
+
+    // The interface canvases, one more pass over the cameras' picture.
+    void drawOverlay(RenderSurface& surface) {
+        ui::Canvas::buildAll(overlay);
+        if (overlay.empty()) return;
+        overlayVertices.resize(overlay.vertices.size());
+        for (size_t i = 0; i < overlay.vertices.size(); ++i) {
+            const ui::UIVertex& v = overlay.vertices[i];
+            gl::OverlayVertex& o = overlayVertices[i];
+            o.x = v.position.x;
+            o.y = v.position.y;
+            o.u = v.uv.x;
+            o.v = v.uv.y;
+            o.rgba[0] = v.color.r;
+            o.rgba[1] = v.color.g;
+            o.rgba[2] = v.color.b;
+            o.rgba[3] = v.color.a;
+        }
+        overlayCommands.clear();
+        for (const ui::UIDrawCommand& c : overlay.commands) {
+            gl::OverlayCommand o;
+            // The backend only reads the pixels; the list hands out const textures.
+            o.texture = textureFor(const_cast<Texture2D*>(c.texture));
+            o.firstIndex = c.firstIndex;
+            o.indexCount = c.indexCount;
+            o.clipped = c.clipped;
+            if (c.clipped) {
+                o.scissor[0] = static_cast<int>(std::floor(c.scissor.x));
+                o.scissor[1] = static_cast<int>(std::floor(c.scissor.y));
+                o.scissor[2] = static_cast<int>(std::ceil(c.scissor.xMax())) - o.scissor[0];
+                o.scissor[3] = static_cast<int>(std::ceil(c.scissor.yMax())) - o.scissor[1];
+            }
+            overlayCommands.push_back(o);
+        }
+        backend.drawOverlay(surface, overlayVertices, overlay.indices, overlayCommands);
+    }
 
     gl::ResourceKey generatedKey() { return kGeneratedKeys | (nextGenerated++ << 8); }
 
@@ -192,37 +245,70 @@ struct SceneRenderer::Impl {
         }
     }
 
+    // Glyph quads of the shared TrueType font in the object's x-y plane,
+    // readable from -z; characterSize metres per 10 font pixels.
     void collectTexts(const RenderList& list, const Camera& camera, const Vec3& eye, const Vec3& forward,
                       std::vector<gl::DrawItem>& items) {
-        for (TextMesh* t : RenderWorld::visibleTextMeshes(list, camera)) {
+        const std::vector<TextMesh*> visible = RenderWorld::visibleTextMeshes(list, camera);
+        if (visible.empty()) return;
+        ui::Font* font = ui::Font::builtin();
+        if (!font) return; // logged by the font
+        for (TextMesh* t : visible) {
             TextEntry& e = texts[t->instanceId()];
             if (!e.key) e.key = generatedKey();
-            if (e.owner.get() != t || e.version != t->version() || !backend.meshCurrent(e.key, e.version)) {
+            const uint64_t atlasBefore = font->atlas() ? font->atlas()->version() : 0;
+            if (e.owner.get() != t || e.version != t->version() || e.atlasVersion != atlasBefore ||
+                !backend.meshCurrent(e.key, e.version)) {
                 e.owner = Ref<TextMesh>(t);
                 e.version = t->version();
-                float ax = 0, ay = 0;
-                anchorFractions(t->anchor(), &ax, &ay);
-                const detail::TextGeometry g = detail::layoutText(t->text(), ax, ay);
-                gl::MeshArrays a;
-                a.positions = g.positions.data();
-                a.vertexCount = g.positions.size();
-                a.indices = g.indices.data();
-                a.indexCount = g.indices.size();
-                backend.updateMesh(e.key, e.version, a);
+                buildText(*font, *t, e);
             }
-            const float fontPx = static_cast<float>(t->fontSize() > 0 ? t->fontSize() : kDefaultFontPx);
-            const float capHeight = t->characterSize() * fontPx / 10.0f * kCapToLine; // m
             gl::DrawItem d;
             d.mesh = e.key;
             d.material.color = t->color();
+            d.material.texture = textureFor(const_cast<Texture2D*>(font->atlas()));
             d.material.lit = false;
             d.material.transparent = true;
             d.material.castsShadows = false;
             d.material.doubleSided = true;
-            d.model = t->object().localToWorldMatrix() * Mat4::scale(Vec3(capHeight, capHeight, capHeight));
+            d.model = t->object().localToWorldMatrix() * Mat4::scale(Vec3(e.metresPerPixel, e.metresPerPixel, 1));
             d.viewDepth = dot3(t->object().position() - eye, forward);
             items.push_back(d);
         }
+    }
+
+    void buildText(ui::Font& font, const TextMesh& t, TextEntry& e) {
+        const float fontPx = static_cast<float>(t.fontSize() > 0 ? t.fontSize() : kDefaultFontPx);
+        ui::TextSettings settings;
+        settings.fontSize = std::max(fontPx, kMinRasterPx);
+        settings.lineSpacing = t.lineSpacing();
+        settings.alignment = lineAlignment(t.alignment());
+        settings.boxWidth = font.measure(t.text(), settings.fontSize);
+        const ui::TextLayout layout = font.layout(t.text(), settings);
+        e.atlasVersion = font.atlas() ? font.atlas()->version() : 0; // the layout may have added glyphs
+        e.metresPerPixel = t.characterSize() / 10.0f * fontPx / settings.fontSize;
+        float ax = 0, ay = 0;
+        anchorFractions(t.anchor(), &ax, &ay);
+        const Vec2 shift(-ax * layout.width, ay * layout.height); // layout origin: top-left, y up
+        std::vector<Vec3> positions;
+        std::vector<Vec2> uvs;
+        std::vector<uint32_t> indices;
+        for (const ui::GlyphQuad& g : layout.glyphs) {
+            const uint32_t base = static_cast<uint32_t>(positions.size());
+            const Vec2 lo = g.min + shift, hi = g.max + shift;
+            positions.insert(positions.end(), {Vec3(lo.x, hi.y, 0), Vec3(hi.x, hi.y, 0), Vec3(hi.x, lo.y, 0),
+                                               Vec3(lo.x, lo.y, 0)});
+            uvs.insert(uvs.end(), {Vec2(g.uvMin.x, g.uvMax.y), g.uvMax, Vec2(g.uvMax.x, g.uvMin.y), g.uvMin});
+            // Top-left, top-right, bottom-right: clockwise seen from -z.
+            indices.insert(indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+        }
+        gl::MeshArrays a;
+        a.positions = positions.data();
+        a.uvs = uvs.data();
+        a.vertexCount = positions.size();
+        a.indices = indices.data();
+        a.indexCount = indices.size();
+        backend.updateMesh(e.key, e.version, a);
     }
 
     // Camera-facing quads, rebuilt for every view.
@@ -396,6 +482,7 @@ void SceneRenderer::render(Runtime& runtime, RenderSurface& surface) {
         items.clear();
         backend.drawView(surface, view, items, {});
     }
+    if (&runtime == Runtime::currentOrNull()) m->drawOverlay(surface); // canvases live in the current runtime
     backend.endFrame();
     m_stats.drawCalls = backend.stats().drawCalls;
     m_stats.cameras = static_cast<int>(cameras.size());

@@ -7,7 +7,8 @@
 // with material slot i), sprites, 3D text and particles, lit by the scene's
 // lights, with the sun's shadow map at the quality level's shadow settings;
 // opaque batched by mesh and material, then transparent back to front.
-// Screen size (Screen::setSize) follows the surface.
+// Then the interface canvases' draw list as a screen-space overlay. Screen
+// size (Screen::setSize) follows the surface.
 //
 // Material mapping: "_Color" and the mesh's vertex colours tint, "_MainTex"
 // (a Texture2D or a RenderTexture, with its scale and offset) is sampled,

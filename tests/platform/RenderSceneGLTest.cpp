@@ -9,8 +9,13 @@
 #include "platform/render/Render.h"
 #include "platform/render/SceneRenderer.h"
 #include "platform/render/gl/OffscreenContext.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
 
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -72,9 +77,15 @@ protected:
         s.size = size;
         return shape(s, at, mat, "Box");
     }
+    // RENDER_TEST_PNG_DIR=dir keeps every frame as a picture to look at.
     Image frame() {
         renderer->render(*runtime, *context);
-        return context->readPixels();
+        Image image = context->readPixels();
+        if (const char* dir = std::getenv("RENDER_TEST_PNG_DIR")) {
+            const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+            image.writePng(std::string(dir) + "/" + info->name() + "_" + std::to_string(++m_frames) + ".png");
+        }
+        return image;
     }
     // Pixels along the middle row (or a given row from the top) close to the colour.
     static int widthOf(const Image& image, const Color& colour, int row = kHeight / 2) {
@@ -86,6 +97,9 @@ protected:
     std::unique_ptr<OffscreenContext> context;
     std::unique_ptr<SceneRenderer> renderer;
     std::vector<std::unique_ptr<Material>> materials;
+
+private:
+    int m_frames = 0;
 };
 
 TEST_F(RenderSceneGLTest, RedBoxShowsRedAtTheCentreAndTheClearColourInTheCorners) {
@@ -279,7 +293,7 @@ TEST_F(RenderSceneGLTest, SpritesTextAndParticlesDraw) {
     TextMesh* text = textObject->addComponent<TextMesh>();
     text->setText("HI 42");
     text->setAnchor(TextAnchor::MiddleCenter);
-    text->setCharacterSize(0.5f);
+    text->setCharacterSize(1.2f);
     text->setColor(Color(1, 1, 0));
 
     Object* smoke = runtime->createObject("Smoke");
@@ -338,6 +352,25 @@ TEST_F(RenderSceneGLTest, DrawCallsFollowDistinctMeshesAndMaterialsNotObjects) {
     }
     renderer->render(*runtime, *context);
     EXPECT_EQ(renderer->stats().drawCalls, 2);
+}
+
+TEST_F(RenderSceneGLTest, InterfaceCanvasIsDrawnOverTheCameras) {
+    camera();
+    box(Vec3::zero(), Vec3(3, 3, 1), material(Color::red()));
+    Object* canvasObject = runtime->createObject("Canvas");
+    auto* canvas = canvasObject->addComponent<ui::Canvas>();
+    canvas->scaleMode = ui::Canvas::ScaleMode::ConstantPixelSize;
+    Object* panel = runtime->activeScene().createObject("Panel", canvasObject);
+    auto* rect = panel->addComponent<ui::RectTransform>();
+    rect->anchorMin = rect->anchorMax = Vec2(0.5f, 0.0f); // bottom centre
+    rect->pivot = Vec2(0.5f, 0.0f);
+    rect->sizeDelta = Vec2(20, 10);
+    panel->addComponent<ui::Image>()->color = Color(0, 1, 0, 0.5f);
+
+    const Image image = frame();
+    EXPECT_TRUE(near(image.pixel(kWidth / 2, kHeight - 3), Color(0, 0.5f, 0.5f))); // half green over the clear blue
+    EXPECT_TRUE(near(image.pixel(kWidth / 2, kHeight / 2), Color::red()));       // the scene above it
+    EXPECT_TRUE(near(image.pixel(kWidth / 2 + 14, kHeight - 3), kClear));        // beside the panel
 }
 
 } // namespace
