@@ -222,7 +222,7 @@ struct AudioEngine::Impl {
     }
 
     // A free voice, a new one, or the least important busy one if it may be taken.
-    Voice* acquire(int priority) {
+    Voice* acquire(int priority, bool mayTakeBusy) {
         int busy = 0;
         Voice* idle = nullptr;
         for (Voice& v : voices) {
@@ -246,6 +246,7 @@ struct AudioEngine::Impl {
             }
             // The device has no more sources: fall through to taking one.
         }
+        if (!mayTakeBusy) return nullptr;
         Voice* victim = nullptr;
         for (Voice& v : voices) {
             if (!v.used) continue;
@@ -492,13 +493,13 @@ int AudioEngine::activeVoiceCount() const {
 }
 
 AudioVoiceHandle AudioEngine::startVoice(AudioClip& clip, const AudioVoiceParams& params, int priority,
-                                         bool ignoresPause) {
+                                         bool ignoresPause, bool mayTakeBusyVoice) {
     if (!m->onOwnerThread()) return {};
     if (m->output == AudioOutput::Closed) openDefault();
     if (!m->context || clip.empty()) return {};
     const ALuint buffer = m->bufferFor(clip);
     if (!buffer) return {};
-    Voice* v = m->acquire(priority);
+    Voice* v = m->acquire(priority, mayTakeBusyVoice);
     if (!v) return {};
     v->used = true;
     v->priority = priority;

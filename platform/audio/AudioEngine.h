@@ -105,7 +105,9 @@ public:
     int activeVoiceCount() const;
 
     // ---- engine internals (AudioSource, AudioListener, AudioClip) ---------
-    AudioVoiceHandle startVoice(AudioClip& clip, const AudioVoiceParams& params, int priority, bool ignoresPause);
+    // With mayTakeBusyVoice clear, only a free voice is taken.
+    AudioVoiceHandle startVoice(AudioClip& clip, const AudioVoiceParams& params, int priority, bool ignoresPause,
+                                bool mayTakeBusyVoice = true);
     void setVoice(AudioVoiceHandle voice, const AudioVoiceParams& params);
     void stopVoice(AudioVoiceHandle& voice);  // and empties the handle
     void pauseVoice(AudioVoiceHandle voice);

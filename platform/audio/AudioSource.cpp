@@ -71,8 +71,13 @@ void AudioSource::trackMotion(float frameSeconds) {
 void AudioSource::refresh(float frameSeconds) {
     trackMotion(frameSeconds);
     AudioEngine& engine = AudioEngine::instance();
-    if (!engine.voiceAlive(m_voice)) m_voice = {};
+    if (!m_voice.empty() && !engine.voiceAlive(m_voice)) {
+        // A loop never ends by itself: it lost its voice, and waits for a free one.
+        m_waiting = loop && clip && engine.output() != AudioOutput::Off;
+        m_voice = {};
+    }
     std::erase_if(m_oneShots, [&](const OneShot& shot) { return !engine.voiceAlive(shot.voice); });
+    if (m_waiting && !m_paused) startClip(false);
     if (m_voice.empty() && m_oneShots.empty()) return;
     AudioVoiceParams p = currentParams(1.0f);
     engine.setVoice(m_voice, p);
@@ -89,14 +94,26 @@ void AudioSource::play() {
         Log::warning(displayText() + ": cannot play a disabled audio source");
         return;
     }
-    AudioEngine& engine = AudioEngine::instance();
-    engine.stopVoice(m_voice);
+    AudioEngine::instance().stopVoice(m_voice);
     m_paused = false;
-    AudioClip* sound = clip.get();
-    if (!sound) return;
-    engine.addSource(*this);
+    m_waiting = false;
+    if (!clip) return;
+    AudioEngine::instance().addSource(*this);
     if (!m_hasLastPosition) trackMotion(0.0f);
-    m_voice = engine.startVoice(*sound, currentParams(1.0f), std::clamp(priority, 0, 256), ignoreListenerPause);
+    startClip(true);
+}
+
+void AudioSource::startClip(bool mayTakeBusyVoice) {
+    AudioEngine& engine = AudioEngine::instance();
+    AudioClip* sound = clip.get();
+    if (!sound) {
+        m_waiting = false;
+        return;
+    }
+    m_voice = engine.startVoice(*sound, currentParams(1.0f), std::clamp(priority, 0, 256), ignoreListenerPause,
+                                mayTakeBusyVoice);
+    // A loop without a voice plays on once one is free; a sound that ends is simply not heard.
+    m_waiting = m_voice.empty() && loop && engine.output() != AudioOutput::Off && !sound->empty();
 }
 
 void AudioSource::playOneShot(AudioClip& oneShot, float volumeScale) {
@@ -109,7 +126,8 @@ void AudioSource::playOneShot(AudioClip& oneShot, float volumeScale) {
     if (!m_hasLastPosition) trackMotion(0.0f);
     AudioVoiceParams p = currentParams(volumeScale);
     p.loop = false;
-    const AudioVoiceHandle voice = engine.startVoice(oneShot, p, std::clamp(priority, 0, 256), ignoreListenerPause);
+    const AudioVoiceHandle voice =
+        engine.startVoice(oneShot, p, std::clamp(priority, 0, 256), ignoreListenerPause, true);
     if (!voice.empty()) m_oneShots.push_back({voice, volumeScale});
 }
 
@@ -119,11 +137,12 @@ void AudioSource::stop() {
     for (OneShot& shot : m_oneShots) engine.stopVoice(shot.voice);
     m_oneShots.clear();
     m_paused = false;
+    m_waiting = false;
 }
 
 void AudioSource::pause() {
     AudioEngine& engine = AudioEngine::instance();
-    if (!engine.voiceAlive(m_voice) && m_oneShots.empty()) return;
+    if (!engine.voiceAlive(m_voice) && m_oneShots.empty() && !m_waiting) return;
     engine.pauseVoice(m_voice);
     for (const OneShot& shot : m_oneShots) engine.pauseVoice(shot.voice);
     m_paused = true;
@@ -137,7 +156,9 @@ void AudioSource::unPause() {
     m_paused = false;
 }
 
-bool AudioSource::isPlaying() const { return AudioEngine::instance().voicePlaying(m_voice); }
+bool AudioSource::isPlaying() const {
+    return (m_waiting && !m_paused) || AudioEngine::instance().voicePlaying(m_voice);
+}
 
 float AudioSource::time() const { return AudioEngine::instance().voiceTime(m_voice); }
 

@@ -6,8 +6,11 @@
 // Playback: play() starts the clip from its beginning (restarting it when
 // already playing); pause() holds it and unPause() resumes it; stop() ends
 // it and every one-shot. isPlaying() is true from play() until the clip ends
-// or is stopped or paused; a listener pause does not clear it. Disabling the
-// component stops it; enabling it plays the clip when playOnAwake is set.
+// or is stopped or paused; a listener pause does not clear it. A loop that
+// finds no voice, or loses its voice to a more important sound, still plays
+// (silently) and is heard again from the start as soon as a voice is free;
+// any other sound without a voice just ends. Disabling the component stops
+// it; enabling it plays the clip when playOnAwake is set.
 // The fields are read every frame, so a change is heard from the next one.
 
 #include "platform/audio/AudioEngine.h"
@@ -80,6 +83,7 @@ protected:
 private:
     AudioVoiceParams currentParams(float volumeScale) const;
     void trackMotion(float frameSeconds);
+    void startClip(bool mayTakeBusyVoice);
     void findFilters() const;
 
     struct OneShot {
@@ -89,6 +93,7 @@ private:
     AudioVoiceHandle m_voice;
     std::vector<OneShot> m_oneShots;
     bool m_paused = false;
+    bool m_waiting = false; // a loop that plays on without a voice until one is free
     bool m_registered = false;
     bool m_hasLastPosition = false;
     Vec3 m_lastPosition;

@@ -103,6 +103,8 @@ public:
 private:
     void touch() { ++m_version; }
     void copyFrom(const Material& source);
+    // The shader's default for a property of that type, or nullptr.
+    const Vec4* shaderDefault(std::string_view propertyName, ShaderPropertyType type) const;
 
     std::string m_shader = "Standard";
     std::map<std::string, Color, std::less<>> m_colors;

@@ -93,6 +93,8 @@ public:
 private:
     void touch() { ++m_version; }
     bool attributeFits(size_t count, const char* what) const;
+    template <class T>
+    void setAttribute(std::vector<T>& attribute, std::span<const T> values, const char* what);
     bool indicesFit(std::span<const int> indices) const;
 
     std::string m_name = "Mesh";

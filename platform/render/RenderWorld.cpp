@@ -52,11 +52,13 @@ RenderList collect(Runtime& runtime) {
 }
 
 std::vector<MeshRenderer*> visibleMeshRenderers(const RenderList& list, const Camera& camera) {
-    return filter(list.meshRenderers, camera, [&](const MeshRenderer& r) { return camera.isVisible(r.bounds()); });
+    const std::vector<Vec4> planes = camera.frustumPlanes();
+    return filter(list.meshRenderers, camera, [&](const MeshRenderer& r) { return Camera::touches(planes, r.bounds()); });
 }
 
 std::vector<SpriteRenderer*> visibleSprites(const RenderList& list, const Camera& camera) {
-    return filter(list.spriteRenderers, camera, [&](const SpriteRenderer& r) { return camera.isVisible(r.bounds()); });
+    const std::vector<Vec4> planes = camera.frustumPlanes();
+    return filter(list.spriteRenderers, camera, [&](const SpriteRenderer& r) { return Camera::touches(planes, r.bounds()); });
 }
 
 std::vector<TextMesh*> visibleTextMeshes(const RenderList& list, const Camera& camera) {
@@ -64,7 +66,8 @@ std::vector<TextMesh*> visibleTextMeshes(const RenderList& list, const Camera& c
 }
 
 std::vector<ParticleSystem*> visibleParticleSystems(const RenderList& list, const Camera& camera) {
-    return filter(list.particleSystems, camera, [&](const ParticleSystem& p) { return camera.isVisible(p.bounds()); });
+    const std::vector<Vec4> planes = camera.frustumPlanes();
+    return filter(list.particleSystems, camera, [&](const ParticleSystem& p) { return Camera::touches(planes, p.bounds()); });
 }
 
 std::vector<Light*> lightsFor(const RenderList& list, int layer) {

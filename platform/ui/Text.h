@@ -22,6 +22,10 @@ public:
 
     std::string text;
     Font* font = nullptr; // nullptr: Font::builtin(); fonts live for the process
+
+    // Data files name the font ("DejaVuSans-Bold"); "" is the built-in one.
+    std::string fontName() const { return font ? m_fontName : std::string(); }
+    void setFontName(const std::string& name);
     float fontSize = 14;  // canvas units per em
     float lineSpacing = 1;
     TextAnchor alignment = TextAnchor::UpperLeft;
@@ -39,6 +43,7 @@ public:
     void populate(UIDrawList& list, const GraphicContext& ctx) override;
 
 private:
+    std::string m_fontName;
     TextSettings settingsFor(const Rect& rect, float scale) const;
 };
 

@@ -21,6 +21,9 @@
 #include "platform/store/KeyValueStore.h"
 #include "platform/time/TaskPool.h"
 
+#include <string>
+#include <vector>
+
 namespace game_test {
 
 // Names of the car templates the garage lists, for tests run on every authored car.

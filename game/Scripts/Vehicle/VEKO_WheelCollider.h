@@ -72,6 +72,11 @@ public:
     void Deflate();
     // Back to the radius before the first deflation.
     void Inflate();
+    // The wheel comes off: the model is hidden, a loose copy with a body and
+    // a convex collider falls away, and the physics wheel stops.
+    void DetachWheel();
+    // A detached wheel is put back (and inflated).
+    void OnRepair();
 
     // Reset on enabling or disabling.
     void Reload();
@@ -130,6 +135,9 @@ protected:
     void onFrame() override;
 
 private:
+    // Puts the model under a new "Pivot_<model>" at its centre, which the
+    // alignment then moves.
+    void CreatePivot();
     // False (and a log line for a non-finite value) when the request must be dropped.
     bool AcceptTorque(float torque, const char* kind);
     void UpdateWheelSpeed();
