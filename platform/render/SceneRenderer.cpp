@@ -40,11 +40,6 @@ int shadowPixels(ShadowResolution r) {
     return 1024;
 }
 
-bool unlitShader(const std::string& name) {
-    return name.rfind("Unlit", 0) == 0 || name == "Sprite" || name == "Text" || name == "Particles" ||
-           name == "Skidmark";
-}
-
 float dot3(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 Vec3 transformPoint(const Mat4& m, const Vec3& p) {
@@ -196,20 +191,24 @@ struct SceneRenderer::Impl {
         return key;
     }
 
+    // The shader's roles name the properties: "_Color" or "_DiffuseColor"
+    // tints, its main texture is sampled, its emission is added.
     gl::MaterialState materialState(const Material* material) {
         gl::MaterialState s;
         if (!material) return s;
-        s.color = material->getColor("_Color");
-        if (material->hasProperty("_EmissionColor")) s.emission = material->getColor("_EmissionColor");
-        if (Texture* tex = material->mainTexture()) {
-            s.texture = textureFor(tex);
-            const Vec2 scale = material->getTextureScale("_MainTex");
-            const Vec2 offset = material->getTextureOffset("_MainTex");
-            s.uvTransform = Vec4(scale.x, scale.y, offset.x, offset.y);
-        }
         const Shader* shader = material->shader();
-        s.transparent = material->renderQueue() >= kTransparentFromQueue || (shader && shader->transparent);
-        s.lit = !unlitShader(material->shaderName());
+        if (!shader) shader = &Shader::standard(); // unknown shaders draw as the standard one
+        if (!shader->colorProperty.empty()) s.color = material->getColor(shader->colorProperty);
+        if (!shader->emissionProperty.empty()) s.emission = material->getColor(shader->emissionProperty);
+        if (!shader->mainTextureProperty.empty())
+            if (Texture* tex = material->getTexture(shader->mainTextureProperty)) {
+                s.texture = textureFor(tex);
+                const Vec2 scale = material->getTextureScale(shader->mainTextureProperty);
+                const Vec2 offset = material->getTextureOffset(shader->mainTextureProperty);
+                s.uvTransform = Vec4(scale.x, scale.y, offset.x, offset.y);
+            }
+        s.transparent = material->renderQueue() >= kTransparentFromQueue || shader->transparent;
+        s.lit = shader->lit;
         return s;
     }
 

@@ -40,7 +40,13 @@ bool sameColour(const Color& a, const Color& b, float tolerance) {
     return std::abs(a.r - b.r) < tolerance && std::abs(a.g - b.g) < tolerance && std::abs(a.b - b.b) < tolerance;
 }
 
-// The renderer's material colour of the biggest mesh under an object.
+// The colour a material tints with: its shader's colour property.
+Color tint(const Material& material) {
+    const Shader* shader = material.shader();
+    return material.getColor(shader && !shader->colorProperty.empty() ? shader->colorProperty : "_Color");
+}
+
+// The material of the biggest mesh under an object.
 const Material* biggestMaterial(const Object& root) {
     const MeshRenderer* best = nullptr;
     float bestVolume = -1.0f;
@@ -64,12 +70,15 @@ TEST_F(ScreenshotEndToEndTest, CarIsAtTheCentreWithSkyAboveAndGroundBelow) {
     const VEKO_DemoVehicles* demo = VEKO_DemoVehicles::Instance();
     ASSERT_TRUE(demo && !demo->vehicles.empty() && demo->vehicles.front().get());
     const Material* body = biggestMaterial(*demo->vehicles.front().get());
-    if (!body) GTEST_SKIP() << "the demo car has no visual body in its data";
+    ASSERT_NE(body, nullptr) << "the demo car has no visual body in its data";
+    // A coloured body: a grey one could not be told from the road.
+    ASSERT_FALSE(sameChroma(tint(*body), Color::white(), 0.3f));
     const Object* groundObject = runtime->findByName("Ground");
     ASSERT_NE(groundObject, nullptr);
     const Material* ground = biggestMaterial(*groundObject);
     ASSERT_NE(ground, nullptr);
-    const Color sky = Camera().backgroundColor; // the follow camera's own clear colour
+    const Camera* view = Camera::main();
+    const Color sky = view ? view->backgroundColor : Camera().backgroundColor; // the player camera's clear colour
 
     const std::filesystem::path exe = std::filesystem::path(TEST_HELPER_EXE).parent_path() / "drivegame";
     const std::filesystem::path out = std::filesystem::path(::testing::TempDir()) / "drive_screenshot.png";
@@ -95,10 +104,10 @@ TEST_F(ScreenshotEndToEndTest, CarIsAtTheCentreWithSkyAboveAndGroundBelow) {
         return all ? static_cast<float>(hit) / static_cast<float>(all) : 0.0f;
     };
     const float bodyNearCentre =
-        share(0.4f, 0.6f, 0.3f, 0.6f, [&](const Color& c) { return sameChroma(c, body->color(), 0.15f); });
+        share(0.4f, 0.6f, 0.3f, 0.6f, [&](const Color& c) { return sameChroma(c, tint(*body), 0.15f); });
     const float skyAbove = share(0.0f, 1.0f, 0.85f, 1.0f, [&](const Color& c) { return sameColour(c, sky, 0.03f); });
     const float groundBelow = share(0.0f, 1.0f, 0.0f, 0.12f, [&](const Color& c) {
-        return sameChroma(c, ground->color(), 0.15f) && !sameColour(c, sky, 0.05f);
+        return sameChroma(c, tint(*ground), 0.15f) && !sameColour(c, sky, 0.05f);
     });
     EXPECT_GT(bodyNearCentre, 0.2f);
     EXPECT_GT(skyAbove, 0.95f);
