@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <bit>
+#include <chrono>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -287,6 +288,53 @@ TEST_F(KeyValueStoreFileTest, FlushedWriteSurvivesAKilledProcess) {
     EXPECT_FALSE(store->hasKey("MISSIONS_DATA.unflushed")) << "nothing after the flush reached the file";
     EXPECT_EQ(log.count(LogLevel::Error), 0u);
     EXPECT_FALSE(fs::exists(m_path + ".corrupt"));
+}
+
+TEST_F(KeyValueStoreFileTest, KillsDuringFlushedWritesLoseNoAcknowledgedWrite) {
+    ASSERT_TRUE(fs::exists(TEST_HELPER_EXE)) << TEST_HELPER_EXE;
+    std::mt19937 random(4711);
+    for (int trial = 0; trial < 20; ++trial) {
+        SCOPED_TRACE(trial);
+        fs::remove_all(fs::path(m_path).parent_path());
+        int out[2];
+        ASSERT_EQ(pipe(out), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            dup2(out[1], STDOUT_FILENO);
+            close(out[0]);
+            close(out[1]);
+            execl(TEST_HELPER_EXE, TEST_HELPER_EXE, m_path.c_str(), "AllCoins", "", "count", nullptr);
+            _exit(127);
+        }
+        close(out[1]);
+        // Read the acknowledgements for a random while, then kill mid-write.
+        const auto until = std::chrono::steady_clock::now() +
+                           std::chrono::milliseconds(std::uniform_int_distribution<int>(5, 60)(random));
+        std::string said;
+        pollfd waitFor{out[0], POLLIN, 0};
+        while (std::chrono::steady_clock::now() < until && poll(&waitFor, 1, 100) > 0) {
+            char buffer[256];
+            const ssize_t n = read(out[0], buffer, sizeof(buffer));
+            if (n <= 0) break;
+            said.append(buffer, static_cast<size_t>(n));
+        }
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        close(out[0]);
+        const size_t lastLine = said.rfind('\n');
+        if (lastLine == std::string::npos) continue; // killed before the first flush
+        const size_t start = said.rfind('\n', lastLine - 1);
+        const int acknowledged = std::stoi(said.substr(start == std::string::npos ? 0 : start + 1));
+
+        LogCapture log;
+        std::unique_ptr<KeyValueStore> store = open();
+        ASSERT_NE(store, nullptr);
+        const int stored = store->getInt("AllCoins", -1);
+        EXPECT_GE(stored, acknowledged) << "an acknowledged flush was lost";
+        EXPECT_LE(stored, acknowledged + 1);
+        EXPECT_EQ(log.count(LogLevel::Error), 0u) << "nothing is damaged";
+    }
 }
 
 TEST_F(KeyValueStoreFileTest, GarbageFileIsMovedAsideAndTheStoreStartsEmpty) {
