@@ -68,13 +68,14 @@ private:
     std::optional<std::string> m_old;
 };
 
-// A helper process started with the given arguments; waits until it prints word.
+// A helper process and what it printed so far.
 struct HelperChild {
     pid_t pid = -1;
+    int out = -1; // read end of its stdout while it is read
     std::string said;
 };
 
-HelperChild startHelper(const std::vector<std::string>& args, std::string_view word) {
+HelperChild spawnHelper(const std::vector<std::string>& args) {
     HelperChild child;
     int out[2];
     if (pipe(out) != 0) return child;
@@ -91,14 +92,31 @@ HelperChild startHelper(const std::vector<std::string>& args, std::string_view w
         _exit(127);
     }
     close(out[1]);
-    pollfd waitFor{out[0], POLLIN, 0};
-    while (child.said.find(word) == std::string::npos && poll(&waitFor, 1, 10000) > 0) {
-        char buffer[64];
-        const ssize_t n = read(out[0], buffer, sizeof(buffer));
+    child.out = out[0];
+    return child;
+}
+
+// Reads what the child prints until word appears (never, for an empty word) or the time is up.
+void readFrom(HelperChild& child, std::string_view word, std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    pollfd waitFor{child.out, POLLIN, 0};
+    while ((word.empty() || child.said.find(word) == std::string::npos) &&
+           std::chrono::steady_clock::now() < until && poll(&waitFor, 1, 100) >= 0) {
+        if (!(waitFor.revents & (POLLIN | POLLHUP))) continue;
+        char buffer[256];
+        const ssize_t n = read(child.out, buffer, sizeof(buffer));
         if (n <= 0) break;
         child.said.append(buffer, static_cast<size_t>(n));
     }
-    close(out[0]);
+}
+
+// A helper started with the given arguments once it printed word; its output is no longer read.
+HelperChild startHelper(const std::vector<std::string>& args, std::string_view word) {
+    HelperChild child = spawnHelper(args);
+    if (child.pid <= 0) return child;
+    readFrom(child, word, std::chrono::seconds(10));
+    close(child.out);
+    child.out = -1;
     return child;
 }
 
@@ -296,32 +314,15 @@ TEST_F(KeyValueStoreFileTest, KillsDuringFlushedWritesLoseNoAcknowledgedWrite) {
     for (int trial = 0; trial < 20; ++trial) {
         SCOPED_TRACE(trial);
         fs::remove_all(fs::path(m_path).parent_path());
-        int out[2];
-        ASSERT_EQ(pipe(out), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            dup2(out[1], STDOUT_FILENO);
-            close(out[0]);
-            close(out[1]);
-            execl(TEST_HELPER_EXE, TEST_HELPER_EXE, m_path.c_str(), "AllCoins", "", "count", nullptr);
-            _exit(127);
-        }
-        close(out[1]);
+        HelperChild child = spawnHelper({m_path, "AllCoins", "", "count"});
+        ASSERT_GT(child.pid, 0);
         // Read the acknowledgements for a random while, then kill mid-write.
-        const auto until = std::chrono::steady_clock::now() +
-                           std::chrono::milliseconds(std::uniform_int_distribution<int>(5, 60)(random));
-        std::string said;
-        pollfd waitFor{out[0], POLLIN, 0};
-        while (std::chrono::steady_clock::now() < until && poll(&waitFor, 1, 100) > 0) {
-            char buffer[256];
-            const ssize_t n = read(out[0], buffer, sizeof(buffer));
-            if (n <= 0) break;
-            said.append(buffer, static_cast<size_t>(n));
-        }
-        kill(child, SIGKILL);
-        waitpid(child, nullptr, 0);
-        close(out[0]);
+        readFrom(child, "", std::chrono::milliseconds(std::uniform_int_distribution<int>(5, 60)(random)));
+        kill(child.pid, SIGKILL);
+        waitpid(child.pid, nullptr, 0);
+        readFrom(child, "", std::chrono::seconds(5)); // what it acknowledged before it died, up to the end
+        close(child.out);
+        const std::string& said = child.said;
         const size_t lastLine = said.rfind('\n');
         if (lastLine == std::string::npos) continue; // killed before the first flush
         const size_t start = said.rfind('\n', lastLine - 1);
