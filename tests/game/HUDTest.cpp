@@ -111,34 +111,38 @@ TEST_F(HUDTest, OdometerLabelFormat) {
 }
 
 TEST_F(HUDTest, OdometerCountsThreeTimesTheDistanceFromTheLoadout) {
-    loadouts.byCustomizer[customizerOf(car)].odometer = 100.0f;
+    customizerOf(car)->GetLoadout().odometer = 100.0f;
     makeHUD();
     hold(60, 0, 3000); // 60 s at 60 km/h: 1 km driven
     EXPECT_NEAR(hud->GetOdometerValue(), 103.0f, 0.01f);
     EXPECT_EQ(hud->odometerText->text, VEKO_UIManager::FormatOdometer(hud->GetOdometerValue()));
-    EXPECT_EQ(loadouts.byCustomizer[customizerOf(car)].saves, 0); // only SaveOdometerToLoadout stores
+    EXPECT_EQ(customizerOf(car)->GetLoadout().odometer, 100.0f); // only SaveOdometerToLoadout writes it
     hud->SaveOdometerToLoadout();
-    EXPECT_NEAR(loadouts.byCustomizer[customizerOf(car)].odometer, 103.0f, 0.01f);
+    EXPECT_NEAR(customizerOf(car)->GetLoadout().odometer, 103.0f, 0.01f);
+    EXPECT_TRUE(KeyValueStore::current().hasKey("CityHatch"));
 }
 
-TEST_F(HUDTest, WithoutLoadoutTheLabelStaysEmptyAndNothingIsSaved) {
+TEST_F(HUDTest, WithoutCustomiserTheLabelStaysEmptyAndNothingIsSaved) {
+    runtime->destroyImmediate(&car->object());
+    car = spawnCar(Vec3(0, 0.5f, 0), "CityHatch", std::nullopt);
     makeHUD();
     hold(60, 0, 50);
     EXPECT_EQ(hud->odometerText->text, "");
     EXPECT_FALSE(hud->isOdometerLoaded);
+    EXPECT_TRUE(log.contains(LogLevel::Warning, "The car or Customizer was not found"));
     hud->SaveOdometerToLoadout();
-    EXPECT_TRUE(loadouts.byCustomizer.empty());
+    EXPECT_FALSE(KeyValueStore::current().hasKey("CityHatch"));
 }
 
 TEST_F(HUDTest, PauseAndQuitSaveTheOdometerAndFlushTheStore) {
     KeyValueStore::setCurrent(KeyValueStore::openUnsaved("test store"));
-    loadouts.byCustomizer[customizerOf(car)].odometer = 5.0f;
+    customizerOf(car)->GetLoadout().odometer = 5.0f;
     makeHUD();
     hold(36, 0, 10);
     log.clear();
     runtime->setApplicationPaused(true);
-    EXPECT_EQ(loadouts.byCustomizer[customizerOf(car)].saves, 1);
-    EXPECT_GT(loadouts.byCustomizer[customizerOf(car)].odometer, 5.0f);
+    EXPECT_GT(customizerOf(car)->GetLoadout().odometer, 5.0f);
+    EXPECT_TRUE(KeyValueStore::current().hasKey("CityHatch"));
     EXPECT_TRUE(log.contains("KeyValueStore: nothing is saved (test store); 1 change is kept in memory only"));
     runtime->setApplicationPaused(false);
     KeyValueStore::setCurrent(KeyValueStore::openMemory());
@@ -146,7 +150,8 @@ TEST_F(HUDTest, PauseAndQuitSaveTheOdometerAndFlushTheStore) {
 
 TEST_F(HUDTest, CarChangeKeepsEachOdometerWithItsOwnCar) {
     VEKO_CarController* first = car;
-    loadouts.byCustomizer[customizerOf(first)] = {50.0f, 0, 0, ""};
+    customizerOf(first)->GetLoadout().odometer = 50.0f;
+    customizerOf(first)->GetLoadout().siren = 0;
     makeHUD();
     platform::ui::Button* police = widget<platform::ui::Button>(hudRoot, "Police");
     platform::ui::Button* taxi = widget<platform::ui::Button>(hudRoot, "Taxi");
@@ -156,18 +161,17 @@ TEST_F(HUDTest, CarChangeKeepsEachOdometerWithItsOwnCar) {
     hold(36, 0, 50); // 1 s: +0.03 km
     EXPECT_TRUE(police->object().activeSelf());
 
-    const game_test::MemoryLoadouts::Loadout stored{900.0f, 2, 0, ""};
-    VEKO_CarController* second = spawnCar(Vec3(10, 0.5f, 0), "CityHatch", &stored);
+    VEKO_CarController* second = spawnCar(Vec3(10, 0.5f, 0), "RanchPickup", game_test::Loadout{900.0f, 2});
     car = second;
     hold(0, 0, 2);
     ASSERT_EQ(VEKO_SceneManager::Instance()->activePlayerVehicle.get(), second);
 
-    EXPECT_NEAR(loadouts.byCustomizer[customizerOf(first)].odometer, 50.03f, 0.005f);
-    EXPECT_EQ(loadouts.byCustomizer[customizerOf(second)].saves, 0);
+    EXPECT_NEAR(customizerOf(first)->GetLoadout().odometer, 50.03f, 0.005f);
+    EXPECT_EQ(customizerOf(second)->GetLoadout().odometer, 900.0f);
     EXPECT_NEAR(hud->GetOdometerValue(), 900.0f, 1e-3f);
     EXPECT_FALSE(police->object().activeSelf()); // the light-bar button follows the current car
     EXPECT_TRUE(taxi->object().activeSelf());
-    EXPECT_EQ(loadouts.byCustomizer[customizerOf(second)].saveFileName, "CityHatch");
+    EXPECT_EQ(customizerOf(second)->saveFileName, "RanchPickup");
 }
 
 TEST_F(HUDTest, EnablingAnnouncesTheHUDToTheSceneManager) {

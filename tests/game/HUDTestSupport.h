@@ -1,7 +1,7 @@
 #pragma once
 // A scripted player car (controller switched off, kinematic body: tests set
-// speed, RPM and gear) with a customiser whose loadout lives in memory, and
-// a HUD canvas with every label, lamp and bar of the driving HUD.
+// speed, RPM and gear) with a customiser, on an in-memory store, and a HUD
+// canvas with every label, lamp and bar of the driving HUD.
 
 #include "GameTest.h"
 
@@ -18,49 +18,15 @@
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/RectTransform.h"
 
-#include <map>
+#include <optional>
 #include <string>
 
 namespace game_test {
 
-// Loadouts by customiser, standing in for the stored ones.
-struct MemoryLoadouts {
-    struct Loadout {
-        float odometer = 0.0f; // km
-        int siren = -1;
-        int saves = 0;
-        std::string saveFileName;
-    };
-    std::map<const VEKO_Customizer*, Loadout> byCustomizer;
-
-    VEKO_LoadoutAccess access() {
-        VEKO_LoadoutAccess a;
-        a.load = [this](VEKO_Customizer& c, const std::string& name) {
-            auto it = byCustomizer.find(&c);
-            if (it == byCustomizer.end()) return false;
-            it->second.saveFileName = name;
-            return true;
-        };
-        a.readOdometer = [this](VEKO_Customizer& c, float& km) {
-            auto it = byCustomizer.find(&c);
-            if (it == byCustomizer.end()) return false;
-            km = it->second.odometer;
-            return true;
-        };
-        a.writeOdometer = [this](VEKO_Customizer& c, float km) {
-            auto it = byCustomizer.find(&c);
-            if (it == byCustomizer.end()) return false;
-            it->second.odometer = km;
-            ++it->second.saves;
-            platform::KeyValueStore::current().setFloat("odometer:" + it->second.saveFileName, km);
-            return true;
-        };
-        a.siren = [this](VEKO_Customizer& c) {
-            auto it = byCustomizer.find(&c);
-            return it == byCustomizer.end() ? -1 : it->second.siren;
-        };
-        return a;
-    }
+// What a test car's loadout starts with.
+struct Loadout {
+    float odometer = 0.0f; // km
+    int siren = -1;
 };
 
 class HUDTest : public GameTest {
@@ -77,16 +43,21 @@ protected:
         GameTest::TearDown();
     }
 
-    // A scripted player car with a customiser (and its stored loadout when given).
+    // A scripted player car whose customiser holds the loadout; without one, the customiser is removed.
     VEKO_CarController* spawnCar(const platform::Vec3& at, const char* name,
-                                 const MemoryLoadouts::Loadout* stored = nullptr) {
+                                 std::optional<Loadout> loadout = Loadout{}) {
         VEKO_CarController* c = VEKO::SpawnVKO(platform::Resources::loadTemplate(name), at,
                                                platform::Quat::identity(), true, true, false);
         EXPECT_NE(c, nullptr);
         if (!c) return nullptr;
-        platform::Object* holder = runtime->activeScene().createObject("Customizer", &c->object());
-        const VEKO_Customizer* customizer = holder->addComponent<VEKO_Customizer>();
-        if (stored) loadouts.byCustomizer[customizer] = *stored;
+        VEKO_Customizer* customizer = c->Customizer();
+        EXPECT_NE(customizer, nullptr) << "the authored cars carry a customiser";
+        if (customizer && loadout) {
+            customizer->GetLoadout().odometer = loadout->odometer;
+            customizer->GetLoadout().siren = loadout->siren;
+        } else if (customizer) {
+            runtime->destroyImmediate(&customizer->object());
+        }
         frames(2);
         c->Rigid()->setKinematic(true);
         c->setEnabled(false);
@@ -105,7 +76,7 @@ protected:
         return element(parent, name)->addComponent<T>();
     }
 
-    // The HUD with every read-out; the loadouts stand in for the stored ones.
+    // The HUD with every read-out.
     VEKO_UIManager* makeHUD() {
         platform::Object* root = runtime->createObject("HUD");
         root->addComponent<platform::ui::Canvas>();
@@ -124,7 +95,6 @@ protected:
         hud->rightON = widget<platform::ui::Image>(root, "Right");
         hud->hazard = widget<platform::ui::Image>(root, "Hazard");
         hud->speedometer.needle = element(root, "Needle");
-        hud->loadout = loadouts.access();
         root->setActive(true);
         return hud;
     }
@@ -141,7 +111,6 @@ protected:
     VEKO_CarController* car = nullptr;
     VEKO_UIManager* hud = nullptr;
     platform::Object* hudRoot = nullptr;
-    MemoryLoadouts loadouts;
 };
 
 } // namespace game_test

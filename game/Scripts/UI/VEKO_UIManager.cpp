@@ -29,10 +29,7 @@ using veko_ui::SetShown;
 
 namespace {
 
-// The car's catalogue name: every "(Clone)" removed, outer spaces trimmed.
-std::string CleanName(std::string name) {
-    const std::string clone = "(Clone)";
-    for (size_t at; (at = name.find(clone)) != std::string::npos;) name.erase(at, clone.size());
+std::string Trimmed(const std::string& name) {
     const size_t first = name.find_first_not_of(' ');
     if (first == std::string::npos) return {};
     return name.substr(first, name.find_last_not_of(' ') - first + 1);
@@ -190,12 +187,11 @@ std::string VEKO_UIManager::FormatOdometer(float km) { return platform::ui::form
 void VEKO_UIManager::UpdateOdometer(VEKO_CarController& car) {
     if (!isOdometerLoaded) {
         VEKO_Customizer* customizer = car.Customizer();
-        float stored = 0.0f;
-        if (!customizer || !loadout.ReadOdometer(*customizer, stored)) {
+        if (!customizer) {
             SetText(odometerText.get(), "");
             return;
         }
-        odometer = stored;
+        odometer = customizer->GetLoadout().odometer;
         isOdometerLoaded = true;
         m_odometerCar = &car;
     }
@@ -208,9 +204,8 @@ float VEKO_UIManager::GetOdometerFromLoadout() {
     if (carController.missing() && VEKOSceneManager()) carController = VEKOSceneManager()->activePlayerVehicle.get();
     VEKO_CarController* car = carController.get();
     VEKO_Customizer* customizer = car ? car->Customizer() : nullptr;
-    float stored = 0.0f;
-    if (!customizer || !loadout.ReadOdometer(*customizer, stored)) return 0.0f;
-    odometer = stored;
+    if (!customizer) return 0.0f;
+    odometer = customizer->GetLoadout().odometer;
     isOdometerLoaded = true;
     m_odometerCar = car;
     return odometer;
@@ -226,7 +221,8 @@ void VEKO_UIManager::SaveOdometerToLoadout() {
     VEKO_CarController* car = m_odometerCar.get();
     VEKO_Customizer* customizer = car ? car->Customizer() : nullptr;
     if (!isOdometerLoaded || !customizer) return;
-    if (!loadout.WriteOdometer(*customizer, odometer)) return;
+    customizer->GetLoadout().odometer = odometer;
+    customizer->Save();
     // A kill right after a pause or quit must not lose the distance.
     platform::KeyValueStore::current().flush();
 }
@@ -252,11 +248,12 @@ void VEKO_UIManager::ShowSirenButton() {
         platform::Log::warning("The car or Customizer was not found");
         return;
     }
-    const bool loaded = loadout.Load(*customizer, CleanName(car->object().name()));
+    customizer->saveFileName = Trimmed(VEKO_Customizer::CleanName(car->object().name()));
+    customizer->Load();
     platform::ui::Button* buttons[] = {policeButton.get(), girofarButton.get(), TaxiButton.get(), gabaritButton.get()};
     for (platform::ui::Button* b : buttons)
         if (b) SetShown(&b->object(), false);
-    const int siren = loaded ? loadout.Siren(*customizer) : -1;
+    const int siren = customizer->GetLoadout().siren;
     if (siren >= 0 && siren < 4 && buttons[siren]) SetShown(&buttons[siren]->object(), true);
 }
 

@@ -4,8 +4,8 @@
 // the indicator lamps with one tick per lit blink phase, the driving-aid
 // lamps, the nitrous and fuel bars (fill 0..1), the recorder state and the
 // gear controls that fit the transmission. It keeps a running odometer (km)
-// that starts from the car's stored loadout and goes back into it only
-// through SaveOdometerToLoadout; the value always belongs to the car it was
+// that starts from the loadout of the car's customiser and goes back into
+// it only through SaveOdometerToLoadout (saved and flushed); the value always belongs to the car it was
 // read from, so a car change saves the old car's distance into the old
 // car's loadout. It shows the one light-bar button the car's loadout selects.
 //
@@ -13,7 +13,6 @@
 // x RPM (negative multiplier: clockwise about z as seen on screen).
 
 #include "Base/VEKO_UIComponent.h"
-#include "UI/VEKO_LoadoutAccess.h"
 
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
@@ -87,9 +86,6 @@ public:
     platform::Ref<platform::Object> recording, replaying;
     platform::Ref<platform::ui::Button> rebindInputsButton;
     platform::Ref<platform::ui::Button> policeButton, girofarButton, TaxiButton, gabaritButton;
-
-    // The car's stored loadout (odometer, light-bar index).
-    VEKO_LoadoutAccess loadout;
 
 protected:
     void onCreate() override;
