@@ -29,11 +29,7 @@ void Read(const platform::Ref<T>& control, float& out) {
 
 } // namespace
 
-VEKO_MobileInputs* VEKO_MobileInputs::Instance() {
-    if (VEKO_MobileInputs* cached = m_Instance.get()) return cached;
-    m_Instance = platform::Runtime::current().findFirstOfType<VEKO_MobileInputs>();
-    return m_Instance.get();
-}
+VEKO_MobileInputs* VEKO_MobileInputs::Instance() { return veko_ui::CachedOrFirst(m_Instance); }
 
 void VEKO_MobileInputs::onCreate() {
     if (!m_Instance) m_Instance = this;

@@ -57,11 +57,7 @@ void VEKO_UIManager::SpeedOMeter::Operate(float rpm) {
 
 // ---- life cycle ----------------------------------------------------------------------
 
-VEKO_UIManager* VEKO_UIManager::Instance() {
-    if (VEKO_UIManager* cached = m_Instance.get()) return cached;
-    m_Instance = platform::Runtime::current().findFirstOfType<VEKO_UIManager>();
-    return m_Instance.get();
-}
+VEKO_UIManager* VEKO_UIManager::Instance() { return veko_ui::CachedOrFirst(m_Instance); }
 
 void VEKO_UIManager::onCreate() {
     if (!m_Instance) m_Instance = this;

@@ -1,6 +1,7 @@
 #include "UI/VEKO_UI_Informer.h"
 
 #include "Event/VEKO_Events.h"
+#include "UI/VEKO_UIShow.h"
 
 #include "platform/core/Object.h"
 #include "platform/core/Runtime.h"
@@ -10,11 +11,7 @@
 
 #include <algorithm>
 
-VEKO_UI_Informer* VEKO_UI_Informer::Instance() {
-    if (VEKO_UI_Informer* cached = m_Instance.get()) return cached;
-    m_Instance = platform::Runtime::current().findFirstOfType<VEKO_UI_Informer>();
-    return m_Instance.get();
-}
+VEKO_UI_Informer* VEKO_UI_Informer::Instance() { return veko_ui::CachedOrFirst(m_Instance); }
 
 void VEKO_UI_Informer::onEnable() {
     VEKO_Events::OnVEKOUIInformer.subscribe(this, [this](const std::string& info) { Display(info); });

@@ -1,18 +1,18 @@
 #include "UI/VEKO_UI_SetAudio.h"
 
 #include "platform/audio/AudioListener.h"
+#include "UI/VEKO_UIShow.h"
+
 #include "platform/core/Object.h"
 #include "platform/core/TypeRegistry.h"
 
 void VEKO_UI_SetAudio::onCreate() {
     if (dropdown.missing()) dropdown = object().getComponent<platform::ui::Dropdown>();
-    if (platform::ui::Dropdown* own = dropdown.get())
-        own->onValueChanged.subscribe(this, [this, own](int) { SetAudio(*own); });
+    platform::ui::Dropdown* own = dropdown.get();
+    veko_ui::ListenTo(own, this, [this, own](int) { SetAudio(*own); });
 }
 
-void VEKO_UI_SetAudio::onDestroy() {
-    if (dropdown) dropdown->onValueChanged.unsubscribe(this);
-}
+void VEKO_UI_SetAudio::onDestroy() { veko_ui::StopListening(dropdown.get(), this); }
 
 void VEKO_UI_SetAudio::onEnable() {
     if (dropdown) dropdown->setValueWithoutNotify(platform::AudioListener::paused() ? 1 : 0);

@@ -2,19 +2,17 @@
 
 #include "Data Assets/VEKO_Settings.h"
 #include "Manager/VEKO.h"
+#include "UI/VEKO_UIShow.h"
 
 #include "platform/core/Object.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/ui/Dropdown.h"
 
 void VEKO_UI_SetBehaviorType::onCreate() {
-    if (auto* dropdown = object().getComponent<platform::ui::Dropdown>())
-        dropdown->onValueChanged.subscribe(this, [this](int index) { SetBehaviorType(index); });
+    veko_ui::ListenTo(object().getComponent<platform::ui::Dropdown>(), this, [this](int index) { SetBehaviorType(index); });
 }
 
-void VEKO_UI_SetBehaviorType::onDestroy() {
-    if (auto* dropdown = object().getComponent<platform::ui::Dropdown>()) dropdown->onValueChanged.unsubscribe(this);
-}
+void VEKO_UI_SetBehaviorType::onDestroy() { veko_ui::StopListening(object().getComponent<platform::ui::Dropdown>(), this); }
 
 void VEKO_UI_SetBehaviorType::onEnable() {
     auto* dropdown = object().getComponent<platform::ui::Dropdown>();

@@ -2,6 +2,7 @@
 
 #include "Event/VEKO_Events.h"
 #include "Manager/VEKO_SceneManager.h"
+#include "UI/VEKO_UIShow.h"
 #include "Vehicle/VEKO_CarController.h"
 #include "Vehicle/VEKO_Gearbox.h"
 
@@ -25,8 +26,7 @@ void SetTransmission(VEKO_SceneManager* scene, Transmission type) {
 } // namespace
 
 void VEKO_UI_SetGearbox::onCreate() {
-    if (auto* dropdown = object().getComponent<platform::ui::Dropdown>())
-        dropdown->onValueChanged.subscribe(this, [this](int index) { GetGearbox(index); });
+    veko_ui::ListenTo(object().getComponent<platform::ui::Dropdown>(), this, [this](int index) { GetGearbox(index); });
     VEKO_Events::OnVehicleChangedToVehicle.subscribe(this, [this](VEKO_CarController* car) {
         currentCarController = car;
         Refresh();
@@ -35,7 +35,7 @@ void VEKO_UI_SetGearbox::onCreate() {
 
 void VEKO_UI_SetGearbox::onDestroy() {
     VEKO_Events::OnVehicleChangedToVehicle.unsubscribe(this);
-    if (auto* dropdown = object().getComponent<platform::ui::Dropdown>()) dropdown->onValueChanged.unsubscribe(this);
+    veko_ui::StopListening(object().getComponent<platform::ui::Dropdown>(), this);
 }
 
 void VEKO_UI_SetGearbox::Refresh() {

@@ -3,6 +3,7 @@
 #include "Data Assets/MobileController.h"
 #include "Data Assets/VEKO_Settings.h"
 #include "Manager/VEKO.h"
+#include "UI/VEKO_UIShow.h"
 
 #include "platform/core/Object.h"
 #include "platform/core/TypeRegistry.h"
@@ -14,13 +15,10 @@ constexpr int kControllerTypes = 4;
 
 // The dropdown on the same object calls the handler when the player picks.
 void VEKO_UI_SetMobileController::onCreate() {
-    if (auto* dropdown = object().getComponent<platform::ui::Dropdown>())
-        dropdown->onValueChanged.subscribe(this, [this](int index) { SetMobileController(index); });
+    veko_ui::ListenTo(object().getComponent<platform::ui::Dropdown>(), this, [this](int index) { SetMobileController(index); });
 }
 
-void VEKO_UI_SetMobileController::onDestroy() {
-    if (auto* dropdown = object().getComponent<platform::ui::Dropdown>()) dropdown->onValueChanged.unsubscribe(this);
-}
+void VEKO_UI_SetMobileController::onDestroy() { veko_ui::StopListening(object().getComponent<platform::ui::Dropdown>(), this); }
 
 void VEKO_UI_SetMobileController::onEnable() {
     auto* dropdown = object().getComponent<platform::ui::Dropdown>();

@@ -1,18 +1,18 @@
 #include "UI/VEKO_UI_SetQuality.h"
 
+#include "UI/VEKO_UIShow.h"
+
 #include "platform/core/Object.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/render/QualitySettings.h"
 
 void VEKO_UI_SetQuality::onCreate() {
     if (dropdown.missing()) dropdown = object().getComponent<platform::ui::Dropdown>();
-    if (platform::ui::Dropdown* own = dropdown.get())
-        own->onValueChanged.subscribe(this, [this, own](int) { SetQualityLevel(*own); });
+    platform::ui::Dropdown* own = dropdown.get();
+    veko_ui::ListenTo(own, this, [this, own](int) { SetQualityLevel(*own); });
 }
 
-void VEKO_UI_SetQuality::onDestroy() {
-    if (dropdown) dropdown->onValueChanged.unsubscribe(this);
-}
+void VEKO_UI_SetQuality::onDestroy() { veko_ui::StopListening(dropdown.get(), this); }
 
 void VEKO_UI_SetQuality::onEnable() {
     if (dropdown) dropdown->setValueWithoutNotify(platform::QualitySettings::getQualityLevel());
