@@ -14,6 +14,7 @@
 
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
 
 using namespace platform;
 using game_test::HUDTest;
@@ -172,6 +173,23 @@ TEST_F(HUDTest, CarChangeKeepsEachOdometerWithItsOwnCar) {
     EXPECT_FALSE(police->object().activeSelf()); // the light-bar button follows the current car
     EXPECT_TRUE(taxi->object().activeSelf());
     EXPECT_EQ(customizerOf(second)->saveFileName, "RanchPickup");
+}
+
+TEST_F(HUDTest, AuthoredHUDIsWiredAndShowsTheCar) {
+    Object* root = instantiate(*Resources::loadTemplate("VEKO_HUD"));
+    ASSERT_NE(root, nullptr);
+    hud = root->getComponent<VEKO_UIManager>();
+    ASSERT_NE(hud, nullptr);
+    for (ui::Text* label : {hud->speedText.get(), hud->speedUnitText.get(), hud->odometerText.get(),
+                            hud->RPMText.get(), hud->gearText.get()})
+        EXPECT_NE(label, nullptr);
+    ASSERT_NE(hud->NOS.get(), nullptr);
+    EXPECT_EQ(hud->NOS->type, ui::Image::Type::Filled); // the bars fill
+    customizerOf(car)->GetLoadout().odometer = 12.34f;
+    hold(50, 3000, 1);
+    EXPECT_EQ(hud->speedText->text, "50");
+    EXPECT_EQ(hud->odometerText->text.substr(0, 7), "0012.3 ");
+    EXPECT_FALSE(root->find("MobileControls")->activeSelf()); // keyboard layout: no on-screen controls
 }
 
 TEST_F(HUDTest, EnablingAnnouncesTheHUDToTheSceneManager) {
