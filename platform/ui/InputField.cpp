@@ -129,6 +129,7 @@ void InputField::activateInputField() {
     m_focused = true;
     m_originalText = m_text;
     m_caret = utf8::length(m_text);
+    onTextInputWanted.raise(true);
     if (EventSystem* es = EventSystem::current(); es && es->currentSelectedGameObject() != &object())
         es->setSelectedGameObject(&object());
 }
@@ -136,6 +137,7 @@ void InputField::activateInputField() {
 void InputField::deactivateInputField() {
     if (!m_focused) return;
     m_focused = false;
+    onTextInputWanted.raise(false);
     endEdit();
     if (EventSystem* es = EventSystem::current(); es && es->currentSelectedGameObject() == &object())
         es->setSelectedGameObject(nullptr);

@@ -31,6 +31,10 @@ public:
     Event<const std::string&> onSubmit;  // Return in a single-line or submit field
     Event<const std::string&> onEndEdit; // focus lost, submitted or cancelled
 
+    // True when a field takes the focus, false when it lets it go: the window
+    // layer shows or hides the on-screen keyboard and its text input.
+    static inline Event<bool> onTextInputWanted;
+
     const std::string& text() const { return m_text; }
     // Cut to the limit; listeners hear changes only.
     void setText(const std::string& text) { set(text, true); }

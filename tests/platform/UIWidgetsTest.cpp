@@ -127,6 +127,14 @@ TEST_F(UITest, DropdownSetWithoutNotifyFiresNothingAndTheListPicks) {
     EXPECT_EQ(heard.size(), 2u);
     frames(1); // the closed lists go at the end of the frame
     EXPECT_EQ(runtime->findByName("dropdown List"), nullptr);
+
+    // Near the bottom of the screen the list opens upwards.
+    rectOf(img->object())->anchoredPosition = {0, -270};
+    dropdown->show();
+    ASSERT_TRUE(dropdown->isExpanded());
+    const Rect items = rectOf(*dropdown->list()->find("Items"))->worldRect();
+    EXPECT_NEAR(items.y, 45, 1e-3f);
+    EXPECT_NEAR(items.height, 90, 1e-3f);
 }
 
 struct InputFixture : UITest {
@@ -150,8 +158,11 @@ TEST_F(InputFixture, TypingRespectsTheCharacterLimitInCodePoints) {
     field->characterLimit = 5;
     events->sendTextInput("abc"); // not focused yet: ignored
     EXPECT_EQ(field->text(), "");
+    std::vector<bool> keyboard;
+    InputField::onTextInputWanted.subscribe(this, [&](bool on) { keyboard.push_back(on); });
     click({400, 300});
     ASSERT_TRUE(field->isFocused());
+    EXPECT_EQ(keyboard, (std::vector<bool>{true}));
     events->sendTextInput("Ștefan"); // six letters, one of them two bytes
     EXPECT_EQ(field->text(), "Ștefa");
     EXPECT_EQ(label->text, "Ștefa");
@@ -165,6 +176,9 @@ TEST_F(InputFixture, TypingRespectsTheCharacterLimitInCodePoints) {
     field->setText("Bucureşti");
     EXPECT_EQ(field->text(), "Bucur");
     EXPECT_EQ(changes, (std::vector<std::string>{"Ștefa", "Ștef", "tef", "Bucur"}));
+    events->setSelectedGameObject(nullptr);
+    EXPECT_EQ(keyboard, (std::vector<bool>{true, false}));
+    InputField::onTextInputWanted.unsubscribe(this);
 }
 
 TEST_F(InputFixture, ReturnSubmitsEscapeRestoresAndLeavingEndsTheEdit) {
