@@ -4,9 +4,10 @@
 // SceneRenderer::render, gathering the render model, culling, sorting and
 // issuing the GL calls; the GPU's own work is waited for outside the timing.
 //
-// Counters: draw_calls (shadow pass included), batches (distinct pairs of
-// mesh and material the main camera sees: the bound draw calls follow),
-// cars. Draw calls must grow with batches, not with cars.
+// Counters: draw_calls (shadow pass included); renderer_pairs, the pairs of
+// mesh and material objects the main camera sees (every car owns copies, so
+// these grow with cars); cars. The renderer batches identical meshes and
+// materials, so draw calls follow distinct content, not cars.
 
 #include "Data Assets/VEKO_DemoVehicles.h"
 #include "Data Assets/VEKO_RuntimeSettings.h"
@@ -108,7 +109,7 @@ void BM_SubmitDemoScene(benchmark::State& state) {
             state.ResumeTiming();
         }
         state.counters["draw_calls"] = renderer.stats().drawCalls;
-        state.counters["batches"] = DistinctBatches(runtime, *camera);
+        state.counters["renderer_pairs"] = DistinctBatches(runtime, *camera);
         state.counters["cars"] = count;
     }
     Resources::reset();

@@ -19,6 +19,7 @@ namespace {
 
 constexpr int kMaxSubMeshes = 255;          // per mesh key range
 constexpr uint64_t kGeneratedKeys = 1ull << 63; // keys of geometry the renderer builds itself
+constexpr uint64_t kContentKeys = 1ull << 62;   // keys of meshes by content hash
 constexpr int kTransparentFromQueue = 2500; // render queues at or above blend
 constexpr int kDefaultFontPx = 13;          // TextMesh font size 0
 constexpr float kMinRasterPx = 48.0f;       // glyphs are rasterised at least this large, then scaled
@@ -37,11 +38,6 @@ int shadowPixels(ShadowResolution r) {
     case ShadowResolution::VeryHigh: return 4096;
     }
     return 1024;
-}
-
-bool unlitShader(const std::string& name) {
-    return name.rfind("Unlit", 0) == 0 || name == "Sprite" || name == "Text" || name == "Particles" ||
-           name == "Skidmark";
 }
 
 float dot3(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
@@ -130,23 +126,53 @@ struct SceneRenderer::Impl {
 
     gl::ResourceKey generatedKey() { return kGeneratedKeys | (nextGenerated++ << 8); }
 
-    void uploadMesh(const Mesh& mesh) {
-        const int subMeshes = std::min(std::max(mesh.subMeshCount(), 1), kMaxSubMeshes);
-        for (int sub = 0; sub < subMeshes; ++sub) {
-            const gl::ResourceKey key = meshKey(mesh, sub);
-            if (backend.meshCurrent(key, mesh.version())) continue;
-            const std::vector<int>& tris = mesh.triangles(sub);
-            indexScratch.assign(tris.begin(), tris.end()); // negative indices wrap past the vertices: dropped
-            gl::MeshArrays a;
-            a.positions = mesh.vertices().data();
-            a.vertexCount = mesh.vertices().size();
-            if (mesh.normals().size() == a.vertexCount) a.normals = mesh.normals().data();
-            if (mesh.uv().size() == a.vertexCount) a.uvs = mesh.uv().data();
-            if (mesh.colors().size() == a.vertexCount) a.colors = mesh.colors().data();
-            a.indices = indexScratch.data();
-            a.indexCount = indexScratch.size();
-            backend.updateMesh(key, mesh.version(), a);
-        }
+    // GPU meshes by content: copies of one mesh (every car built from the
+    // same data owns its own) share one upload and one batch. A sub-mesh's
+    // key is looked up again only when its mesh's version changes.
+    struct SubMeshEntry {
+        Ref<Mesh> mesh; // to forget meshes that are gone
+        uint64_t version = 0;
+        gl::ResourceKey content = 0;
+    };
+    std::unordered_map<gl::ResourceKey, SubMeshEntry> contentOf;
+
+    static uint64_t hashBytes(uint64_t h, const void* data, size_t bytes) {
+        const auto* p = static_cast<const uint8_t*>(data);
+        for (size_t i = 0; i < bytes; ++i) h = (h ^ p[i]) * 1099511628211ull; // FNV-1a
+        return h;
+    }
+    template <class T>
+    static uint64_t hashVector(uint64_t h, const std::vector<T>& v) {
+        const uint64_t count = v.size();
+        h = hashBytes(h, &count, sizeof count);
+        return v.empty() ? h : hashBytes(h, v.data(), v.size() * sizeof(T));
+    }
+
+    gl::ResourceKey meshFor(const Mesh& mesh, int sub) {
+        SubMeshEntry& e = contentOf[meshKey(mesh, sub)];
+        if (e.content && e.version == mesh.version() && backend.meshCurrent(e.content, 1)) return e.content;
+        const std::vector<int>& tris = mesh.triangles(sub);
+        uint64_t h = 14695981039346656037ull;
+        h = hashVector(h, mesh.vertices());
+        h = hashVector(h, mesh.normals());
+        h = hashVector(h, mesh.uv());
+        h = hashVector(h, mesh.colors());
+        h = hashVector(h, tris);
+        e.mesh = Ref<Mesh>(const_cast<Mesh*>(&mesh));
+        e.version = mesh.version();
+        e.content = kContentKeys | (h & ~kGeneratedKeys & ~kContentKeys);
+        if (backend.meshCurrent(e.content, 1)) return e.content; // a copy uploaded it already
+        indexScratch.assign(tris.begin(), tris.end()); // negative indices wrap past the vertices: dropped
+        gl::MeshArrays a;
+        a.positions = mesh.vertices().data();
+        a.vertexCount = mesh.vertices().size();
+        if (mesh.normals().size() == a.vertexCount) a.normals = mesh.normals().data();
+        if (mesh.uv().size() == a.vertexCount) a.uvs = mesh.uv().data();
+        if (mesh.colors().size() == a.vertexCount) a.colors = mesh.colors().data();
+        a.indices = indexScratch.data();
+        a.indexCount = indexScratch.size();
+        backend.updateMesh(e.content, 1, a); // content never changes under its key
+        return e.content;
     }
 
     // Texture2D uploaded, RenderTexture looked up; 0 for none.
@@ -165,20 +191,24 @@ struct SceneRenderer::Impl {
         return key;
     }
 
+    // The shader's roles name the properties: "_Color" or "_DiffuseColor"
+    // tints, its main texture is sampled, its emission is added.
     gl::MaterialState materialState(const Material* material) {
         gl::MaterialState s;
         if (!material) return s;
-        s.color = material->getColor("_Color");
-        if (material->hasProperty("_EmissionColor")) s.emission = material->getColor("_EmissionColor");
-        if (Texture* tex = material->mainTexture()) {
-            s.texture = textureFor(tex);
-            const Vec2 scale = material->getTextureScale("_MainTex");
-            const Vec2 offset = material->getTextureOffset("_MainTex");
-            s.uvTransform = Vec4(scale.x, scale.y, offset.x, offset.y);
-        }
         const Shader* shader = material->shader();
-        s.transparent = material->renderQueue() >= kTransparentFromQueue || (shader && shader->transparent);
-        s.lit = !unlitShader(material->shaderName());
+        if (!shader) shader = &Shader::standard(); // unknown shaders draw as the standard one
+        if (!shader->colorProperty.empty()) s.color = material->getColor(shader->colorProperty);
+        if (!shader->emissionProperty.empty()) s.emission = material->getColor(shader->emissionProperty);
+        if (!shader->mainTextureProperty.empty())
+            if (Texture* tex = material->getTexture(shader->mainTextureProperty)) {
+                s.texture = textureFor(tex);
+                const Vec2 scale = material->getTextureScale(shader->mainTextureProperty);
+                const Vec2 offset = material->getTextureOffset(shader->mainTextureProperty);
+                s.uvTransform = Vec4(scale.x, scale.y, offset.x, offset.y);
+            }
+        s.transparent = material->renderQueue() >= kTransparentFromQueue || shader->transparent;
+        s.lit = shader->lit;
         return s;
     }
 
@@ -187,14 +217,13 @@ struct SceneRenderer::Impl {
         for (MeshRenderer* r : RenderWorld::visibleMeshRenderers(list, camera)) {
             Mesh* mesh = r->mesh();
             if (!mesh || mesh->vertexCount() == 0) continue;
-            uploadMesh(*mesh);
             const std::vector<Material*> materials = r->sharedMaterials();
             const Mat4& model = r->object().localToWorldMatrix();
             const float depth = dot3(r->bounds().center - eye, forward);
             const int subMeshes = std::min(std::max(mesh->subMeshCount(), 1), kMaxSubMeshes);
             for (int sub = 0; sub < subMeshes; ++sub) {
                 gl::DrawItem d;
-                d.mesh = meshKey(*mesh, sub);
+                d.mesh = meshFor(*mesh, sub);
                 const Material* mat =
                     materials.empty() ? nullptr : materials[static_cast<size_t>(std::min<int>(sub, static_cast<int>(materials.size()) - 1))];
                 d.material = materialState(mat);
@@ -213,14 +242,14 @@ struct SceneRenderer::Impl {
         const std::vector<SpriteRenderer*> sprites = RenderWorld::visibleSprites(list, camera);
         if (sprites.empty()) return;
         if (!spriteQuad) spriteQuad = Mesh::quad(Vec2(1, 1));
-        uploadMesh(*spriteQuad);
+        const gl::ResourceKey quadKey = meshFor(*spriteQuad, 0);
         for (SpriteRenderer* s : sprites) {
             const Vec2 size = s->sprite.size();
             const Vec2 pivot = s->sprite.pivot;
             const Mat4 local = Mat4::translate(Vec3((0.5f - pivot.x) * size.x, (0.5f - pivot.y) * size.y, 0)) *
                                Mat4::scale(Vec3(size.x * (s->flipX ? -1.0f : 1.0f), size.y * (s->flipY ? -1.0f : 1.0f), 1));
             gl::DrawItem d;
-            d.mesh = meshKey(*spriteQuad, 0);
+            d.mesh = quadKey;
             d.material = materialState(s->sharedMaterial());
             d.material.color = d.material.color * s->color;
             if (Texture2D* tex = s->sprite.texture.get()) {
@@ -392,7 +421,8 @@ struct SceneRenderer::Impl {
         return out;
     }
 
-    // Frees the GPU side of render textures released or destroyed.
+    // Frees the GPU side of render textures released or destroyed, and
+    // forgets text meshes and meshes that are gone.
     void releaseStaleTargets() {
         for (auto it = targets.begin(); it != targets.end();) {
             RenderTexture* rt = it->second.get();
@@ -405,6 +435,8 @@ struct SceneRenderer::Impl {
         }
         for (auto it = texts.begin(); it != texts.end();)
             it = it->second.owner.missing() ? texts.erase(it) : std::next(it);
+        for (auto it = contentOf.begin(); it != contentOf.end();)
+            it = it->second.mesh.missing() ? contentOf.erase(it) : std::next(it);
     }
 };
 
