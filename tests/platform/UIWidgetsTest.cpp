@@ -287,6 +287,30 @@ TEST_F(UITest, ScrollViewDragsContentAndClampsToTheViewport) {
     up({400, 200});
     frames(60, 1.0f / 60);
     EXPECT_NEAR(content->anchoredPosition.y, 0, 0.05f);
+
+    // With inertia a fling keeps the content moving after the release, slowing down.
+    scroll->movementType = ScrollRect::MovementType::Unrestricted;
+    scroll->inertia = true;
+    down({400, 300});
+    for (int i = 1; i <= 10; ++i) {
+        move({400, 300 + 20.0f * i});
+        frames(1, 1.0f / 60);
+    }
+    up({400, 500});
+    const float released = content->anchoredPosition.y;
+    frames(1, 1.0f / 60);
+    const float firstStep = content->anchoredPosition.y - released;
+    frames(30, 1.0f / 60);
+    const float before = content->anchoredPosition.y;
+    frames(1, 1.0f / 60);
+    const float laterStep = content->anchoredPosition.y - before;
+    EXPECT_GT(firstStep, 5.0f);
+    EXPECT_GT(laterStep, 0.0f);
+    EXPECT_LT(laterStep, firstStep);
+    scroll->stopMovement();
+    const float stopped = content->anchoredPosition.y;
+    frames(5, 1.0f / 60);
+    EXPECT_FLOAT_EQ(content->anchoredPosition.y, stopped);
 }
 
 } // namespace
