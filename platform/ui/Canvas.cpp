@@ -73,10 +73,15 @@ void Canvas::collect(Object& node, const Affine2& parentToScreen, const Rect& pa
         collect(*node.child(i), toScreen, rect, alpha, blocks, clipped, clip, out);
 }
 
-std::vector<CanvasElement> Canvas::elements() {
+std::vector<CanvasElement> Canvas::elements(bool reuseLayout) {
     std::vector<CanvasElement> out;
     if (!isActiveAndEnabled()) return out;
-    LayoutRebuilder::rebuildBelow(object());
+    Runtime* runtime = Runtime::currentOrNull();
+    const uint64_t frame = runtime ? runtime->time().frameCount : 0;
+    if (!reuseLayout || frame != m_layoutFrame) {
+        LayoutRebuilder::rebuildBelow(object());
+        m_layoutFrame = frame;
+    }
     collect(object(), rootMatrix(), Rect{}, 1.0f, true, false, Rect{}, out);
     return out;
 }
