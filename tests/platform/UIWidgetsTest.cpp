@@ -5,6 +5,7 @@
 
 #include "platform/ui/Button.h"
 #include "platform/ui/Dropdown.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/ScrollRect.h"
 #include "platform/ui/Slider.h"
@@ -212,6 +213,36 @@ TEST_F(InputFixture, ReturnSubmitsEscapeRestoresAndLeavingEndsTheEdit) {
     click({400, 300});
     events->sendTextInput("-1a2-3");
     EXPECT_EQ(field->text(), "-123");
+}
+
+TEST_F(InputFixture, CaretFollowsTheTextAndBlinksWhileFocused) {
+    label->alignment = TextAnchor::MiddleLeft;
+    EXPECT_EQ(field->caret(), nullptr);
+    click({400, 300});
+    events->sendTextInput("ab");
+    frames(1, 0.01f);
+    Object* caret = field->caret();
+    ASSERT_NE(caret, nullptr);
+    EXPECT_TRUE(caret->activeInHierarchy());
+    const Rect at2 = rectOf(*caret)->worldRect();
+    EXPECT_NEAR(at2.x, 300 + Font::builtin()->measure("ab", label->fontSize), 1e-3f);
+    EXPECT_GT(at2.height, label->fontSize * 0.9f);
+    EXPECT_TRUE(Rect(300, 285, 200, 30).contains(at2.center())); // on the middle line of the field
+    events->sendTextInput("c");
+    frames(1, 0.01f);
+    EXPECT_GT(rectOf(*caret)->worldRect().x, at2.x);
+    events->sendEditKey(EditKey::Home);
+    frames(1, 0.01f);
+    EXPECT_NEAR(rectOf(*caret)->worldRect().x, 300, 1e-3f);
+
+    frames(60, 0.01f); // 0.6 s without typing: blinked off
+    EXPECT_FALSE(caret->activeSelf());
+    frames(50, 0.01f); // and on again
+    EXPECT_TRUE(caret->activeSelf());
+    click({10, 10});
+    EXPECT_FALSE(caret->activeSelf());
+    // The caret never takes the pointer.
+    EXPECT_EQ(events->raycastAll(rectOf(*caret)->worldRect().center()).front().object.get(), &label->object());
 }
 
 TEST_F(UITest, TogglesInAGroupKeepOneOn) {
