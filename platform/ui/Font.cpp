@@ -103,11 +103,6 @@ bool Font::hasGlyph(uint32_t codepoint) const {
     return stbtt_FindGlyphIndex(&m_face->info, static_cast<int>(codepoint)) != 0;
 }
 
-uint8_t Font::atlasCoverage(int x, int y) const {
-    if (x < 0 || y < 0 || x >= kAtlasSize || y >= kAtlasSize) return 0;
-    return m_coverage[static_cast<size_t>(y) * kAtlasSize + x];
-}
-
 bool Font::allocate(int width, int height, int& x, int& y) {
     const int w = width + kGlyphPadding, h = height + kGlyphPadding;
     if (w > kAtlasSize || h > kAtlasSize) return false;

@@ -95,9 +95,6 @@ public:
     // The glyph atlas (RGBA8, white, coverage in alpha); bumps its version
     // whenever glyphs are added.
     const Texture2D* atlas() const { return m_atlas.get(); }
-    int atlasSize() const { return kAtlasSize; }
-    // Coverage 0..255 of one atlas texel (tests and tools).
-    uint8_t atlasCoverage(int x, int y) const;
 
 private:
     struct Face;
