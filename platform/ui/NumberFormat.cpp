@@ -173,8 +173,8 @@ std::string formatComposite(std::string_view pattern, const std::vector<double>&
             Log::warning("NumberFormat: bad argument index in " + std::string(pattern));
             return std::string(pattern);
         }
-        const std::string_view spec = colon == std::string_view::npos ? std::string_view{} : item.substr(colon + 1);
-        out += formatNumber(args[index], spec, rounding);
+        const std::string_view itemFormat = colon == std::string_view::npos ? std::string_view{} : item.substr(colon + 1);
+        out += formatNumber(args[index], itemFormat, rounding);
         i = close;
     }
     return out;
