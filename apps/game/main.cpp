@@ -9,8 +9,8 @@
 // --screenshot FILE: the scripted run for --seconds S of game time, then one
 // frame drawn offscreen and written as a PNG.
 
+#include "AI/VEKO_AIRaceStats.h"
 #include "Base/VEKO_Singleton.h"
-#include "Camera/SimpleFollowCamera.h"
 #include "Data Assets/VEKO_DemoVehicles.h"
 #include "Demo/DemoDriver.h"
 #include "Manager/VEKO.h"
@@ -21,6 +21,7 @@
 #include "platform/core/QuitSignals.h"
 #include "platform/core/Runtime.h"
 #include "platform/data/Resources.h"
+#include "platform/net/ServerProcess.h"
 #include "platform/render/SceneRenderer.h"
 #include "platform/render/gl/OffscreenContext.h"
 #include "platform/scene/Scenes.h"
@@ -42,7 +43,7 @@ struct Options {
     std::string dataDir;
     std::string scene = "Demo";
     std::string car;              // template name; empty: the first of the demo list
-    float seconds = 120.0f;       // game time the road test may take, s
+    float seconds = 400.0f;       // game time the road test may take, s
     bool secondsGiven = false;
     float frameSeconds = 1.0f / 60.0f;
     bool headless = false;        // the scripted road test even when a display is there
@@ -51,18 +52,22 @@ struct Options {
     int height = 720;             // pixels
     bool fullscreen = false;
     bool helpOnly = false;         // --help: print the usage and stop
+    bool host = false;             // --host: run a room server for region "eu" while the game runs
+    int aiLaps = 0;                // --ai-laps N: the scene's AI cars drive N laps instead of the road test
 };
 
 void usage() {
-    std::puts("usage: drivegame [--data DIR] [--scene NAME] [--car NAME] [--seconds S] [--frame S]\n"
+    std::puts("usage: drivegame [--data DIR] [--scene NAME] [--car NAME] [--seconds S] [--frame S] [--host] [--ai-laps N]\n"
               "                 [--headless] [--screenshot FILE] [--size WxH] [--fullscreen]\n"
               "  --car NAME         a template of VEKO_DemoVehicles (default: the first)\n"
-              "  --seconds S        game-time limit of the road test (default 120); with\n"
+              "  --seconds S        game-time limit of the road test (default 400; 300 per lap with --ai-laps); with\n"
               "                     --screenshot, the game time before the picture\n"
               "  --headless         the scripted road test even when a display is there\n"
               "  --screenshot FILE  draw one frame offscreen after the scripted run, write a PNG\n"
               "  --size WxH         window or screenshot size in pixels (default 1280x720)\n"
-              "  --fullscreen       start the window fullscreen (F11 or Alt+Enter toggles)");
+              "  --fullscreen       start the window fullscreen (F11 or Alt+Enter toggles)\n"
+              "  --host             run a room server on region eu's port while the game runs\n"
+              "  --ai-laps N        the scene's AI cars drive N laps of its loop; one JSON line per car");
 }
 
 bool parse(int argc, char** argv, Options& o) {
@@ -97,8 +102,12 @@ bool parse(int argc, char** argv, Options& o) {
             }
             o.width = w;
             o.height = h;
+        } else if (a == "--ai-laps" && next(v)) {
+            o.aiLaps = static_cast<int>(std::strtol(v.c_str(), nullptr, 10));
         } else if (a == "--frame" && next(v)) {
             o.frameSeconds = std::strtof(v.c_str(), nullptr);
+        } else if (a == "--host") {
+            o.host = true;
         } else if (a == "--help" || a == "-h") {
             usage();
             o.helpOnly = true;
@@ -110,7 +119,7 @@ bool parse(int argc, char** argv, Options& o) {
         }
     }
     if (o.frameSeconds <= 0.0f) o.frameSeconds = 1.0f / 60.0f;
-    if (!(o.seconds > 0.0f)) o.seconds = 120.0f;
+    if (!(o.seconds > 0.0f)) o.seconds = 400.0f;
     return true;
 }
 
@@ -152,6 +161,11 @@ bool printSummary(const Runtime& runtime, const Object& prototype, const DemoDri
     json["turn_radius_m"] = rounded(summary.turnRadius, 2);
     json["turn_radius_centre_m"] = rounded(summary.centreTurnRadius, 2);
     json["gears"] = summary.gears;
+    json["braking_with_abs"] = summary.brakingWithABS;
+    json["lateral_accel_60_ms2"] = rounded(summary.lateralAcceleration60, 2);
+    json["drag_top_speed_kmh"] = rounded(summary.dragTopSpeed, 1);
+    json["drag_top_speed_rpm"] = rounded(summary.dragTopSpeedRPM, 0);
+    json["max_engine_rpm"] = rounded(summary.maxEngineRPM, 0);
     json["game_seconds"] = rounded(static_cast<float>(runtime.time().time), 2);
     json["finished"] = driver.finished();
 
@@ -210,7 +224,13 @@ int main(int argc, char** argv) {
     installQuitSignalHandlers();
     Runtime runtime;
     Log::info("Data: " + Resources::dataRoot());
+    std::unique_ptr<ServerProcess> roomServer; // stopped when the game ends
+    if (options.host && !(roomServer = ServerProcess::hostRegion("eu"))) return 1;
     if (!Scenes::loadImmediate(options.scene)) return 1;
+    if (options.aiLaps > 0)
+        return VEKO_AIRaceStats::RunHeadlessLaps(options.aiLaps,
+                                                 options.secondsGiven ? options.seconds : 300.0f * options.aiLaps,
+                                                 options.frameSeconds);
 
     const Object* prototype = findCarTemplate(options.car);
     if (!prototype) return 2;
@@ -228,7 +248,9 @@ int main(int argc, char** argv) {
     if (!car) return 1;
     Log::info("Car '" + prototype->name() + "' at (" + std::to_string(position.x) + ", " + std::to_string(position.y) +
               ", " + std::to_string(position.z) + ") in scene '" + Scenes::activeName() + "'");
-    SimpleFollowCamera::Create(car->object());
+    // The scene's chase camera takes the player car from the scene manager.
+    if (!VEKO_SceneManager::Instance()->activePlayerCamera.get())
+        Log::warning("Scene '" + options.scene + "' has no chase camera; nothing will be seen");
 
     if (windowed) return playInWindow(runtime, options);
 

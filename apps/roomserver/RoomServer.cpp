@@ -17,6 +17,7 @@ namespace {
 constexpr int kSparePeers = 16;          // connections beyond the maximum, so a refusal can be delivered
 constexpr int kEnetMaxPeers = 4095;      // ENet's own peer limit
 constexpr float kMinQuatLength2 = 0.25f; // a creation's rotation must be near unit length (squared)
+constexpr double kHelloTimeout = 5.0;    // s a connection may stay without a hello before it is closed
 
 std::string peerText(uint32_t id, int actor) {
     std::string s = "peer " + std::to_string(id);
@@ -81,6 +82,7 @@ void RoomServer::serviceOnce(uint32_t timeoutMs) {
     if (now() >= m_nextStats) {
         m_nextStats = now() + m_config.statsInterval;
         pushLobbyStats();
+        dropSilentConnections();
     }
     enet_host_flush(m_host);
 }
@@ -91,8 +93,20 @@ void RoomServer::onConnect(ENetPeer* peer) {
     auto session = std::make_unique<Session>();
     session->peer = peer;
     session->id = m_nextSessionId++;
+    session->connectedAt = now();
     peer->data = session.get();
     m_sessions[session->id] = std::move(session);
+}
+
+// Connections that never said hello would hold their transport slots forever.
+void RoomServer::dropSilentConnections() {
+    const double t = now();
+    for (auto& [id, session] : m_sessions) {
+        if (session->welcomed || t - session->connectedAt < kHelloTimeout || !session->peer) continue;
+        Log::info("[roomserver] Closing " + peerText(session->id, 0) + ": no hello");
+        enet_peer_disconnect(session->peer, proto::kDisconnectRefused);
+        session->connectedAt = t; // asked once per timeout
+    }
 }
 
 void RoomServer::onDisconnect(ENetPeer* peer) {
@@ -129,70 +143,74 @@ void RoomServer::onReceive(Session& s, uint8_t channel, const uint8_t* data, siz
     if (!s.welcomed && type != MsgType::Hello) return drop(s, type, "before the hello");
 
     auto malformed = [&] { drop(s, type, "malformed"); };
+    // Decodes the body into m, or drops the message.
+    auto decoded = [&](auto& m) {
+        if (proto::decode(data, size, m)) return true;
+        malformed();
+        return false;
+    };
     ++m_stats.received;
     switch (type) {
     case MsgType::Hello: {
         proto::Hello m;
-        if (!proto::decode(data, size, m)) return malformed();
-        return handleHello(s, m);
+        if (decoded(m)) handleHello(s, m);
+        return;
     }
     case MsgType::TimeRequest: {
         proto::TimeSync m;
-        if (!proto::decode(data, size, m)) return malformed();
+        if (!decoded(m)) return;
         m.serverTime = now();
         return sendTo(s, MsgType::TimeReply, m);
     }
     case MsgType::JoinLobby:
-        if (size != 1) return malformed();
-        return handleJoinLobby(s);
     case MsgType::LeaveLobby:
+    case MsgType::LeaveRoom:
         if (size != 1) return malformed();
-        return handleLeaveLobby(s);
+        if (type == MsgType::JoinLobby) return handleJoinLobby(s);
+        if (type == MsgType::LeaveLobby) return handleLeaveLobby(s);
+        return handleLeaveRoom(s);
     case MsgType::CreateRoom:
     case MsgType::JoinRoom:
     case MsgType::JoinOrCreateRoom:
     case MsgType::JoinRandomRoom: {
         proto::RoomRequest m;
-        if (!proto::decode(data, size, m)) return malformed();
-        return handleRoomRequest(s, type, m);
+        if (decoded(m)) handleRoomRequest(s, type, m);
+        return;
     }
-    case MsgType::LeaveRoom:
-        if (size != 1) return malformed();
-        return handleLeaveRoom(s);
     case MsgType::SetNickname: {
         proto::PlayerEntry m;
-        if (!proto::decode(data, size, m)) return malformed();
-        return handleNickname(s, m);
+        if (decoded(m)) handleNickname(s, m);
+        return;
     }
     case MsgType::Instantiate: {
         proto::Instantiate m;
-        if (!proto::decode(data, size, m)) return malformed();
-        return handleInstantiate(s, m);
+        if (decoded(m)) handleInstantiate(s, m);
+        return;
     }
     case MsgType::Destroy: {
         proto::Destroy m;
-        if (!proto::decode(data, size, m)) return malformed();
-        return handleDestroy(s, m);
+        if (decoded(m)) handleDestroy(s, m);
+        return;
     }
     case MsgType::Rpc: {
         proto::Rpc m;
-        if (!proto::decode(data, size, m)) return malformed();
-        return handleRpc(s, m);
+        if (decoded(m)) handleRpc(s, m);
+        return;
     }
     case MsgType::RemoveRpcs: {
         proto::RemoveRpcs m;
-        if (!proto::decode(data, size, m)) return malformed();
-        return handleRemoveRpcs(s, m);
+        if (decoded(m)) handleRemoveRpcs(s, m);
+        return;
     }
     case MsgType::Stream: {
         proto::Stream m;
-        if (!proto::decode(data, size, m)) return malformed();
-        return handleStream(s, m);
+        if (decoded(m)) handleStream(s, m);
+        return;
     }
     case MsgType::Voice: {
         proto::Voice m;
-        if (!proto::decode(data, size, m)) return malformed();
-        return handleVoice(s, m);
+        if (decoded(m)) handleVoice(s, m);
+        return;
     }
     default: return malformed();
     }

@@ -73,6 +73,7 @@ private:
         _ENetPeer* peer = nullptr;
         uint32_t id = 0;
         bool welcomed = false;
+        double connectedAt = 0.0; // s
         std::string appVersion;
         std::string nickname;
         bool inLobby = false;
@@ -131,6 +132,7 @@ private:
     proto::RoomEntry entryOf(const Room& room, bool removed) const;
     proto::LobbyStats statsFor(const std::string& appVersion) const;
     void pushLobbyStats();
+    void dropSilentConnections();
 
     template <class M>
     void sendTo(Session& s, proto::MsgType type, const M& message, uint8_t channel = proto::kReliable,

@@ -60,6 +60,10 @@ void addBox(Geometry& g, const Vec3 corners[8], float cosSlope) {
         const Vec3 faceCentre = (a + c) * 0.5f;
         if (Vec3::dot(n, faceCentre - centre) < 0.0f) n = n * -1.0f;
         const float len = n.magnitude();
+        // A face turned down is never stood on and its side faces already
+        // block the box's outline; leaving it out halves the work under a
+        // big ground box.
+        if (len > 1e-9f && n.y / len < -0.5f) continue;
         const bool walkable = len > 1e-9f && n.y / len >= cosSlope;
         g.addTriangle(idx[f[0]], idx[f[1]], idx[f[2]], walkable);
         g.addTriangle(idx[f[0]], idx[f[2]], idx[f[3]], walkable);
@@ -224,7 +228,8 @@ bool NavMesh::build(const NavMeshBuildSettings& settings) {
     cfg.minRegionArea = 8 * 8;
     cfg.mergeRegionArea = 20 * 20;
     cfg.maxVertsPerPoly = kVertsPerPolygon;
-    cfg.detailSampleDist = cfg.cs * 6.0f;
+    const bool sampleHeights = s.detailSampleDistance > 0.0f;
+    cfg.detailSampleDist = std::max(s.detailSampleDistance, cfg.cs);
     cfg.detailSampleMaxError = cfg.ch * 1.0f;
     const Vec3 mn = g.bounds.min(), mx = g.bounds.max() + Vec3(0, s.agentHeight, 0);
     cfg.bmin[0] = mn.x, cfg.bmin[1] = mn.y, cfg.bmin[2] = mn.z;
@@ -248,13 +253,16 @@ bool NavMesh::build(const NavMeshBuildSettings& settings) {
         rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *b.solid);
         rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *b.solid);
         rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *b.solid);
+        // Monotone partitioning: several times faster than the watershed on
+        // big open grounds, and cars plan over wide spaces where its long
+        // thin polygons do no harm.
         ok = rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *b.solid, *b.compact) &&
-             rcErodeWalkableArea(&ctx, cfg.walkableRadius, *b.compact) && rcBuildDistanceField(&ctx, *b.compact) &&
-             rcBuildRegions(&ctx, *b.compact, 0, cfg.minRegionArea, cfg.mergeRegionArea) &&
+             rcErodeWalkableArea(&ctx, cfg.walkableRadius, *b.compact) &&
+             rcBuildRegionsMonotone(&ctx, *b.compact, 0, cfg.minRegionArea, cfg.mergeRegionArea) &&
              rcBuildContours(&ctx, *b.compact, cfg.maxSimplificationError, cfg.maxEdgeLen, *b.contours) &&
              rcBuildPolyMesh(&ctx, *b.contours, cfg.maxVertsPerPoly, *b.polys) &&
-             rcBuildPolyMeshDetail(&ctx, *b.polys, *b.compact, cfg.detailSampleDist, cfg.detailSampleMaxError,
-                                   *b.detail);
+             (!sampleHeights || rcBuildPolyMeshDetail(&ctx, *b.polys, *b.compact, cfg.detailSampleDist,
+                                                      cfg.detailSampleMaxError, *b.detail));
     }
     if (!ok || b.polys->npolys == 0) {
         Log::warning("Navigation mesh of scene '" + m_scene.name() + "': nothing walkable");
@@ -271,11 +279,13 @@ bool NavMesh::build(const NavMeshBuildSettings& settings) {
     params.polyFlags = b.polys->flags;
     params.polyCount = b.polys->npolys;
     params.nvp = b.polys->nvp;
-    params.detailMeshes = b.detail->meshes;
-    params.detailVerts = b.detail->verts;
-    params.detailVertsCount = b.detail->nverts;
-    params.detailTris = b.detail->tris;
-    params.detailTriCount = b.detail->ntris;
+    if (sampleHeights) { // without, the library triangulates the polygons themselves
+        params.detailMeshes = b.detail->meshes;
+        params.detailVerts = b.detail->verts;
+        params.detailVertsCount = b.detail->nverts;
+        params.detailTris = b.detail->tris;
+        params.detailTriCount = b.detail->ntris;
+    }
     params.walkableHeight = s.agentHeight;
     params.walkableRadius = s.agentRadius;
     params.walkableClimb = s.agentMaxClimb;
@@ -449,6 +459,7 @@ PLATFORM_REGISTER_STRUCT(NavMeshBuildSettings) {
     t.field("agentMaxClimb", &NavMeshBuildSettings::agentMaxClimb);
     t.field("agentMaxSlope", &NavMeshBuildSettings::agentMaxSlope);
     t.field("maxEdgeLength", &NavMeshBuildSettings::maxEdgeLength);
+    t.field("detailSampleDistance", &NavMeshBuildSettings::detailSampleDistance);
 }
 
 PLATFORM_REGISTER_COMPONENT(NavMeshSurface, Component) { t.field("settings", &NavMeshSurface::settings); }

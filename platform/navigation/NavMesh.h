@@ -32,13 +32,17 @@ struct MeshImpl;
 
 struct NavMeshBuildSettings {
     uint32_t layerMask = Layers::kDefaultRaycastMask; // object layers that count as ground or obstacle
-    float cellSize = 0.8f;        // horizontal voxel size, m
+    float cellSize = 1.0f;        // horizontal voxel size, m
     float cellHeight = 0.2f;      // vertical voxel size, m
     float agentHeight = 2.0f;     // clear height needed above the surface, m
     float agentRadius = 1.2f;     // walkable areas keep this distance from edges, m
     float agentMaxClimb = 0.4f;   // step height that still connects, m
     float agentMaxSlope = 45.0f;  // steepest walkable slope, degrees
     float maxEdgeLength = 24.0f;  // longest polygon edge along a border, m
+    // Spacing of extra height samples inside polygons, m; 0: path heights
+    // follow the polygon corners only. Sampling costs more than the rest of
+    // a build on big grounds, and flat roads need none.
+    float detailSampleDistance = 0.0f;
 };
 
 // The scene's baked mesh (Scene::system<NavMesh>()). Empty until built.

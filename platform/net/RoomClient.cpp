@@ -12,7 +12,7 @@
 namespace platform {
 
 namespace {
-constexpr uint32_t kConnectTimeoutMs = 5000;     // no answer to the connection for this long: failed
+constexpr uint32_t kConnectTimeoutMs = 5000;     // not welcomed this long after connect(): failed
 constexpr uint32_t kPeerTimeoutMinMs = 3000;     // a silent connection is dropped after 3..10 s
 constexpr uint32_t kPeerTimeoutMaxMs = 10000;
 constexpr double kTimeRequestInterval = 1.0;     // s between clock samples once synchronised
@@ -184,7 +184,6 @@ bool RoomClient::startConnect(const std::string& host, uint16_t port, const std:
     m_transport = std::move(transport);
     m_region = regionName;
     m_state = ClientState::Connecting;
-    m_clockSynced = false;
     m_bestRoundTrip = 1e9;
     m_smoothedRoundTrip = 0.0;
     m_timeSamples = 0;
@@ -260,7 +259,7 @@ void RoomClient::service() {
     }
     if (m_transport.get() != transport) return;
 
-    if (m_state == ClientState::Connecting && !transport->transportConnected && localTime() > m_connectDeadline) {
+    if (m_state == ClientState::Connecting && localTime() > m_connectDeadline) { // no answer, or no welcome
         dropConnection(DisconnectCause::ConnectFailed);
         return;
     }
@@ -322,11 +321,16 @@ void RoomClient::handlePacket(const uint8_t* data, size_t size) {
         return;
     }
     auto bad = [&] { Log::warning(std::string(kTag) + "Dropped a malformed " + proto::toString(type) + " message"); };
+    auto decoded = [&](auto& m) {
+        if (proto::decode(data, size, m)) return true;
+        bad();
+        return false;
+    };
 
     switch (type) {
     case MsgType::Welcome: {
         proto::Welcome welcome;
-        if (!proto::decode(data, size, welcome)) return bad();
+        if (!decoded(welcome)) return;
         m_transport->welcomed = true;
         m_clockOffset = welcome.serverTime - localTime();
         m_state = ClientState::ConnectedToMaster;
@@ -335,7 +339,7 @@ void RoomClient::handlePacket(const uint8_t* data, size_t size) {
     }
     case MsgType::Refused: {
         proto::Refused refused;
-        if (!proto::decode(data, size, refused)) return bad();
+        if (!decoded(refused)) return;
         Log::warning(std::string(kTag) + "Connection refused: " + refused.message);
         m_transport->refusal = refused.code == proto::RefuseCode::ServiceFull       ? DisconnectCause::ServiceFull
                                : refused.code == proto::RefuseCode::ProtocolMismatch ? DisconnectCause::ProtocolMismatch
@@ -345,7 +349,7 @@ void RoomClient::handlePacket(const uint8_t* data, size_t size) {
     }
     case MsgType::TimeReply: {
         proto::TimeSync reply;
-        if (!proto::decode(data, size, reply)) return bad();
+        if (!decoded(reply)) return;
         const double now = localTime();
         const double roundTrip = now - reply.clientTime;
         if (roundTrip < 0.0 || roundTrip > kMaxClockSample) return;
@@ -355,7 +359,6 @@ void RoomClient::handlePacket(const uint8_t* data, size_t size) {
         if (roundTrip <= m_bestRoundTrip) {
             m_bestRoundTrip = roundTrip;
             m_clockOffset = reply.serverTime + roundTrip * 0.5 - now;
-            m_clockSynced = true;
         }
         return;
     }
@@ -369,7 +372,7 @@ void RoomClient::handlePacket(const uint8_t* data, size_t size) {
         return;
     case MsgType::RoomList: {
         proto::RoomList list;
-        if (!proto::decode(data, size, list)) return bad();
+        if (!decoded(list)) return;
         std::vector<RoomInfo> rooms;
         rooms.reserve(list.rooms.size());
         for (const proto::RoomEntry& e : list.rooms)
@@ -379,20 +382,19 @@ void RoomClient::handlePacket(const uint8_t* data, size_t size) {
     }
     case MsgType::LobbyStats: {
         proto::LobbyStats stats;
-        if (!proto::decode(data, size, stats)) return bad();
+        if (!decoded(stats)) return;
         m_lobbyStats = LobbyStatistics{stats.playersOnline, stats.rooms};
         lobbyStatisticsUpdate.raise(m_lobbyStats);
         return;
     }
     case MsgType::RoomJoined: {
         proto::RoomJoined joined;
-        if (!proto::decode(data, size, joined)) return bad();
-        onRoomJoined(joined);
+        if (decoded(joined)) onRoomJoined(joined);
         return;
     }
     case MsgType::OperationFailed: {
         proto::OperationFailed failed;
-        if (!proto::decode(data, size, failed)) return bad();
+        if (!decoded(failed)) return;
         if (m_state == ClientState::JoiningRoom)
             m_state = m_inLobbyBeforeRoom ? ClientState::InLobby : ClientState::ConnectedToMaster;
         const int code = static_cast<int>(failed.code);
@@ -447,12 +449,17 @@ void RoomClient::dispatchRoomMessage(const std::vector<uint8_t>& packet) {
     const size_t size = packet.size();
     const auto type = static_cast<MsgType>(data[0]);
     auto bad = [&] { Log::warning(std::string(kTag) + "Dropped a malformed " + proto::toString(type) + " message"); };
+    auto decoded = [&](auto& m) {
+        if (proto::decode(data, size, m)) return true;
+        bad();
+        return false;
+    };
     if (m_state != ClientState::InRoom) return; // left the room meanwhile
 
     switch (type) {
     case MsgType::PlayerEntered: {
         proto::PlayerEntry entry;
-        if (!proto::decode(data, size, entry)) return bad();
+        if (!decoded(entry)) return;
         Player& player = m_room.players[entry.actor];
         player = Player{entry.actor, entry.nickname, entry.actor == m_room.localActor};
         playerEntered.raise(player);
@@ -460,7 +467,7 @@ void RoomClient::dispatchRoomMessage(const std::vector<uint8_t>& packet) {
     }
     case MsgType::PlayerLeft: {
         proto::PlayerEntry entry;
-        if (!proto::decode(data, size, entry)) return bad();
+        if (!decoded(entry)) return;
         auto it = m_room.players.find(entry.actor);
         if (it == m_room.players.end()) return;
         const Player player = it->second;
@@ -470,7 +477,7 @@ void RoomClient::dispatchRoomMessage(const std::vector<uint8_t>& packet) {
     }
     case MsgType::PlayerNickname: {
         proto::PlayerEntry entry;
-        if (!proto::decode(data, size, entry)) return bad();
+        if (!decoded(entry)) return;
         auto it = m_room.players.find(entry.actor);
         if (it == m_room.players.end()) return;
         it->second.nickname = entry.nickname;
@@ -479,7 +486,7 @@ void RoomClient::dispatchRoomMessage(const std::vector<uint8_t>& packet) {
     }
     case MsgType::Created: {
         proto::Instantiate created;
-        if (!proto::decode(data, size, created)) return bad();
+        if (!decoded(created)) return;
         LocalView& view = m_views[created.viewId];
         view.info.viewId = created.viewId;
         view.info.owner = created.owner;
@@ -493,7 +500,7 @@ void RoomClient::dispatchRoomMessage(const std::vector<uint8_t>& packet) {
     }
     case MsgType::Destroyed: {
         proto::Destroy destroyed;
-        if (!proto::decode(data, size, destroyed)) return bad();
+        if (!decoded(destroyed)) return;
         if (m_views.find(destroyed.viewId) == m_views.end()) return;
         viewDestroyed.raise(destroyed.viewId);
         m_views.erase(destroyed.viewId);
@@ -502,19 +509,17 @@ void RoomClient::dispatchRoomMessage(const std::vector<uint8_t>& packet) {
     }
     case MsgType::RpcEvent: {
         proto::Rpc call;
-        if (!proto::decode(data, size, call)) return bad();
-        onRpc(call);
+        if (decoded(call)) onRpc(call);
         return;
     }
     case MsgType::StreamEvent: {
         proto::Stream stream;
-        if (!proto::decode(data, size, stream)) return bad();
-        onStream(stream);
+        if (decoded(stream)) onStream(stream);
         return;
     }
     case MsgType::VoiceEvent: {
         proto::Voice voice;
-        if (!proto::decode(data, size, voice)) return bad();
+        if (!decoded(voice)) return;
         voiceReceived.raise(voice.sender, voice.frame);
         return;
     }

@@ -298,13 +298,11 @@ private:
     std::string m_region;
     std::string m_nickname = "Player";
     bool m_inLobbyBeforeRoom = false;
-    proto::MsgType m_pendingRoomOp = proto::MsgType::CreateRoom;
 
     // Clock: offset of the sample with the shortest round trip among the recent ones.
     double m_clockOffset = 0.0; // server time - local time, s
     double m_bestRoundTrip = 1e9;
     double m_smoothedRoundTrip = 0.0; // s
-    bool m_clockSynced = false;
     double m_nextTimeRequest = 0.0;
     double m_connectDeadline = 0.0; // local time, s
     int m_timeSamples = 0;

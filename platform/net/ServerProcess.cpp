@@ -1,6 +1,7 @@
 #include "platform/net/ServerProcess.h"
 
 #include "platform/core/Log.h"
+#include "platform/net/NetworkRegions.h"
 
 #include <cerrno>
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <poll.h>
 #include <sched.h>
+#include <sys/prctl.h>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,6 +46,22 @@ std::string ServerProcess::besideThisProgram(const std::string& name) {
     return (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + "/" + name;
 }
 
+std::unique_ptr<ServerProcess> ServerProcess::hostRegion(const std::string& regionCode) {
+    const NetworkRegion* region = NetworkRegions::instance().find(regionCode);
+    if (!region || region->port <= 0 || region->port > 65535) {
+        Log::error("[Net] No region '" + regionCode + "' with a port to host");
+        return nullptr;
+    }
+    Options options;
+    options.executable = besideThisProgram("roomserver");
+    options.bindAddress = "0.0.0.0";
+    options.port = static_cast<uint16_t>(region->port);
+    std::unique_ptr<ServerProcess> server = start(options);
+    if (server)
+        Log::info("[Net] Hosting region '" + regionCode + "': room server on port " + std::to_string(server->port()));
+    return server;
+}
+
 std::unique_ptr<ServerProcess> ServerProcess::start(const Options& options) {
     if (access(options.executable.c_str(), X_OK) != 0) {
         Log::error("[Net] No room server at '" + options.executable + "'");
@@ -64,6 +82,7 @@ std::unique_ptr<ServerProcess> ServerProcess::start(const Options& options) {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid < 0) {
         close(out[0]);
@@ -72,7 +91,10 @@ std::unique_ptr<ServerProcess> ServerProcess::start(const Options& options) {
         return nullptr;
     }
     if (pid == 0) {
-        // Child: only async-signal-safe calls until exec.
+        // Child: only async-signal-safe calls until exec. The server ends with its parent,
+        // so a test or game that dies leaves no server behind.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) _exit(1);
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
         close(out[1]);
@@ -148,9 +170,8 @@ bool ServerProcess::stop() {
     return m_exitedCleanly;
 }
 
-double ServerProcess::cpuSeconds() const {
-    if (m_pid <= 0) return 0.0;
-    std::ifstream stat("/proc/" + std::to_string(m_pid) + "/stat");
+double ServerProcess::cpuSecondsOf(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     const size_t close = text.rfind(')');
     if (close == std::string::npos) return 0.0;
@@ -159,8 +180,8 @@ double ServerProcess::cpuSeconds() const {
     unsigned long long utime = 0, stime = 0;
     // Fields after the name: state is the 3rd of the line; utime and stime are the 14th and 15th.
     for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14) utime = std::stoull(field);
-        if (i == 15) stime = std::stoull(field);
+        if (i == 14) utime = std::strtoull(field.c_str(), nullptr, 10);
+        if (i == 15) stime = std::strtoull(field.c_str(), nullptr, 10);
     }
     return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }

@@ -35,7 +35,13 @@ public:
     bool stop();
     const std::string& summary() const { return m_summary; }
     // User plus system processor time the server used so far, s.
-    double cpuSeconds() const;
+    double cpuSeconds() const { return m_pid > 0 ? cpuSecondsOf(m_pid) : 0.0; }
+    // The same for any process of this machine (0 when it is gone).
+    static double cpuSecondsOf(int pid);
+
+    // The roomserver beside the running program, on the port of that region of
+    // NetworkRegions, listening on every interface (a local game others join).
+    static std::unique_ptr<ServerProcess> hostRegion(const std::string& region);
 
     // An executable named `name` in the folder of the running program.
     static std::string besideThisProgram(const std::string& name);

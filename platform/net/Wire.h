@@ -148,9 +148,9 @@ bool serializeDouble(S& s, double& value) {
     return true;
 }
 
-// At most maxLength bytes (maxLength <= 65535).
-template <class S>
-bool serializeString(S& s, std::string& value, size_t maxLength) {
+// A string or byte block of at most maxLength bytes (maxLength <= 65535).
+template <class S, class Bytes>
+bool serializeBytes(S& s, Bytes& value, size_t maxLength) {
     uint32_t length = static_cast<uint32_t>(value.size());
     if constexpr (S::kWriting) {
         if (value.size() > maxLength) return false;
@@ -166,19 +166,13 @@ bool serializeString(S& s, std::string& value, size_t maxLength) {
 }
 
 template <class S>
+bool serializeString(S& s, std::string& value, size_t maxLength) {
+    return serializeBytes(s, value, maxLength);
+}
+
+template <class S>
 bool serializeBlock(S& s, std::vector<uint8_t>& value, size_t maxLength) {
-    uint32_t length = static_cast<uint32_t>(value.size());
-    if constexpr (S::kWriting) {
-        if (value.size() > maxLength) return false;
-    }
-    if (!wire::serializeRaw(s, length, 2)) return false;
-    if constexpr (S::kWriting) {
-        return s.bytes(value.data(), value.size());
-    } else {
-        if (length > maxLength || length > s.remaining()) return false;
-        value.resize(length);
-        return s.bytes(value.data(), length);
-    }
+    return serializeBytes(s, value, maxLength);
 }
 
 // A counted list of at most maxCount items, each through item(s, element).

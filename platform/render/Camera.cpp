@@ -47,8 +47,35 @@ Rect Camera::pixelRect() const {
 int Camera::pixelWidth() const { return static_cast<int>(std::lround(pixelRect().width)); }
 int Camera::pixelHeight() const { return static_cast<int>(std::lround(pixelRect().height)); }
 
+Camera::Camera() = default;
+Camera::~Camera() = default;
+
 RenderTexture* Camera::targetTexture() const { return m_target.get(); }
-void Camera::setTargetTexture(RenderTexture* texture) { m_target = texture; }
+
+void Camera::setTargetTexture(RenderTexture* texture) {
+    m_target = texture;
+    if (texture != m_ownedTarget.get()) m_ownedTarget.reset();
+}
+
+RenderTexture* Camera::createTargetTexture(int widthPx, int heightPx, int depthBits) {
+    if (widthPx < 1 || heightPx < 1) {
+        setTargetTexture(nullptr);
+        return nullptr;
+    }
+    m_ownedTarget = std::make_unique<RenderTexture>(widthPx, heightPx, depthBits);
+    m_ownedTarget->setName("Camera Target");
+    m_target = m_ownedTarget.get();
+    return m_ownedTarget.get();
+}
+
+Vec2 Camera::targetTextureSize() const {
+    const RenderTexture* t = m_target.get();
+    return t ? Vec2(static_cast<float>(t->width()), static_cast<float>(t->height())) : Vec2();
+}
+
+void Camera::setTargetTextureSize(Vec2 sizePx) {
+    createTargetTexture(static_cast<int>(std::lround(sizePx.x)), static_cast<int>(std::lround(sizePx.y)));
+}
 
 bool Camera::drawsLayer(int layer) const { return layer >= 0 && layer < 32 && (cullingMask & (1u << layer)) != 0; }
 
@@ -115,9 +142,11 @@ std::vector<Vec4> Camera::frustumPlanes() const {
     return planes;
 }
 
-bool Camera::isVisible(const Bounds& worldBounds) const {
+bool Camera::isVisible(const Bounds& worldBounds) const { return touches(frustumPlanes(), worldBounds); }
+
+bool Camera::touches(const std::vector<Vec4>& planes, const Bounds& worldBounds) {
     const Vec3 c = worldBounds.center, e = worldBounds.extents;
-    for (const Vec4& p : frustumPlanes()) {
+    for (const Vec4& p : planes) {
         const float distance = p.x * c.x + p.y * c.y + p.z * c.z + p.w;
         const float reach = std::fabs(p.x) * e.x + std::fabs(p.y) * e.y + std::fabs(p.z) * e.z;
         if (distance + reach < 0.0f) return false;
@@ -157,4 +186,5 @@ PLATFORM_REGISTER_COMPONENT(Camera, platform::Component) {
     t.field("backgroundColor", &Camera::backgroundColor);
     t.field("cullingMask", &Camera::cullingMask);
     t.field("depth", &Camera::depth);
+    t.property("targetTextureSize", &Camera::targetTextureSize, &Camera::setTargetTextureSize);
 }

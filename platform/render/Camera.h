@@ -13,6 +13,7 @@
 #include "platform/math/Rect.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace platform {
@@ -24,6 +25,9 @@ enum class CameraClearFlags { Skybox, SolidColor, Depth, Nothing };
 class Camera : public Component {
     PLATFORM_COMPONENT(Camera)
 public:
+    Camera();
+    ~Camera() override;
+
     static constexpr float kMinFieldOfView = 0.00001f; // degrees
     static constexpr float kMaxFieldOfView = 179.0f;   // degrees
     static constexpr const char* kMainCameraTag = "MainCamera";
@@ -52,7 +56,13 @@ public:
     int pixelWidth() const;
     int pixelHeight() const;
     RenderTexture* targetTexture() const;
+    // Refers to a texture someone else owns (nullptr: draw to the screen).
     void setTargetTexture(RenderTexture* texture);
+    // A target the camera makes and owns (data: "targetTextureSize": [w, h]);
+    // a size below 1 drops it.
+    RenderTexture* createTargetTexture(int widthPx, int heightPx, int depthBits = 24);
+    Vec2 targetTextureSize() const; // (0, 0) without a target
+    void setTargetTextureSize(Vec2 sizePx);
 
     // ---- drawing ----------------------------------------------------------
     CameraClearFlags clearFlags = CameraClearFlags::Skybox;
@@ -84,6 +94,8 @@ public:
     // dot(n, p) + d >= 0; and whether a world box touches that volume.
     std::vector<Vec4> frustumPlanes() const;
     bool isVisible(const Bounds& worldBounds) const;
+    // The same test against planes taken once (many boxes per frame).
+    static bool touches(const std::vector<Vec4>& planes, const Bounds& worldBounds);
 
     // ---- lookups ----------------------------------------------------------
     // The first enabled camera tagged "MainCamera" among the loaded scenes,
@@ -102,6 +114,7 @@ private:
     float m_far = 1000.0f;
     Rect m_rect{0, 0, 1, 1};
     Ref<RenderTexture> m_target;
+    std::unique_ptr<RenderTexture> m_ownedTarget;
 };
 
 } // namespace platform

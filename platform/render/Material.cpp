@@ -73,6 +73,15 @@ std::unique_ptr<Material> Material::instanceOf(const Material& source) {
 
 Material* Material::load(const std::string& name) { return Resources::load<Material>(name); }
 
+Material* Material::defaultMaterial() {
+    static Material* fallback = [] {
+        static Material m("Standard");
+        m.setName("Default-Material");
+        return &m;
+    }();
+    return fallback;
+}
+
 void Material::setShaderName(std::string shaderName) {
     if (!Shader::find(shaderName))
         Log::warning("Material '" + name() + "': unknown shader \"" + shaderName + "\"; drawn as Standard");
@@ -96,12 +105,16 @@ Value lookup(const Map& map, std::string_view key, Value fallback) {
 }
 } // namespace
 
+const Vec4* Material::shaderDefault(std::string_view propertyName, ShaderPropertyType type) const {
+    const Shader* s = shader();
+    const ShaderProperty* p = s ? s->property(propertyName) : nullptr;
+    return p && p->type == type ? &p->defaultValue : nullptr;
+}
+
 Color Material::getColor(std::string_view propertyName) const {
     if (auto it = m_colors.find(propertyName); it != m_colors.end()) return it->second;
-    if (const Shader* s = shader())
-        if (const ShaderProperty* p = s->property(propertyName); p && p->type == ShaderPropertyType::Color)
-            return Color(p->defaultValue.x, p->defaultValue.y, p->defaultValue.z, p->defaultValue.w);
-    return Color::clear();
+    const Vec4* d = shaderDefault(propertyName, ShaderPropertyType::Color);
+    return d ? Color(d->x, d->y, d->z, d->w) : Color::clear();
 }
 
 void Material::setColor(std::string_view propertyName, const Color& value) {
@@ -111,10 +124,8 @@ void Material::setColor(std::string_view propertyName, const Color& value) {
 
 float Material::getFloat(std::string_view propertyName) const {
     if (auto it = m_floats.find(propertyName); it != m_floats.end()) return it->second;
-    if (const Shader* s = shader())
-        if (const ShaderProperty* p = s->property(propertyName); p && p->type == ShaderPropertyType::Float)
-            return p->defaultValue.x;
-    return 0.0f;
+    const Vec4* d = shaderDefault(propertyName, ShaderPropertyType::Float);
+    return d ? d->x : 0.0f;
 }
 
 void Material::setFloat(std::string_view propertyName, float value) {
@@ -124,10 +135,8 @@ void Material::setFloat(std::string_view propertyName, float value) {
 
 Vec4 Material::getVector(std::string_view propertyName) const {
     if (auto it = m_vectors.find(propertyName); it != m_vectors.end()) return it->second;
-    if (const Shader* s = shader())
-        if (const ShaderProperty* p = s->property(propertyName); p && p->type == ShaderPropertyType::Vector)
-            return p->defaultValue;
-    return Vec4();
+    const Vec4* d = shaderDefault(propertyName, ShaderPropertyType::Vector);
+    return d ? *d : Vec4();
 }
 
 void Material::setVector(std::string_view propertyName, const Vec4& value) {

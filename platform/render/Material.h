@@ -51,6 +51,8 @@ public:
     // A material loaded by resource name (kept for the process); nullptr when
     // there is no such material.
     static Material* load(const std::string& name);
+    // White "Standard", kept for the process: what an empty slot draws with.
+    static Material* defaultMaterial();
 
     const std::string& shaderName() const { return m_shader; }
     void setShaderName(std::string shaderName);
@@ -103,6 +105,8 @@ public:
 private:
     void touch() { ++m_version; }
     void copyFrom(const Material& source);
+    // The shader's default for a property of that type, or nullptr.
+    const Vec4* shaderDefault(std::string_view propertyName, ShaderPropertyType type) const;
 
     std::string m_shader = "Standard";
     std::map<std::string, Color, std::less<>> m_colors;

@@ -53,35 +53,18 @@ void Mesh::setVertices(std::span<const Vec3> vertices) {
     touch();
 }
 
-void Mesh::setNormals(std::span<const Vec3> normals) {
-    if (!attributeFits(normals.size(), "normals")) return;
-    m_normals.assign(normals.begin(), normals.end());
+template <class T>
+void Mesh::setAttribute(std::vector<T>& attribute, std::span<const T> values, const char* what) {
+    if (!attributeFits(values.size(), what)) return;
+    attribute.assign(values.begin(), values.end());
     touch();
 }
 
-void Mesh::setTangents(std::span<const Vec4> tangents) {
-    if (!attributeFits(tangents.size(), "tangents")) return;
-    m_tangents.assign(tangents.begin(), tangents.end());
-    touch();
-}
-
-void Mesh::setColors(std::span<const Color> colors) {
-    if (!attributeFits(colors.size(), "colours")) return;
-    m_colors.assign(colors.begin(), colors.end());
-    touch();
-}
-
-void Mesh::setUV(std::span<const Vec2> uv) {
-    if (!attributeFits(uv.size(), "texture coordinates")) return;
-    m_uv.assign(uv.begin(), uv.end());
-    touch();
-}
-
-void Mesh::setUV2(std::span<const Vec2> uv) {
-    if (!attributeFits(uv.size(), "texture coordinates")) return;
-    m_uv2.assign(uv.begin(), uv.end());
-    touch();
-}
+void Mesh::setNormals(std::span<const Vec3> normals) { setAttribute(m_normals, normals, "normals"); }
+void Mesh::setTangents(std::span<const Vec4> tangents) { setAttribute(m_tangents, tangents, "tangents"); }
+void Mesh::setColors(std::span<const Color> colors) { setAttribute(m_colors, colors, "colours"); }
+void Mesh::setUV(std::span<const Vec2> uv) { setAttribute(m_uv, uv, "texture coordinates"); }
+void Mesh::setUV2(std::span<const Vec2> uv) { setAttribute(m_uv2, uv, "texture coordinates"); }
 
 void Mesh::setSubMeshCount(int count) {
     m_subMeshes.resize(static_cast<size_t>(std::max(1, count)));

@@ -169,6 +169,13 @@ Bounds ParticleSystem::bounds() const {
     return b;
 }
 
+std::string ParticleSystem::materialName() const {
+    const Material* m = material.get();
+    return m ? m->name() : std::string();
+}
+
+void ParticleSystem::setMaterialName(std::string name) { material = name.empty() ? nullptr : Material::load(name); }
+
 void ParticleSystem::onCreate() {
     if (main.playOnAwake) play();
 }
@@ -226,4 +233,5 @@ PLATFORM_REGISTER_COMPONENT(ParticleSystem, platform::Component) {
     t.field("overLifetime", &ParticleSystem::overLifetime);
     t.field("useAutoRandomSeed", &ParticleSystem::useAutoRandomSeed);
     t.field("randomSeed", &ParticleSystem::randomSeed);
+    t.property("material", &ParticleSystem::materialName, &ParticleSystem::setMaterialName);
 }

@@ -16,6 +16,7 @@
 #include "platform/render/Material.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -103,6 +104,9 @@ public:
     bool useAutoRandomSeed = true;
     uint32_t randomSeed = 0;
     Ref<Material> material; // drawn with; nullptr: the renderer's default particle material
+    // The material by resource name (data: "material": "SmokePuff"); "" for none.
+    std::string materialName() const;
+    void setMaterialName(std::string name);
 
     // ---- control ----------------------------------------------------------
     void play();

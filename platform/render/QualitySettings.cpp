@@ -23,41 +23,20 @@ namespace {
 
 constexpr const char* kDataName = "QualitySettings";
 
+// The same four levels as the shipped data file, for a build without it.
 std::vector<QualityLevel> builtInLevels() {
-    QualityLevel low;
-    low.name = "Low";
-    low.pixelLightCount = 0;
-    low.shadows = ShadowQuality::Disable;
-    low.shadowResolution = ShadowResolution::Low;
-    low.shadowDistance = 15.0f;
-    low.shadowCascades = 1;
-    low.lodBias = 0.4f;
-    low.globalTextureMipmapLimit = 1;
-    QualityLevel medium = low;
-    medium.name = "Medium";
-    medium.pixelLightCount = 1;
-    medium.shadows = ShadowQuality::HardOnly;
-    medium.shadowDistance = 20.0f;
-    medium.lodBias = 0.7f;
-    medium.globalTextureMipmapLimit = 0;
-    QualityLevel high = medium;
-    high.name = "High";
-    high.pixelLightCount = 2;
-    high.shadows = ShadowQuality::All;
-    high.shadowResolution = ShadowResolution::Medium;
-    high.shadowDistance = 40.0f;
-    high.shadowCascades = 2;
-    high.lodBias = 1.0f;
-    high.antiAliasing = 2;
-    QualityLevel ultra = high;
-    ultra.name = "Ultra";
-    ultra.pixelLightCount = 4;
-    ultra.shadowResolution = ShadowResolution::High;
-    ultra.shadowDistance = 150.0f;
-    ultra.shadowCascades = 4;
-    ultra.lodBias = 2.0f;
-    ultra.antiAliasing = 4;
-    return {low, medium, high, ultra};
+    using SQ = ShadowQuality;
+    using SR = ShadowResolution;
+    return {
+        {.name = "Low", .pixelLightCount = 0, .shadows = SQ::Disable, .shadowResolution = SR::Low, .shadowDistance = 15.0f,
+         .shadowCascades = 1, .antiAliasing = 0, .lodBias = 0.4f, .globalTextureMipmapLimit = 1},
+        {.name = "Medium", .pixelLightCount = 1, .shadows = SQ::HardOnly, .shadowResolution = SR::Low, .shadowDistance = 20.0f,
+         .shadowCascades = 1, .antiAliasing = 0, .lodBias = 0.7f, .globalTextureMipmapLimit = 0},
+        {.name = "High", .pixelLightCount = 2, .shadows = SQ::All, .shadowResolution = SR::Medium, .shadowDistance = 40.0f,
+         .shadowCascades = 2, .antiAliasing = 2, .lodBias = 1.0f, .globalTextureMipmapLimit = 0},
+        {.name = "Ultra", .pixelLightCount = 4, .shadows = SQ::All, .shadowResolution = SR::High, .shadowDistance = 150.0f,
+         .shadowCascades = 4, .antiAliasing = 4, .lodBias = 2.0f, .globalTextureMipmapLimit = 0},
+    };
 }
 
 struct State {

@@ -23,7 +23,8 @@ enum class ShadowCastingMode { Off, On, TwoSided, ShadowsOnly };
 // renderer made and owns. Copying a renderer (instantiate) gives the copy its
 // own instances of the source's instances.
 struct MaterialSlots {
-    std::vector<Ref<Material>> shared;                // per slot; may point at an owned instance
+    std::vector<Ref<Material>> shared;                // per slot; may point at an owned instance; an empty
+                                                      // slot draws with Material::defaultMaterial()
     std::vector<std::unique_ptr<Material>> instances; // per slot, null until made
 
     MaterialSlots() = default;

@@ -5,8 +5,10 @@
 #include "platform/core/Runtime.h"
 #include "platform/render/Render.h"
 #include "platform/render/RenderSurface.h"
-#include "platform/render/detail/TextGeometry.h"
 #include "platform/render/gl/GlBackend.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/UIDrawList.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,9 +19,10 @@ namespace {
 
 constexpr int kMaxSubMeshes = 255;          // per mesh key range
 constexpr uint64_t kGeneratedKeys = 1ull << 63; // keys of geometry the renderer builds itself
+constexpr uint64_t kContentKeys = 1ull << 62;   // keys of meshes by content hash
 constexpr int kTransparentFromQueue = 2500; // render queues at or above blend
 constexpr int kDefaultFontPx = 13;          // TextMesh font size 0
-constexpr float kCapToLine = 0.7f;          // capital height / line height of the text font
+constexpr float kMinRasterPx = 48.0f;       // glyphs are rasterised at least this large, then scaled
 constexpr Color kDefaultParticleColor{1, 1, 1, 1};
 
 gl::ResourceKey meshKey(const Mesh& mesh, int subMesh) {
@@ -37,11 +40,6 @@ int shadowPixels(ShadowResolution r) {
     return 1024;
 }
 
-bool unlitShader(const std::string& name) {
-    return name.rfind("Unlit", 0) == 0 || name == "Sprite" || name == "Text" || name == "Particles" ||
-           name == "Skidmark";
-}
-
 float dot3(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 Vec3 transformPoint(const Mat4& m, const Vec3& p) {
@@ -56,6 +54,15 @@ void anchorFractions(TextAnchor a, float* x, float* y) {
     *y = static_cast<float>(i / 3) * 0.5f;
 }
 
+TextAnchor lineAlignment(TextAlignment a) {
+    switch (a) {
+    case TextAlignment::Left: return TextAnchor::UpperLeft;
+    case TextAlignment::Center: return TextAnchor::UpperCenter;
+    case TextAlignment::Right: return TextAnchor::UpperRight;
+    }
+    return TextAnchor::UpperLeft;
+}
+
 } // namespace
 
 struct SceneRenderer::Impl {
@@ -63,11 +70,13 @@ struct SceneRenderer::Impl {
     std::unique_ptr<Mesh> spriteQuad;
     std::vector<uint32_t> indexScratch;
 
-    // Text layouts by text mesh, rebuilt when its version changes.
+    // Text layouts by text mesh, rebuilt when its version or the atlas changes.
     struct TextEntry {
         Ref<TextMesh> owner;
         uint64_t version = 0;
+        uint64_t atlasVersion = 0;
         gl::ResourceKey key = 0;
+        float metresPerPixel = 0.0f; // layout pixels to the object's units
     };
     std::unordered_map<uint64_t, TextEntry> texts;
     std::unordered_map<uint64_t, gl::ResourceKey> particleKeys;
@@ -75,25 +84,95 @@ struct SceneRenderer::Impl {
     uint64_t nextGenerated = 1;
     uint64_t particleVersion = 0;
 
+    ui::UIDrawList overlay;
+    std::vector<gl::OverlayVertex> overlayVertices;
+    std::vector<gl::OverlayCommand> overlayCommands;
+
+    // The interface canvases, one more pass over the cameras' picture.
+    void drawOverlay(RenderSurface& surface) {
+        ui::Canvas::buildAll(overlay);
+        if (overlay.empty()) return;
+        overlayVertices.resize(overlay.vertices.size());
+        for (size_t i = 0; i < overlay.vertices.size(); ++i) {
+            const ui::UIVertex& v = overlay.vertices[i];
+            gl::OverlayVertex& o = overlayVertices[i];
+            o.x = v.position.x;
+            o.y = v.position.y;
+            o.u = v.uv.x;
+            o.v = v.uv.y;
+            o.rgba[0] = v.color.r;
+            o.rgba[1] = v.color.g;
+            o.rgba[2] = v.color.b;
+            o.rgba[3] = v.color.a;
+        }
+        overlayCommands.clear();
+        for (const ui::UIDrawCommand& c : overlay.commands) {
+            gl::OverlayCommand o;
+            // The backend only reads the pixels; the list hands out const textures.
+            o.texture = textureFor(const_cast<Texture2D*>(c.texture));
+            o.firstIndex = c.firstIndex;
+            o.indexCount = c.indexCount;
+            o.clipped = c.clipped;
+            if (c.clipped) {
+                o.scissor[0] = static_cast<int>(std::floor(c.scissor.x));
+                o.scissor[1] = static_cast<int>(std::floor(c.scissor.y));
+                o.scissor[2] = static_cast<int>(std::ceil(c.scissor.xMax())) - o.scissor[0];
+                o.scissor[3] = static_cast<int>(std::ceil(c.scissor.yMax())) - o.scissor[1];
+            }
+            overlayCommands.push_back(o);
+        }
+        backend.drawOverlay(surface, overlayVertices, overlay.indices, overlayCommands);
+    }
+
     gl::ResourceKey generatedKey() { return kGeneratedKeys | (nextGenerated++ << 8); }
 
-    void uploadMesh(const Mesh& mesh) {
-        const int subMeshes = std::min(std::max(mesh.subMeshCount(), 1), kMaxSubMeshes);
-        for (int sub = 0; sub < subMeshes; ++sub) {
-            const gl::ResourceKey key = meshKey(mesh, sub);
-            if (backend.meshCurrent(key, mesh.version())) continue;
-            const std::vector<int>& tris = mesh.triangles(sub);
-            indexScratch.assign(tris.begin(), tris.end()); // negative indices wrap past the vertices: dropped
-            gl::MeshArrays a;
-            a.positions = mesh.vertices().data();
-            a.vertexCount = mesh.vertices().size();
-            if (mesh.normals().size() == a.vertexCount) a.normals = mesh.normals().data();
-            if (mesh.uv().size() == a.vertexCount) a.uvs = mesh.uv().data();
-            if (mesh.colors().size() == a.vertexCount) a.colors = mesh.colors().data();
-            a.indices = indexScratch.data();
-            a.indexCount = indexScratch.size();
-            backend.updateMesh(key, mesh.version(), a);
-        }
+    // GPU meshes by content: copies of one mesh (every car built from the
+    // same data owns its own) share one upload and one batch. A sub-mesh's
+    // key is looked up again only when its mesh's version changes.
+    struct SubMeshEntry {
+        Ref<Mesh> mesh; // to forget meshes that are gone
+        uint64_t version = 0;
+        gl::ResourceKey content = 0;
+    };
+    std::unordered_map<gl::ResourceKey, SubMeshEntry> contentOf;
+
+    static uint64_t hashBytes(uint64_t h, const void* data, size_t bytes) {
+        const auto* p = static_cast<const uint8_t*>(data);
+        for (size_t i = 0; i < bytes; ++i) h = (h ^ p[i]) * 1099511628211ull; // FNV-1a
+        return h;
+    }
+    template <class T>
+    static uint64_t hashVector(uint64_t h, const std::vector<T>& v) {
+        const uint64_t count = v.size();
+        h = hashBytes(h, &count, sizeof count);
+        return v.empty() ? h : hashBytes(h, v.data(), v.size() * sizeof(T));
+    }
+
+    gl::ResourceKey meshFor(const Mesh& mesh, int sub) {
+        SubMeshEntry& e = contentOf[meshKey(mesh, sub)];
+        if (e.content && e.version == mesh.version() && backend.meshCurrent(e.content, 1)) return e.content;
+        const std::vector<int>& tris = mesh.triangles(sub);
+        uint64_t h = 14695981039346656037ull;
+        h = hashVector(h, mesh.vertices());
+        h = hashVector(h, mesh.normals());
+        h = hashVector(h, mesh.uv());
+        h = hashVector(h, mesh.colors());
+        h = hashVector(h, tris);
+        e.mesh = Ref<Mesh>(const_cast<Mesh*>(&mesh));
+        e.version = mesh.version();
+        e.content = kContentKeys | (h & ~kGeneratedKeys & ~kContentKeys);
+        if (backend.meshCurrent(e.content, 1)) return e.content; // a copy uploaded it already
+        indexScratch.assign(tris.begin(), tris.end()); // negative indices wrap past the vertices: dropped
+        gl::MeshArrays a;
+        a.positions = mesh.vertices().data();
+        a.vertexCount = mesh.vertices().size();
+        if (mesh.normals().size() == a.vertexCount) a.normals = mesh.normals().data();
+        if (mesh.uv().size() == a.vertexCount) a.uvs = mesh.uv().data();
+        if (mesh.colors().size() == a.vertexCount) a.colors = mesh.colors().data();
+        a.indices = indexScratch.data();
+        a.indexCount = indexScratch.size();
+        backend.updateMesh(e.content, 1, a); // content never changes under its key
+        return e.content;
     }
 
     // Texture2D uploaded, RenderTexture looked up; 0 for none.
@@ -112,20 +191,24 @@ struct SceneRenderer::Impl {
         return key;
     }
 
+    // The shader's roles name the properties: "_Color" or "_DiffuseColor"
+    // tints, its main texture is sampled, its emission is added.
     gl::MaterialState materialState(const Material* material) {
         gl::MaterialState s;
         if (!material) return s;
-        s.color = material->getColor("_Color");
-        if (material->hasProperty("_EmissionColor")) s.emission = material->getColor("_EmissionColor");
-        if (Texture* tex = material->mainTexture()) {
-            s.texture = textureFor(tex);
-            const Vec2 scale = material->getTextureScale("_MainTex");
-            const Vec2 offset = material->getTextureOffset("_MainTex");
-            s.uvTransform = Vec4(scale.x, scale.y, offset.x, offset.y);
-        }
         const Shader* shader = material->shader();
-        s.transparent = material->renderQueue() >= kTransparentFromQueue || (shader && shader->transparent);
-        s.lit = !unlitShader(material->shaderName());
+        if (!shader) shader = &Shader::standard(); // unknown shaders draw as the standard one
+        if (!shader->colorProperty.empty()) s.color = material->getColor(shader->colorProperty);
+        if (!shader->emissionProperty.empty()) s.emission = material->getColor(shader->emissionProperty);
+        if (!shader->mainTextureProperty.empty())
+            if (Texture* tex = material->getTexture(shader->mainTextureProperty)) {
+                s.texture = textureFor(tex);
+                const Vec2 scale = material->getTextureScale(shader->mainTextureProperty);
+                const Vec2 offset = material->getTextureOffset(shader->mainTextureProperty);
+                s.uvTransform = Vec4(scale.x, scale.y, offset.x, offset.y);
+            }
+        s.transparent = material->renderQueue() >= kTransparentFromQueue || shader->transparent;
+        s.lit = shader->lit;
         return s;
     }
 
@@ -134,14 +217,13 @@ struct SceneRenderer::Impl {
         for (MeshRenderer* r : RenderWorld::visibleMeshRenderers(list, camera)) {
             Mesh* mesh = r->mesh();
             if (!mesh || mesh->vertexCount() == 0) continue;
-            uploadMesh(*mesh);
             const std::vector<Material*> materials = r->sharedMaterials();
             const Mat4& model = r->object().localToWorldMatrix();
             const float depth = dot3(r->bounds().center - eye, forward);
             const int subMeshes = std::min(std::max(mesh->subMeshCount(), 1), kMaxSubMeshes);
             for (int sub = 0; sub < subMeshes; ++sub) {
                 gl::DrawItem d;
-                d.mesh = meshKey(*mesh, sub);
+                d.mesh = meshFor(*mesh, sub);
                 const Material* mat =
                     materials.empty() ? nullptr : materials[static_cast<size_t>(std::min<int>(sub, static_cast<int>(materials.size()) - 1))];
                 d.material = materialState(mat);
@@ -160,14 +242,14 @@ struct SceneRenderer::Impl {
         const std::vector<SpriteRenderer*> sprites = RenderWorld::visibleSprites(list, camera);
         if (sprites.empty()) return;
         if (!spriteQuad) spriteQuad = Mesh::quad(Vec2(1, 1));
-        uploadMesh(*spriteQuad);
+        const gl::ResourceKey quadKey = meshFor(*spriteQuad, 0);
         for (SpriteRenderer* s : sprites) {
             const Vec2 size = s->sprite.size();
             const Vec2 pivot = s->sprite.pivot;
             const Mat4 local = Mat4::translate(Vec3((0.5f - pivot.x) * size.x, (0.5f - pivot.y) * size.y, 0)) *
                                Mat4::scale(Vec3(size.x * (s->flipX ? -1.0f : 1.0f), size.y * (s->flipY ? -1.0f : 1.0f), 1));
             gl::DrawItem d;
-            d.mesh = meshKey(*spriteQuad, 0);
+            d.mesh = quadKey;
             d.material = materialState(s->sharedMaterial());
             d.material.color = d.material.color * s->color;
             if (Texture2D* tex = s->sprite.texture.get()) {
@@ -192,37 +274,70 @@ struct SceneRenderer::Impl {
         }
     }
 
+    // Glyph quads of the shared TrueType font in the object's x-y plane,
+    // readable from -z; characterSize metres per 10 font pixels.
     void collectTexts(const RenderList& list, const Camera& camera, const Vec3& eye, const Vec3& forward,
                       std::vector<gl::DrawItem>& items) {
-        for (TextMesh* t : RenderWorld::visibleTextMeshes(list, camera)) {
+        const std::vector<TextMesh*> visible = RenderWorld::visibleTextMeshes(list, camera);
+        if (visible.empty()) return;
+        ui::Font* font = ui::Font::builtin();
+        if (!font) return; // logged by the font
+        for (TextMesh* t : visible) {
             TextEntry& e = texts[t->instanceId()];
             if (!e.key) e.key = generatedKey();
-            if (e.owner.get() != t || e.version != t->version() || !backend.meshCurrent(e.key, e.version)) {
+            const uint64_t atlasBefore = font->atlas() ? font->atlas()->version() : 0;
+            if (e.owner.get() != t || e.version != t->version() || e.atlasVersion != atlasBefore ||
+                !backend.meshCurrent(e.key, e.version)) {
                 e.owner = Ref<TextMesh>(t);
                 e.version = t->version();
-                float ax = 0, ay = 0;
-                anchorFractions(t->anchor(), &ax, &ay);
-                const detail::TextGeometry g = detail::layoutText(t->text(), ax, ay);
-                gl::MeshArrays a;
-                a.positions = g.positions.data();
-                a.vertexCount = g.positions.size();
-                a.indices = g.indices.data();
-                a.indexCount = g.indices.size();
-                backend.updateMesh(e.key, e.version, a);
+                buildText(*font, *t, e);
             }
-            const float fontPx = static_cast<float>(t->fontSize() > 0 ? t->fontSize() : kDefaultFontPx);
-            const float capHeight = t->characterSize() * fontPx / 10.0f * kCapToLine; // m
             gl::DrawItem d;
             d.mesh = e.key;
             d.material.color = t->color();
+            d.material.texture = textureFor(const_cast<Texture2D*>(font->atlas()));
             d.material.lit = false;
             d.material.transparent = true;
             d.material.castsShadows = false;
             d.material.doubleSided = true;
-            d.model = t->object().localToWorldMatrix() * Mat4::scale(Vec3(capHeight, capHeight, capHeight));
+            d.model = t->object().localToWorldMatrix() * Mat4::scale(Vec3(e.metresPerPixel, e.metresPerPixel, 1));
             d.viewDepth = dot3(t->object().position() - eye, forward);
             items.push_back(d);
         }
+    }
+
+    void buildText(ui::Font& font, const TextMesh& t, TextEntry& e) {
+        const float fontPx = static_cast<float>(t.fontSize() > 0 ? t.fontSize() : kDefaultFontPx);
+        ui::TextSettings settings;
+        settings.fontSize = std::max(fontPx, kMinRasterPx);
+        settings.lineSpacing = t.lineSpacing();
+        settings.alignment = lineAlignment(t.alignment());
+        settings.boxWidth = font.measure(t.text(), settings.fontSize);
+        const ui::TextLayout layout = font.layout(t.text(), settings);
+        e.atlasVersion = font.atlas() ? font.atlas()->version() : 0; // the layout may have added glyphs
+        e.metresPerPixel = t.characterSize() / 10.0f * fontPx / settings.fontSize;
+        float ax = 0, ay = 0;
+        anchorFractions(t.anchor(), &ax, &ay);
+        const Vec2 shift(-ax * layout.width, ay * layout.height); // layout origin: top-left, y up
+        std::vector<Vec3> positions;
+        std::vector<Vec2> uvs;
+        std::vector<uint32_t> indices;
+        for (const ui::GlyphQuad& g : layout.glyphs) {
+            const uint32_t base = static_cast<uint32_t>(positions.size());
+            const Vec2 lo = g.min + shift, hi = g.max + shift;
+            positions.insert(positions.end(), {Vec3(lo.x, hi.y, 0), Vec3(hi.x, hi.y, 0), Vec3(hi.x, lo.y, 0),
+                                               Vec3(lo.x, lo.y, 0)});
+            uvs.insert(uvs.end(), {Vec2(g.uvMin.x, g.uvMax.y), g.uvMax, Vec2(g.uvMax.x, g.uvMin.y), g.uvMin});
+            // Top-left, top-right, bottom-right: clockwise seen from -z.
+            indices.insert(indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+        }
+        gl::MeshArrays a;
+        a.positions = positions.data();
+        a.uvs = uvs.data();
+        a.vertexCount = positions.size();
+        a.indices = indices.data();
+        a.indexCount = indices.size();
+        backend.updateMesh(e.key, e.version, a);
     }
 
     // Camera-facing quads, rebuilt for every view.
@@ -306,7 +421,8 @@ struct SceneRenderer::Impl {
         return out;
     }
 
-    // Frees the GPU side of render textures released or destroyed.
+    // Frees the GPU side of render textures released or destroyed, and
+    // forgets text meshes and meshes that are gone.
     void releaseStaleTargets() {
         for (auto it = targets.begin(); it != targets.end();) {
             RenderTexture* rt = it->second.get();
@@ -319,6 +435,8 @@ struct SceneRenderer::Impl {
         }
         for (auto it = texts.begin(); it != texts.end();)
             it = it->second.owner.missing() ? texts.erase(it) : std::next(it);
+        for (auto it = contentOf.begin(); it != contentOf.end();)
+            it = it->second.mesh.missing() ? contentOf.erase(it) : std::next(it);
     }
 };
 
@@ -396,6 +514,7 @@ void SceneRenderer::render(Runtime& runtime, RenderSurface& surface) {
         items.clear();
         backend.drawView(surface, view, items, {});
     }
+    if (&runtime == Runtime::currentOrNull()) m->drawOverlay(surface); // canvases live in the current runtime
     backend.endFrame();
     m_stats.drawCalls = backend.stats().drawCalls;
     m_stats.cameras = static_cast<int>(cameras.size());

@@ -7,13 +7,14 @@
 // with material slot i), sprites, 3D text and particles, lit by the scene's
 // lights, with the sun's shadow map at the quality level's shadow settings;
 // opaque batched by mesh and material, then transparent back to front.
-// Screen size (Screen::setSize) follows the surface.
+// Then the interface canvases' draw list as a screen-space overlay. Screen
+// size (Screen::setSize) follows the surface.
 //
-// Material mapping: "_Color" and the mesh's vertex colours tint, "_MainTex"
-// (a Texture2D or a RenderTexture, with its scale and offset) is sampled,
-// "_EmissionColor" is added after lighting; the shaders "Unlit*", "Sprite",
-// "Text" and "Particles" ignore lights; render queue 2500 and above, or a
-// transparent shader, blends.
+// Material mapping, by the shader's property roles: its colour ("_Color",
+// "_BaseColor", "_DiffuseColor") and the mesh's vertex colours tint, its main
+// texture (a Texture2D or a RenderTexture, with its scale and offset) is
+// sampled, its emission is added after lighting; unlit shaders ignore
+// lights; render queue 2500 and above, or a transparent shader, blends.
 
 #include "platform/math/Color.h"
 #include "platform/render/Image.h"

@@ -26,10 +26,19 @@ struct Shader {
     std::string name;
     std::vector<ShaderProperty> properties;
     bool transparent = false; // drawn after the opaque queue, blended
+    // Which properties play the common roles, so one lit program can draw
+    // every shader ("" where the shader has none).
+    std::string colorProperty;      // albedo colour, multiplies the main texture
+    std::string mainTextureProperty;
+    std::string metallicProperty;   // 0..1
+    std::string smoothnessProperty; // 0..1
+    std::string emissionProperty;   // HDR colour added to the lit result
+    bool lit = true;                // false: colour × texture only
 
     const ShaderProperty* property(std::string_view propertyName) const;
-    // A built-in shader by name: "Standard", "Lit", "Unlit", "Unlit/Transparent",
-    // "Particles", "Sprite", "Text", "Skidmark", "WheelBlur"; nullptr otherwise.
+    // A built-in shader by name: "Standard", "Lit", "CarPaint", "Unlit",
+    // "Unlit/Transparent", "Particles", "Sprite", "Text", "Skidmark",
+    // "WheelBlur"; nullptr otherwise.
     static const Shader* find(std::string_view shaderName);
     static const Shader& standard();
 };

@@ -4,39 +4,22 @@
 
 namespace platform {
 
-void TextMesh::setText(std::string text) {
-    if (text == m_text) return;
-    m_text = std::move(text);
-    ++m_version;
+// Every change bumps the version so a cached layout is rebuilt.
+template <class T>
+static void change(T& member, T value, uint64_t& version) {
+    if (member == value) return;
+    member = std::move(value);
+    ++version;
 }
-void TextMesh::setFontSize(int px) {
-    m_fontSize = px < 0 ? 0 : px;
-    ++m_version;
-}
-void TextMesh::setCharacterSize(float size) {
-    m_characterSize = size;
-    ++m_version;
-}
-void TextMesh::setAnchor(TextAnchor anchor) {
-    m_anchor = anchor;
-    ++m_version;
-}
-void TextMesh::setAlignment(TextAlignment alignment) {
-    m_alignment = alignment;
-    ++m_version;
-}
-void TextMesh::setColor(Color color) {
-    m_color = color;
-    ++m_version;
-}
-void TextMesh::setLineSpacing(float spacing) {
-    m_lineSpacing = spacing;
-    ++m_version;
-}
-void TextMesh::setFontName(std::string name) {
-    m_fontName = std::move(name);
-    ++m_version;
-}
+
+void TextMesh::setText(std::string text) { change(m_text, std::move(text), m_version); }
+void TextMesh::setFontSize(int px) { change(m_fontSize, px < 0 ? 0 : px, m_version); }
+void TextMesh::setCharacterSize(float size) { change(m_characterSize, size, m_version); }
+void TextMesh::setAnchor(TextAnchor anchor) { change(m_anchor, anchor, m_version); }
+void TextMesh::setAlignment(TextAlignment alignment) { change(m_alignment, alignment, m_version); }
+void TextMesh::setColor(Color color) { change(m_color, color, m_version); }
+void TextMesh::setLineSpacing(float spacing) { change(m_lineSpacing, spacing, m_version); }
+void TextMesh::setFontName(std::string name) { change(m_fontName, std::move(name), m_version); }
 
 } // namespace platform
 

@@ -10,11 +10,13 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 namespace platform::ui {
 
 namespace {
-constexpr const char* kBuiltinFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kFontFolder = "/usr/share/fonts/truetype/dejavu/";
+constexpr const char* kBuiltinFontName = "DejaVuSans";
 constexpr int kGlyphPadding = 1;   // empty texels around each glyph, against bleeding
 constexpr int kMaxPixelSize = 256; // larger sizes are rasterised at this size and scaled
 } // namespace
@@ -61,9 +63,17 @@ std::unique_ptr<Font> Font::load(const std::string& path) {
     return font;
 }
 
-Font* Font::builtin() {
-    static std::unique_ptr<Font> font = load(kBuiltinFontPath);
-    return font.get();
+Font* Font::builtin() { return named(""); }
+
+Font* Font::named(std::string_view name) {
+    static std::map<std::string, std::unique_ptr<Font>, std::less<>> fonts; // nullptr: failed once
+    const std::string key(name.empty() ? kBuiltinFontName : name);
+    if (auto it = fonts.find(key); it != fonts.end()) return it->second.get();
+    if (key.find_first_of("/\\") != std::string::npos || key.find("..") != std::string::npos) {
+        Log::error("Font: refusing font name " + key);
+        return nullptr;
+    }
+    return (fonts[key] = load(std::string(kFontFolder) + key + ".ttf")).get();
 }
 
 float Font::ascent(float fontSize) const { return m_face->ascent * m_face->emScale * fontSize; }

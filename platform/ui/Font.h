@@ -72,6 +72,10 @@ public:
     // DejaVu Sans from the system fonts, loaded on first use and kept for the
     // process; nullptr (logged once) when the file is missing.
     static Font* builtin();
+    // A system TrueType font by file name without extension ("DejaVuSans-Bold"),
+    // loaded once and kept for the process; "" is the built-in font. nullptr
+    // (logged) when there is none; names with path separators are refused.
+    static Font* named(std::string_view name);
 
     const std::string& path() const { return m_path; }
 

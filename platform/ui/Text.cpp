@@ -9,6 +9,11 @@ namespace {
 constexpr float kFitSlack = 0.01f; // pixels a line may overhang the box and still count as fitting
 }
 
+void Text::setFontName(const std::string& name) {
+    m_fontName = name;
+    font = name.empty() ? nullptr : Font::named(name);
+}
+
 Font* Text::resolvedFont() const { return font ? font : Font::builtin(); }
 
 TextSettings Text::settingsFor(const Rect& rect, float scale) const {
@@ -72,6 +77,7 @@ PLATFORM_REGISTER_ENUM(Text::HorizontalOverflow, "Wrap", "Overflow");
 PLATFORM_REGISTER_ENUM(Text::VerticalOverflow, "Truncate", "Overflow");
 PLATFORM_REGISTER_COMPONENT(Text, Graphic) {
     t.field("text", &Text::text);
+    t.property("font", &Text::fontName, &Text::setFontName);
     t.field("fontSize", &Text::fontSize);
     t.field("lineSpacing", &Text::lineSpacing);
     t.field("alignment", &Text::alignment);

@@ -17,12 +17,17 @@ public:
     enum class VerticalOverflow { Truncate, Overflow };
 
     static constexpr Color kDefaultColor{0.196f, 0.196f, 0.196f, 1.0f};
+    static constexpr float kDefaultFontSize = 14; // canvas units per em
 
     Text() { color = kDefaultColor; }
 
     std::string text;
     Font* font = nullptr; // nullptr: Font::builtin(); fonts live for the process
-    float fontSize = 14;  // canvas units per em
+
+    // Data files name the font ("DejaVuSans-Bold"); "" is the built-in one.
+    std::string fontName() const { return font ? m_fontName : std::string(); }
+    void setFontName(const std::string& name);
+    float fontSize = kDefaultFontSize; // canvas units per em
     float lineSpacing = 1;
     TextAnchor alignment = TextAnchor::UpperLeft;
     HorizontalOverflow horizontalOverflow = HorizontalOverflow::Wrap;
@@ -39,6 +44,7 @@ public:
     void populate(UIDrawList& list, const GraphicContext& ctx) override;
 
 private:
+    std::string m_fontName;
     TextSettings settingsFor(const Rect& rect, float scale) const;
 };
 

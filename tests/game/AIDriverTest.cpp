@@ -126,17 +126,18 @@ TEST_F(AIDriverTest, NoPathMeansStandingOnTheBrake) {
 }
 
 TEST_F(AIDriverTest, AHeldBackCarDoesNotFloorItWhenReleased) {
+    // The integral term alone.
+    ai->kp = 0.0f;
     ai->ki = 0.01f;
     ai->roadGrip = gripFor(50.0f);
     // A minute at a standstill, 50 km/h short of the target.
     for (int i = 0; i < 3000; ++i) controlsAt(0.0f);
-    // Released at the target speed: only the integral term is left.
-    const VEKO_Inputs& in = controlsAt(50.0f);
+    // Released just under the target: what the minute built up is bounded.
+    const VEKO_Inputs& in = controlsAt(49.5f);
     EXPECT_LE(in.throttleInput, VEKO_AI::kIntegralShare + 1e-4f);
     EXPECT_GT(in.throttleInput, 0.0f) << "the bound keeps some memory of the error";
     // A little over the target the car lifts off at once.
-    for (int i = 0; i < 50; ++i) controlsAt(55.0f);
-    EXPECT_EQ(ai->inputs->throttleInput, 0.0f);
+    EXPECT_EQ(controlsAt(55.0f).throttleInput, 0.0f);
 }
 
 TEST_F(AIDriverTest, FollowerHoldsItsBrakeWithinFiveMetresOfItsPoint) {

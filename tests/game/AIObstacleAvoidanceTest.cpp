@@ -65,6 +65,14 @@ TEST_F(AIObstacleAvoidanceTest, BulkToTheRightSteersLeftUnlessTheLeftIsBlocked) 
     EXPECT_GT(avoidance->SteeringFrom(a, 10.0f), 0.0f);
 }
 
+TEST_F(AIObstacleAvoidanceTest, RaysFromTheCarsOriginLookPastItsOwnBody) {
+    // Aimed up through the car's own bonnet at a point ahead: nothing else is there.
+    const Vec3 up = (car->object().forward() * 4.0f + Vec3(0, 1.0f, 0)).normalized();
+    EXPECT_FLOAT_EQ(avoidance->Clearance(p, up, 10.0f), 10.0f);
+    obstacle("Ahead", p + Vec3(0, 2.0f, 8.0f), Vec3(4, 4, 1));
+    EXPECT_LT(avoidance->Clearance(p, up, 10.0f), 10.0f);
+}
+
 TEST_F(AIObstacleAvoidanceTest, OnlyObstaclesAheadEnterThePool) {
     obstacle("Behind", p + Vec3(0, 0.5f, -6), Vec3(1, 1, 1));
     obstacle("Ahead", p + Vec3(0, 0.5f, 6), Vec3(1, 1, 1));

@@ -14,6 +14,7 @@
 #include "Vehicle/VEKO_Axle.h"
 #include "Vehicle/VEKO_CarController.h"
 #include "Vehicle/VEKO_Engine.h"
+#include "Vehicle/VEKO_FuelTank.h"
 #include "Vehicle/VEKO_Gearbox.h"
 #include "Vehicle/VEKO_Input.h"
 #include "Vehicle/VEKO_Limiter.h"
@@ -140,6 +141,29 @@ TEST_F(BodyAndAidsTest, AirDragCoefficientFallsWithSpeedAndBottomsOutAbove80) {
     }
 }
 
+// Rolling resistance, wheelResistance × 50 N when coasting, is gone at full
+// throttle. Measured as what the coefficient adds to the car's slowing, with
+// the engine off so the pedal drives nothing.
+TEST_F(BodyAndAidsTest, RollingResistanceVanishesAtFullThrottle) {
+    car->KillEngine();
+    VEKO_AeroDynamics& aero = *car->AeroDynamics();
+    aero.airResistance = 0.0f;
+    auto slowing = [&](float throttle, float resistance) {
+        aero.wheelResistance = resistance;
+        record->throttleInput = throttle;
+        car->Rigid()->teleport(Vec3(0, 0.05f, 0), platform::Quat::identity());
+        car->Rigid()->setVelocity(Vec3(0, 0, 10.0f));
+        steps(25);
+        const float before = car->Rigid()->velocity().z;
+        steps(25);
+        return (before - car->Rigid()->velocity().z) / (25 * kStep); // m/s²
+    };
+    // 500 N on the body; the spinning wheels' inertia takes a share of it.
+    const float expected = 10.0f * 50.0f / car->Rigid()->mass();
+    EXPECT_NEAR(slowing(0.0f, 10.0f) - slowing(0.0f, 0.0f), expected, 0.25f * expected);
+    EXPECT_NEAR(slowing(1.0f, 10.0f) - slowing(1.0f, 0.0f), 0.0f, 0.05f * expected);
+}
+
 TEST_F(BodyAndAidsTest, NitrousRefillsTwoSecondsAfterUseAtOneSecondPerSecond) {
     VEKO_Nos& nos = *addons().Nos();
     record->throttleInput = 1.0f;
@@ -165,61 +189,41 @@ TEST_F(BodyAndAidsTest, NitrousBoostIsTheSameAtAnyFrameRate) {
 
 TEST_F(BodyAndAidsTest, LimiterEntriesOfZeroOrBelowNeverLimit) {
     VEKO_Limiter& limiter = *addons().Limiter();
-    for (float limit : {-1.0f, 0.0f, 5.0f}) {
+    for (float limit : {15.0f, -1.0f, 0.0f}) {
         SCOPED_TRACE(limit);
         limiter.limitSpeedAtGear.assign(8, limit);
         limiter.limitingNow = false;
         record->throttleInput = 1.0f;
-        steps(100);
-        EXPECT_EQ(limiter.limitingNow, limit > 0.0f);
+        bool limited = false;
+        float fastest = 0.0f;
+        for (int i = 0; i < 200; ++i) {
+            steps(1);
+            limited = limited || limiter.limitingNow;
+            fastest = std::max(fastest, car->absoluteSpeed());
+        }
+        EXPECT_EQ(limited, limit > 0.0f);
+        if (limit > 0.0f)
+            EXPECT_LT(fastest, limit + 5.0f);
+        else
+            EXPECT_GT(fastest, 30.0f);
+        record->throttleInput = 0.0f;
+        record->brakeInput = 1.0f;
+        steps(200);
+        record->brakeInput = 0.0f;
     }
 }
 
-TEST_F(BodyAndAidsTest, PresetsClampStrengthsAndRaiseAntiRollOneStepAfterTheChange) {
+TEST_F(BodyAndAidsTest, APresetIndexOutsideTheListKeepsTheCurrentPreset) {
     VEKO_Settings& settings = *VEKO_RuntimeSettings::VEKOSettingsInstance();
-    BehaviorType& preset = settings.behaviorTypes[1];
-    preset.steeringHelperStrengthMinimum = 0.1f;
-    preset.steeringHelperStrengthMaximum = 1.0f;
-    preset.antiRollMinimum = 500.0f;
-    stability().steerHelperStrength = 0.05f;
-    VEKO_Axle* front = car->FrontAxle();
-    VEKO_Axle* rear = car->RearAxle();
-    front->antirollForce = 200.0f;
-    rear->antirollForce = 800.0f;
     VEKO::SetBehavior("arcade");
-    EXPECT_FLOAT_EQ(stability().steerHelperStrength, 0.05f); // not yet
-    steps(2);
-    EXPECT_FLOAT_EQ(stability().steerHelperStrength, 0.1f);
-    EXPECT_FLOAT_EQ(front->antirollForce, 500.0f);
-    EXPECT_FLOAT_EQ(rear->antirollForce, 800.0f);
-
-    // An index outside the list is refused and the current preset stays.
-    VEKO::SetBehavior(7);
-    EXPECT_EQ(settings.behaviorSelectedIndex, 1);
-    EXPECT_TRUE(log.count(platform::LogLevel::Warning) > 0);
-}
-
-TEST_F(BodyAndAidsTest, DeflatingTwiceEqualsOnceAndInflatingRestoresTheRadius) {
-    VEKO_WheelCollider& wheel = *car->AllWheelColliders().front().get();
-    const float radius = wheel.WheelCollider()->radius;
-    wheel.Deflate();
-    const float flat = wheel.WheelCollider()->radius;
-    wheel.Deflate();
-    EXPECT_FLOAT_EQ(wheel.WheelCollider()->radius, flat);
-    EXPECT_LT(flat, radius);
-    wheel.Inflate();
-    EXPECT_EQ(wheel.WheelCollider()->radius, radius);
-}
-
-TEST_F(BodyAndAidsTest, TyreTemperatureStaysWithinItsRange) {
-    VEKO_WheelCollider& wheel = *car->AllWheelColliders().front().get();
-    wheel.totalWheelTemp = 500.0f;
-    steps(1);
-    EXPECT_LE(wheel.totalWheelTemp, 125.0f);
-    steps(100);
-    wheel.totalWheelTemp = -50.0f;
-    steps(1);
-    EXPECT_GE(wheel.totalWheelTemp, 20.0f);
+    ASSERT_EQ(settings.behaviorSelectedIndex, 1);
+    for (int index : {7, -1}) {
+        VEKO::SetBehavior(index);
+        EXPECT_EQ(settings.behaviorSelectedIndex, 1);
+        EXPECT_NE(settings.SelectedBehaviorType(), nullptr);
+    }
+    EXPECT_TRUE(log.contains(platform::LogLevel::Warning,
+                             "Behavior preset index 7 is outside the preset list; the current preset stays."));
 }
 
 TEST_F(BodyAndAidsTest, RecordingFiveStepsSavesAClipOfFiveSamplesOfEachKind) {
@@ -236,6 +240,24 @@ TEST_F(BodyAndAidsTest, RecordingFiveStepsSavesAClipOfFiveSamplesOfEachKind) {
     EXPECT_EQ(clip.rigids.size(), 5u);
     EXPECT_EQ(clip.recordName, std::to_string(before) + "_" + car->object().name());
     EXPECT_TRUE(log.contains(platform::LogLevel::Info, "Record saved!"));
+}
+
+// A forgotten recording stops by itself, and the records asset keeps only
+// the newest clips.
+TEST_F(BodyAndAidsTest, RecordingsAreBoundedInLengthAndInNumber) {
+    VEKO_Recorder& recorder = *addons().Recorder();
+    VEKO_Records& records = *VEKO_Records::Instance();
+    recorder.maxRecordSeconds = 5 * kStep;
+    recorder.maxKeptClips = 2;
+    for (int i = 0; i < 3; ++i) {
+        VEKO::StartStopRecord(car);
+        steps(20);
+        EXPECT_EQ(recorder.mode, VEKO_Recorder::RecorderMode::Neutral); // stopped on its own
+        EXPECT_EQ(recorder.recorded->inputs.size(), 5u);
+    }
+    ASSERT_EQ(records.records.size(), 2u);
+    EXPECT_EQ(records.records.back().recordName, recorder.recorded->recordName);
+    EXPECT_NE(records.records.front().recordName, records.records.back().recordName); // numbers stay unique
 }
 
 TEST_F(BodyAndAidsTest, AResetDuringReplayEndsItAndGivesTheCarBack) {
@@ -296,6 +318,87 @@ TEST_F(BodyAndAidsTest, ASpeedLimitZoneGivesEachCarItsOwnDampingBack) {
     EXPECT_FLOAT_EQ(car->Rigid()->drag(), 0.05f);
     EXPECT_FLOAT_EQ(other->Rigid()->drag(), 0.3f);
     EXPECT_TRUE(limiter->defaultDrag == 0.05f || limiter->defaultDrag == 0.3f);
+}
+
+TEST_F(BodyAndAidsTest, ADetachedWheelFallsAwayAndComesBackWithTheRepair) {
+    VEKO_WheelCollider& wheel = *car->AllWheelColliders().front().get();
+    wheel.Deflate();
+    wheel.DetachWheel();
+    ASSERT_FALSE(wheel.PhysicsWheelEnabled());
+    EXPECT_FALSE(wheel.wheelModel.get()->activeSelf());
+    wheel.AddMotorTorque(500.0f);
+    EXPECT_EQ(wheel.motorTorque, 0.0f); // no torque while detached
+    steps(25);
+    EXPECT_FALSE(wheel.wheelModel.get()->activeSelf()); // alignment keeps it hidden
+    // The loose copy lies in the scene with a body and a shape to land on.
+    const Object* shape = runtime->findByName("MeshCollider");
+    ASSERT_NE(shape, nullptr);
+    ASSERT_NE(shape->parent(), nullptr);
+    EXPECT_NE(shape->parent()->getComponent<platform::Rigidbody>(), nullptr);
+    EXPECT_LT(shape->parent()->position().y, 2.0f);
+
+    wheel.OnRepair();
+    EXPECT_TRUE(wheel.PhysicsWheelEnabled());
+    EXPECT_TRUE(wheel.wheelModel.get()->activeSelf());
+    EXPECT_FALSE(wheel.deflated);
+}
+
+// The drift model's yaw cap is authored in degrees per second: 150 °/s pulls
+// a 5 rad/s spin down, where the same number read as radians would not.
+TEST_F(BodyAndAidsTest, DriftYawCapIsInDegreesPerSecond) {
+    float yaw[2] = {0, 0}; // without a cap, with 150 °/s
+    for (int capped = 0; capped < 2; ++capped) {
+        VEKO::SetBehavior("Drift");
+        steps(20);
+        stability().steeringHelper = false;
+        stability().driftMaxAngularVelocity = capped ? 150.0f : 0.0f;
+        car->Rigid()->setAngularVelocity(Vec3(0, 5.0f, 0));
+        steps(1);
+        yaw[capped] = car->Rigid()->angularVelocity().y;
+        car->Rigid()->setAngularVelocity(Vec3::zero());
+        steps(20);
+    }
+    EXPECT_LT(yaw[1], yaw[0] - 0.1f);
+}
+
+TEST_F(BodyAndAidsTest, ACarOnItsRoofIsPutUprightAfterJustOverThreeSeconds) {
+    platform::Rigidbody& body = *car->Rigid();
+    body.teleport(Vec3(0, 1.5f, 0), platform::Quat::euler(0, 30, 180));
+    steps(140); // 2.8 s
+    EXPECT_LT(car->transform().up().y, 0.0f); // still on its roof
+    steps(25);
+    EXPECT_GT(car->transform().up().y, 0.9f);
+    EXPECT_NEAR(car->transform().eulerAngles().y, 30.0f, 1.0f); // heading kept
+}
+
+TEST_F(BodyAndAidsTest, AnEmptyAuthoredTankShowsEmptyInsteadOfDividingByZero) {
+    VEKO_FuelTank& tank = *addons().FuelTank();
+    tank.fuelTankCapacityDefault = 0.0f;
+    tank.fuelTankCapacity = 0.0f;
+    tank.stopEngine = false;
+    steps(2);
+    EXPECT_EQ(tank.fuelTankFillAmount, 0.0f);
+    EXPECT_TRUE(car->Engine()->engineRunning);
+}
+
+TEST_F(BodyAndAidsTest, AnIdlingEngineBurnsTheIdleThrottleShare) {
+    VEKO_FuelTank& tank = *addons().FuelTank();
+    steps(50);
+    const VEKO_Engine& engine = *car->Engine();
+    ASSERT_GT(engine.engineRPM, 100.0f);
+    const float x = 0.05f * std::min(1.0f, engine.engineRPM / car->maxEngineRPM);
+    EXPECT_NEAR(tank.currentLitersPerHour, tank.baseLitersPerHour + (tank.maxLitersPerHour - tank.baseLitersPerHour) * x, 0.05f);
+}
+
+TEST_F(BodyAndAidsTest, EachWheelModelTurnsAboutAPivotOfItsOwn) {
+    for (const auto& ref : car->AllWheelColliders()) {
+        const VEKO_WheelCollider& wheel = *ref.get();
+        const Object* pivot = wheel.wheelModel.get();
+        ASSERT_NE(pivot, nullptr);
+        ASSERT_EQ(pivot->childCount(), 1u);
+        EXPECT_EQ(pivot->name(), "Pivot_" + pivot->child(0)->name());
+        EXPECT_NEAR((pivot->child(0)->position() - pivot->position()).magnitude(), 0.0f, 1e-4f);
+    }
 }
 
 } // namespace

@@ -55,6 +55,12 @@ protected:
         }
     }
 
+    // The authored cars carry hood and wheel mounts; some tests want a car without.
+    void removeMounts() {
+        for (const char* path : {"HoodCamera", "WheelCamera"})
+            if (Object* mount = car->object().find(path)) runtime->destroyImmediate(mount);
+    }
+
     VEKO_CarController* car = nullptr;
     VEKO_Camera* camera = nullptr;
     Camera* render = nullptr;
@@ -84,6 +90,7 @@ INSTANTIATE_TEST_SUITE_P(Tps2, ChaseFieldOfView,
                                            FovCase{400, 60}));
 
 TEST_F(CameraTest, TheCycleSkipsMissingMountsAndFallsBackFromTheTrailerViewToAVisibleChange) {
+    removeMounts();
     std::vector<Mode> seen;
     for (int press = 0; press < 5; ++press) {
         camera->ChangeCamera();
@@ -96,6 +103,7 @@ TEST_F(CameraTest, TheCycleSkipsMissingMountsAndFallsBackFromTheTrailerViewToAVi
 }
 
 TEST_F(CameraTest, TheFirstFourPressesVisitTheTrailerView) {
+    removeMounts();
     std::vector<Mode> seen;
     for (int press = 0; press < 3; ++press) {
         camera->ChangeCamera();
@@ -104,6 +112,20 @@ TEST_F(CameraTest, TheFirstFourPressesVisitTheTrailerView) {
     }
     seen.push_back(camera->cameraMode); // after the update: no trailer, back to TPS
     EXPECT_EQ(seen, (std::vector<Mode>{Mode::FIXED, Mode::CINEMATIC, Mode::TRUCKTRAILER, Mode::TPS}));
+}
+
+TEST_F(CameraTest, WithMountsTheCycleVisitsTheHoodAndWheelViewsAndCarriesTheCameraOnThem) {
+    camera->ChangeCamera();
+    drive(0, 1);
+    EXPECT_EQ(camera->cameraMode, Mode::FPS);
+    EXPECT_EQ(camera->object().parent(), car->object().find("HoodCamera"));
+    camera->ChangeCamera();
+    drive(0, 1);
+    EXPECT_EQ(camera->cameraMode, Mode::WHEEL);
+    EXPECT_EQ(camera->object().parent(), car->object().find("WheelCamera"));
+    camera->ChangeCamera();
+    drive(0, 1);
+    EXPECT_EQ(camera->cameraMode, Mode::FIXED);
 }
 
 TEST_F(CameraTest, AWallBetweenCarAndCameraPullsTheCameraInFrontOfIt) {
@@ -300,6 +322,23 @@ TEST_F(CameraTest, AHoodMountWithAnUnconnectedJointAndNoCarIsStripped) {
                                               "Removing joint and rigidbody."));
     EXPECT_EQ(mount->getComponent<ConfigurableJoint>(), nullptr);
     EXPECT_EQ(mount->getComponent<Rigidbody>(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CameraTest, PointerMovementOrbitsOnlyWhileTheHoldActionIsHeld) {
+    car->transform().setRotation(Quat::euler(0, 90, 0));
+    drive(0, 100);
+    auto record = std::make_shared<VEKO_Inputs>();
+    record->mouseInput = Vec2(3, 0);
+    VEKO_InputManager::Instance()->OverrideInputs(record);
+    drive(0, 1);
+    EXPECT_EQ(camera->orbitX, 0.0f);
+    VEKO_InputManager::OnHoldOrbitCamera.raise(true);
+    drive(0, 1);
+    EXPECT_NE(camera->orbitX, 0.0f);
 }
 
 } // namespace

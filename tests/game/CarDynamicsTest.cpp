@@ -261,6 +261,35 @@ TEST_P(CarDynamicsTest, TemplatesWithAnImpossibleMassAreRejected) {
     }
 }
 
+// Any mass a template may have rests on its springs: the implicit spring
+// neither launches a 1 kg body on 30 kN/m springs nor lets 1000 t sink
+// into a NaN pose.
+TEST_P(CarDynamicsTest, EveryAcceptedMassRestsStablyOnItsSprings) {
+    Object* g = runtime->createObject("Ground");
+    g->setPosition(Vec3(0, -0.5f, 0));
+    g->addComponent<platform::BoxCollider>()->size = Vec3(200, 1, 200);
+    const platform::Json* source = platform::Resources::loadJson(GetParam());
+    ASSERT_NE(source, nullptr);
+    for (float mass : {1.0f, 50.0f, 1.0e6f}) {
+        SCOPED_TRACE(mass);
+        platform::Json description = (*source)["object"];
+        for (auto& c : description["components"])
+            if (c["type"] == "Rigidbody") c["mass"] = mass;
+        std::unique_ptr<Object> tree = platform::Resources::buildTree(description, "Mass.json");
+        VEKO_CarController* spawned =
+            VEKO::SpawnVKO(tree.get(), Vec3(0, 0.3f, 0), platform::Quat::identity(), false, true, false);
+        ASSERT_NE(spawned, nullptr);
+        run(3.0f);
+        const Vec3 p = spawned->transform().position();
+        ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+        EXPECT_LT(std::abs(p.y), 0.5f);
+        // 1000 t on these springs sways slowly (an 18 s period), the light ones settle.
+        EXPECT_LT(spawned->Rigid()->velocity().magnitude(), mass > 1000.0f ? 0.5f : 0.1f);
+        runtime->destroy(&spawned->object());
+        run(0.1f);
+    }
+}
+
 // A driver record holding NaN while reversing is cleaned before it reaches
 // the wheels: the car stays finite and a line is logged.
 TEST_P(CarDynamicsTest, ANaNThrottleWhileReversingNeverReachesTheWheels) {
@@ -268,7 +297,8 @@ TEST_P(CarDynamicsTest, ANaNThrottleWhileReversingNeverReachesTheWheels) {
     run(0.5f);
     record->brakeInput = 1.0f; // hold the brake at a standstill: the gearbox backs up
     run(2.0f);
-    record->brakeInput = 0.0f;
+    ASSERT_TRUE(car->reversingNow);
+    // In reverse the pedals swap: the throttle becomes the brake.
     record->throttleInput = std::nanf("");
     log.clear();
     run(1.0f);

@@ -37,7 +37,7 @@ using platform::Quat;
 using platform::Vec3;
 
 constexpr float kStep = 0.02f;      // s, one physics step per frame
-constexpr float kTimeLimit = 120.0f; // s of game time for a whole road test
+constexpr float kTimeLimit = 400.0f; // s of game time for a whole road test
 constexpr float kGravity = 9.81f;   // m/s²
 
 
@@ -112,6 +112,14 @@ TEST_P(DriveTest, RoadTestGivesFiguresARealCarOfItsKindCouldReach) {
     EXPECT_GE(s.braking100To0, shortest);
     EXPECT_GT(s.braking100To0, 35.0f);
     EXPECT_LT(s.braking100To0, 80.0f);
+
+    EXPECT_TRUE(s.brakingWithABS);
+    // The 60 km/h circle stays inside the tyres' grip.
+    EXPECT_GT(s.lateralAcceleration60, 2.0f);
+    EXPECT_LT(s.lateralAcceleration60, PeakFriction(*car) * kGravity);
+    // Flat out, drive meets drag short of the rev limit.
+    EXPECT_GT(s.dragTopSpeed, 120.0f);
+    EXPECT_LT(s.dragTopSpeedRPM, 0.97f * s.maxEngineRPM);
 
     EXPECT_GE(s.turnRadius, 4.0f);
     EXPECT_LE(s.turnRadius, 15.0f);

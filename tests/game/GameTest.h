@@ -6,9 +6,6 @@
 
 #include "TestRuntime.h"
 
-#include <string>
-#include <vector>
-
 #include "Data Assets/VEKO_InputActions.h"
 #include "Data Assets/VEKO_RuntimeSettings.h"
 #include "Event/VEKO_Events.h"
@@ -20,6 +17,9 @@
 #include "platform/physics/PhysicsMaterial.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/time/TaskPool.h"
+
+#include <string>
+#include <vector>
 
 namespace game_test {
 

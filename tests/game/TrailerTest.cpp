@@ -142,6 +142,33 @@ TEST_F(TrailerTest, JackKnifePushOpposesTheSwingPastTheLimit) {
     EXPECT_LT(trailer->Rigid()->angularVelocity().y, 0.9f);
 }
 
+TEST_F(TrailerTest, ASteeringAxleFollowsItsSlipAndShiftsItsWheelsAlongTheArc) {
+    for (auto& wheel : trailer->trailerWheels) wheel.steering = true;
+    const Vec3 restLeft = trailer->trailerWheels[0].wheelCollider->object().localPosition();
+    frames(10, kStep);
+    ASSERT_TRUE(trailer->isSleeping);
+    EXPECT_EQ(trailer->trailerWheels[0].wheelCollider->steerAngle, 0.0f) << "at rest nothing moves";
+    EXPECT_EQ(trailer->trailerWheels[0].wheelCollider->object().localPosition(), restLeft);
+
+    // Rolling forward while sliding to the right.
+    bool steered = false;
+    for (int i = 0; i < 40 && !steered; ++i) {
+        trailer->Rigid()->setVelocity(Vec3(1.5f, 0, 4));
+        frames(1, kStep);
+        steered = std::fabs(trailer->trailerWheels[0].wheelCollider->steerAngle) > 1.0f;
+    }
+    ASSERT_TRUE(steered);
+    for (const auto& wheel : trailer->trailerWheels) {
+        const float a = wheel.wheelCollider->steerAngle;
+        EXPECT_GT(a, 0.0f) << "steers with the slide";
+        EXPECT_LE(a, wheel.maxSteerAngle);
+        const Vec3& rest = wheel.localPosition;
+        const Vec3 now = wheel.wheelCollider->object().localPosition();
+        EXPECT_NEAR(now.x, rest.x - 0.01f * a, 1e-4f);
+        EXPECT_NEAR(now.z, rest.x >= 0.0f ? rest.z - 0.015f * a : rest.z + 0.015f * a, 1e-4f);
+    }
+}
+
 TEST_F(TrailerTest, PickupTowsTheTrailerRoundACornerAndBacksItUp) {
     bringTogether();
     ASSERT_TRUE(trailer->attached);

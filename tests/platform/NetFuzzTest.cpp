@@ -13,7 +13,7 @@ using testing_support::NetTest;
 namespace {
 
 constexpr size_t kFuzzPackets = 100'000;
-constexpr size_t kBatch = 500; // packets between two services of everyone
+constexpr size_t kBatch = 200; // packets between two services of everyone
 
 std::vector<uint8_t> randomBytes(std::mt19937& rng, size_t size) {
     std::vector<uint8_t> out(size);
@@ -48,12 +48,13 @@ protected:
             return bytes;
         }
         if (kind < 50) { // huge strings and oversized packets
-            switch (rng() % 3) {
+            // Oversized packets are few: each takes several transport fragments.
+            switch (rng() % 40 == 0 ? 2 : rng() % 2) {
             case 0: { // a method claiming 65535 bytes
                 std::vector<uint8_t> bytes = encode(MsgType::Rpc, ownRpc());
                 bytes[10] = 0xFF;
                 bytes[11] = 0xFF;
-                bytes.resize(4000, 'x');
+                bytes.resize(1200, 'x');
                 return bytes;
             }
             case 1: { // a string argument past its limit, written by hand
@@ -190,19 +191,16 @@ TEST_F(NetFuzzTest, ServerSurvivesForgedTrafficAndHonestClientsSeeNoneOfIt) {
             },
             seconds);
     };
-    ASSERT_TRUE(pumpAll([&] { return forger.connected(); }));
-    forger.send(proto::MsgType::Hello, proto::Hello{proto::kProtocolVersion, "1", "Forger"});
-    proto::RoomRequest join;
-    join.name = "Village";
-    forger.send(proto::MsgType::JoinRoom, join);
     proto::RoomJoined joined;
-    ASSERT_TRUE(pumpAll([&] { return forger.last(proto::MsgType::RoomJoined, joined); }));
+    ASSERT_TRUE(forger.joinRoom(*this, "Village", joined));
     m_forgerView = joined.localActor * proto::kViewsPerActor + 1;
     proto::Instantiate own;
     own.viewId = m_forgerView;
     own.templateName = "Van";
     forger.send(proto::MsgType::Instantiate, own);
     ASSERT_TRUE(pumpAll([&] { return a.hasView(m_forgerView) && b.hasView(m_forgerView); }));
+    proto::RoomRequest join;
+    join.name = "Village";
     m_valid = {encode(proto::MsgType::Rpc, ownRpc()), encode(proto::MsgType::Instantiate, own),
                encode(proto::MsgType::RemoveRpcs, proto::RemoveRpcs{m_forgerView, "RPC_Forged"}),
                encode(proto::MsgType::JoinOrCreateRoom, join), encode(proto::MsgType::SetNickname, proto::PlayerEntry{0, "N"}),
@@ -214,7 +212,7 @@ TEST_F(NetFuzzTest, ServerSurvivesForgedTrafficAndHonestClientsSeeNoneOfIt) {
     for (size_t i = 0; i < kFuzzPackets; ++i) {
         uint8_t channel = proto::kReliable;
         const std::vector<uint8_t> packet = forge(rng, channel);
-        forger.sendBytes(packet, channel, /*reliable=*/i % 50 == 0);
+        forger.sendBytes(packet, channel, /*reliable=*/true);
         if (i % kBatch == kBatch - 1) {
             forger.host().flush();
             forger.service();
@@ -222,7 +220,20 @@ TEST_F(NetFuzzTest, ServerSurvivesForgedTrafficAndHonestClientsSeeNoneOfIt) {
         }
         if (i % 5000 == 0) forger.host().sendDatagram("127.0.0.1", server->port(), randomBytes(rng, 40));
     }
-    pumpAll([] { return false; }, 0.5);
+    // Everything went reliably on ordered channels: once the answer to a last time request is
+    // back, the server has handled every forged packet before it.
+    proto::TimeSync marker;
+    marker.clientTime = 424242.0;
+    forger.send(proto::MsgType::TimeRequest, marker);
+    proto::TimeSync reply;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int i = 0; !(forger.last(proto::MsgType::TimeReply, reply) && reply.clientTime == 424242.0); ++i) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+        forger.service(1); // wakes on the server's acknowledgements, which open the send window
+        if (i % 10 == 0)
+            for (auto& c : clients) c->service();
+    }
+    pumpAll([] { return false; }, 0.1);
 
     EXPECT_TRUE(server->running());
     EXPECT_EQ(a.state(), ClientState::InRoom);
@@ -244,7 +255,7 @@ TEST_F(NetFuzzTest, ServerSurvivesForgedTrafficAndHonestClientsSeeNoneOfIt) {
     // One log line per refused message, never one per byte.
     ASSERT_TRUE(server->stop());
     const size_t lines = serverLogLines("Dropped a message");
-    EXPECT_GT(lines, kFuzzPackets / 2) << "most forged packets arrive and are refused";
+    EXPECT_GE(lines, kFuzzPackets * 99 / 100) << "every forged packet arrives and nearly all are refused";
     EXPECT_LE(lines, forger.sent);
     const std::string& summary = server->summary();
     EXPECT_NE(summary.find(std::to_string(lines) + " dropped"), std::string::npos) << summary;

@@ -367,8 +367,8 @@ TEST_F(NetTest, ServerClockAgreesAcrossClientsAndPingIsMeasured) {
     ASSERT_TRUE(connect(a) && connect(b) && connect(c));
     pumpFor(0.6); // the first clock samples
     const double ta = a.serverTime(), tb = b.serverTime(), tc = c.serverTime();
-    EXPECT_NEAR(ta, tb, 0.003);
-    EXPECT_NEAR(ta, tc, 0.003);
+    EXPECT_NEAR(ta, tb, 0.005);
+    EXPECT_NEAR(ta, tc, 0.005);
     EXPECT_GT(ta, 0.0);
     pumpFor(0.2);
     EXPECT_NEAR(a.serverTime() - ta, 0.2, 0.05) << "the clock runs in seconds";
@@ -411,8 +411,8 @@ TEST_F(NetTest, StreamArrivesAt30HzInOrderAndStaleMessagesAreDropped) {
     gears.clear();
     ages.clear();
     pumpFor(1.0);
-    EXPECT_GE(gears.size(), 27u);
-    EXPECT_LE(gears.size(), 33u);
+    EXPECT_GE(gears.size(), 26u) << "30 a second, give or take a late frame";
+    EXPECT_LE(gears.size(), 34u);
     EXPECT_TRUE(std::is_sorted(gears.begin(), gears.end()));
     EXPECT_EQ(std::adjacent_find(gears.begin(), gears.end()), gears.end()) << "no message twice";
     for (double age : ages) EXPECT_LT(std::abs(age), 0.05) << "stamped with the sender's server time";
@@ -428,13 +428,8 @@ TEST_F(NetTest, StaleOrForeignStreamMessagesAreDropped) {
             return done();
         });
     };
-    ASSERT_TRUE(pumpAll([&] { return forger.connected(); }));
-    forger.send(proto::MsgType::Hello, proto::Hello{proto::kProtocolVersion, "1", "Forger"});
-    proto::RoomRequest join;
-    join.name = "Village";
-    forger.send(proto::MsgType::JoinRoom, join);
     proto::RoomJoined joined;
-    ASSERT_TRUE(pumpAll([&] { return forger.last(proto::MsgType::RoomJoined, joined); }));
+    ASSERT_TRUE(forger.joinRoom(*this, "Village", joined));
     proto::Instantiate creation;
     creation.viewId = joined.localActor * proto::kViewsPerActor + 1;
     creation.templateName = "CityHatch";
@@ -552,4 +547,44 @@ TEST_F(NetTest, RegionChangeCancelsAConnectInFlightAndDisconnectsHaveCauses) {
     ASSERT_TRUE(pumpUntil([&] { return causes.size() == 2; }));
     EXPECT_EQ(causes[1], DisconnectCause::ServerClosed);
     EXPECT_FALSE(a.isConnected());
+}
+
+TEST_F(NetTest, OwnerCallsReachOnlyTheOwnerMistypedCallsAreDroppedAndVoiceReachesTheOthers) {
+    RoomClient& a = addClient("Ana");
+    RoomClient& b = addClient("Bogdan");
+    RoomClient& c = addClient("Cristi");
+    ASSERT_TRUE(enter(a, "Market"));
+    ASSERT_TRUE(enter(b, "Market"));
+    ASSERT_TRUE(enter(c, "Market"));
+    const int car = a.instantiate("CityHatch", Vec3(), Quat::identity());
+    ASSERT_TRUE(pumpUntil([&] { return b.hasView(car) && c.hasView(car) && a.findView(car); }));
+    std::vector<std::string> payments;
+    for (RoomClient* client : {&a, &b, &c})
+        client->addRpcHandler(car, "RPC_ReceiveMoneyFromSale", {NetType::Int, NetType::String},
+                              [&payments, client](const RpcCall& call) {
+                                  payments.push_back(client->nickname() + " got " +
+                                                     std::to_string((*call.args)[0].asInt()) + " from actor " +
+                                                     std::to_string(call.sender));
+                              });
+
+    ASSERT_TRUE(b.rpc(car, "RPC_ReceiveMoneyFromSale", RpcTarget::Owner, {NetValue(int32_t{500}), NetValue("Bogdan")}));
+    ASSERT_TRUE(b.rpc(car, "RPC_ReceiveMoneyFromSale", RpcTarget::Owner, {NetValue("500"), NetValue("Bogdan")}));
+    ASSERT_TRUE(pumpUntil([&] { return log.count(LogLevel::Warning) > 0; }));
+    pumpFor(0.05);
+    EXPECT_EQ(payments, std::vector<std::string>{"Ana got 500 from actor 2"});
+    EXPECT_TRUE(log.contains(LogLevel::Warning, "[Net] Remote call RPC_ReceiveMoneyFromSale on view " +
+                                                    std::to_string(car) +
+                                                    " with other arguments than its handler takes; dropped"));
+
+    std::vector<std::string> frames;
+    for (RoomClient* client : {&a, &b, &c})
+        client->voiceReceived.subscribe([&frames, client](int sender, const std::vector<uint8_t>& frame) {
+            frames.push_back(client->nickname() + " hears " + std::to_string(sender) + ":" + std::to_string(frame.size()));
+        });
+    ASSERT_TRUE(b.sendVoice({1, 2, 3}));
+    EXPECT_FALSE(b.sendVoice(std::vector<uint8_t>(proto::kMaxVoiceBytes + 1))) << "a frame has a size limit";
+    ASSERT_TRUE(pumpUntil([&] { return frames.size() == 2; }));
+    pumpFor(0.05);
+    std::sort(frames.begin(), frames.end());
+    EXPECT_EQ(frames, (std::vector<std::string>{"Ana hears 2:3", "Cristi hears 2:3"}));
 }

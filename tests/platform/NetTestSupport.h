@@ -22,6 +22,19 @@
 namespace testing_support {
 
 class NetTest : public RuntimeTest {
+public:
+    // Services every client (and ticks the runtime) until done() or the time is up.
+    bool pumpUntil(const std::function<bool()>& done, double seconds = 5.0, bool tick = false) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            for (auto& c : clients) c->service();
+            if (tick) runtime->tick(0.02f);
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        return done();
+    }
+
 protected:
     void SetUp() override {
         RuntimeTest::SetUp();
@@ -67,17 +80,6 @@ protected:
         return *clients.back();
     }
 
-    // Services every client (and ticks the runtime) until done() or the time is up.
-    bool pumpUntil(const std::function<bool()>& done, double seconds = 5.0, bool tick = false) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < end) {
-            for (auto& c : clients) c->service();
-            if (tick) runtime->tick(0.02f);
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-        }
-        return done();
-    }
     void pumpFor(double seconds, bool tick = false) {
         pumpUntil([] { return false; }, seconds, tick);
     }
@@ -129,6 +131,22 @@ public:
             if (!it->empty() && (*it)[0] == static_cast<uint8_t>(type))
                 return platform::proto::decode(it->data(), it->size(), out);
         return false;
+    }
+    // Says hello and joins the room; the room's answer in joined.
+    bool joinRoom(NetTest& test, const std::string& room, platform::proto::RoomJoined& joined) {
+        using platform::proto::MsgType;
+        auto pump = [&](const std::function<bool()>& done) {
+            return test.pumpUntil([&] {
+                service();
+                return done();
+            });
+        };
+        if (!pump([&] { return connected(); })) return false;
+        send(MsgType::Hello, platform::proto::Hello{platform::proto::kProtocolVersion, "1", "Forger"});
+        platform::proto::RoomRequest join;
+        join.name = room;
+        send(MsgType::JoinRoom, join);
+        return pump([&] { return last(MsgType::RoomJoined, joined); });
     }
     bool has(platform::proto::MsgType type) const {
         for (const auto& p : received)

@@ -4,6 +4,7 @@
 #include "TestRuntime.h"
 
 #include "platform/core/Object.h"
+#include "platform/data/Resources.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Screen.h"
 #include "platform/render/Texture.h"
@@ -197,6 +198,39 @@ TEST_F(RenderCameraTest, MainIsTheFirstEnabledCameraTaggedMainCameraAndAllAreOrd
     EXPECT_EQ(all[1], &plain);
     main.object().setActive(false);
     EXPECT_EQ(Camera::main(), nullptr);
+}
+
+TEST_F(RenderCameraTest, AMapCameraFromDataOwnsItsTargetAndACopyGetsItsOwn) {
+    const Json tree = Json::parse(R"({"name": "Big_Camera", "components": [{"type": "Camera",
+        "orthographic": true, "orthographicSize": 120, "farClipPlane": 400, "cullingMask": 16384,
+        "clearFlags": "SolidColor", "depth": 2, "targetTextureSize": [512, 256]}]})");
+    std::unique_ptr<Object> proto = Resources::buildTree(tree, "inline");
+    ASSERT_TRUE(proto);
+    Camera* cam = proto->getComponent<Camera>();
+    ASSERT_TRUE(cam);
+    EXPECT_TRUE(cam->orthographic());
+    EXPECT_FLOAT_EQ(cam->orthographicSize(), 120.0f);
+    EXPECT_FLOAT_EQ(cam->farClipPlane(), 400.0f);
+    EXPECT_EQ(cam->clearFlags, CameraClearFlags::SolidColor);
+    ASSERT_NE(cam->targetTexture(), nullptr);
+    EXPECT_EQ(cam->pixelWidth(), 512);
+    EXPECT_FLOAT_EQ(cam->aspect(), 2.0f);
+    EXPECT_EQ(log.count(LogLevel::Error), 0u);
+
+    Object* copy = instantiate(*proto);
+    Camera* copied = copy->getComponent<Camera>();
+    ASSERT_TRUE(copied && copied->targetTexture());
+    EXPECT_NE(copied->targetTexture(), cam->targetTexture());
+    EXPECT_EQ(copied->targetTexture()->height(), 256);
+    // The map screen resizes the target to the screen: release, resize, create.
+    RenderTexture* target = copied->targetTexture();
+    target->release();
+    target->setSize(1920, 1080);
+    target->create();
+    EXPECT_EQ(copied->pixelHeight(), 1080);
+    Ref<RenderTexture> owned(target);
+    copied->setTargetTexture(nullptr);
+    EXPECT_TRUE(owned.missing()) << "a camera lets go of the target it made";
 }
 
 TEST_F(RenderCameraTest, FieldOfViewAndClipPlanesStayUsable) {

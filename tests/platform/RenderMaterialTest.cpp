@@ -101,7 +101,8 @@ TEST_F(RenderMaterialTest, PropertiesReadTheShaderDefaultsAndHasPropertyFollowsT
                         {"Standard", "_MainTex", true},      {"Standard", "_Glossiness", true},
                         {"Standard", "_BaseColor", false},   {"Lit", "_BaseColor", true},
                         {"Lit", "_Smoothness", true},        {"Lit", "_Color", false},
-                        {"WheelBlur", "_BlurIntensity", true}, {"Unlit", "_Metallic", false}};
+                        {"WheelBlur", "_BlurIntensity", true}, {"Unlit", "_Metallic", false},
+                        {"CarPaint", "_DiffuseColor", true}, {"CarPaint", "_Color", false}};
     for (const Row& row : rows) {
         const Material m(row.shader);
         EXPECT_EQ(m.hasProperty(row.property), row.has) << row.shader << " " << row.property;
@@ -125,6 +126,26 @@ TEST_F(RenderMaterialTest, PropertiesReadTheShaderDefaultsAndHasPropertyFollowsT
     EXPECT_GT(m.version(), v);
     EXPECT_EQ(m.renderQueue(), Material::kGeometryQueue);
     EXPECT_EQ(Material("Particles").renderQueue(), Material::kTransparentQueue);
+}
+
+TEST_F(RenderMaterialTest, EveryShaderRoleNamesOneOfItsProperties) {
+    for (const char* name : {"Standard", "Lit", "CarPaint", "Unlit", "Unlit/Transparent", "Particles", "Sprite", "Text",
+                             "Skidmark", "WheelBlur"}) {
+        const Shader* shader = Shader::find(name);
+        ASSERT_NE(shader, nullptr) << name;
+        const std::pair<const std::string*, ShaderPropertyType> roles[] = {
+            {&shader->colorProperty, ShaderPropertyType::Color},       {&shader->mainTextureProperty, ShaderPropertyType::Texture},
+            {&shader->metallicProperty, ShaderPropertyType::Float},    {&shader->smoothnessProperty, ShaderPropertyType::Float},
+            {&shader->emissionProperty, ShaderPropertyType::Color}};
+        for (const auto& [role, type] : roles) {
+            if (role->empty()) continue;
+            const ShaderProperty* p = shader->property(*role);
+            ASSERT_NE(p, nullptr) << name << " " << *role;
+            EXPECT_EQ(p->type, type) << name << " " << *role;
+        }
+        EXPECT_FALSE(shader->colorProperty.empty()) << name;
+    }
+    EXPECT_EQ(Shader::find("NoSuchShader"), nullptr);
 }
 
 TEST_F(RenderMaterialTest, AMaterialFileDeclaresItsPropertiesAndResolvesItsTextures) {
@@ -175,7 +196,12 @@ TEST_F(RenderMaterialTest, EveryAuthoredMaterialLoadsWithAKnownShader) {
         const std::string name = entry.path().stem().string();
         Material* m = Material::load(name);
         ASSERT_NE(m, nullptr) << name;
-        EXPECT_NE(m->shader(), nullptr) << name << " uses " << m->shaderName();
+        ASSERT_NE(m->shader(), nullptr) << name << " uses " << m->shaderName();
+        // What the data sets is what the shader draws.
+        for (const auto& [property, value] : m->colors())
+            EXPECT_NE(m->shader()->property(property), nullptr) << name << " sets " << property;
+        for (const auto& [property, value] : m->floats())
+            EXPECT_NE(m->shader()->property(property), nullptr) << name << " sets " << property;
         ++count;
     }
     EXPECT_GT(count, 0);

@@ -9,8 +9,13 @@
 #include "platform/render/Render.h"
 #include "platform/render/SceneRenderer.h"
 #include "platform/render/gl/OffscreenContext.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
 
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -72,9 +77,15 @@ protected:
         s.size = size;
         return shape(s, at, mat, "Box");
     }
+    // RENDER_TEST_PNG_DIR=dir keeps every frame as a picture to look at.
     Image frame() {
         renderer->render(*runtime, *context);
-        return context->readPixels();
+        Image image = context->readPixels();
+        if (const char* dir = std::getenv("RENDER_TEST_PNG_DIR")) {
+            const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+            image.writePng(std::string(dir) + "/" + info->name() + "_" + std::to_string(++m_frames) + ".png");
+        }
+        return image;
     }
     // Pixels along the middle row (or a given row from the top) close to the colour.
     static int widthOf(const Image& image, const Color& colour, int row = kHeight / 2) {
@@ -86,6 +97,9 @@ protected:
     std::unique_ptr<OffscreenContext> context;
     std::unique_ptr<SceneRenderer> renderer;
     std::vector<std::unique_ptr<Material>> materials;
+
+private:
+    int m_frames = 0;
 };
 
 TEST_F(RenderSceneGLTest, RedBoxShowsRedAtTheCentreAndTheClearColourInTheCorners) {
@@ -279,7 +293,7 @@ TEST_F(RenderSceneGLTest, SpritesTextAndParticlesDraw) {
     TextMesh* text = textObject->addComponent<TextMesh>();
     text->setText("HI 42");
     text->setAnchor(TextAnchor::MiddleCenter);
-    text->setCharacterSize(0.5f);
+    text->setCharacterSize(1.2f);
     text->setColor(Color(1, 1, 0));
 
     Object* smoke = runtime->createObject("Smoke");
@@ -306,38 +320,63 @@ TEST_F(RenderSceneGLTest, SpritesTextAndParticlesDraw) {
 }
 
 TEST_F(RenderSceneGLTest, DrawCallsFollowDistinctMeshesAndMaterialsNotObjects) {
-    camera(30.0f);
     Material* paint = material(Color::red(), "Standard");
     Material* chrome = material(Color::white(), "Standard");
-    const auto callsWith = [&](int cars) {
-        for (int i = 0; i < cars; ++i) {
+    std::unique_ptr<Mesh> shared = Mesh::box(Vec3(1, 1, 1));
+    struct Case {
+        const char* what;
+        int cars;
+        bool ownMeshes; // every car built from the same shape owns an identical copy
+        int calls;
+    };
+    for (const Case c : {Case{"one car", 1, true, 2}, Case{"50 cars, identical copies", 50, true, 2},
+                         Case{"100 cars, one shared mesh", 100, false, 2}}) {
+        runtime->resetActiveScene(c.what, -1);
+        camera(30.0f);
+        for (int i = 0; i < c.cars; ++i) {
             const Vec3 at(static_cast<float>(i % 10) * 2.0f - 9.0f, static_cast<float>(i / 10) * 1.5f - 7.0f, 0);
-            box(at, Vec3(1, 0.5f, 1), paint);
-            box(at + Vec3(0, 0.5f, 0), Vec3(0.6f, 0.3f, 0.6f), chrome);
+            if (c.ownMeshes) {
+                box(at, Vec3(1, 0.5f, 1), paint);
+                box(at + Vec3(0, 0.5f, 0), Vec3(0.6f, 0.3f, 0.6f), chrome);
+            } else {
+                Object* o = runtime->createObject("Car");
+                o->setPosition(at);
+                o->addComponent<MeshFilter>()->setSharedMesh(shared.get());
+                o->addComponent<MeshRenderer>()->setSharedMaterial(i % 2 ? paint : chrome);
+            }
         }
         renderer->render(*runtime, *context);
-        return renderer->stats().drawCalls;
-    };
-    const int one = callsWith(1);
-    runtime->resetActiveScene("Many", -1);
-    camera(30.0f);
-    const int many = callsWith(50);
-    // Every box owns its mesh here (shapes build their own): the calls follow
-    // meshes. Shared meshes are the batching case, below.
-    EXPECT_EQ(many, 100);
-    EXPECT_EQ(one, 2);
-
-    runtime->resetActiveScene("Shared", -1);
-    camera(30.0f);
-    std::unique_ptr<Mesh> shared = Mesh::box(Vec3(1, 1, 1));
-    for (int i = 0; i < 100; ++i) {
-        Object* o = runtime->createObject("Car");
-        o->setPosition(Vec3(static_cast<float>(i % 10) - 5.0f, static_cast<float>(i / 10) - 5.0f, 0));
-        o->addComponent<MeshFilter>()->setSharedMesh(shared.get());
-        o->addComponent<MeshRenderer>()->setSharedMaterial(i % 2 ? paint : chrome);
+        EXPECT_EQ(renderer->stats().drawCalls, c.calls) << c.what;
     }
+    // A dented copy is a mesh of its own: one more call, the others still batched.
+    MeshRenderer* dented = box(Vec3::zero(), Vec3(1, 1, 1), paint);
     renderer->render(*runtime, *context);
-    EXPECT_EQ(renderer->stats().drawCalls, 2);
+    const int before = renderer->stats().drawCalls;
+    Mesh* mesh = dented->object().getComponent<MeshFilter>()->mesh();
+    std::vector<Vec3> vertices = mesh->vertices();
+    vertices[0].x += 0.2f;
+    mesh->setVertices(vertices);
+    renderer->render(*runtime, *context);
+    EXPECT_EQ(renderer->stats().drawCalls, before + 1);
+}
+
+TEST_F(RenderSceneGLTest, InterfaceCanvasIsDrawnOverTheCameras) {
+    camera();
+    box(Vec3::zero(), Vec3(3, 3, 1), material(Color::red()));
+    Object* canvasObject = runtime->createObject("Canvas");
+    auto* canvas = canvasObject->addComponent<ui::Canvas>();
+    canvas->scaleMode = ui::Canvas::ScaleMode::ConstantPixelSize;
+    Object* panel = runtime->activeScene().createObject("Panel", canvasObject);
+    auto* rect = panel->addComponent<ui::RectTransform>();
+    rect->anchorMin = rect->anchorMax = Vec2(0.5f, 0.0f); // bottom centre
+    rect->pivot = Vec2(0.5f, 0.0f);
+    rect->sizeDelta = Vec2(20, 10);
+    panel->addComponent<ui::Image>()->color = Color(0, 1, 0, 0.5f);
+
+    const Image image = frame();
+    EXPECT_TRUE(near(image.pixel(kWidth / 2, kHeight - 3), Color(0, 0.5f, 0.5f))); // half green over the clear blue
+    EXPECT_TRUE(near(image.pixel(kWidth / 2, kHeight / 2), Color::red()));       // the scene above it
+    EXPECT_TRUE(near(image.pixel(kWidth / 2 + 14, kHeight - 3), kClear));        // beside the panel
 }
 
 } // namespace

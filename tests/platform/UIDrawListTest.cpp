@@ -7,6 +7,7 @@
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/LayoutGroup.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UIRasterizer.h"
 
 #include <cmath>
 
@@ -30,7 +31,7 @@ Rect commandBounds(const UIDrawList& list, const UIDrawCommand& cmd) {
 // Area covered by the triangles of one command, pixels².
 float commandArea(const UIDrawList& list, const UIDrawCommand& cmd) {
     float area = 0;
-    for (uint32_t i = cmd.firstIndex; i + 2 < cmd.firstIndex + cmd.indexCount + 0; i += 3) {
+    for (uint32_t i = cmd.firstIndex; i + 2 < cmd.firstIndex + cmd.indexCount; i += 3) {
         const Vec2 a = list.vertices[list.indices[i]].position, b = list.vertices[list.indices[i + 1]].position,
                    c = list.vertices[list.indices[i + 2]].position;
         area += std::fabs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) * 0.5f;
@@ -212,6 +213,50 @@ TEST_F(UITest, HorizontalAndGridLayouts) {
     cells->constraintCount = 1;
     LayoutRebuilder::forceRebuildLayoutImmediate(*grid);
     expectRect(items[4]->worldRect(), 400, 300 - 5 * 50 - 4 * 5, 100, 50);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(UITest, ButtonAndLabelDrawnOffscreenShowTheButtonColourAndDarkLabelPixels) {
+    Screen::setSize(400, 300);
+    canvas->referenceResolution = {400, 300};
+    const Color green(0.1f, 0.7f, 0.2f);
+    Image* img = image(nullptr, "Play", {0, 0}, {200, 60}, green);
+    img->object().addComponent<Button>();
+    RectTransform* labelRect = rect(&img->object(), "Label", {0.5f, 0.5f}, {0, 0}, {0, 0});
+    labelRect->stretchToParent();
+    auto* label = labelRect->object().addComponent<Text>();
+    label->text = "ȘTART";
+    label->fontSize = 32;
+    label->color = Color(0.05f, 0.05f, 0.05f);
+    label->alignment = TextAnchor::MiddleCenter;
+
+    UIDrawList list;
+    Canvas::buildAll(list);
+    Texture2D target(400, 300, false);
+    target.fill(Color::black());
+    rasterize(list, target);
+
+    // Inside the button (100..300 x 120..180) but away from the label: the button colour.
+    const Color32 expected = toColor32(green);
+    for (const Vec2 p : {Vec2{105, 125}, Vec2{295, 175}, Vec2{105, 175}}) EXPECT_EQ(target.getPixel32(int(p.x), int(p.y)), expected);
+    // Outside: the background untouched.
+    EXPECT_EQ(target.getPixel32(50, 50), toColor32(Color::black()));
+    EXPECT_EQ(target.getPixel32(99, 150), toColor32(Color::black()));
+    // Dark label pixels, all inside the button.
+    int dark = 0, darkOutside = 0;
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x) {
+            const Color32 c = target.getPixel32(x, y);
+            if (c.g > 60) continue; // green button or lighter
+            const bool inButton = x >= 100 && x < 300 && y >= 120 && y < 180;
+            if (inButton) ++dark;
+            else if (c != toColor32(Color::black())) ++darkOutside;
+        }
+    EXPECT_GT(dark, 150);
+    EXPECT_EQ(darkOutside, 0);
 }
 
 } // namespace

@@ -41,12 +41,6 @@ constexpr float kAgentSpeed = 60.0f;         // m/s
 constexpr float kAgentAcceleration = 40.0f;  // m/s²
 constexpr float kAgentAngularSpeed = 720.0f; // degrees/s
 
-float angleDegrees(const Vec3& a, const Vec3& b) {
-    const float denominator = a.magnitude() * b.magnitude();
-    if (denominator < 1e-15f) return 0.0f;
-    return std::acos(math::clamp(Vec3::dot(a, b) / denominator, -1.0f, 1.0f)) * math::RAD2DEG;
-}
-
 bool isWaypointBehaviour(VEKO_AI::BehaviourType b) {
     return b == VEKO_AI::BehaviourType::FollowWaypoints || b == VEKO_AI::BehaviourType::RaceWaypoints;
 }
@@ -373,9 +367,9 @@ void VEKO_AI::ComputeControls() {
     const float g = math::clamp01(agressiveness / 3.0f);
     const float scale = 30.0f - 20.0f * g;
     const float error = targetSpeed - speed;
-    // Passing the target empties the integral, so what built up while the
-    // car was held back or slowed for a corner is not driven on afterwards.
-    if (error * lastSpeedError < 0.0f) pidIntegral = 0.0f;
+    // Past the target the integral empties, so what built up while the car
+    // was held back or slowed for a corner is not driven on afterwards.
+    if ((error < 0.0f && pidIntegral > 0.0f) || (error > 0.0f && pidIntegral < 0.0f)) pidIntegral = 0.0f;
     pidIntegral += error * dt;
     if (ki > 0.0f) {
         const float bound = kIntegralShare * scale / ki;
@@ -392,7 +386,7 @@ void VEKO_AI::ComputeControls() {
             ? math::clamp01((speed - targetSpeed) / targetSpeed) * brakeFeedForwardFactor
             : 0.0f;
     const Vec3 predictedForward = predictedRotation * Vec3::forward();
-    const float corner = math::clamp01(angleDegrees(predictedForward, toAim) / (20.0f + 55.0f * g)) * maxBrake;
+    const float corner = math::clamp01(Vec3::angle(predictedForward, toAim) / (20.0f + 55.0f * g)) * maxBrake;
 
     float brake = std::max({brakeCommand * maxBrake, overSpeed, corner});
     if (brake < kMinBrake || speed < kNoBrakeBelowSpeed) brake = 0.0f;

@@ -30,12 +30,6 @@ Vec3 unitOrZero(const Vec3& v, float* length = nullptr) {
     return m > kTinyLength ? v / m : Vec3::zero();
 }
 
-float angleDegrees(const Vec3& a, const Vec3& b) {
-    const float denominator = a.magnitude() * b.magnitude();
-    if (denominator < 1e-15f) return 0.0f;
-    return std::acos(math::clamp(Vec3::dot(a, b) / denominator, -1.0f, 1.0f)) * math::RAD2DEG;
-}
-
 Vec3 bodyVelocity(const Object& o) {
     const Rigidbody* body = o.getComponent<Rigidbody>();
     return body ? body->velocity() : Vec3::zero();
@@ -354,7 +348,7 @@ VEKO_AIDynamicObstacleAvoidance::ObstacleAnalysis VEKO_AIDynamicObstacleAvoidanc
     const float opposite = Clearance(p, side * -1.0f, reach);
     if (clearance < 0.5f * opposite) side = side * -1.0f;
 
-    float brake = math::clamp01((reach - delta) / reach) * math::clamp01(1.0f - angleDegrees(forward, n) / 90.0f);
+    float brake = math::clamp01((reach - delta) / reach) * math::clamp01(1.0f - Vec3::angle(forward, n) / 90.0f);
     if (delta < emergencyBrakeDistance) brake = std::max(brake, 0.8f);
     result.isValid = true;
     result.distance = delta;
@@ -402,7 +396,7 @@ void VEKO_AIDynamicObstacleAvoidance::SampleShape(Collider& collider, const Vec3
                 float r = 0.0f;
                 const Vec3 direction = unitOrZero(point - p, &r);
                 if (r > reach || Vec3::dot(direction, forward) <= 0.1f) continue;
-                if (angleDegrees(direction, forward) > kSampleCone) continue;
+                if (Vec3::angle(direction, forward) > kSampleCone) continue;
                 if (m_raysLeft <= 0) return;
                 --m_raysLeft;
                 RaycastHit hit;

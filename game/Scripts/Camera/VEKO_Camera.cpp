@@ -266,7 +266,9 @@ void VEKO_Camera::onFrame() {
 
     const float dt = Time::deltaTime();
     if (VEKO_InputManager* manager = VEKO_InputManager::Instance()) inputs = manager->GetInputs();
-    if (!useOrbitOnlyHolding && inputs) {
+    // Pointer movement orbits freely, or with useOrbitOnlyHolding only while
+    // the "Hold" action (right mouse button) or a drag is held.
+    if ((!useOrbitOnlyHolding || orbitHolding) && inputs) {
         orbitX += inputs->mouseInput.x;
         orbitY -= inputs->mouseInput.y;
     }

@@ -152,7 +152,7 @@ public:
     float orbitSmooth = 25.0f;
     bool useOrbitInTPSCameraMode = true;
     bool useOrbitInHoodCameraMode = true;
-    bool useOrbitOnlyHolding = true;  // orbit by drag only
+    bool useOrbitOnlyHolding = true;  // pointer movement orbits only while orbitHolding
     bool orbitHolding = false;
     bool orbitReset = true;           // swing back behind the car after orbitResetTime
     float orbitResetTimer = 0.0f;     // s

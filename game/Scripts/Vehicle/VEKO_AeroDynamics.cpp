@@ -99,8 +99,12 @@ void VEKO_AeroDynamics::onPhysicsStep() {
     body->addForceAtPosition(-along * ((kDragLowSpeed - kDragDrop * t) * std::abs(z) * airResistance), COM()->position());
 
     if (grounded) {
+        // A resistance slows the car down to rest but never pushes a car at
+        // rest backwards: at most the force that stops it within the step.
         const float s = z < 0.0f ? -1.0f : 1.0f;
-        body->addRelativeForce(-Vec3::forward() * (wheelResistance * kRollingScale * (1.0f - car->throttleInput_V) * s));
+        const float stopping = body->mass() * std::abs(z) / std::max(platform::Time::deltaTime(), 1e-4f);
+        const float rolling = std::min(wheelResistance * kRollingScale * (1.0f - car->throttleInput_V), stopping);
+        body->addRelativeForce(-Vec3::forward() * (rolling * s));
     }
 
     if (autoReset) CheckOverturn(platform::Time::deltaTime());

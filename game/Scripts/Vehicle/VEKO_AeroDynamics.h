@@ -9,7 +9,8 @@
 // grounded. Air drag = (0.5 − 0.465·min(1, |z|/80)) × |z| × airResistance N
 // against the velocity at the centre-of-mass marker, also in the air.
 // Rolling resistance = wheelResistance × 50 × (1 − throttle) N against the
-// direction of travel along the car's forward axis, only while grounded.
+// direction of travel along the car's forward axis, only while grounded and
+// never more than stops the car within the step (a car at rest stays put).
 
 #include "Base/VEKO_Component.h"
 

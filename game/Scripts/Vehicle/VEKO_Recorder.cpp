@@ -41,7 +41,7 @@ void VEKO_Recorder::Record() {
 void VEKO_Recorder::SaveRecord() {
     platform::Log::info("Record saved!");
     VEKO_Records* records = VEKO_Records::Instance();
-    const size_t count = records ? records->records.size() : 0;
+    const size_t count = records ? records->records.size() + static_cast<size_t>(records->droppedClips) : 0;
     RecordedClip clip;
     clip.recordName = std::to_string(count) + "_" + object().name();
     if (VEKO_CarController* car = CarController()) clip.recordName = std::to_string(count) + "_" + car->object().name();
@@ -53,8 +53,11 @@ void VEKO_Recorder::SaveRecord() {
     records->records.push_back(std::move(clip));
     // The oldest clips go first once the asset holds more than it may keep.
     const size_t keep = static_cast<size_t>(std::max(1, maxKeptClips));
-    if (records->records.size() > keep)
-        records->records.erase(records->records.begin(), records->records.end() - static_cast<std::ptrdiff_t>(keep));
+    if (records->records.size() > keep) {
+        const size_t drop = records->records.size() - keep;
+        records->records.erase(records->records.begin(), records->records.begin() + static_cast<std::ptrdiff_t>(drop));
+        records->droppedClips += static_cast<int>(drop);
+    }
 }
 
 void VEKO_Recorder::Play() {

@@ -166,10 +166,10 @@ float solveTyre(float slip, float perNewton, float floor, const Grip& grip) {
     if (eHi <= 0.0f) return stop; // grip enough to stop the slip within the sub-step
     float lo = 0.0f, eLo = excess(0.0f);
     if (eLo >= 0.0f) return 0.0f;
-    const float tolerance = 1e-4f * -eLo + 1e-6f; // N
+    const float tolerance = 2e-3f * -eLo + 1e-6f; // N, 0.2 % of the grip
     int side = 0;
     float f = 0.0f;
-    for (int i = 0; i < 16; ++i) {
+    for (int i = 0; i < 12; ++i) {
         f = (lo * eHi - hi * eLo) / (eHi - eLo);
         const float e = excess(f);
         if (std::fabs(e) <= tolerance) break;

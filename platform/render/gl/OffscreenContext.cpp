@@ -112,6 +112,11 @@ void OffscreenContext::bindForDrawing() {
     glBindFramebuffer(GL_FRAMEBUFFER, m_handles->framebuffer);
 }
 
+void OffscreenContext::finish() {
+    makeCurrent();
+    glFinish();
+}
+
 Image OffscreenContext::readPixels() {
     bindForDrawing();
     glFinish();

@@ -25,6 +25,8 @@ public:
     int height() const override { return m_height; }
     void bindForDrawing() override;
 
+    // Waits until the GPU has finished every command sent so far.
+    void finish();
     // Waits for the GPU and reads the framebuffer, rows top to bottom.
     Image readPixels();
 

@@ -1,0 +1,151 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora of the fuzz targets into fuzz/corpus/<target>/.
+
+Seeds come from the authored data in data/ (templates, assets, the input
+actions' binding ids) plus a few hand-made records and stores. Run it again
+after the data changes and commit the result.
+"""
+import hashlib
+import json
+import os
+import shutil
+import sqlite3
+import struct
+import sys
+import tempfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+DATA = os.path.join(ROOT, "data")
+OUT = os.path.join(ROOT, "fuzz", "corpus")
+
+
+def data_files():
+    files = {}
+    for folder, _, names in sorted(os.walk(DATA)):
+        for name in sorted(names):
+            if name.endswith(".json"):
+                with open(os.path.join(folder, name), encoding="utf-8") as f:
+                    files[name[:-5]] = json.load(f)
+    return files
+
+
+def write(target, seeds):
+    folder = os.path.join(OUT, target)
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    for seed in seeds:
+        data = seed if isinstance(seed, bytes) else seed.encode("utf-8")
+        name = hashlib.sha1(data).hexdigest()[:16]
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+
+
+def loader_seeds(files):
+    seeds = []
+    for name, content in files.items():
+        if isinstance(content, dict) and ("object" in content or "type" in content):
+            seeds.append(json.dumps({name: content}, separators=(",", ":")))
+    # The cars with every template and asset they name.
+    everything = {n: c for n, c in files.items() if isinstance(c, dict) and "scene" not in c}
+    seeds.append(json.dumps(everything, separators=(",", ":")))
+    return seeds
+
+
+def binding_ids(files):
+    ids = []
+    actions = files.get("DrivingInputActions", {})
+
+    def walk(node):
+        if isinstance(node, dict):
+            if isinstance(node.get("id"), str) and "path" in node:
+                ids.append((node["id"], node.get("path", "")))
+            for value in node.values():
+                walk(value)
+        elif isinstance(node, list):
+            for value in node:
+                walk(value)
+
+    walk(actions)
+    return ids
+
+
+def rebinds_seeds(files):
+    ids = binding_ids(files)
+    seeds = ['{"bindings":[]}', "not json", '{"bindings":[{"stale":1}]}']
+    entries = [{"action": "Vehicle/Throttle", "id": i, "path": "<Keyboard>/y"} for i, _ in ids[:3]]
+    seeds.append(json.dumps({"bindings": entries}, separators=(",", ":")))
+    stale = entries[:1] + [{"action": "Vehicle/Gone", "id": "removed", "path": "<Keyboard>/k"}]
+    seeds.append(json.dumps({"bindings": stale}, separators=(",", ":")))
+    return seeds
+
+
+def json_record_seeds():
+    return [
+        '{"name":"Sedan","wheelIndex":2,"odometerMetres":12345,"rolledBack":7,"precise":0.25,"siren":1,'
+        '"paint":{"r":0.5,"g":0.25,"b":1,"a":1},"springs":[1,2,3,4],'
+        '"levels":[{"completed":true,"stars":3,"attempts":2}],"grid":[[1,2],[3]]}',
+        '{"wheelIndex":-2147483649,"siren":99,"paint":[1,2],"levels":{}}',
+        "{}",
+    ]
+
+
+def fnv1a(data):
+    h = 0xCBF29CE484222325
+    for b in data:
+        h ^= b
+        h = (h * 0x100000001B3) & 0xFFFFFFFFFFFFFFFF
+    return struct.unpack("<q", struct.pack("<Q", h))[0]
+
+
+def checksum(key, kind, value):
+    k = key.encode("utf-8")
+    body = struct.pack("<B", kind) + struct.pack("<Q", len(k)) + k
+    if kind == 0:
+        body += struct.pack("<i", value)
+    elif kind == 1:
+        body += struct.pack("<f", value)
+    else:
+        body += value.encode("utf-8")
+    return fnv1a(body)
+
+
+def store_seeds():
+    rows = [("AllCoins", 0, 1500), ("GameVolume", 1, 0.75), ("AllCarsData", 2, '[{"name":"Sedan"}]')]
+    seeds = []
+    folder = tempfile.mkdtemp()
+    try:
+        for with_checksums in (True, False):
+            path = os.path.join(folder, "store%d.db" % with_checksums)
+            db = sqlite3.connect(path)
+            if with_checksums:
+                db.execute("CREATE TABLE entries (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value, checksum INTEGER)")
+                for key, kind, value in rows:
+                    db.execute("INSERT INTO entries VALUES (?, ?, ?, ?)", (key, kind, value, checksum(key, kind, value)))
+                db.execute("PRAGMA user_version = 1")
+            else:
+                db.execute("CREATE TABLE entries (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)")
+                db.executemany("INSERT INTO entries VALUES (?, ?, ?)", rows)
+            db.commit()
+            db.close()
+            with open(path, "rb") as f:
+                seeds.append(b"\x01" + f.read())
+    finally:
+        shutil.rmtree(folder)
+    # Rows written behind the store's back: key, type, value, checksum separated by 0xff.
+    seeds.append(b"\x00" + b"\xff".join([b"AllCoins", b"\x00", b"\x01" + b"1500", b""]))
+    seeds.append(b"\x00" + b"\xff".join([b"GameVolume", b"\x01", b"\x02" + b"0.5", b"12345"]))
+    seeds.append(b"\x01garbage that is no database")
+    return seeds
+
+
+def main():
+    files = data_files()
+    write("fuzz_loader", loader_seeds(files))
+    write("fuzz_rebinds", rebinds_seeds(files))
+    write("fuzz_json_record", json_record_seeds())
+    write("fuzz_store", store_seeds())
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Clang builds under the sanitizers, as CI runs them after ./test.sh:
+#   1. the whole test suite under AddressSanitizer + UndefinedBehaviorSanitizer
+#      (float-cast-overflow included; any report fails the run),
+#   2. the threaded tests (task pool, runtime, scene probes) under ThreadSanitizer,
+#   3. each libFuzzer target of fuzz/ for FUZZ_SECONDS, from its committed corpus.
+# Build trees: build-asan/ and build-tsan/. JOBS (default: all cores) sets
+# the parallelism, FUZZ_SECONDS (default 60) the time of each fuzz target.
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+JOBS="${JOBS:-$(nproc 2>/dev/null || echo 4)}"
+FUZZ_SECONDS="${FUZZ_SECONDS:-60}"
+CXX_COMPILER="${CLANGXX:-/usr/bin/clang++}"
+ASAN_DIR="$ROOT/build-asan"
+TSAN_DIR="$ROOT/build-tsan"
+
+LAUNCHER=()
+if command -v ccache >/dev/null; then
+  export CCACHE_BASEDIR="$ROOT"
+  LAUNCHER=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
+configure() { # <dir> <build type> <sanitizer flags> [cmake options...]
+  local dir="$1" type="$2" flags="$3"
+  shift 3
+  cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE="$type" -DCMAKE_CXX_COMPILER="$CXX_COMPILER" \
+    -DCMAKE_CXX_FLAGS="$flags -fno-omit-frame-pointer" -DCMAKE_EXE_LINKER_FLAGS="$flags" \
+    -DGAME_BUILD_BENCH=OFF "${LAUNCHER[@]}" "$@" >/dev/null
+}
+
+stage() { echo "== sanitize: $* ($(date -u +%H:%M:%S))"; }
+
+# ---- ASan + UBSan: the whole suite, and the fuzz targets ---------------------
+stage "ASan+UBSan build"
+# clang 14 cannot place the function check beside the fuzzer counters (comdat sections): leave it out.
+configure "$ASAN_DIR" RelWithDebInfo "-fsanitize=address,undefined,float-cast-overflow -fno-sanitize=function -fno-sanitize-recover=all" \
+  -DGAME_BUILD_FUZZ=ON
+cmake --build "$ASAN_DIR" -j "$JOBS"
+
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+stage "ASan+UBSan suite"
+(cd "$ASAN_DIR" && ctest --output-on-failure -j "$JOBS")
+
+# ---- TSan: the tests that run work on other threads ----------------------------
+stage "TSan build"
+# clang 14's inliner crashes on some of our files with TSan at -O2: -O1 (and -g) instead.
+configure "$TSAN_DIR" Debug "-fsanitize=thread -O1" -DGAME_BUILD_FUZZ=OFF
+cmake --build "$TSAN_DIR" -j "$JOBS" --target platform_tests game_tests store_crash_helper
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+stage "TSan threaded tests"
+"$TSAN_DIR/platform_tests" --gtest_filter='RuntimeTest.*:RuntimeLifetime.*:KeyValueStoreFileTest.*Process*'
+"$TSAN_DIR/game_tests" --gtest_filter='SceneManager*:VEKO*'
+
+# ---- fuzz targets, side by side ------------------------------------------------
+stage "fuzz targets, ${FUZZ_SECONDS} s each"
+WORK="$ASAN_DIR/fuzz-work"
+rm -rf "$WORK"
+mkdir -p "$WORK"
+pids=()
+names=()
+for target in "$ASAN_DIR"/fuzz_*; do
+  [ -x "$target" ] || continue
+  name="$(basename "$target")"
+  mkdir -p "$WORK/$name/new" "$WORK/$name/artifacts"
+  # New inputs go to the scratch folder; the committed corpus is only read.
+  "$target" -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+    -artifact_prefix="$WORK/$name/artifacts/" -print_final_stats=1 \
+    "$WORK/$name/new" "$ROOT/fuzz/corpus/$name" >"$WORK/$name/log" 2>&1 &
+  pids+=("$!")
+  names+=("$name")
+done
+failed=0
+for i in "${!pids[@]}"; do
+  if wait "${pids[$i]}"; then
+    echo "${names[$i]}: $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$WORK/${names[$i]}/log" || true)"
+  else
+    echo "${names[$i]} FAILED; see $WORK/${names[$i]}/log and artifacts in $WORK/${names[$i]}/artifacts"
+    tail -n 60 "$WORK/${names[$i]}/log"
+    failed=1
+  fi
+done
+((${#pids[@]})) || { echo "no fuzz targets were built"; exit 1; }
+stage "done"
+exit "$failed"
