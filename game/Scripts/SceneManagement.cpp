@@ -1,5 +1,6 @@
 #include "SceneManagement.h"
 
+#include "LoadingMenu.h"
 #include "MessageContainer.h"
 
 #include "platform/core/Log.h"
@@ -229,12 +230,12 @@ platform::Routine SceneManagement::LoadSceneByIndex(int buildIndex) {
     if (!load) co_return;
     load->allowSceneActivation = false;
     // A load that fails ends without reaching 0.9.
-    while (!load->isDone() && load->progress() < kHeldProgress) {
-        if (platform::ui::Slider* slider = loadingSlider.get()) slider->setValue(load->progress() / kHeldProgress);
+    while (!load->isDone() && load->progress() < LoadingMenu::kHeldProgress) {
+        if (platform::ui::Slider* slider = loadingSlider.get()) slider->setValue(LoadingMenu::SliderValue(load->progress()));
         co_await platform::NextFrame{};
     }
     if (platform::ui::Slider* slider = loadingSlider.get()) slider->setValue(1.0f);
-    co_await platform::WaitSeconds(kActivationDelay);
+    co_await platform::WaitSeconds(LoadingMenu::kActivationDelay);
     load->allowSceneActivation = true;
     for (int i = 0; i < kFramesAfterActivation; ++i) co_await platform::NextFrame{};
     Show(loadingScreen, false);

@@ -30,8 +30,6 @@ public:
     static constexpr int kVillageBuildIndex = 2;
     static constexpr int kArcadeBuildIndex = 4;
     static constexpr float kCountDuration = 0.5f;   // s of the coin count-up
-    static constexpr float kHeldProgress = 0.9f;    // a held load reports this
-    static constexpr float kActivationDelay = 0.5f; // s at 0.9 before activating
     static constexpr int kFramesAfterActivation = 30;
 
     static inline int allCoins = 0; // mirror of the stored "AllCoins"
