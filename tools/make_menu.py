@@ -150,7 +150,8 @@ account = panel("AccountPanel", "ACCOUNT", [
     label("Hint", "Your nickname", (0, 0), (900, 40), 26),
     button("AccountBackButton", "BACK", (-520, -300), ["GoToAccountBack"], size=(180, 56), color=BACK)])
 multiplayer = panel("MultiplayerPanel", "ONLINE", [
-    button("OfflineRoomButton", "PRACTICE ROOM", (0, 0), ["GoToMultiplayerOffline"], size=(360, 70)),
+    # The room scenes come with online play; until then the panel has nothing to join.
+    label("Hint", "Online rooms are not available in this build", (0, 0), (900, 40), 26),
     button("MultiplayerBackButton", "BACK", (-520, -300), ["GoToMultiplayerBack"], size=(180, 56), color=BACK)])
 
 coins = rect("Coins", (-30, -30), (260, 50), anchor=(1, 1), pivot=(1, 1), components=[image([0, 0, 0, 0.45], False)],

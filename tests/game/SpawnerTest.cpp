@@ -222,6 +222,21 @@ TEST_F(ZoneTest, TeleporterMovesACarStillToItsPointAndIgnoresTriggerVolumes) {
     frames(3);
     EXPECT_LT((car->transform().position() - Vec3(80, 0.6f, 80)).magnitude(), 0.5f);
     EXPECT_LT(body->velocity().magnitude(), 1.0f);
+
+    // A trigger volume that belongs to a car is ignored; the car's own body is not.
+    auto* teleporter = zone->getComponent<VEKO_Teleporter>();
+    Object* sensor = runtime->activeScene().createObject("Sensor", &car->object());
+    auto* sensorBox = sensor->addComponent<BoxCollider>();
+    sensorBox->setTrigger(true);
+    car->transform().setPosition(Vec3(-50, 0.6f, -50));
+    teleporter->onTriggerEnter(*sensorBox);
+    EXPECT_LT((car->transform().position() - Vec3(-50, 0.6f, -50)).magnitude(), 1e-3f);
+    Collider* solid = nullptr;
+    for (Collider* c : car->object().getComponentsInChildren<Collider>())
+        if (!c->isTrigger()) solid = c;
+    ASSERT_NE(solid, nullptr);
+    teleporter->onTriggerEnter(*solid);
+    EXPECT_LT((car->transform().position() - Vec3(80, 0.6f, 80)).magnitude(), 1e-3f);
 }
 
 TEST_F(ZoneTest, CustomizationZoneWithoutTheHudSaysSo) {
