@@ -113,7 +113,7 @@ for n in range(1, LEVELS + 1):
                              mark("Done", [0.2, 0.75, 0.3, 1], (80, 40)),
                              mark("Current", [0.95, 0.95, 0.95, 1], (80, 40)),
                              rect("Locked", (0, 0), (200, 120), components=[image([0, 0, 0, 0.55], raycast=False)],
-                                  active=False, children=[label("Lock", "LOCKED", (0, 0), (200, 40), 20)]),
+                                  active=False, children=[label("Lock", "LOCKED", (0, -38), (200, 30), 18)]),
                              rect("Selected", (0, -66), (200, 6), components=[image(ACCENT, raycast=False)],
                                   active=False),
                          ] + stars))
