@@ -99,6 +99,15 @@ TEST_F(SpawnerTest, OfflineSpawnPutsAControllableRunningCarAtTheSpawnPointHeadin
     EXPECT_EQ(camera->TargetCar(), car);
 }
 
+TEST_F(SpawnerTest, StoredOnlineChoiceStillGetsTheCarOfflineAndSaysWhy) {
+    KeyValueStore::current().setInt("IsMultiplayer", 1);
+    DrivingScene(Vec3(3, 0.6f, 3), Vec3());
+    Spawner();
+    ASSERT_NE(PlayerCar(), nullptr);
+    EXPECT_LT((PlayerCar()->transform().position() - Vec3(3, 0.6f, 3)).magnitude(), 1e-3f);
+    EXPECT_TRUE(log.contains(LogLevel::Warning, "Online play is not connected in this scene yet; the car is spawned offline"));
+}
+
 TEST_F(SpawnerTest, YawOnlyRotationIsAlwaysAUnitQuaternion) {
     const Quat flipped = Quat::euler(Vec3(180, 0, 0)); // (1, 0, 0, 0): nothing left about y
     const Quat q = VEKO_Demo::YawOnly(flipped);
