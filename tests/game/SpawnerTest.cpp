@@ -165,6 +165,13 @@ TEST_F(SpawnerTest, RespawnPutsTheCarBackStillAndLeavesTheGameRunningAndAudible)
     EXPECT_EQ(body->velocity().magnitude(), 0.0f);
     EXPECT_EQ(body->angularVelocity().magnitude(), 0.0f);
     EXPECT_EQ(camera->TargetCar(), car);
+
+    // Restarting from a paused panel leaves the reloaded scene running and audible too.
+    Time::setTimeScale(0.0f);
+    AudioListener::setPaused(true);
+    spawner->RestartScene();
+    EXPECT_EQ(Time::timeScale(), 1.0f);
+    EXPECT_FALSE(AudioListener::paused());
 }
 
 class ZoneTest : public SpawnerTest {
