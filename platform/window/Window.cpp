@@ -2,6 +2,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
+#include "platform/render/Screen.h"
 #include "platform/render/gl/GlContextInfo.h"
 
 #include <SDL.h>
@@ -77,6 +78,7 @@ Window::~Window() {
 void Window::refreshSize() {
     SDL_GL_GetDrawableSize(m_handles->window, &m_width, &m_height);
     m_events.setSurfaceSize(m_width, m_height);
+    Screen::setSize(m_width, m_height); // the interface lays out before the first frame is drawn
 }
 
 void Window::pollEvents(Runtime& runtime) { m_events.pump(runtime); }
