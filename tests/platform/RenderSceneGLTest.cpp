@@ -205,6 +205,21 @@ TEST_F(RenderSceneGLTest, SpotLightsOnlyInsideTheirCone) {
     EXPECT_GT(brightness(image.pixel(kWidth / 2, kHeight / 2)), brightness(image.pixel(8, kHeight / 2)) + 0.5f);
 }
 
+TEST_F(RenderSceneGLTest, NearestLightsWinWhenThereAreMoreThanAViewTakes) {
+    camera();
+    box(Vec3::zero(), Vec3(2, 2, 1), material(Color::white(), "Standard"));
+    for (int i = 0; i < 12; ++i) { // far away, made first
+        Object* o = runtime->createObject("FarLamp");
+        o->setPosition(Vec3(200.0f + static_cast<float>(i), 0, 0));
+        o->addComponent<Light>()->range = 2.0f;
+    }
+    const float unlit = brightness(frame().pixel(kWidth / 2, kHeight / 2));
+    Object* near = runtime->createObject("NearLamp");
+    near->setPosition(Vec3(0, 0, -2));
+    near->addComponent<Light>()->range = 10.0f;
+    EXPECT_GT(brightness(frame().pixel(kWidth / 2, kHeight / 2)), unlit + 0.5f);
+}
+
 TEST_F(RenderSceneGLTest, SunShadowFallsUnderTheBoxAtTheQualitySettings) {
     Camera* c = camera();
     c->object().setPosition(Vec3(0, 6, -6));

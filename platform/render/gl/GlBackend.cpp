@@ -198,26 +198,23 @@ GLuint link(const char* vertex, const char* fragment) {
 }
 
 Vec3 normalizedOr(const Vec3& v, const Vec3& fallback) {
-    const float len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    return len > 1e-6f ? Vec3(v.x / len, v.y / len, v.z / len) : fallback;
+    return v.sqrMagnitude() > 1e-12f ? v.normalized() : fallback;
 }
-Vec3 cross(const Vec3& a, const Vec3& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-float dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 // The sun's view: looks along its direction at the centre, GL conventions.
 Mat4 sunView(const Vec3& centre, const Vec3& direction, float radius) {
     const Vec3 f = normalizedOr(direction, Vec3(0, -1, 0));
     const Vec3 up = std::abs(f.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
-    const Vec3 s = normalizedOr(cross(f, up), Vec3(1, 0, 0));
-    const Vec3 u = cross(s, f);
+    const Vec3 s = normalizedOr(Vec3::cross(f, up), Vec3(1, 0, 0));
+    const Vec3 u = Vec3::cross(s, f);
     const Vec3 eye(centre.x - f.x * radius * 2, centre.y - f.y * radius * 2, centre.z - f.z * radius * 2);
     Mat4 m = Mat4::identity();
     m.m[0] = s.x; m.m[4] = s.y; m.m[8] = s.z;
     m.m[1] = u.x; m.m[5] = u.y; m.m[9] = u.z;
     m.m[2] = -f.x; m.m[6] = -f.y; m.m[10] = -f.z;
-    m.m[12] = -dot(s, eye);
-    m.m[13] = -dot(u, eye);
-    m.m[14] = dot(f, eye);
+    m.m[12] = -Vec3::dot(s, eye);
+    m.m[13] = -Vec3::dot(u, eye);
+    m.m[14] = Vec3::dot(f, eye);
     return m;
 }
 Mat4 orthoBox(float half, float nearZ, float farZ) {
