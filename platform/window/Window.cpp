@@ -95,8 +95,12 @@ void Window::setFullscreen(bool fullscreen) {
 }
 
 bool Window::setVsync(bool on) {
+    m_vsync = false;
     if (!on) return SDL_GL_SetSwapInterval(0) == 0;
-    if (SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0) return true;
+    if (SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0) {
+        m_vsync = true;
+        return true;
+    }
     Log::warning(std::string("Vsync not available: ") + SDL_GetError());
     return false;
 }
