@@ -20,6 +20,7 @@ namespace {
 constexpr int kMaxSubMeshes = 255;          // per mesh key range
 constexpr uint64_t kGeneratedKeys = 1ull << 63; // keys of geometry the renderer builds itself
 constexpr uint64_t kContentKeys = 1ull << 62;   // keys of meshes by content hash
+constexpr uint64_t kMipLimits = 4;          // texture mipmap limits 0..3
 constexpr int kTransparentFromQueue = 2500; // render queues at or above blend
 constexpr int kDefaultFontPx = 13;          // TextMesh font size 0
 constexpr float kMinRasterPx = 48.0f;       // glyphs are rasterised at least this large, then scaled
@@ -196,11 +197,15 @@ struct SceneRenderer::Impl {
         auto* t2d = dynamic_cast<Texture2D*>(texture);
         if (!t2d) return 0;
         const gl::ResourceKey key = textureKey(*t2d);
-        if (!backend.textureCurrent(key, t2d->version())) {
+        // The quality's mipmap limit is part of what was uploaded.
+        const int firstMip = t2d->mipmaps() ? QualitySettings::globalTextureMipmapLimit() : 0;
+        const uint64_t uploaded = t2d->version() * kMipLimits + static_cast<uint64_t>(firstMip);
+        if (!backend.textureCurrent(key, uploaded)) {
             static_assert(sizeof(Color32) == 4, "Color32 is packed RGBA bytes");
-            backend.updateTexture(key, t2d->version(), t2d->width(), t2d->height(),
+            backend.updateTexture(key, uploaded, t2d->width(), t2d->height(),
                                   reinterpret_cast<const uint8_t*>(t2d->pixels().data()),
-                                  t2d->filterMode() != FilterMode::Point, t2d->wrapMode() == TextureWrapMode::Repeat);
+                                  t2d->filterMode() != FilterMode::Point, t2d->wrapMode() == TextureWrapMode::Repeat,
+                                  t2d->mipmaps(), firstMip);
         }
         return key;
     }
@@ -397,7 +402,7 @@ struct SceneRenderer::Impl {
             case LightType::Directional:
                 l.kind = gl::LightState::Kind::Directional;
                 l.shadows = light->shadows != LightShadows::None;
-                l.color = l.color * 1.0f;
+                l.shadowStrength = light->shadowStrength;
                 break;
             case LightType::Point: l.kind = gl::LightState::Kind::Point; break;
             case LightType::Spot: {

@@ -247,6 +247,35 @@ TEST_F(RenderSceneGLTest, SunShadowFallsUnderTheBoxAtTheQualitySettings) {
     QualitySettings::setShadows(ShadowQuality::Disable);
     image = frame();
     EXPECT_NEAR(at(image, shadowed), at(image, away), 0.1f);
+
+    QualitySettings::setShadows(ShadowQuality::All);
+    sun->shadowStrength = 0.0f; // a shadow that takes no light away
+    image = frame();
+    EXPECT_NEAR(at(image, shadowed), at(image, away), 0.1f);
+}
+
+TEST_F(RenderSceneGLTest, TextureMipmapLimitOfTheQualityLevelIsSampled) {
+    camera();
+    Texture2D checker(2, 2); // red and green columns
+    checker.setFilterMode(FilterMode::Point);
+    for (int y = 0; y < 2; ++y) {
+        checker.setPixel(0, y, Color::red());
+        checker.setPixel(1, y, Color::green());
+    }
+    Material* picture = material(Color::white());
+    picture->setMainTexture(&checker);
+    MeshShape quad;
+    quad.shape = MeshShapeKind::Quad;
+    quad.size = Vec3(4, 4, 1);
+    shape(quad, Vec3::zero(), picture, "Picture");
+
+    Image image = frame();
+    EXPECT_TRUE(near(image.pixel(kWidth / 2 - 8, kHeight / 2), Color::red()));
+    EXPECT_TRUE(near(image.pixel(kWidth / 2 + 8, kHeight / 2), Color::green()));
+    QualitySettings::setGlobalTextureMipmapLimit(1); // half size: one texel, the average
+    image = frame();
+    EXPECT_TRUE(near(image.pixel(kWidth / 2 - 8, kHeight / 2), Color(0.5f, 0.5f, 0.0f), 0.05f));
+    EXPECT_TRUE(near(image.pixel(kWidth / 2 + 8, kHeight / 2), Color(0.5f, 0.5f, 0.0f), 0.05f));
 }
 
 TEST_F(RenderSceneGLTest, WorldToScreenPointLandsOnThePixelWhereItIsDrawn) {

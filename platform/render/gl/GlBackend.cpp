@@ -75,6 +75,7 @@ uniform int u_shadowOn;
 uniform sampler2DShadow u_shadowMap;
 uniform float u_shadowTexel;
 uniform float u_shadowBias;
+uniform float u_shadowStrength;
 uniform int u_lightCount;
 uniform vec4 u_lightPosition[8];
 uniform vec4 u_lightColor[8];
@@ -101,7 +102,7 @@ void main() {
         vec3 light = u_ambient;
         if (u_hasSun == 1) {
             float facing = max(dot(n, -u_sunDirection), 0.0);
-            float visible = (u_shadowOn == 1 && facing > 0.0) ? sunVisibility() : 1.0;
+            float visible = (u_shadowOn == 1 && facing > 0.0) ? mix(1.0, sunVisibility(), u_shadowStrength) : 1.0;
             light += u_sunColor * facing * visible;
         }
         for (int i = 0; i < u_lightCount; ++i) {
@@ -266,7 +267,7 @@ struct Backend::Impl {
     struct {
         GLint viewProjection, shadowViewProjection, color, emission, useTexture, texture, lit, ambient, hasSun,
             sunDirection, sunColor, shadowOn, shadowMap, shadowTexel, lightCount, lightPosition, lightColor,
-            lightDirection, shadowBias, uvTransform;
+            lightDirection, shadowBias, uvTransform, shadowStrength;
     } u{};
     GLint depthViewProjection = -1;
 
@@ -439,6 +440,7 @@ bool Backend::init() {
     u.shadowTexel = glGetUniformLocation(p, "u_shadowTexel");
     u.shadowBias = glGetUniformLocation(p, "u_shadowBias");
     u.uvTransform = glGetUniformLocation(p, "u_uvTransform");
+    u.shadowStrength = glGetUniformLocation(p, "u_shadowStrength");
     u.lightCount = glGetUniformLocation(p, "u_lightCount");
     u.lightPosition = glGetUniformLocation(p, "u_lightPosition");
     u.lightColor = glGetUniformLocation(p, "u_lightColor");
@@ -545,7 +547,7 @@ void Backend::updateMesh(ResourceKey key, uint64_t version, const MeshArrays& a)
 }
 
 void Backend::updateTexture(ResourceKey key, uint64_t version, int width, int height, const uint8_t* rgba, bool smooth,
-                            bool repeat) {
+                            bool repeat, bool mipmaps, int firstMip) {
     if (!m->ready || !key || width <= 0 || height <= 0 || !rgba) return;
     auto [it, fresh] = m->textures.try_emplace(key);
     GpuTexture& t = it->second;
@@ -559,8 +561,17 @@ void Backend::updateTexture(ResourceKey key, uint64_t version, int width, int he
     glBindTexture(GL_TEXTURE_2D, t.texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    glGenerateMipmap(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, smooth ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST);
+    if (mipmaps) {
+        glGenerateMipmap(GL_TEXTURE_2D);
+        int levels = 0; // below the full size
+        for (int side = std::max(width, height); side > 1; side /= 2) ++levels;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, std::clamp(firstMip, 0, levels));
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, smooth ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
+    } else {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, smooth ? GL_LINEAR : GL_NEAREST);
+    }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, smooth ? GL_LINEAR : GL_NEAREST);
     const GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
@@ -704,6 +715,7 @@ void Backend::drawView(RenderSurface& surface, const ViewState& view, std::vecto
     glUniform1i(s.u.shadowOn, shadowsOn ? 1 : 0);
     glUniform1f(s.u.shadowTexel, shadowsOn ? 1.0f / static_cast<float>(s.shadowResolution) : 0.0f);
     glUniform1f(s.u.shadowBias, kShadowDepthBias);
+    glUniform1f(s.u.shadowStrength, sun ? std::clamp(sun->shadowStrength, 0.0f, 1.0f) : 1.0f);
     glUniform1i(s.u.hasSun, sun ? 1 : 0);
     if (sun) {
         const Vec3 d = normalizedOr(sun->direction, Vec3(0, -1, 0));
