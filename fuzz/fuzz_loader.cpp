@@ -85,10 +85,17 @@ void mutateTree(Json& files, std::mt19937& random) {
         break;
     }
     case 5:
-        if (target.is_object() && !target.empty()) target.erase(target.begin() + static_cast<long>(random() % target.size()));
+        if (target.is_structured() && !target.empty()) {
+            auto member = target.begin();
+            std::advance(member, static_cast<long>(random() % target.size()));
+            target.erase(member);
+        }
         break;
     case 6:
-        if (target.is_array() && !target.empty()) target.push_back(target[random() % target.size()]);
+        if (target.is_array() && !target.empty()) {
+            const Json element = target[random() % target.size()];
+            target.push_back(element);
+        }
         break;
     default:
         if (target.is_object()) target["children"] = Json::array({Json::object({{"template", someName(files, random)}})});

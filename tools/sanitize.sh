@@ -21,10 +21,10 @@ if command -v ccache >/dev/null; then
   LAUNCHER=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 
-configure() { # <dir> <sanitizer flags> [cmake options...]
-  local dir="$1" flags="$2"
-  shift 2
-  cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$CXX_COMPILER" \
+configure() { # <dir> <build type> <sanitizer flags> [cmake options...]
+  local dir="$1" type="$2" flags="$3"
+  shift 3
+  cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE="$type" -DCMAKE_CXX_COMPILER="$CXX_COMPILER" \
     -DCMAKE_CXX_FLAGS="$flags -fno-omit-frame-pointer" -DCMAKE_EXE_LINKER_FLAGS="$flags" \
     -DGAME_BUILD_BENCH=OFF "${LAUNCHER[@]}" "$@" >/dev/null
 }
@@ -34,7 +34,7 @@ stage() { echo "== sanitize: $* ($(date -u +%H:%M:%S))"; }
 # ---- ASan + UBSan: the whole suite, and the fuzz targets ---------------------
 stage "ASan+UBSan build"
 # clang 14 cannot place the function check beside the fuzzer counters (comdat sections): leave it out.
-configure "$ASAN_DIR" "-fsanitize=address,undefined,float-cast-overflow -fno-sanitize=function -fno-sanitize-recover=all" \
+configure "$ASAN_DIR" RelWithDebInfo "-fsanitize=address,undefined,float-cast-overflow -fno-sanitize=function -fno-sanitize-recover=all" \
   -DGAME_BUILD_FUZZ=ON
 cmake --build "$ASAN_DIR" -j "$JOBS"
 
@@ -45,7 +45,8 @@ stage "ASan+UBSan suite"
 
 # ---- TSan: the tests that run work on other threads ----------------------------
 stage "TSan build"
-configure "$TSAN_DIR" "-fsanitize=thread" -DGAME_BUILD_FUZZ=OFF
+# clang 14's inliner crashes on some of our files with TSan at -O2: -O1 (and -g) instead.
+configure "$TSAN_DIR" Debug "-fsanitize=thread -O1" -DGAME_BUILD_FUZZ=OFF
 cmake --build "$TSAN_DIR" -j "$JOBS" --target platform_tests game_tests store_crash_helper
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 stage "TSan threaded tests"

@@ -9,7 +9,8 @@ PACKAGES=(build-essential cmake pkg-config nlohmann-json3-dev libsqlite3-dev
           libbullet-dev libgtest-dev libgmock-dev libbenchmark-dev
           libsdl2-dev libepoxy-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
           libstb-dev libtinygltf-dev fonts-dejavu-core libopenal-dev
-          librecast-dev libenet-dev libopus-dev)
+          librecast-dev libenet-dev libopus-dev
+          clang libclang-rt-14-dev) # clang and its sanitizer and fuzzer runtimes: tools/sanitize.sh
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -73,6 +73,15 @@ std::unique_ptr<Material> Material::instanceOf(const Material& source) {
 
 Material* Material::load(const std::string& name) { return Resources::load<Material>(name); }
 
+Material* Material::defaultMaterial() {
+    static Material* fallback = [] {
+        static Material m("Standard");
+        m.setName("Default-Material");
+        return &m;
+    }();
+    return fallback;
+}
+
 void Material::setShaderName(std::string shaderName) {
     if (!Shader::find(shaderName))
         Log::warning("Material '" + name() + "': unknown shader \"" + shaderName + "\"; drawn as Standard");

@@ -51,6 +51,8 @@ public:
     // A material loaded by resource name (kept for the process); nullptr when
     // there is no such material.
     static Material* load(const std::string& name);
+    // White "Standard", kept for the process: what an empty slot draws with.
+    static Material* defaultMaterial();
 
     const std::string& shaderName() const { return m_shader; }
     void setShaderName(std::string shaderName);

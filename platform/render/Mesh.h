@@ -116,7 +116,7 @@ enum class MeshShapeKind { None, Box, SubdividedBox, Cylinder, Sphere, Plane, Qu
 //   {"shape": "Cylinder", "radius": 0.33, "length": 0.22, "segments": 24, "axis": 0}
 struct MeshShape {
     MeshShapeKind shape = MeshShapeKind::None;
-    Vec3 size = Vec3::one(); // box: edge lengths; plane and quad: x and y (plane: x and z) (m)
+    Vec3 size = Vec3::one(); // edge lengths (m): box x, y, z; plane x and z; quad x and y
     float radius = 0.5f;     // cylinder, sphere (m)
     float length = 1.0f;     // cylinder (m)
     int segments = 24;       // cylinder and sphere: around; subdivided box and plane: per side

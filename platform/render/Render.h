@@ -25,6 +25,11 @@
 // creates a resource owns it; everyone else holds a Ref<T>. Resources loaded
 // by name (materials, textures, models) live for the process.
 //
+// Shaders are names plus property lists (Shader.h); each names the
+// properties that carry its colour, texture, metallic, smoothness and
+// emission, so one lit program can draw every lit shader. An empty material
+// slot draws with Material::defaultMaterial().
+//
 // RenderWorld::collect gathers what a renderer draws in one frame.
 
 #include "platform/render/Camera.h"

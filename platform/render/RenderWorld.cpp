@@ -3,29 +3,62 @@
 #include "platform/core/Runtime.h"
 
 #include <algorithm>
+#include <typeindex>
+#include <unordered_map>
 
 namespace platform::RenderWorld {
 
 namespace {
+
+enum class Kind { Other, Camera, MeshRenderer, SpriteRenderer, TextMesh, ParticleSystem, Light, LensFlare };
+
+// What a component class is to the renderer, worked out once per class:
+// most components of a scene are game modules, and a failed cast is slow.
+Kind kindOf(Component& c) {
+    static std::unordered_map<std::type_index, Kind> known;
+    const std::type_index type(typeid(c));
+    if (auto it = known.find(type); it != known.end()) return it->second;
+    Kind kind = Kind::Other;
+    if (dynamic_cast<Camera*>(&c)) kind = Kind::Camera;
+    else if (dynamic_cast<MeshRenderer*>(&c)) kind = Kind::MeshRenderer;
+    else if (dynamic_cast<SpriteRenderer*>(&c)) kind = Kind::SpriteRenderer;
+    else if (dynamic_cast<TextMesh*>(&c)) kind = Kind::TextMesh;
+    else if (dynamic_cast<ParticleSystem*>(&c)) kind = Kind::ParticleSystem;
+    else if (dynamic_cast<Light*>(&c)) kind = Kind::Light;
+    else if (dynamic_cast<LensFlare*>(&c)) kind = Kind::LensFlare;
+    known.emplace(type, kind);
+    return kind;
+}
+
 void walk(Object& o, RenderList& list) {
     if (!o.activeInHierarchy()) return;
     for (size_t i = 0; i < o.componentCount(); ++i) {
         Component* c = o.componentAt(i);
         if (!c->isAlive() || !c->enabled()) continue;
-        if (auto* camera = dynamic_cast<Camera*>(c)) {
-            list.cameras.push_back(camera);
-        } else if (auto* mesh = dynamic_cast<MeshRenderer*>(c)) {
-            if (mesh->mesh()) list.meshRenderers.push_back(mesh);
-        } else if (auto* sprite = dynamic_cast<SpriteRenderer*>(c)) {
-            list.spriteRenderers.push_back(sprite);
-        } else if (auto* text = dynamic_cast<TextMesh*>(c)) {
-            list.textMeshes.push_back(text);
-        } else if (auto* particles = dynamic_cast<ParticleSystem*>(c)) {
-            if (particles->particleCount() > 0) list.particleSystems.push_back(particles);
-        } else if (auto* light = dynamic_cast<Light*>(c)) {
-            if (light->isLit()) list.lights.push_back(light);
-        } else if (auto* flare = dynamic_cast<LensFlare*>(c)) {
-            if (flare->brightness > 0.0f) list.lensFlares.push_back(flare);
+        switch (kindOf(*c)) {
+        case Kind::Camera:
+            list.cameras.push_back(static_cast<Camera*>(c));
+            break;
+        case Kind::MeshRenderer:
+            if (auto* mesh = static_cast<MeshRenderer*>(c); mesh->mesh()) list.meshRenderers.push_back(mesh);
+            break;
+        case Kind::SpriteRenderer:
+            list.spriteRenderers.push_back(static_cast<SpriteRenderer*>(c));
+            break;
+        case Kind::TextMesh:
+            list.textMeshes.push_back(static_cast<TextMesh*>(c));
+            break;
+        case Kind::ParticleSystem:
+            if (auto* p = static_cast<ParticleSystem*>(c); p->particleCount() > 0) list.particleSystems.push_back(p);
+            break;
+        case Kind::Light:
+            if (auto* light = static_cast<Light*>(c); light->isLit()) list.lights.push_back(light);
+            break;
+        case Kind::LensFlare:
+            if (auto* flare = static_cast<LensFlare*>(c); flare->brightness > 0.0f) list.lensFlares.push_back(flare);
+            break;
+        case Kind::Other:
+            break;
         }
     }
     for (size_t i = 0; i < o.childCount(); ++i) walk(*o.child(i), list);

@@ -24,7 +24,7 @@ enum class ShadowCastingMode { Off, On, TwoSided, ShadowsOnly };
 // own instances of the source's instances.
 struct MaterialSlots {
     std::vector<Ref<Material>> shared;                // per slot; may point at an owned instance; an empty
-                                                      // slot draws with the renderer's default material
+                                                      // slot draws with Material::defaultMaterial()
     std::vector<std::unique_ptr<Material>> instances; // per slot, null until made
 
     MaterialSlots() = default;

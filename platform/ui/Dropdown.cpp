@@ -101,7 +101,7 @@ void Dropdown::show() {
     panelRect->anchoredPosition = {screen.x / scale, screen.y / scale};
     panelRect->sizeDelta = {screen.width / scale, rowHeight * static_cast<float>(options.size())};
     panel->addComponent<Image>()->color = kListColor;
-    const float fontSize = captionText ? captionText->fontSize : Text().fontSize;
+    const float fontSize = captionText ? captionText->fontSize : Text::kDefaultFontSize;
 
     for (size_t i = 0; i < options.size(); ++i) {
         Object* item = scene.createObject("Item " + std::to_string(i) + ": " + options[i].text, panel);

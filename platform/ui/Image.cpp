@@ -13,6 +13,14 @@ Vec2 squareEdgePoint(float radians) {
     const float m = std::max(std::fabs(dir.x), std::fabs(dir.y));
     return dir / m;
 }
+
+// Keeps `amount` (0..1) of a rectangle along one axis, from its minimum or maximum side.
+void crop(Rect& r, int axis, bool fromMax, float amount) {
+    float& position = axis == 0 ? r.x : r.y;
+    float& size = axis == 0 ? r.width : r.height;
+    if (fromMax) position += size * (1.0f - amount);
+    size *= amount;
+}
 } // namespace
 
 Rect Image::spriteUV() const {
@@ -34,23 +42,14 @@ void Image::populate(UIDrawList& list, const GraphicContext& ctx) {
     Rect uv = spriteUV();
     switch (fillMethod) {
     case FillMethod::Horizontal:
-        if (fillOrigin == kOriginRight) {
-            local.x = local.xMax() - local.width * amount;
-            uv.x = uv.xMax() - uv.width * amount;
-        }
-        local.width *= amount;
-        uv.width *= amount;
+    case FillMethod::Vertical: {
+        const int axis = fillMethod == FillMethod::Horizontal ? 0 : 1;
+        const bool fromMax = fillOrigin == kOriginRight; // kOriginTop is the same side
+        crop(local, axis, fromMax, amount);
+        crop(uv, axis, fromMax, amount);
         addRect(list, ctx, local, uv, color, sprite.texture.get());
         return;
-    case FillMethod::Vertical:
-        if (fillOrigin == kOriginTop) {
-            local.y = local.yMax() - local.height * amount;
-            uv.y = uv.yMax() - uv.height * amount;
-        }
-        local.height *= amount;
-        uv.height *= amount;
-        addRect(list, ctx, local, uv, color, sprite.texture.get());
-        return;
+    }
     case FillMethod::Radial360:
         populateRadial(list, ctx, color, amount);
         return;

@@ -17,6 +17,7 @@ public:
     enum class VerticalOverflow { Truncate, Overflow };
 
     static constexpr Color kDefaultColor{0.196f, 0.196f, 0.196f, 1.0f};
+    static constexpr float kDefaultFontSize = 14; // canvas units per em
 
     Text() { color = kDefaultColor; }
 
@@ -26,7 +27,7 @@ public:
     // Data files name the font ("DejaVuSans-Bold"); "" is the built-in one.
     std::string fontName() const { return font ? m_fontName : std::string(); }
     void setFontName(const std::string& name);
-    float fontSize = 14;  // canvas units per em
+    float fontSize = kDefaultFontSize; // canvas units per em
     float lineSpacing = 1;
     TextAnchor alignment = TextAnchor::UpperLeft;
     HorizontalOverflow horizontalOverflow = HorizontalOverflow::Wrap;

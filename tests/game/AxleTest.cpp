@@ -65,6 +65,22 @@ TEST_F(AxleTest, ParkingBrakeAndHandbrakeThresholds) {
     }
 }
 
+TEST_F(AxleTest, EachWheelGetsHalfOfItsAxlesBrakeTorque) {
+    TestCar c = buildCar(*runtime);
+    c.rearAxle->brakeMultiplier = 0.65f;
+    // The wheels' own steps stay off, so what the axles hand them stays readable.
+    for (VEKO_WheelCollider* wheel : c.wheels) wheel->setEnabled(false);
+    c.car->brakeInput_P = 0.5f;
+    frames(2);
+    for (VEKO_WheelCollider* wheel : c.wheels) wheel->brakeTorque = 0.0f;
+    frames(1); // one step's request
+    // 0.5 × 5000 N·m at the front, × 0.65 at the rear, split evenly.
+    EXPECT_FLOAT_EQ(c.wheels[0]->brakeTorque, 1250.0f);
+    EXPECT_FLOAT_EQ(c.wheels[1]->brakeTorque, 1250.0f);
+    EXPECT_FLOAT_EQ(c.wheels[2]->brakeTorque, 812.5f);
+    EXPECT_FLOAT_EQ(c.wheels[3]->brakeTorque, 812.5f);
+}
+
 TEST_F(AxleTest, StoredMotorTorqueIsScaledOnceNotEveryStep) {
     TestCar c = buildCar(*runtime, {.differential = false});
     c.rearAxle->isPower = true;

@@ -141,6 +141,29 @@ TEST_F(BodyAndAidsTest, AirDragCoefficientFallsWithSpeedAndBottomsOutAbove80) {
     }
 }
 
+// Rolling resistance, wheelResistance × 50 N when coasting, is gone at full
+// throttle. Measured as what the coefficient adds to the car's slowing, with
+// the engine off so the pedal drives nothing.
+TEST_F(BodyAndAidsTest, RollingResistanceVanishesAtFullThrottle) {
+    car->KillEngine();
+    VEKO_AeroDynamics& aero = *car->AeroDynamics();
+    aero.airResistance = 0.0f;
+    auto slowing = [&](float throttle, float resistance) {
+        aero.wheelResistance = resistance;
+        record->throttleInput = throttle;
+        car->Rigid()->teleport(Vec3(0, 0.05f, 0), platform::Quat::identity());
+        car->Rigid()->setVelocity(Vec3(0, 0, 10.0f));
+        steps(25);
+        const float before = car->Rigid()->velocity().z;
+        steps(25);
+        return (before - car->Rigid()->velocity().z) / (25 * kStep); // m/s²
+    };
+    // 500 N on the body; the spinning wheels' inertia takes a share of it.
+    const float expected = 10.0f * 50.0f / car->Rigid()->mass();
+    EXPECT_NEAR(slowing(0.0f, 10.0f) - slowing(0.0f, 0.0f), expected, 0.25f * expected);
+    EXPECT_NEAR(slowing(1.0f, 10.0f) - slowing(1.0f, 0.0f), 0.0f, 0.05f * expected);
+}
+
 TEST_F(BodyAndAidsTest, NitrousRefillsTwoSecondsAfterUseAtOneSecondPerSecond) {
     VEKO_Nos& nos = *addons().Nos();
     record->throttleInput = 1.0f;

@@ -297,7 +297,8 @@ TEST_P(CarDynamicsTest, ANaNThrottleWhileReversingNeverReachesTheWheels) {
     run(0.5f);
     record->brakeInput = 1.0f; // hold the brake at a standstill: the gearbox backs up
     run(2.0f);
-    record->brakeInput = 0.0f;
+    ASSERT_TRUE(car->reversingNow);
+    // In reverse the pedals swap: the throttle becomes the brake.
     record->throttleInput = std::nanf("");
     log.clear();
     run(1.0f);

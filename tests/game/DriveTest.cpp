@@ -114,6 +114,9 @@ TEST_P(DriveTest, RoadTestGivesFiguresARealCarOfItsKindCouldReach) {
     EXPECT_LT(s.braking100To0, 80.0f);
 
     EXPECT_TRUE(s.brakingWithABS);
+    // The 60 km/h circle stays inside the tyres' grip.
+    EXPECT_GT(s.lateralAcceleration60, 2.0f);
+    EXPECT_LT(s.lateralAcceleration60, PeakFriction(*car) * kGravity);
     // Flat out, drive meets drag short of the rev limit.
     EXPECT_GT(s.dragTopSpeed, 120.0f);
     EXPECT_LT(s.dragTopSpeedRPM, 0.97f * s.maxEngineRPM);

@@ -369,4 +369,106 @@ TEST_F(EngineTest, ReenablingResetsTheRuntimeState) {
     EXPECT_TRUE(c.engine->overrideEngineRPM) << "a reset does not release an override";
 }
 
+// ---- switches that ship off, and limits the other tests do not reach ----------------
+
+TEST_F(EngineTest, WithoutTheRevLimiterTheTargetStopsAHundredAboveTheMaximum) {
+    TestCar c = buildCar(*runtime);
+    c.engine->engineRevLimiter = false;
+    c.clutch->automaticClutch = false; // pressed: nothing holds the engine back
+    c.car->throttleInput_P = 1.0f;
+    frames(300);
+    EXPECT_FALSE(c.engine->cutFuel);
+    EXPECT_FLOAT_EQ(c.engine->wantedEngineRPMRaw, c.engine->maxEngineRPM + 100.0f);
+    EXPECT_LE(c.engine->engineRPM, c.engine->maxEngineRPM + 100.0f);
+}
+
+TEST_F(EngineTest, TurboBlowsOffOnlyOnTheStepTheThrottleLifts) {
+    TestCar c = buildCar(*runtime);
+    c.engine->turboCharged = true;
+    frames(1);
+    holdAt(*c.engine, 6000.0f);
+    frames(100); // full boost
+    ASSERT_GT(c.engine->turboChargePsi, c.engine->turboBlowOffMinPsi);
+    EXPECT_FALSE(c.engine->turboBlowOut) << "not while the throttle is held";
+
+    c.engine->fuelInput = 0.0f; // lift
+    frames(1);
+    EXPECT_TRUE(c.engine->turboBlowOut);
+    frames(1);
+    EXPECT_FALSE(c.engine->turboBlowOut) << "one step only";
+
+    // Lifting with too little boost blows nothing off.
+    c.engine->turboChargePsi = c.engine->turboBlowOffMinPsi * 0.5f;
+    c.engine->fuelInput = 1.0f;
+    frames(1);
+    c.engine->turboChargePsi = 0.0f;
+    c.engine->fuelInput = 0.0f;
+    frames(1);
+    EXPECT_FALSE(c.engine->turboBlowOut);
+}
+
+TEST_F(EngineTest, KnockTakesThirtyPercentOfTheTorqueAtFullKnock) {
+    TestCar c = buildCar(*runtime);
+    c.engine->enableKnockDetection = true;
+    frames(1);
+    for (const float knock : {0.0f, 0.5f, 1.0f}) {
+        holdAt(*c.engine, 4000.0f); // peak: 200 N·m before knock
+        c.engine->knockFactor = knock;
+        frames(1);
+        EXPECT_NEAR(c.engine->producedTorqueAsNM, 200.0f * (1.0f - 0.3f * knock), 0.01f) << "knock " << knock;
+    }
+}
+
+TEST_F(EngineTest, DynamicAccelerationSlowsTheRevUpUnderLoad) {
+    struct Case {
+        float throttle;
+        float factor; // of the base rate
+    };
+    const Case cases[] = {{0.0f, 1.2f}, {0.5f, 0.95f}, {1.0f, 0.7f}};
+    for (const Case& k : cases) {
+        TestCar c = buildCar(*runtime);
+        c.engine->enableDynamicAcceleration = true; // read at the first start
+        c.engine->engineAccelerationRate = 2.0f;
+        c.clutch->automaticClutch = false;          // pressed: the load is the throttle alone
+        c.car->throttleInput_P = k.throttle;
+        frames(3);
+        EXPECT_FLOAT_EQ(c.engine->baseEngineAccelerationRate, 2.0f);
+        EXPECT_NEAR(c.engine->engineAccelerationRate, 2.0f * k.factor, 1e-4f) << "throttle " << k.throttle;
+        runtime->destroyImmediate(c.root);
+    }
+}
+
+// Holds the car's road speed for the current gear where the test puts it.
+class GearSpeedStandIn : public platform::Component {
+    PLATFORM_COMPONENT(GearSpeedStandIn)
+public:
+    int executionPriority() const override { return -7; } // after the car, before the engine
+    float target = 100.0f;                                // km/h
+    void onPhysicsStep() override { getComponent<VEKO_CarController>()->targetWheelSpeedForCurrentGear = target; }
+};
+
+TEST_F(EngineTest, WheelsFarOverTheGearsSpeedGetTheEnginesFeedback) {
+    TestCar c = buildCar(*runtime);
+    c.root->addComponent<GearSpeedStandIn>();
+    c.clutch->OverrideInput(0.0f);
+    c.gearbox->OverrideGear(1, 1.0f, VEKO_Gearbox::GearState::InForwardGear);
+    // The driven wheels' own steps stay off, so the feedback they were given stays readable.
+    for (int w = 2; w < 4; ++w) c.wheels[w]->setEnabled(false);
+    frames(1);
+    struct Case {
+        float over;      // wheel speed as a multiple of the gear's speed
+        float intensity; // smoothstep of (excess - 0.1) / 0.7
+    };
+    const Case cases[] = {{1.05f, 0.0f}, {1.1f, 0.0f}, {1.5f, 0.6064f}, {2.0f, 1.0f}, {0.5f, 0.0f}};
+    for (const Case& k : cases) {
+        for (int w = 2; w < 4; ++w) {
+            c.wheels[w]->negativeFeedbackIntensity = 0.0f;
+            c.wheels[w]->wheelRPM2Speed = (w == 2 ? 100.0f : -100.0f) * k.over; // either direction counts
+        }
+        frames(1);
+        for (int w = 2; w < 4; ++w)
+            EXPECT_NEAR(c.wheels[w]->negativeFeedbackIntensity, k.intensity, 1e-3f) << k.over << "x, wheel " << w;
+    }
+}
+
 } // namespace

@@ -6,9 +6,6 @@
 
 #include "TestRuntime.h"
 
-#include <string>
-#include <vector>
-
 #include "Data Assets/VEKO_InputActions.h"
 #include "Data Assets/VEKO_RuntimeSettings.h"
 #include "Event/VEKO_Events.h"

@@ -232,6 +232,7 @@ TEST_F(GearboxTest, DownShiftGoesStraightToTheEligibleGear) {
         {"100 km/h fits third gear", 4, 100.0f, 2000.0f, 2},
         {"RPM above the down-shift point", 4, 100.0f, 2800.0f, 4},
         {"standing still", 3, 0.0f, 800.0f, 0},
+        {"faster than every gear's target", 4, 250.0f, 2000.0f, 0},
         {"already in the eligible gear", 2, 100.0f, 2000.0f, 2},
     };
     TestCar c = build(Transmission::Automatic);

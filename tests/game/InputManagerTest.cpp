@@ -267,6 +267,23 @@ TEST_F(InputManagerTest, VehicleMapWithoutClutchLeavesClutchAsItWas) {
     EXPECT_EQ(log.count(LogLevel::Error), 0u);
 }
 
+TEST_F(InputManagerTest, DisabledActionLeavesItsFieldAsWritten) {
+    VEKO_Inputs& r = record();
+    frames(1);
+    InputActionAsset* asset = VEKO_InputActions::Instance()->inputActions;
+    asset->findActionMap("Vehicle")->findAction("Throttle")->disable();
+    asset->findActionMap("Camera")->findAction("MouseInput")->disable();
+    r.throttleInput = 0.4f; // the game's own value
+    r.mouseInput = Vec2(7, 7);
+    key(keyOf("Vehicle", "Throttle"), true);
+    input().mouse().addDelta({3, -2});
+    key("a", true);
+    frames(1);
+    EXPECT_FLOAT_EQ(r.throttleInput, 0.4f);
+    EXPECT_EQ(r.mouseInput, Vec2(7, 7));
+    EXPECT_EQ(r.steerInput, -1.0f) << "the enabled actions still fill theirs";
+}
+
 TEST_F(InputManagerTest, OverriddenRecordIsLeftAloneUntilReleased) {
     auto mine = std::make_shared<VEKO_Inputs>(0.4f, 0, 0.1f, 0, 0, 0, Vec2{});
     manager().OverrideInputs(mine);

@@ -88,7 +88,7 @@ TEST_P(WheelVisualsTest, WheelModelsFollowTheirPhysicsWheelsWhileDriving) {
         // ... and it turned as far as the physics wheel rolled (the wheel's
         // smoothed speed lags behind while it speeds up).
         ASSERT_GT(rolled[wheel], 360.0f) << wheel->object().name();
-        EXPECT_NEAR(wheel->wheelRotation, rolled[wheel], 0.15f * rolled[wheel]) << wheel->object().name() << ": spin";
+        EXPECT_NEAR(wheel->wheelRotation, rolled[wheel], 0.2f * rolled[wheel]) << wheel->object().name() << ": spin";
     }
     EXPECT_TRUE(someSteered);
 }

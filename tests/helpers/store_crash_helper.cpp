@@ -6,6 +6,10 @@
 //   flush. A second, unflushed write under "<key>.unflushed" shows whether
 //   anything past the flush reached the file. The store stays held meanwhile.
 //
+// store_crash_helper <path> <key> <value> count
+//   Writes 1, 2, 3, ... under key as fast as it can, flushing each and
+//   printing each number once its flush returned, until it is killed.
+//
 // store_crash_helper <path> <key> <value> signal
 //   Makes the store current, writes the value without flushing, reports
 //   "ready" and runs frames until SIGTERM or SIGINT quits it. A component's
@@ -57,15 +61,29 @@ int runUntilSignalled(const char* path, const char* value) {
     return 4;
 }
 
+int countUntilKilled(const char* path) {
+    std::unique_ptr<platform::KeyValueStore> store = platform::KeyValueStore::openFile(path);
+    if (!store) return 1;
+    for (int i = 1;; ++i) {
+        store->setInt(g_key, i);
+        if (!store->flush()) return 1;
+        std::printf("%d\n", i);
+        std::fflush(stdout);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4 && !(argc == 5 && std::strcmp(argv[4], "signal") == 0)) {
-        std::fprintf(stderr, "usage: %s <path> <key> <value> [signal]\n", argv[0]);
+    const bool signalMode = argc == 5 && std::strcmp(argv[4], "signal") == 0;
+    const bool countMode = argc == 5 && std::strcmp(argv[4], "count") == 0;
+    if (argc != 4 && !signalMode && !countMode) {
+        std::fprintf(stderr, "usage: %s <path> <key> <value> [signal|count]\n", argv[0]);
         return 2;
     }
     g_key = argv[2];
-    if (argc == 5) return runUntilSignalled(argv[1], argv[3]);
+    if (signalMode) return runUntilSignalled(argv[1], argv[3]);
+    if (countMode) return countUntilKilled(argv[1]);
 
     std::unique_ptr<platform::KeyValueStore> store = platform::KeyValueStore::openFile(argv[1]);
     if (!store) return 1;

@@ -99,6 +99,22 @@ TEST_F(DataTest, InstantiatedTwiceEachCopyPointsIntoItself) {
     EXPECT_EQ(proto->getComponent<TestLinkHolder>()->count, 3);
 }
 
+TEST_F(DataTest, CloneKeepsReferencesThatPointOutsideTheCopiedTree) {
+    Object* outside = runtime->createObject("Outside");
+    Object* car = runtime->createObject("Car");
+    Object* inner = runtime->activeScene().createObject("Inner", car);
+    auto* holder = car->addComponent<TestLinkHolder>();
+    holder->target = outside;
+    holder->targetHolder = inner->addComponent<TestLinkHolder>();
+    inner->getComponent<TestLinkHolder>()->target = car;
+
+    Object* copy = instantiate(*car);
+    auto* copied = copy->getComponent<TestLinkHolder>();
+    EXPECT_EQ(copied->target.get(), outside) << "outside the tree: kept as it was";
+    EXPECT_EQ(copied->targetHolder.get(), copy->find("Inner")->getComponent<TestLinkHolder>()) << "inside: remapped";
+    EXPECT_EQ(copy->find("Inner")->getComponent<TestLinkHolder>()->target.get(), copy);
+}
+
 TEST_F(DataTest, UnknownTypesAndFieldsAreLoggedWithFileAndPath) {
     Object* proto = Resources::loadTemplate("BrokenTemplate");
     ASSERT_NE(proto, nullptr);

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <bit>
+#include <chrono>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -67,13 +68,14 @@ private:
     std::optional<std::string> m_old;
 };
 
-// A helper process started with the given arguments; waits until it prints word.
+// A helper process and what it printed so far.
 struct HelperChild {
     pid_t pid = -1;
+    int out = -1; // read end of its stdout while it is read
     std::string said;
 };
 
-HelperChild startHelper(const std::vector<std::string>& args, std::string_view word) {
+HelperChild spawnHelper(const std::vector<std::string>& args) {
     HelperChild child;
     int out[2];
     if (pipe(out) != 0) return child;
@@ -90,14 +92,31 @@ HelperChild startHelper(const std::vector<std::string>& args, std::string_view w
         _exit(127);
     }
     close(out[1]);
-    pollfd waitFor{out[0], POLLIN, 0};
-    while (child.said.find(word) == std::string::npos && poll(&waitFor, 1, 10000) > 0) {
-        char buffer[64];
-        const ssize_t n = read(out[0], buffer, sizeof(buffer));
+    child.out = out[0];
+    return child;
+}
+
+// Reads what the child prints until word appears (never, for an empty word) or the time is up.
+void readFrom(HelperChild& child, std::string_view word, std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    pollfd waitFor{child.out, POLLIN, 0};
+    while ((word.empty() || child.said.find(word) == std::string::npos) &&
+           std::chrono::steady_clock::now() < until && poll(&waitFor, 1, 100) >= 0) {
+        if (!(waitFor.revents & (POLLIN | POLLHUP))) continue;
+        char buffer[256];
+        const ssize_t n = read(child.out, buffer, sizeof(buffer));
         if (n <= 0) break;
         child.said.append(buffer, static_cast<size_t>(n));
     }
-    close(out[0]);
+}
+
+// A helper started with the given arguments once it printed word; its output is no longer read.
+HelperChild startHelper(const std::vector<std::string>& args, std::string_view word) {
+    HelperChild child = spawnHelper(args);
+    if (child.pid <= 0) return child;
+    readFrom(child, word, std::chrono::seconds(10));
+    close(child.out);
+    child.out = -1;
     return child;
 }
 
@@ -287,6 +306,36 @@ TEST_F(KeyValueStoreFileTest, FlushedWriteSurvivesAKilledProcess) {
     EXPECT_FALSE(store->hasKey("MISSIONS_DATA.unflushed")) << "nothing after the flush reached the file";
     EXPECT_EQ(log.count(LogLevel::Error), 0u);
     EXPECT_FALSE(fs::exists(m_path + ".corrupt"));
+}
+
+TEST_F(KeyValueStoreFileTest, KillsDuringFlushedWritesLoseNoAcknowledgedWrite) {
+    ASSERT_TRUE(fs::exists(TEST_HELPER_EXE)) << TEST_HELPER_EXE;
+    std::mt19937 random(4711);
+    for (int trial = 0; trial < 20; ++trial) {
+        SCOPED_TRACE(trial);
+        fs::remove_all(fs::path(m_path).parent_path());
+        HelperChild child = spawnHelper({m_path, "AllCoins", "", "count"});
+        ASSERT_GT(child.pid, 0);
+        // Read the acknowledgements for a random while, then kill mid-write.
+        readFrom(child, "", std::chrono::milliseconds(std::uniform_int_distribution<int>(5, 60)(random)));
+        kill(child.pid, SIGKILL);
+        waitpid(child.pid, nullptr, 0);
+        readFrom(child, "", std::chrono::seconds(5)); // what it acknowledged before it died, up to the end
+        close(child.out);
+        const std::string& said = child.said;
+        const size_t lastLine = said.rfind('\n');
+        if (lastLine == std::string::npos) continue; // killed before the first flush
+        const size_t start = said.rfind('\n', lastLine - 1);
+        const int acknowledged = std::stoi(said.substr(start == std::string::npos ? 0 : start + 1));
+
+        LogCapture log;
+        std::unique_ptr<KeyValueStore> store = open();
+        ASSERT_NE(store, nullptr);
+        const int stored = store->getInt("AllCoins", -1);
+        EXPECT_GE(stored, acknowledged) << "an acknowledged flush was lost";
+        EXPECT_LE(stored, acknowledged + 1);
+        EXPECT_EQ(log.count(LogLevel::Error), 0u) << "nothing is damaged";
+    }
 }
 
 TEST_F(KeyValueStoreFileTest, GarbageFileIsMovedAsideAndTheStoreStartsEmpty) {

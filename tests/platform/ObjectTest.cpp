@@ -70,6 +70,29 @@ TEST_F(RuntimeTest, RefReadsMissingAfterDestroy) {
     EXPECT_FALSE(static_cast<bool>(ref));
 }
 
+TEST_F(RuntimeTest, RefToADestroyedObjectEqualsAnEmptyOneNotItsSuccessor) {
+    Object* o = runtime->createObject("o");
+    Ref<Object> ref(o);
+    const Ref<Object> empty;
+    EXPECT_FALSE(ref == empty);
+    EXPECT_TRUE(ref == o);
+    EXPECT_TRUE(o == ref) << "either order compares";
+    runtime->destroyImmediate(o);
+    EXPECT_TRUE(ref == empty);
+    EXPECT_TRUE(ref == nullptr);
+    // Memory is reused at once more often than not: look for an object at the old address.
+    const void* oldAddress = ref.rawUnchecked();
+    Object* successor = nullptr;
+    for (int i = 0; i < 64 && !successor; ++i) {
+        Object* made = runtime->createObject("successor");
+        if (static_cast<const void*>(made) == oldAddress) successor = made;
+    }
+    if (!successor) GTEST_SKIP() << "no object landed at the old address";
+    EXPECT_FALSE(ref == successor);
+    EXPECT_FALSE(ref == Ref<Object>(successor));
+    EXPECT_EQ(ref.get(), nullptr);
+}
+
 TEST(LayersTest, BuiltInLayersAndMask) {
     EXPECT_EQ(Layers::nameToLayer("Default"), 0);
     EXPECT_EQ(Layers::nameToLayer("Ignore Raycast"), 2);
@@ -93,6 +116,19 @@ TEST(EventTest, RaisesInSubscriptionOrderOverSnapshot) {
     calls.clear();
     e.raise(2);
     EXPECT_EQ(calls, (std::vector<std::string>{"b2", "c2"}));
+}
+
+TEST(EventTest, UnsubscribeOfNoOwnerKeepsOwnerlessHandlers) {
+    Event<> e;
+    int owner = 0;
+    int calls = 0;
+    e.subscribe([&] { ++calls; });
+    e.subscribe(nullptr, [&] { ++calls; });
+    e.subscribe(&owner, [&] { ++calls; });
+    e.unsubscribe(nullptr);
+    e.raise();
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(e.subscriberCount(), 3u);
 }
 
 TEST(EventTest, RemovalDuringRaiseTakesEffectFromTheNextRaise) {

@@ -303,6 +303,10 @@ TEST_F(PhysicsWheelTest, LockedWheelsSlidingAtAnAnglePushAgainstTheSlide) {
         const float decel = dv.magnitude() / 0.02f;
         EXPECT_GT(decel, 0.45f * kG);
         EXPECT_LT(decel, 0.8f * kG);
+        // At the friction limit the force lies on the ellipse of the two sliding values
+        // (0.5 forward, 0.75 sideways), in polar form a·b / sqrt((b·cos)² + (a·sin)²).
+        const float limit = 0.5f * 0.75f / std::sqrt(std::pow(0.75f * std::cos(a), 2.0f) + std::pow(0.5f * std::sin(a), 2.0f));
+        EXPECT_NEAR(decel, limit * kG, 0.04f * kG);
     }
 }
 

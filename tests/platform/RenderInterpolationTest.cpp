@@ -87,6 +87,15 @@ TEST_F(RenderInterpolationTest, MovingAnInterpolatedObjectFromGameCodeIsATelepor
     EXPECT_LE(smooth.object().position().x, smooth.position().x);
 }
 
+TEST_F(RenderInterpolationTest, ABodyDisabledBetweenStepsIsLeftOnItsPhysicsPose) {
+    Rigidbody& smooth = body("Smooth", Vec3(0, 10, 0), RigidbodyInterpolation::Interpolate);
+    frames(5, 0.01f); // two steps, then half a step on: a blended pose is shown
+    const Vec3 physics = smooth.position();
+    ASSERT_GT((smooth.object().position() - physics).magnitude(), 1e-3f);
+    smooth.setEnabled(false);
+    EXPECT_LT((smooth.object().position() - physics).magnitude(), 1e-5f);
+}
+
 TEST_F(RenderInterpolationTest, ARestingBodyShowsItsRestingPose) {
     Object* ground = runtime->createObject("Ground");
     ground->setPosition(Vec3(0, -0.5f, 0));

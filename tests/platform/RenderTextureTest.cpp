@@ -81,6 +81,33 @@ TEST_F(RenderTextureTest, BytesThatAreNoImageLeaveTheTextureAsItWas) {
     EXPECT_TRUE(log.contains(LogLevel::Error, "Texture 'Wrap': cannot read image (no image data)"));
 }
 
+// A PNG header alone, claiming a size (no pixel data follows).
+std::vector<uint8_t> pngHeader(uint32_t width, uint32_t height) {
+    std::vector<uint8_t> b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    for (uint32_t v : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8) b.push_back(static_cast<uint8_t>(v >> shift));
+    b.insert(b.end(), {8, 6, 0, 0, 0});
+    uint32_t crc = 0xFFFFFFFFu; // over the chunk type and data
+    for (size_t i = 12; i < b.size(); ++i) {
+        crc ^= b[i];
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    crc ^= 0xFFFFFFFFu;
+    for (int shift = 24; shift >= 0; shift -= 8) b.push_back(static_cast<uint8_t>(crc >> shift));
+    return b;
+}
+
+TEST_F(RenderTextureTest, AnImageClaimingAHugeSizeIsRefusedBeforeDecoding) {
+    Texture2D t(2, 2);
+    t.setName("Wrap");
+    EXPECT_FALSE(t.loadImage(pngHeader(20000, 20000)));
+    EXPECT_FALSE(t.loadImage(pngHeader(9000, 9000))) << "each side fits, the total does not";
+    EXPECT_FALSE(t.loadImage(pngHeader(1, 16385)));
+    EXPECT_EQ(t.width(), 2);
+    EXPECT_EQ(log.count(LogLevel::Error), 3u);
+    EXPECT_TRUE(log.contains(LogLevel::Error, "Texture 'Wrap': cannot read image (image size 9000x9000 out of range)"));
+}
+
 TEST_F(RenderTextureTest, TexturesLoadByNameFromTheDataOnce) {
     Resources::setDataRoot(testing_support::testDataDir());
     Texture2D* t = Texture2D::load("Pixels4x2");

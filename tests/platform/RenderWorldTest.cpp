@@ -73,6 +73,16 @@ TEST_F(RenderWorldTest, EachCameraDrawsTheLayersOfItsCullingMaskInsideItsView) {
         EXPECT_EQ(names(RenderWorld::visibleMeshRenderers(list, *row.camera)), row.drawn) << row.camera->object().name();
 }
 
+TEST_F(RenderWorldTest, ObjectsKeptAcrossSceneLoadsAreStillDrawn) {
+    MeshRenderer& kept = box("Kept", 0, Vec3(0, 0, 10));
+    runtime->keepAcrossLoads(kept.object());
+    box("SceneOnly", 0, Vec3(0, 0, 10));
+    runtime->resetActiveScene("Next", 1);
+    const RenderList list = RenderWorld::collect(*runtime);
+    ASSERT_EQ(list.meshRenderers.size(), 1u);
+    EXPECT_EQ(list.meshRenderers[0], &kept);
+}
+
 TEST_F(RenderWorldTest, LightsSpritesTextAndParticlesAreListedWhenTheyShowSomething) {
     Object* sun = runtime->createObject("Sun");
     Light* sunLight = sun->addComponent<Light>();

@@ -176,6 +176,66 @@ TEST_F(LifeCycleTest, DestroyIsDeferredToEndOfFrame) {
     EXPECT_EQ(runtime->activeScene().rootCount(), 0u);
 }
 
+TEST_F(LifeCycleTest, DestroyedComponentIsDisabledFirst) {
+    Object* o = runtime->createObject("o");
+    Recorder* deferred = o->addComponent<Recorder>("deferred");
+    Recorder* immediate = o->addComponent<Recorder>("immediate");
+    frames(1);
+    journal.clear();
+    runtime->destroyImmediate(immediate);
+    EXPECT_EQ(journal, (std::vector<std::string>{"immediate.disable", "immediate.destroy"}));
+    journal.clear();
+    runtime->destroy(deferred);
+    runtime->tick(0.02f);
+    EXPECT_EQ(only(".disable"), (std::vector<std::string>{"deferred"}));
+    ASSERT_GE(journal.size(), 2u);
+    EXPECT_EQ(journal[journal.size() - 2], "deferred.disable");
+    EXPECT_EQ(journal.back(), "deferred.destroy");
+    EXPECT_TRUE(o->isAlive()) << "the object stays";
+}
+
+TEST_F(LifeCycleTest, SiblingsReadInactiveInOnDisableWhileTheirTreeIsDestroyed) {
+    // Each witness looks at the others while it is disabled: the tree is intact, but no part of it
+    // counts as active and enabled any more, whichever is disabled first.
+    struct Witness : Component {
+        std::vector<Ref<Component>> others;
+        std::vector<int>* seen = nullptr; // per look: 1 when the other read active and enabled
+        void onDisable() override {
+            for (const Ref<Component>& other : others) seen->push_back(other && other->isActiveAndEnabled() ? 1 : 0);
+        }
+    };
+    Object* parent = runtime->createObject("parent");
+    Object* a = runtime->activeScene().createObject("a", parent);
+    Object* b = runtime->activeScene().createObject("b", parent);
+    Witness* onParent = parent->addComponent<Witness>();
+    Witness* onA = a->addComponent<Witness>();
+    Witness* alsoOnA = a->addComponent<Witness>();
+    Witness* onB = b->addComponent<Witness>();
+    std::vector<int> seen;
+    for (Witness* w : {onParent, onA, alsoOnA, onB}) {
+        w->seen = &seen;
+        for (Witness* other : {onParent, onA, alsoOnA, onB})
+            if (other != w) w->others.push_back(Ref<Component>(other));
+    }
+    frames(1);
+    runtime->destroyImmediate(parent);
+    EXPECT_EQ(seen, std::vector<int>(12, 0));
+}
+
+TEST_F(LifeCycleTest, ComponentDisabledBeforeItsFirstStepWaitsToStartUntilReEnabled) {
+    Object* o = runtime->createObject("o");
+    Recorder* r = o->addComponent<Recorder>("r");
+    r->setEnabled(false);
+    frames(3);
+    EXPECT_TRUE(only(".start").empty());
+    EXPECT_TRUE(only(".frame").empty());
+    EXPECT_TRUE(only(".physics").empty());
+    r->setEnabled(true);
+    frames(2);
+    EXPECT_EQ(only(".start").size(), 1u);
+    EXPECT_EQ(only(".frame").size(), 2u);
+}
+
 TEST_F(LifeCycleTest, DestroyImmediateAndDelayedDestroy) {
     Object* parent = runtime->createObject("parent");
     Object* child = runtime->activeScene().createObject("child", parent);

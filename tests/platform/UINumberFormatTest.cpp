@@ -59,7 +59,9 @@ TEST(UINumberFormat, FormatsAndTiesTable) {
     }
 }
 
-TEST(UINumberFormat, CompositeTimerAndBadPatterns) {
+TEST(UINumberFormat, CompositeTimerNonFiniteValuesAndBadPatterns) {
+    EXPECT_EQ(formatNumber(std::nan(""), "F1"), "NaN");
+    EXPECT_EQ(formatNumber(-INFINITY, "0000.0"), "-Infinity");
     EXPECT_EQ(formatComposite("{0:00}:{1:00}", {3, 7}), "03:07");
     EXPECT_EQ(formatComposite("{1:00}:{0:00}", {3, 75}), "75:03");
     EXPECT_EQ(formatComposite("{0} km, {1:F1} l", {12, 3.25}), "12 km, 3.3 l");
@@ -73,9 +75,7 @@ TEST(UINumberFormat, CompositeTimerAndBadPatterns) {
     EXPECT_EQ(log.count(LogLevel::Warning), 3u);
 }
 
-TEST(UINumberFormat, NonFiniteValuesAndProcessLocaleDoNotLeak) {
-    EXPECT_EQ(formatNumber(std::nan(""), "F1"), "NaN");
-    EXPECT_EQ(formatNumber(-INFINITY, "0000.0"), "-Infinity");
+TEST(UINumberFormat, ProcessLocaleDoesNotLeakIntoTheText) {
     // A decimal-comma locale must not turn the point into a comma.
     const char* previous = std::setlocale(LC_NUMERIC, nullptr);
     const std::string saved = previous ? previous : "C";

@@ -118,8 +118,12 @@ TEST(UIFont, MissingFontFileIsLoggedNotThrown) {
     Log::setConsoleEnabled(false);
     EXPECT_EQ(Font::load("/nonexistent/font.ttf"), nullptr);
     EXPECT_EQ(Font::load(TEST_DATA_DIR "/NotJson.json"), nullptr);
+    // Names from data stay inside the font folder.
+    EXPECT_EQ(Font::named("../../../etc/passwd"), nullptr);
+    EXPECT_NE(Font::named("DejaVuSans-Bold"), nullptr);
+    EXPECT_EQ(Font::named(""), Font::builtin());
     Log::setConsoleEnabled(true);
-    EXPECT_EQ(log.count(LogLevel::Error), 2u);
+    EXPECT_EQ(log.count(LogLevel::Error), 3u);
 }
 
 TEST_F(UITest, LabelPreferredSizeAndGlyphQuadsInsideItsRectangle) {

@@ -256,6 +256,14 @@ TEST_F(UITest, ScrollViewDragsContentAndClampsToTheViewport) {
     scroll->setVerticalNormalizedPosition(1);
     EXPECT_NEAR(content->anchoredPosition.y, 0, 1e-3f);
 
+    // The wheel scrolls down from the top and stops at the bottom.
+    hover({400, 300});
+    events->processScroll(kMousePointerId, {0, -2});
+    EXPECT_NEAR(content->anchoredPosition.y, 2 * scroll->scrollSensitivity, 1e-3f);
+    events->processScroll(kMousePointerId, {0, -100});
+    EXPECT_NEAR(content->anchoredPosition.y, 300, 1e-3f);
+    scroll->setVerticalNormalizedPosition(1);
+
     // Elastic lets the content overshoot during the drag and springs back after it.
     scroll->movementType = ScrollRect::MovementType::Elastic;
     down({400, 300});

@@ -33,7 +33,7 @@ constexpr float kCreepSpeed = 5.0f;      // km/h
 constexpr float kHoldingBrake = 0.7f;    // 0..1, below the reverse threshold
 constexpr float kCircleTimeLimit = 60.0f; // s before a circle that never closes is given up
 constexpr float kCircle60Speed = 60.0f;   // km/h
-constexpr float kCircle60Steer = 0.25f;   // steering input held on the 60 km/h circle
+constexpr float kCircle60Steer = -0.25f;  // steering input held on the 60 km/h circle: to the left, clear of the grass strip
 constexpr float kCircle60Settle = 5.0f;   // s before measuring
 constexpr float kCircle60Measure = 2.0f;  // s measured
 constexpr float kOvalRadius = 480.0f;     // m, flat-out circle around the scene origin
@@ -245,6 +245,7 @@ void DemoDriver::UpdateCircle(VEKO_CarController& vehicle) {
             Drive(0.0f, kHoldingBrake, 0.0f, 1.0f);
             m_lateralSum = 0.0f;
             m_lateralSteps = 0;
+            m_circle60Steering = false;
             Enter(measureBodyForces ? Phase::Circle60 : Phase::Done);
             return;
         }
@@ -259,9 +260,15 @@ void DemoDriver::UpdateCircle(VEKO_CarController& vehicle) {
 void DemoDriver::UpdateCircle60(VEKO_CarController& vehicle) {
     const float error = kCircle60Speed - vehicle.speed; // km/h
     const float throttle = math::clamp(0.3f + 0.15f * error, 0.0f, 1.0f);
-    Drive(throttle, error < -3.0f ? 0.3f : 0.0f, kCircle60Steer, 0.0f);
+    // Up to speed in a straight line first, then into the circle, as a
+    // skid-pad test is driven.
+    if (!m_circle60Steering && std::abs(error) < 3.0f) {
+        m_circle60Steering = true;
+        m_phaseStart = m_time;
+    }
+    Drive(throttle, error < -3.0f ? 0.3f : 0.0f, m_circle60Steering ? kCircle60Steer : 0.0f, 0.0f);
     const float inPhase = m_time - m_phaseStart;
-    if (inPhase > kCircle60Settle && std::abs(error) < 3.0f) {
+    if (m_circle60Steering && inPhase > kCircle60Settle && std::abs(error) < 3.0f) {
         if (const platform::Rigidbody* body = vehicle.Rigid()) {
             m_lateralSum += body->velocity().magnitude() * std::abs(body->angularVelocity().y);
             ++m_lateralSteps;

@@ -98,6 +98,7 @@ private:
     // Steady circle and flat-out circle.
     float m_lateralSum = 0.0f;    // m/s² summed over the measured steps
     int m_lateralSteps = 0;
+    bool m_circle60Steering = false; // up to speed, now on the circle
     float m_checkSpeed = 0.0f;    // km/h at the last level-off check
     float m_nextCheck = 0.0f;     // s of the next level-off check
 };

@@ -5,6 +5,7 @@
 #include "Data Assets/VEKO_RuntimeSettings.h"
 #include "Data Assets/VEKO_Settings.h"
 #include "Manager/VEKO_SceneManager.h"
+#include "Others/VEKO_SkidmarksManager.h"
 #include "Vehicle/VEKO_CarController.h"
 #include "Vehicle/VEKO_Damage.h"
 #include "Vehicle/VEKO_OtherAddons.h"
@@ -260,6 +261,6 @@ void VEKO::StopRecordReplay(VEKO_CarController* vehicle) {
     if (VEKO_Recorder* recorder = RecorderOf(vehicle)) recorder->Stop();
 }
 
-void VEKO::CleanSkidmarks() {}
+void VEKO::CleanSkidmarks() { VEKO_SkidmarksManager::Instance()->CleanSkidmarks(); }
 
-void VEKO::CleanSkidmarks(int /*index*/) {}
+void VEKO::CleanSkidmarks(int index) { VEKO_SkidmarksManager::Instance()->CleanSkidmarks(index); }

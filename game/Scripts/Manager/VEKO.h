@@ -53,8 +53,8 @@ public:
     static void StartStopReplay(VEKO_CarController* vehicle);
     static void StartStopReplay(VEKO_CarController* vehicle, const VEKO_Recorder::RecordedClip& recordedClip);
     static void StopRecordReplay(VEKO_CarController* vehicle);
-    // The scene's skid marks, all or one strip. This build has no skid-mark
-    // manager, so there is nothing to clean yet.
+    // The scene's skid-mark manager (made when absent) cleans every strip, or
+    // those of one ground material.
     static void CleanSkidmarks();
     static void CleanSkidmarks(int index);
     static void Repair(VEKO_CarController* carController);

@@ -4,6 +4,7 @@
 #include "Data Assets/VEKO_GroundMaterials.h"
 #include "Data Assets/VEKO_Settings.h"
 #include "Manager/VEKO_SceneManager.h"
+#include "Others/VEKO_SkidmarksManager.h"
 #include "Vehicle/VEKO_Axle.h"
 #include "Vehicle/VEKO_CarController.h"
 #include "Vehicle/VEKO_Damage.h"
@@ -166,8 +167,8 @@ void VEKO_WheelCollider::OnCreate() {
     }
     cachedGroundMaterials = VEKO_GroundMaterials::Instance();
     if (cachedGroundMaterials.missing()) cachedGroundMaterials = VEKOGroundMaterials();
-    // The skid-mark manager belongs to the effects feature, which this build
-    // does not have: cachedSkidmarksManager stays empty and no marks are drawn.
+    // Marks go to the scene's skid-mark manager when the scene has one.
+    cachedSkidmarksManager = platform::Runtime::current().findFirstOfType<VEKO_SkidmarksManager>();
 }
 
 void VEKO_WheelCollider::OnStart() {
@@ -397,9 +398,24 @@ void VEKO_WheelCollider::UpdateSkidmarks() {
     if (!drawSkid || !materials || groundIndex < 0 || groundIndex >= static_cast<int>(materials->frictions.size()))
         return;
     const GroundMaterialFrictions& surface = materials->frictions[static_cast<size_t>(groundIndex)];
-    // Not sliding: the next mark starts a new strip. Sliding marks are laid
-    // by the scene's skid-mark manager; without one the strip index stays.
-    if (TotalSlip() <= surface.slip) lastSkidmark = -1;
+    const float slip = TotalSlip();
+    // Not sliding: the next mark starts a new strip.
+    if (slip <= surface.slip) {
+        lastSkidmark = -1;
+        return;
+    }
+    VEKO_CarController* car = CarController();
+    const platform::Rigidbody* body = car ? car->Rigid() : nullptr;
+    const Vec3 velocity = body ? body->velocity() : Vec3::zero();
+    const Vec3 point = wheelHit.point + velocity * platform::Time::deltaTime();
+    if (velocity.magnitude() > 0.1f && isGrounded && wheelHit.normal != Vec3::zero() && wheelHit.point != Vec3::zero() &&
+        point != Vec3::zero() && point.magnitude() >= 0.1f) {
+        // Without a manager the strip index stays as it is.
+        if (VEKO_SkidmarksManager* manager = cachedSkidmarksManager.get())
+            lastSkidmark = manager->AddSkidMark(point, wheelHit.normal, slip - surface.slip, width, lastSkidmark, groundIndex);
+        return;
+    }
+    lastSkidmark = -1;
 }
 
 void VEKO_WheelCollider::UpdateTyreTemperature(float dt) {

@@ -24,6 +24,7 @@
 
 class VEKO_Axle;
 class VEKO_GroundMaterials;
+class VEKO_SkidmarksManager;
 
 class VEKO_WheelCollider : public VEKO_Component {
     PLATFORM_COMPONENT(VEKO_WheelCollider)
@@ -126,7 +127,7 @@ public:
     float wheelbase = 2.55f;                    // m, Ackermann steering
     float trackWidth = 1.5f;                    // m, Ackermann steering
     platform::Ref<VEKO_GroundMaterials> cachedGroundMaterials;  // filled at creation
-    platform::Ref<platform::Component> cachedSkidmarksManager;  // scene's skid-mark manager, when one exists
+    platform::Ref<VEKO_SkidmarksManager> cachedSkidmarksManager; // scene's skid-mark manager, when one exists
 
 protected:
     void OnCreate() override;

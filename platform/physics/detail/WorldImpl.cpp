@@ -261,6 +261,9 @@ void WorldImpl::removeBody(Rigidbody& rb) {
     auto it = bodies.find(&rb);
     if (it == bodies.end()) return;
     BodyEntry* b = it->second.get();
+    // A body leaving the simulation leaves its object on its physics pose, not a blend.
+    if (b->shownVersion != ~0ull && rb.object().poseVersion() == b->shownVersion)
+        rb.object().setPositionAndRotation(b->stepToPosition, b->stepToRotation);
     for (JointEntry* j : jointList)
         if (j->a == b || j->b == b) {
             dropConstraint(*j);

@@ -13,8 +13,11 @@
 namespace platform::render_detail {
 
 namespace {
-constexpr int kMaxSide = 16384; // px; larger images are refused before allocating
-}
+// Pictures may come from outside (a gallery photo as a car wrap): sizes are
+// checked from the header before any pixel memory is taken.
+constexpr int kMaxSide = 16384;                         // px
+constexpr long long kMaxPixels = 8192LL * 8192LL;       // 256 MiB of RGBA
+} // namespace
 
 bool decodeImage(std::span<const uint8_t> encoded, int& width, int& height, std::vector<uint8_t>& rgba,
                  std::string& error) {
@@ -28,7 +31,7 @@ bool decodeImage(std::span<const uint8_t> encoded, int& width, int& height, std:
         error = stbi_failure_reason() ? stbi_failure_reason() : "unknown image format";
         return false;
     }
-    if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) {
+    if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide || static_cast<long long>(w) * h > kMaxPixels) {
         error = "image size " + std::to_string(w) + "x" + std::to_string(h) + " out of range";
         return false;
     }
