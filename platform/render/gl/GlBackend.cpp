@@ -26,7 +26,9 @@ namespace {
 
 constexpr int kMaxLights = 8;            // point and spot lights per view
 constexpr uint64_t kEvictAfterFrames = 120; // unused this long: freed
-constexpr float kShadowDepthBias = 0.0015f; // clip-space depth units
+constexpr float kShadowDepthBias = 0.0015f; // shadow-map depth units (0..1)
+constexpr float kShadowSlopeOffset = 2.0f;  // glPolygonOffset factor in the shadow pass
+constexpr float kShadowUnitsOffset = 4.0f;  // glPolygonOffset units in the shadow pass
 constexpr int kFloatsPerVertex = 12;     // position 3, normal 3, uv 2, colour 4
 constexpr int kShadowUnit = 1;           // texture unit of the shadow map
 constexpr GLuint kInstanceAttrib = 4;    // mat4 model: locations 4..7
@@ -672,6 +674,9 @@ void Backend::drawView(RenderSurface& surface, const ViewState& view, std::vecto
         glDepthFunc(GL_LESS);
         glDisable(GL_CULL_FACE); // thin walls and quads cast from both sides
         glClear(GL_DEPTH_BUFFER_BIT);
+        // Slope-scaled offset: surfaces at a grazing angle to the sun do not shadow themselves.
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(kShadowSlopeOffset, kShadowUnitsOffset);
         glUseProgram(s.depthProgram);
         glUniformMatrix4fv(s.depthViewProjection, 1, GL_FALSE, shadowViewProjection.m);
         std::vector<DrawItem> casters;
@@ -681,6 +686,7 @@ void Backend::drawView(RenderSurface& surface, const ViewState& view, std::vecto
         // Grouping by mesh alone: the depth pass needs no material.
         for (DrawItem& c : casters) c.material = MaterialState{};
         s.drawRuns(casters, 0, casters.size(), true);
+        glDisable(GL_POLYGON_OFFSET_FILL);
     }
 
     // The view's target.
