@@ -71,6 +71,15 @@ protected:
         r->setSharedMaterial(mat);
         return r;
     }
+    // A square of the given side facing the camera, showing the texture.
+    MeshRenderer* picture(float side, Texture* texture, const char* name) {
+        Material* mat = material(Color::white());
+        mat->setMainTexture(texture);
+        MeshShape quad;
+        quad.shape = MeshShapeKind::Quad;
+        quad.size = Vec3(side, side, 1);
+        return shape(quad, Vec3::zero(), mat, name);
+    }
     MeshRenderer* box(const Vec3& at, const Vec3& size, Material* mat) {
         MeshShape s;
         s.shape = MeshShapeKind::Box;
@@ -149,12 +158,7 @@ TEST_F(RenderSceneGLTest, CameraIntoARenderTextureIsShownOnAQuadByAnother) {
     box(Vec3(100, 0, 0), Vec3(1, 1, 1), material(Color::green()));
 
     camera();
-    Material* screen = material(Color::white());
-    screen->setMainTexture(&target);
-    MeshShape quad;
-    quad.shape = MeshShapeKind::Quad;
-    quad.size = Vec3(3, 3, 1);
-    shape(quad, Vec3::zero(), screen, "Screen");
+    picture(3.0f, &target, "Screen");
 
     const Image image = frame();
     EXPECT_TRUE(target.isCreated());
@@ -262,12 +266,7 @@ TEST_F(RenderSceneGLTest, TextureMipmapLimitOfTheQualityLevelIsSampled) {
         checker.setPixel(0, y, Color::red());
         checker.setPixel(1, y, Color::green());
     }
-    Material* picture = material(Color::white());
-    picture->setMainTexture(&checker);
-    MeshShape quad;
-    quad.shape = MeshShapeKind::Quad;
-    quad.size = Vec3(4, 4, 1);
-    shape(quad, Vec3::zero(), picture, "Picture");
+    picture(4.0f, &checker, "Picture");
 
     Image image = frame();
     EXPECT_TRUE(near(image.pixel(kWidth / 2 - 8, kHeight / 2), Color::red()));
