@@ -94,7 +94,7 @@ std::vector<RaycastResult> EventSystem::raycastAll(const Vec2& screen) const {
     std::vector<RaycastResult> hits;
     std::vector<Canvas*> canvases = Canvas::activeCanvases();
     for (auto c = canvases.rbegin(); c != canvases.rend(); ++c) {
-        const std::vector<CanvasElement> elements = (*c)->elements();
+        const std::vector<CanvasElement> elements = (*c)->elements(true);
         for (size_t i = elements.size(); i-- > 0;) {
             const CanvasElement& e = elements[i];
             if (!e.graphic->raycastTarget || !e.blocksRaycasts) continue;
