@@ -1,8 +1,10 @@
-// The game. Loads the data and a scene and spawns a car from the demo list
-// at the scene's spawn point as the player's car, seen by a follow camera.
+// The game. With a display and no --scene: a window that boots into the
+// main menu, from where the player reaches the village and drives there
+// with the keyboard or a gamepad, until the window is closed.
 //
-// With a display: a window where the player drives with the keyboard or a
-// gamepad through the input manager, until the window is closed.
+// With --scene: loads that scene; a scene without a spawner of its own gets
+// a car from the demo list at its spawn point as the player's car. Menu
+// scenes ("Boot", "MainMenu") simply run.
 // Without one, or with --headless: the scripted demo driver puts the car
 // through a road test (0-100, gears, braking, a full-lock circle), printing
 // one telemetry line per second of game time and a one-line JSON summary.
@@ -18,7 +20,10 @@
 #include "Demo/DemoDriver.h"
 #include "Manager/VEKO.h"
 #include "Manager/VEKO_SceneManager.h"
+#include "LoadingMenu.h"
+#include "SceneManagement.h"
 #include "Vehicle/VEKO_CarController.h"
+#include "Vehicle/VEKO_Customizer.h"
 
 #include "platform/core/Log.h"
 #include "platform/core/QuitSignals.h"
@@ -37,6 +42,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <string>
 
 using namespace platform;
@@ -46,6 +52,7 @@ namespace {
 struct Options {
     std::string dataDir;
     std::string scene = "Demo";
+    bool sceneGiven = false;      // without it a window boots into the menu
     std::string car;              // template name; empty: the first of the demo list
     float seconds = 400.0f;       // game time the road test may take, s
     bool secondsGiven = false;
@@ -64,6 +71,8 @@ struct Options {
 void usage() {
     std::puts("usage: drivegame [--data DIR] [--scene NAME] [--car NAME] [--seconds S] [--frame S] [--host] [--ai-laps N]\n"
               "                 [--headless] [--screenshot FILE] [--size WxH] [--fullscreen] [--touch LAYOUT]\n"
+              "  --scene NAME       Demo (the default without a window), Village, Boot, MainMenu...;\n"
+              "                     without it a window boots into the main menu\n"
               "  --car NAME         a template of VEKO_DemoVehicles (default: the first)\n"
               "  --seconds S        game-time limit of the road test (default 400; 300 per lap with --ai-laps); with\n"
               "                     --screenshot, the game time before the picture\n"
@@ -101,6 +110,7 @@ bool parse(int argc, char** argv, Options& o) {
             o.dataDir = v;
         } else if (a == "--scene" && next(v)) {
             o.scene = v;
+            o.sceneGiven = true;
         } else if (a == "--car" && next(v)) {
             o.car = v;
         } else if (a == "--seconds" && next(v)) {
@@ -165,6 +175,7 @@ const Object* findCarTemplate(const std::string& name) {
     return nullptr;
 }
 
+constexpr int kFallbackFrameRate = 60;     // frames/s in a window without vsync or a target frame rate
 constexpr float kScreenshotSeconds = 3.0f; // s of the scripted run before a screenshot without --seconds
 
 double rounded(float value, int decimals) {
@@ -200,14 +211,19 @@ bool printSummary(const Runtime& runtime, const Object& prototype, const DemoDri
     return driver.finished();
 }
 
-// The player drives in a window until it is closed.
-int playInWindow(Runtime& runtime, const Options& options) {
+// The window the player drives in; nullptr (logged) when none can be opened.
+std::unique_ptr<Window> openWindow(const Options& options) {
     WindowSettings settings;
     settings.width = options.width;
     settings.height = options.height;
     settings.fullscreen = options.fullscreen;
-    std::unique_ptr<Window> window = Window::open(settings);
-    if (!window) return 1;
+    return Window::open(settings);
+}
+
+// The player drives in the window until it is closed.
+int playInWindow(Runtime& runtime, std::unique_ptr<Window> window) {
+    // Without vsync and without a target the loop would spin as fast as it can.
+    if (!window->vsync() && runtime.time().targetFrameRate <= 0) runtime.time().targetFrameRate = kFallbackFrameRate;
     SceneRenderer renderer;
     if (!renderer.init()) return 1;
     Log::info("Drive: I starts the engine, W/S or the triggers for throttle and brake, A/D or the left stick "
@@ -250,7 +266,8 @@ int main(int argc, char** argv) {
     Log::info("Data: " + Resources::dataRoot());
     std::unique_ptr<ServerProcess> roomServer; // stopped when the game ends
     if (options.host && !(roomServer = ServerProcess::hostRegion("eu"))) return 1;
-    if (!Scenes::loadImmediate(options.scene)) return 1;
+    const bool boot = windowed && !options.sceneGiven;
+    if (!Scenes::loadImmediate(boot ? "Boot" : options.scene)) return 1;
     if (const std::optional<MobileController> layout = touchLayout(options.touch)) {
         VEKO_Settings* settings = VEKO_RuntimeSettings::VEKOSettingsInstance();
         if (settings) {
@@ -263,27 +280,51 @@ int main(int argc, char** argv) {
                                                  options.secondsGiven ? options.seconds : 300.0f * options.aiLaps,
                                                  options.frameSeconds);
 
-    const Object* prototype = findCarTemplate(options.car);
-    if (!prototype) return 2;
-
-    Vec3 position;
-    Quat rotation = Quat::identity();
-    if (const Object* spawn = runtime.findWithTag("SpawnPoint")) {
-        position = spawn->position();
-        rotation = spawn->rotation();
-    } else {
-        Log::warning("Scene '" + options.scene + "' has no object tagged SpawnPoint; the car starts at the origin");
+    // Menu scenes lead on by themselves.
+    if (runtime.findFirstOfType<LoadingMenu>(true) || runtime.findFirstOfType<SceneManagement>(true)) {
+        if (windowed) {
+            if (std::unique_ptr<Window> window = openWindow(options)) return playInWindow(runtime, std::move(window));
+            Log::warning("No window could be opened; the scene runs without one");
+        }
+        while (!runtime.quitRequested() && runtime.time().time < options.seconds) {
+            runtime.tick(options.frameSeconds);
+            serviceQuitSignals(runtime);
+        }
+        return screenshot ? (writeScreenshot(options) ? 0 : 1) : 0;
     }
 
-    VEKO_CarController* car = VEKO::SpawnVKO(prototype, position, rotation, true, true, false);
-    if (!car) return 1;
+    // A driving scene with a spawner has created the player's car already.
+    VEKO_SceneManager* sceneManager = VEKO_SceneManager::Existing();
+    VEKO_CarController* spawned = sceneManager ? sceneManager->activePlayerVehicle.get() : nullptr;
+    const Object* prototype =
+        findCarTemplate(spawned ? VEKO_Customizer::CleanName(spawned->object().name()) : options.car);
+    if (!prototype) return 2;
+    VEKO_CarController* car = spawned;
+    if (spawned && !options.car.empty())
+        Log::warning("--car is ignored in scene '" + options.scene + "': its spawner takes the stored selection");
+    if (!car) {
+        Vec3 position;
+        Quat rotation = Quat::identity();
+        if (const Object* spawn = runtime.findWithTag("SpawnPoint")) {
+            position = spawn->position();
+            rotation = spawn->rotation();
+        } else {
+            Log::warning("Scene '" + options.scene + "' has no object tagged SpawnPoint; the car starts at the origin");
+        }
+        car = VEKO::SpawnVKO(prototype, position, rotation, true, true, false);
+        if (!car) return 1;
+    }
+    const Vec3 position = car->transform().position();
     Log::info("Car '" + prototype->name() + "' at (" + std::to_string(position.x) + ", " + std::to_string(position.y) +
               ", " + std::to_string(position.z) + ") in scene '" + Scenes::activeName() + "'");
     // The scene's chase camera takes the player car from the scene manager.
     if (!VEKO_SceneManager::Instance()->activePlayerCamera.get())
         Log::warning("Scene '" + options.scene + "' has no chase camera; nothing will be seen");
 
-    if (windowed) return playInWindow(runtime, options);
+    if (windowed) {
+        if (std::unique_ptr<Window> window = openWindow(options)) return playInWindow(runtime, std::move(window));
+        Log::warning("No window could be opened; the scripted road test runs instead");
+    }
 
     DemoDriver* driver = runtime.createObject("DemoDriver")->addComponent<DemoDriver>();
     driver->car = car;
