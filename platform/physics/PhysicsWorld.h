@@ -75,7 +75,8 @@ public:
                                       TriggerInteraction triggers = TriggerInteraction::Ignore) const;
     bool checkSphere(const Vec3& center, float radius, uint32_t layerMask = Layers::kDefaultRaycastMask,
                      TriggerInteraction triggers = TriggerInteraction::Ignore) const;
-    // Whether two colliders overlap at their current poses; when they do, the
+    // Whether two colliders overlap at the poses the world holds (those of the
+    // last step or syncTransforms, as for the other queries); when they do, the
     // unit direction to move a out of b and the depth (m, > 0). False for a
     // collider that is not in this world.
     bool computePenetration(const Collider& a, const Collider& b, Vec3& direction, float& distance) const;
