@@ -1,8 +1,10 @@
-// The game. Loads the data and a scene and spawns a car from the demo list
-// at the scene's spawn point as the player's car, seen by a follow camera.
+// The game. With a display and no --scene: a window that boots into the
+// main menu, from where the player reaches the village and drives there
+// with the keyboard or a gamepad, until the window is closed.
 //
-// With a display: a window where the player drives with the keyboard or a
-// gamepad through the input manager, until the window is closed.
+// With --scene: loads that scene; a scene without a spawner of its own gets
+// a car from the demo list at its spawn point as the player's car. Menu
+// scenes ("Boot", "MainMenu") simply run.
 // Without one, or with --headless: the scripted demo driver puts the car
 // through a road test (0-100, gears, braking, a full-lock circle), printing
 // one telemetry line per second of game time and a one-line JSON summary.
@@ -15,7 +17,10 @@
 #include "Demo/DemoDriver.h"
 #include "Manager/VEKO.h"
 #include "Manager/VEKO_SceneManager.h"
+#include "LoadingMenu.h"
+#include "SceneManagement.h"
 #include "Vehicle/VEKO_CarController.h"
+#include "Vehicle/VEKO_Customizer.h"
 
 #include "platform/core/Log.h"
 #include "platform/core/QuitSignals.h"
@@ -42,6 +47,7 @@ namespace {
 struct Options {
     std::string dataDir;
     std::string scene = "Demo";
+    bool sceneGiven = false;      // without it a window boots into the menu
     std::string car;              // template name; empty: the first of the demo list
     float seconds = 400.0f;       // game time the road test may take, s
     bool secondsGiven = false;
@@ -59,6 +65,8 @@ struct Options {
 void usage() {
     std::puts("usage: drivegame [--data DIR] [--scene NAME] [--car NAME] [--seconds S] [--frame S] [--host] [--ai-laps N]\n"
               "                 [--headless] [--screenshot FILE] [--size WxH] [--fullscreen]\n"
+              "  --scene NAME       Demo (the default without a window), Village, Boot, MainMenu...;\n"
+              "                     without it a window boots into the main menu\n"
               "  --car NAME         a template of VEKO_DemoVehicles (default: the first)\n"
               "  --seconds S        game-time limit of the road test (default 400; 300 per lap with --ai-laps); with\n"
               "                     --screenshot, the game time before the picture\n"
@@ -83,6 +91,7 @@ bool parse(int argc, char** argv, Options& o) {
             o.dataDir = v;
         } else if (a == "--scene" && next(v)) {
             o.scene = v;
+            o.sceneGiven = true;
         } else if (a == "--car" && next(v)) {
             o.car = v;
         } else if (a == "--seconds" && next(v)) {
@@ -226,26 +235,45 @@ int main(int argc, char** argv) {
     Log::info("Data: " + Resources::dataRoot());
     std::unique_ptr<ServerProcess> roomServer; // stopped when the game ends
     if (options.host && !(roomServer = ServerProcess::hostRegion("eu"))) return 1;
-    if (!Scenes::loadImmediate(options.scene)) return 1;
+    const bool boot = windowed && !options.sceneGiven;
+    if (!Scenes::loadImmediate(boot ? "Boot" : options.scene)) return 1;
     if (options.aiLaps > 0)
         return VEKO_AIRaceStats::RunHeadlessLaps(options.aiLaps,
                                                  options.secondsGiven ? options.seconds : 300.0f * options.aiLaps,
                                                  options.frameSeconds);
 
-    const Object* prototype = findCarTemplate(options.car);
-    if (!prototype) return 2;
-
-    Vec3 position;
-    Quat rotation = Quat::identity();
-    if (const Object* spawn = runtime.findWithTag("SpawnPoint")) {
-        position = spawn->position();
-        rotation = spawn->rotation();
-    } else {
-        Log::warning("Scene '" + options.scene + "' has no object tagged SpawnPoint; the car starts at the origin");
+    // Menu scenes lead on by themselves.
+    if (runtime.findFirstOfType<LoadingMenu>(true) || runtime.findFirstOfType<SceneManagement>(true)) {
+        if (windowed) return playInWindow(runtime, options);
+        while (!runtime.quitRequested() && runtime.time().time < options.seconds) {
+            runtime.tick(options.frameSeconds);
+            serviceQuitSignals(runtime);
+        }
+        return screenshot ? (writeScreenshot(options) ? 0 : 1) : 0;
     }
 
-    VEKO_CarController* car = VEKO::SpawnVKO(prototype, position, rotation, true, true, false);
-    if (!car) return 1;
+    // A driving scene with a spawner has created the player's car already.
+    VEKO_SceneManager* sceneManager = VEKO_SceneManager::Existing();
+    VEKO_CarController* spawned = sceneManager ? sceneManager->activePlayerVehicle.get() : nullptr;
+    const Object* prototype =
+        findCarTemplate(spawned ? VEKO_Customizer::CleanName(spawned->object().name()) : options.car);
+    if (!prototype) return 2;
+    VEKO_CarController* car = spawned;
+    if (spawned && !options.car.empty())
+        Log::warning("--car is ignored in scene '" + options.scene + "': its spawner takes the stored selection");
+    if (!car) {
+        Vec3 position;
+        Quat rotation = Quat::identity();
+        if (const Object* spawn = runtime.findWithTag("SpawnPoint")) {
+            position = spawn->position();
+            rotation = spawn->rotation();
+        } else {
+            Log::warning("Scene '" + options.scene + "' has no object tagged SpawnPoint; the car starts at the origin");
+        }
+        car = VEKO::SpawnVKO(prototype, position, rotation, true, true, false);
+        if (!car) return 1;
+    }
+    const Vec3 position = car->transform().position();
     Log::info("Car '" + prototype->name() + "' at (" + std::to_string(position.x) + ", " + std::to_string(position.y) +
               ", " + std::to_string(position.z) + ") in scene '" + Scenes::activeName() + "'");
     // The scene's chase camera takes the player car from the scene manager.

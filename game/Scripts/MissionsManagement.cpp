@@ -14,6 +14,13 @@ namespace {
 void SetOn(const platform::Ref<platform::Object>& mark, bool on) {
     if (platform::Object* object = mark.get()) object->setActive(on);
 }
+
+// 1 <= index <= count, else the warning "Invalid <what> index: <index>".
+bool ValidIndex(int index, size_t count, const char* what) {
+    if (index >= 1 && static_cast<size_t>(index) <= count) return true;
+    Log::warning(std::string("Invalid ") + what + " index: " + std::to_string(index));
+    return false;
+}
 } // namespace
 
 std::optional<MissionsManagement::MissionsData> MissionsManagement::Parse(const std::string& text) {
@@ -114,10 +121,7 @@ void MissionsManagement::OpenWorld() {
 }
 
 void MissionsManagement::SelectMap(int mapIndex) {
-    if (mapIndex < 1 || static_cast<size_t>(mapIndex) > mapSelectedObjects.size()) {
-        Log::warning("Invalid map index: " + std::to_string(mapIndex));
-        return;
-    }
+    if (!ValidIndex(mapIndex, mapSelectedObjects.size(), "map")) return;
     missionsData.selectedMap = mapIndex;
     missionsData.selectedLevel = GetFirstPlayableLevel();
     UpdateMapVisual();
@@ -134,10 +138,7 @@ void MissionsManagement::SelectMode(MissionMode mode) {
 }
 
 void MissionsManagement::SelectLevel(int levelIndex) {
-    if (levelIndex < 1 || static_cast<size_t>(levelIndex) > levels.size()) {
-        Log::warning("Invalid level index: " + std::to_string(levelIndex));
-        return;
-    }
+    if (!ValidIndex(levelIndex, levels.size(), "level")) return;
     missionsData.selectedLevel = levelIndex;
     UpdateLevelsVisual();
     SaveData();
@@ -145,10 +146,7 @@ void MissionsManagement::SelectLevel(int levelIndex) {
 
 void MissionsManagement::CompleteLevel(int levelIndex, int stars) {
     ModeData* data = GetCurrentModeData();
-    if (!data || levelIndex < 1 || static_cast<size_t>(levelIndex) > data->levels.size()) {
-        Log::warning("Invalid level index: " + std::to_string(levelIndex));
-        return;
-    }
+    if (!ValidIndex(levelIndex, data ? data->levels.size() : 0, "level")) return;
     LevelData& level = data->levels[static_cast<size_t>(levelIndex - 1)];
     level.completed = true;
     level.stars = std::max(level.stars, std::clamp(stars, 0, 3));

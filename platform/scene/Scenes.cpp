@@ -146,7 +146,9 @@ bool AsyncSceneLoad::advance() {
     }
     if (m_step < Scenes::kLoadFrames) {
         ++m_step;
-        m_progress = 0.9f * static_cast<float>(m_step) / static_cast<float>(Scenes::kLoadFrames);
+        // Exactly 0.9 once held: loaders wait for that value.
+        m_progress = m_step == Scenes::kLoadFrames ? 0.9f
+                                                   : 0.9f * static_cast<float>(m_step) / static_cast<float>(Scenes::kLoadFrames);
         return false;
     }
     if (!allowSceneActivation) return false;

@@ -99,6 +99,15 @@ TEST_F(SpawnerTest, OfflineSpawnPutsAControllableRunningCarAtTheSpawnPointHeadin
     EXPECT_EQ(camera->TargetCar(), car);
 }
 
+TEST_F(SpawnerTest, StoredOnlineChoiceStillGetsTheCarOfflineAndSaysWhy) {
+    KeyValueStore::current().setInt("IsMultiplayer", 1);
+    DrivingScene(Vec3(3, 0.6f, 3), Vec3());
+    Spawner();
+    ASSERT_NE(PlayerCar(), nullptr);
+    EXPECT_LT((PlayerCar()->transform().position() - Vec3(3, 0.6f, 3)).magnitude(), 1e-3f);
+    EXPECT_TRUE(log.contains(LogLevel::Warning, "Online play is not connected in this scene yet; the car is spawned offline"));
+}
+
 TEST_F(SpawnerTest, YawOnlyRotationIsAlwaysAUnitQuaternion) {
     const Quat flipped = Quat::euler(Vec3(180, 0, 0)); // (1, 0, 0, 0): nothing left about y
     const Quat q = VEKO_Demo::YawOnly(flipped);
@@ -156,6 +165,13 @@ TEST_F(SpawnerTest, RespawnPutsTheCarBackStillAndLeavesTheGameRunningAndAudible)
     EXPECT_EQ(body->velocity().magnitude(), 0.0f);
     EXPECT_EQ(body->angularVelocity().magnitude(), 0.0f);
     EXPECT_EQ(camera->TargetCar(), car);
+
+    // Restarting from a paused panel leaves the reloaded scene running and audible too.
+    Time::setTimeScale(0.0f);
+    AudioListener::setPaused(true);
+    spawner->RestartScene();
+    EXPECT_EQ(Time::timeScale(), 1.0f);
+    EXPECT_FALSE(AudioListener::paused());
 }
 
 class ZoneTest : public SpawnerTest {
@@ -222,6 +238,21 @@ TEST_F(ZoneTest, TeleporterMovesACarStillToItsPointAndIgnoresTriggerVolumes) {
     frames(3);
     EXPECT_LT((car->transform().position() - Vec3(80, 0.6f, 80)).magnitude(), 0.5f);
     EXPECT_LT(body->velocity().magnitude(), 1.0f);
+
+    // A trigger volume that belongs to a car is ignored; the car's own body is not.
+    auto* teleporter = zone->getComponent<VEKO_Teleporter>();
+    Object* sensor = runtime->activeScene().createObject("Sensor", &car->object());
+    auto* sensorBox = sensor->addComponent<BoxCollider>();
+    sensorBox->setTrigger(true);
+    car->transform().setPosition(Vec3(-50, 0.6f, -50));
+    teleporter->onTriggerEnter(*sensorBox);
+    EXPECT_LT((car->transform().position() - Vec3(-50, 0.6f, -50)).magnitude(), 1e-3f);
+    Collider* solid = nullptr;
+    for (Collider* c : car->object().getComponentsInChildren<Collider>())
+        if (!c->isTrigger()) solid = c;
+    ASSERT_NE(solid, nullptr);
+    teleporter->onTriggerEnter(*solid);
+    EXPECT_LT((car->transform().position() - Vec3(80, 0.6f, 80)).magnitude(), 1e-3f);
 }
 
 TEST_F(ZoneTest, CustomizationZoneWithoutTheHudSaysSo) {

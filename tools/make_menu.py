@@ -1,0 +1,226 @@
+#!/usr/bin/env python3
+"""Writes data/scenes/Boot.json and data/scenes/MainMenu.json.
+
+The boot scene holds the loader and its progress bar. The main menu is one
+canvas (reference 1280 x 720) carrying the menu controller and the mission
+screen, with every panel: home, play (with the play, missions and arcade
+sub-panels), garage, settings, account, multiplayer and the loading screen.
+Buttons call the controllers' operations by name (ButtonCall).
+Run from the repository root: python3 tools/make_menu.py
+"""
+
+import json
+import os
+
+LEVELS = 3            # mission levels per mode, the village's levels of each kind
+ARCADE_LEVELS = 6
+
+ACCENT = [0.96, 0.62, 0.12, 1]
+PANEL = [0.08, 0.1, 0.14, 0.82]
+BUTTON = [0.16, 0.42, 0.78, 1]
+BACK = [0.35, 0.36, 0.4, 1]
+WHITE = [1, 1, 1, 1]
+
+
+def rect(name, pos=(0, 0), size=(100, 40), anchor=(0.5, 0.5), pivot=(0.5, 0.5), active=True, components=(),
+         children=(), stretch=False):
+    rt = {"type": "RectTransform", "pivot": list(pivot)}
+    if stretch:
+        rt.update({"anchorMin": [0, 0], "anchorMax": [1, 1], "anchoredPosition": [0, 0], "sizeDelta": [0, 0]})
+    else:
+        rt.update({"anchorMin": list(anchor), "anchorMax": list(anchor), "anchoredPosition": list(pos),
+                   "sizeDelta": list(size)})
+    o = {"name": name, "components": [rt] + list(components)}
+    if not active:
+        o["active"] = False
+    if children:
+        o["children"] = list(children)
+    return o
+
+
+def image(color, raycast=True):
+    c = {"type": "Image", "color": color}
+    if not raycast:
+        c["raycastTarget"] = False
+    return c
+
+
+def text(value, size=24, color=WHITE, align="MiddleCenter"):
+    return {"type": "Text", "text": value, "fontSize": size, "color": color, "alignment": align,
+            "raycastTarget": False}
+
+
+def label(name, value, pos, size, font=24, color=WHITE, anchor=(0.5, 0.5), align="MiddleCenter", active=True):
+    return rect(name, pos, size, anchor=anchor, components=[text(value, font, color, align)], active=active)
+
+
+def button(name, caption, pos, calls, size=(300, 64), color=BUTTON, font=26, children=(), active=True):
+    comps = [image(color), {"type": "Button"}]
+    for call in calls:
+        call, arg = call if isinstance(call, tuple) else (call, 0)
+        c = {"type": "ButtonCall", "target": "", "call": call}
+        if arg:
+            c["argument"] = arg
+        comps.append(c)
+    kids = [rect("Label", stretch=True, components=[text(caption, font)])] + list(children)
+    return rect(name, pos, size, components=comps, children=kids, active=active)
+
+
+def panel(name, title, children, active=False):
+    return rect(name, stretch=True, active=active, components=[image(PANEL)],
+                children=[label("Title", title, (0, -70), (900, 70), 44, ACCENT, anchor=(0.5, 1))] + children)
+
+
+def mark(name, color, pos=(0, 0), size=(18, 18), active=False):
+    return rect(name, pos, size, components=[image(color, raycast=False)], active=active)
+
+
+# ---- the main menu ----------------------------------------------------------------------------
+home = rect("HomePanel", stretch=True, children=[
+    label("GameTitle", "VILLAGE DRIVING", (0, -120), (1000, 90), 64, ACCENT, anchor=(0.5, 1)),
+    label("Subtitle", "park, race the clock, explore", (0, -185), (800, 40), 26, [0.85, 0.87, 0.9, 1],
+          anchor=(0.5, 1)),
+    button("PlayButton", "PLAY", (0, 40), ["GoToPlay"], size=(360, 80), font=34),
+    button("GarageButton", "GARAGE", (0, -50), ["GoToGarage"]),
+    button("SettingsButton", "SETTINGS", (0, -130), ["GoToSettings"]),
+    button("AccountButton", "ACCOUNT", (0, -210), ["GoToAccount"]),
+])
+
+play_mini = rect("PlayMiniPanel", stretch=True, children=[
+    button("MissionsButton", "MISSIONS", (-330, 20), ["GoToMissions"], size=(300, 160), font=32),
+    button("OpenWorldButton", "FREE ROAM", (0, 20), ["OpenWorld", "GoToSinglePlayerMode", "GoToVillage"],
+           size=(300, 160), font=32),
+    button("ArcadeButton", "ARCADE", (330, 20), ["GoToArcade"], size=(300, 160), font=32),
+    button("MultiplayerButton", "ONLINE", (0, -150), ["GoToMultiplayer"], size=(300, 60)),
+    button("PlayBackButton", "BACK", (-520, -300), ["GoToPlayBack"], size=(180, 56), color=BACK),
+])
+
+# Mission screen: one map, three modes, LEVELS level buttons with their marks.
+maps = [button("Map1Button", "VILLAGE", (-420, 150), [("SelectMap", 1)], size=(240, 56),
+               children=[mark("Selected", ACCENT, (0, -34), (240, 6))])]
+modes = []
+for i, (name, call) in enumerate([("PARKING", "SelectParking"), ("CHECKPOINT", "SelectCheckpoint"),
+                                  ("COUNTDOWN", "SelectCountdown")]):
+    modes.append(button(f"{name.title()}Button", name, (-120 + i * 250, 150), [call], size=(230, 56),
+                        children=[mark("Selected", ACCENT, (0, -34), (230, 6))]))
+levels = []
+level_refs = []
+for n in range(1, LEVELS + 1):
+    x = -250 + (n - 1) * 250
+    stars = [mark(f"Star{s}", [1, 0.85, 0.2, 1], (-30 + (s - 1) * 30, -50), (22, 22)) for s in (1, 2, 3)]
+    levels.append(button(f"Level{n}", f"LEVEL {n}", (x, 0), [("SelectLevel", n)], size=(200, 120), font=28,
+                         children=[
+                             mark("Done", [0.2, 0.75, 0.3, 1], (80, 40)),
+                             mark("Current", [0.95, 0.95, 0.95, 1], (80, 40)),
+                             rect("Locked", (0, 0), (200, 120), components=[image([0, 0, 0, 0.55], raycast=False)],
+                                  active=False, children=[label("Lock", "LOCKED", (0, -38), (200, 30), 18)]),
+                             rect("Selected", (0, -66), (200, 6), components=[image(ACCENT, raycast=False)],
+                                  active=False),
+                         ] + stars))
+    base = f"PlayPanel/MissionsMiniPanel/Levels/Level{n}/"
+    level_refs.append({"levelFinalizat": base + "Done", "levelProgress": base + "Current",
+                       "levelBlocat": base + "Locked", "levelSelected": base + "Selected",
+                       "star01": base + "Star1", "star02": base + "Star2", "star03": base + "Star3"})
+missions_mini = rect("MissionsMiniPanel", stretch=True, active=False, children=[
+    rect("Maps", stretch=True, children=maps),
+    rect("Modes", stretch=True, children=modes),
+    rect("Levels", stretch=True, children=levels),
+    button("MissionPlayButton", "PLAY", (0, -190), ["Mission", "GoToSinglePlayerMode", "GoToVillage"],
+           size=(320, 76), color=[0.2, 0.65, 0.3, 1], font=34),
+    button("MissionsBackButton", "BACK", (-520, -300), ["GoToMissionsBack"], size=(180, 56), color=BACK),
+])
+
+arcade_buttons = []
+for n in range(1, ARCADE_LEVELS + 1):
+    col, row = (n - 1) % 3, (n - 1) // 3
+    arcade_buttons.append(button(f"ArcadeLevel{n}", str(n), (-220 + col * 220, 80 - row * 160),
+                                 [("SelectArcadeLevel", n), "GoToSinglePlayerMode", "GoToLevelsArcade"],
+                                 size=(180, 130), font=44))
+arcade_mini = rect("ArcadeMiniPanel", stretch=True, active=False, children=arcade_buttons + [
+    button("ArcadeBackButton", "BACK", (-520, -300), ["GoToArcadeBack"], size=(180, 56), color=BACK)])
+
+play = panel("PlayPanel", "PLAY", [play_mini, missions_mini, arcade_mini])
+garage = panel("GaragePanel", "GARAGE", [
+    label("Hint", "Your cars, upgrades and paint", (0, 0), (900, 40), 26),
+    button("GarageBackButton", "BACK", (-520, -300), ["GoToGarageBack"], size=(180, 56), color=BACK)])
+settings = panel("SettingsPanel", "SETTINGS", [
+    label("Hint", "Graphics, controls, sound and language", (0, 0), (900, 40), 26),
+    button("SettingsBackButton", "BACK", (-520, -300), ["GoToSettingsBack"], size=(180, 56), color=BACK)])
+account = panel("AccountPanel", "ACCOUNT", [
+    label("Hint", "Your nickname", (0, 0), (900, 40), 26),
+    button("AccountBackButton", "BACK", (-520, -300), ["GoToAccountBack"], size=(180, 56), color=BACK)])
+multiplayer = panel("MultiplayerPanel", "ONLINE", [
+    # The room scenes come with online play; until then the panel has nothing to join.
+    label("Hint", "Online rooms are not available in this build", (0, 0), (900, 40), 26),
+    button("MultiplayerBackButton", "BACK", (-520, -300), ["GoToMultiplayerBack"], size=(180, 56), color=BACK)])
+
+coins = rect("Coins", (-30, -30), (260, 50), anchor=(1, 1), pivot=(1, 1), components=[image([0, 0, 0, 0.45], False)],
+             children=[label("CoinsLabel", "COINS", (-180, 0), (100, 50), 20, ACCENT, anchor=(1, 0.5)),
+                       label("CoinsValue", "0", (-70, 0), (140, 50), 28, WHITE, anchor=(1, 0.5))])
+
+loading = rect("LoadingScreen", stretch=True, active=False, components=[image([0.04, 0.05, 0.07, 1])], children=[
+    label("LoadingTitle", "LOADING", (0, 80), (600, 70), 48, ACCENT),
+    label("Tip", "", (0, -10), (1000, 90), 24, [0.85, 0.87, 0.9, 1]),
+    rect("Progress", (0, -120), (800, 24), components=[
+        image([0.2, 0.22, 0.26, 1], False),
+        {"type": "Slider", "fillRect": "LoadingScreen/Progress/Fill", "interactable": False, "value": 0}],
+         children=[rect("Fill", stretch=True, components=[image(ACCENT, False)])]),
+])
+
+menu_canvas = rect("MenuCanvas", stretch=True, components=[
+    {"type": "Canvas", "scaleMode": "ScaleWithScreenSize", "referenceResolution": [1280, 720],
+     "matchWidthOrHeight": 0.5},
+    {"type": "SceneManagement", "allCoinsText": "Coins/CoinsValue", "homePanel": "HomePanel",
+     "multiplayerPanel": "MultiplayerPanel", "garagePanel": "GaragePanel", "settingsPanel": "SettingsPanel",
+     "accountPanel": "AccountPanel", "playPanel": "PlayPanel", "playMiniPanel": "PlayPanel/PlayMiniPanel",
+     "missionsMiniPanel": "PlayPanel/MissionsMiniPanel", "arcadeMiniPanel": "PlayPanel/ArcadeMiniPanel",
+     "loadingScreen": "LoadingScreen", "messageContainer": "@Tips", "messageText": "LoadingScreen/Tip",
+     "loadingSlider": "LoadingScreen/Progress"},
+    {"type": "MissionsManagement",
+     "mapSelectedObjects": ["PlayPanel/MissionsMiniPanel/Maps/Map1Button/Selected"],
+     "parkingSelected": "PlayPanel/MissionsMiniPanel/Modes/ParkingButton/Selected",
+     "checkpointSelected": "PlayPanel/MissionsMiniPanel/Modes/CheckpointButton/Selected",
+     "countdownSelected": "PlayPanel/MissionsMiniPanel/Modes/CountdownButton/Selected",
+     "levels": level_refs,
+     "playButton": "PlayPanel/MissionsMiniPanel/MissionPlayButton"},
+], children=[home, play, garage, settings, account, multiplayer, coins, loading])
+# The canvas is the root: its own rectangle is the screen.
+menu_canvas["components"] = menu_canvas["components"][1:]
+
+menu = [
+    {"name": "MenuCamera", "tag": "MainCamera", "position": [0, 1.6, -6], "rotation": [8, 0, 0],
+     "components": [{"type": "Camera", "clearFlags": "SolidColor", "backgroundColor": [0.1, 0.14, 0.2, 1]},
+                    {"type": "AudioListener"}]},
+    {"name": "EventSystem", "components": [{"type": "EventSystem"}]},
+    menu_canvas,
+]
+
+boot = [
+    {"name": "BootCamera", "tag": "MainCamera",
+     "components": [{"type": "Camera", "clearFlags": "SolidColor", "backgroundColor": [0.04, 0.05, 0.07, 1]}]},
+    {"name": "BootCanvas", "components": [
+        {"type": "Canvas", "scaleMode": "ScaleWithScreenSize", "referenceResolution": [1280, 720],
+         "matchWidthOrHeight": 0.5},
+        {"type": "LoadingMenu", "loadingSlider": "Progress"}], "children": [
+        label("GameTitle", "VILLAGE DRIVING", (0, 60), (1000, 90), 64, ACCENT),
+        rect("Progress", (0, -80), (700, 20), components=[
+            image([0.2, 0.22, 0.26, 1], False),
+            {"type": "Slider", "fillRect": "Progress/Fill", "interactable": False, "value": 0}],
+             children=[rect("Fill", stretch=True, components=[image(ACCENT, False)])]),
+    ]},
+]
+
+
+def write(name, comment, objects):
+    path = os.path.join(os.path.dirname(__file__), "..", "data", "scenes", name + ".json")
+    with open(path, "w") as f:
+        f.write("{\n")
+        f.write(f'  "$comment": {json.dumps(comment)},\n')
+        f.write(f'  "scene": "{name}",\n  "objects": [\n')
+        f.write(",\n".join("    " + json.dumps(o, ensure_ascii=False) for o in objects))
+        f.write("\n  ]\n}\n")
+    print(path)
+
+
+write("Boot", "Generated by tools/make_menu.py; edit the script, not this file.", boot)
+write("MainMenu", "Generated by tools/make_menu.py; edit the script, not this file.", menu)
