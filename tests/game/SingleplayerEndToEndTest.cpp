@@ -3,7 +3,7 @@
 // parks the car in the spot, the finish panel pays and stores, and the home
 // button brings back the menu with the new balance and the next level.
 
-#include "GameTest.h"
+#include "MenuRoadTest.h"
 
 #include "Levels/Parking/ParkingManager.h"
 #include "Manager/VEKO_SceneManager.h"
@@ -13,11 +13,7 @@
 
 #include "platform/input/InputSystem.h"
 #include "platform/physics/Rigidbody.h"
-#include "platform/render/Screen.h"
-#include "platform/scene/Scenes.h"
 #include "platform/time/Time.h"
-#include "platform/ui/EventSystem.h"
-#include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 
 #include <functional>
@@ -27,55 +23,23 @@ using MM = MissionsManagement;
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f; // s
-
-class SingleplayerEndToEndTest : public game_test::GameTest {
+class SingleplayerEndToEndTest : public game_test::MenuRoadTest {
 protected:
-    void SetUp() override {
-        GameTest::SetUp();
-        Screen::setSize(1280, 720);
-    }
     void TearDown() override {
-        Screen::reset();
         Time::setTimeScale(1.0f);
-        GameTest::TearDown();
+        MenuRoadTest::TearDown();
     }
     bool RunUntil(const std::function<bool()>& done, int limit) {
         for (int i = 0; i < limit && !done(); ++i) runtime->tick(kFrame);
         return done();
     }
-    bool RunUntilScene(const std::string& name) {
-        if (RunUntil([&] { return Scenes::activeName() == name; }, 900)) return true;
-        for (const LogEntry& e : log.entries()) ADD_FAILURE() << e.message;
-        return false;
-    }
-    Object* Find(const std::string& name) {
-        Object* found = runtime->findByName(name, false);
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
-    // A press and release at the centre of the button at path (from a root object), then one frame.
-    void Tap(Object* target) {
-        ASSERT_NE(target, nullptr);
-        auto* rect = target->getComponent<ui::RectTransform>();
-        ASSERT_NE(rect, nullptr) << target->name();
-        const Rect r = rect->worldRect();
-        const Vec2 centre(r.x + r.width / 2, r.y + r.height / 2);
-        ui::EventSystem* events = ui::EventSystem::current();
-        ASSERT_NE(events, nullptr);
-        events->readInputDevices = false;
-        events->processPointer(ui::kMousePointerId, centre, true);
-        events->processPointer(ui::kMousePointerId, centre, false);
-        runtime->tick(kFrame);
-    }
-    void Tap(const std::string& name) { Tap(Find(name)); }
     static void Key(const char* name, bool down) { InputSystem::instance().keyboard().setKey(name, down); }
 };
 
 TEST_F(SingleplayerEndToEndTest, MenuToFirstParkingLevelParkedByKeyboardPaysAndReturnsHome) {
     KeyValueStore::current().setInt("AllCoins", 2500);
     ASSERT_TRUE(Scenes::loadImmediate("Boot"));
-    ASSERT_TRUE(RunUntilScene("MainMenu"));
+    ASSERT_TRUE(RunUntilScene("MainMenu", 900));
     runtime->tick(kFrame);
     Tap("PlayButton");
     Tap("MissionsButton");
