@@ -4,6 +4,8 @@
 
 #include "MissionsManagement.h"
 
+#include "helpers/HelperProcess.h"
+
 #include "platform/core/Log.h"
 #include "platform/math/Random.h"
 #include "platform/store/KeyValueStore.h"
@@ -13,7 +15,6 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <poll.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -27,38 +28,10 @@ namespace {
 constexpr int kKills = 60;
 constexpr int kReward[] = {700, 800, 900}; // income + the 3-star bonus of levels 1..3
 
-struct Child {
-    pid_t pid = -1;
-    int out = -1;
-    std::string said;
-};
+using testing_support::HelperChild;
 
-Child Spawn(const std::string& storePath) {
-    Child child;
-    int out[2];
-    if (pipe(out) != 0) return child;
-    child.pid = fork();
-    if (child.pid == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        close(out[1]);
-        execl(MISSION_KILL_HELPER_EXE, MISSION_KILL_HELPER_EXE, storePath.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
-    child.out = out[0];
-    return child;
-}
-
-// Everything the child printed until it closed its end or the wait ran out.
-void Drain(Child& child, int waitMs) {
-    pollfd fd{child.out, POLLIN, 0};
-    char buffer[256];
-    while (poll(&fd, 1, waitMs) > 0) {
-        const ssize_t n = read(child.out, buffer, sizeof buffer);
-        if (n <= 0) break;
-        child.said.append(buffer, static_cast<size_t>(n));
-    }
+HelperChild Spawn(const std::string& storePath) {
+    return testing_support::spawnHelperProcess(MISSION_KILL_HELPER_EXE, {storePath});
 }
 
 int Reported(const std::string& said) {
@@ -88,10 +61,9 @@ TEST_F(SingleplayerKillTest, StoreAlwaysReopensWithThePaidCoinsAndStarsOfFinishe
     // One run to the end gives the span the kills are spread over.
     const std::string fullPath = (dir / "full.db").string();
     const auto start = std::chrono::steady_clock::now();
-    Child full = Spawn(fullPath);
+    HelperChild full = Spawn(fullPath);
     ASSERT_GT(full.pid, 0);
-    while (full.said.find("done\n") == std::string::npos && std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
-        Drain(full, 100);
+    testing_support::readFrom(full, "done\n", std::chrono::seconds(20));
     const auto span = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
     kill(full.pid, SIGKILL);
     waitpid(full.pid, nullptr, 0);
@@ -102,16 +74,15 @@ TEST_F(SingleplayerKillTest, StoreAlwaysReopensWithThePaidCoinsAndStarsOfFinishe
     int killedMidway = 0;
     for (int run = 0; run < kKills; ++run) {
         const std::string path = (dir / ("run" + std::to_string(run) + ".db")).string();
-        Child child = Spawn(path);
+        HelperChild child = Spawn(path);
         ASSERT_GT(child.pid, 0);
         const auto delay = std::chrono::microseconds(
             static_cast<long>(random.range(0.0f, 1.1f) * static_cast<float>(span.count())));
         std::this_thread::sleep_for(delay);
         kill(child.pid, SIGKILL);
         int status = 0;
-        Drain(child, 0);
         ASSERT_EQ(waitpid(child.pid, &status, 0), child.pid);
-        Drain(child, 0);
+        testing_support::readFrom(child, "", std::chrono::seconds(2)); // to the end: the child is gone
         close(child.out);
         const int reported = Reported(child.said);
         if (reported < 3) ++killedMidway;
