@@ -160,7 +160,7 @@ def singleplayer(objects):
     finish = ui + "LevelFinishPanel/"
     controller = {
         "type": "SingleplayerManager",
-        "loadingScreen": ui + "LoadingScreen", "messageText": ui + "LoadingScreen/Tip",
+        "loadingScreen": ui + "LoadingScreen", "messageContainer": "@Tips", "messageText": ui + "LoadingScreen/Tip",
         "loadingSlider": ui + "LoadingScreen/Progress",
         "freeRoad": "FreeRoad",
         "parkingManager": "ParkingManager", "parkingUI": ui + "ParkingUI",

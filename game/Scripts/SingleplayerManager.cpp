@@ -1,5 +1,7 @@
 #include "SingleplayerManager.h"
 
+#include "MessageContainer.h"
+
 #include "platform/audio/AudioListener.h"
 #include "platform/core/Log.h"
 #include "platform/core/TypeRegistry.h"
@@ -281,6 +283,9 @@ void SingleplayerManager::NextLevel() {
 
 void SingleplayerManager::ShowLoading() {
     SetActive(loadingScreen, true);
+    if (!messageContainer || !messageText.get()) return;
+    // With an empty tip list the text stays as it was.
+    if (const Message* tip = messageContainer->GetRandomMessage()) messageText->text = tip->text;
 }
 
 platform::Routine SingleplayerManager::LoadSceneMainMenu() {
@@ -322,6 +327,7 @@ bool SingleplayerManager::CallBound(const std::string& call, int) {
 
 PLATFORM_REGISTER_COMPONENT(SingleplayerManager, VEKO_GenericComponent) {
     t.field("loadingScreen", &SingleplayerManager::loadingScreen);
+    t.field("messageContainer", &SingleplayerManager::messageContainer);
     t.field("messageText", &SingleplayerManager::messageText);
     t.field("loadingSlider", &SingleplayerManager::loadingSlider);
     t.field("freeRoad", &SingleplayerManager::freeRoad);

@@ -26,6 +26,8 @@ class Slider;
 class Text;
 } // namespace platform::ui
 
+class MessageContainer;
+
 class SingleplayerManager : public VEKO_GenericComponent, public IButtonCallTarget {
     PLATFORM_COMPONENT(SingleplayerManager)
 public:
@@ -66,6 +68,7 @@ public:
 
     // ---- scene data --------------------------------------------------------------
     platform::Ref<platform::Object> loadingScreen;
+    MessageContainer* messageContainer = nullptr; // loading tips, a shared asset
     platform::Ref<platform::ui::Text> messageText;
     platform::Ref<platform::ui::Slider> loadingSlider;
     platform::Ref<platform::Object> freeRoad;

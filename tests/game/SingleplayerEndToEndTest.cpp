@@ -89,6 +89,10 @@ TEST_F(SingleplayerEndToEndTest, MenuToFirstParkingLevelParkedByKeyboardPaysAndR
     EXPECT_EQ(stored->maps[0].modes[0].levels[0].stars, 3);
 
     Tap(controller->levelFinishPanel->find("HomeButton"));
+    runtime->tick(kFrame);
+    // The menu loads behind the village's loading screen with a tip.
+    EXPECT_TRUE(controller->loadingScreen->activeInHierarchy());
+    EXPECT_FALSE(controller->messageText->text.empty());
     ASSERT_TRUE(RunUntilScene("MainMenu"));
     EXPECT_EQ(Time::timeScale(), 1.0f);
     runtime->tick(kFrame);
