@@ -34,6 +34,43 @@ protected:
         return done();
     }
     static void Key(const char* name, bool down) { InputSystem::instance().keyboard().setKey(name, down); }
+
+    // A player at the keyboard: throttle while slow, off and braking once the
+    // car's centre is level with the spot's, then the handbrake; until an end
+    // panel shows or the time is up. True when the finish panel shows.
+    bool ParkInTheSpot(SingleplayerManager& controller, float seconds = 30.0f) {
+        VEKO_CarController* car = VEKO_SceneManager::Instance()->activePlayerVehicle.get();
+        const Object* spot = runtime->findWithTag("ParkingFinish");
+        if (!car || !spot) return false;
+        const Vec3 heading = car->transform().forward();
+        const Rigidbody* body = car->object().getComponent<Rigidbody>();
+        bool braking = false;
+        RunUntil(
+            [&] {
+                const float ahead = Vec3::dot(spot->position() - car->transform().position(), heading);
+                const float speed = body->velocity().magnitude();
+                if (!braking && ahead < 0.9f) braking = true;
+                Key("w", !braking && speed < 3.0f);
+                Key("s", braking);
+                Key("space", braking && speed < 0.3f);
+                return controller.levelFinishPanel->activeInHierarchy() ||
+                       controller.levelFailedPanel->activeInHierarchy();
+            },
+            static_cast<int>(seconds / kFrame));
+        for (const char* key : {"w", "s", "space"}) Key(key, false);
+        return controller.levelFinishPanel->activeInHierarchy();
+    }
+    // The village on the given parking level, as the menu leaves the record.
+    SingleplayerManager* Village(int level) {
+        MM::MissionsData data;
+        data.isMission = true;
+        data.selectedLevel = level;
+        data.maps.push_back(MM::MapData{{MM::ModeData{std::vector<MM::LevelData>(3)}, MM::ModeData{}, MM::ModeData{}}});
+        KeyValueStore::current().setString(MM::SAVE_KEY, MM::ToJson(data));
+        if (!Scenes::loadImmediate("Village")) return nullptr;
+        runtime->tick(kFrame);
+        return runtime->findFirstOfType<SingleplayerManager>();
+    }
 };
 
 TEST_F(SingleplayerEndToEndTest, MenuToFirstParkingLevelParkedByKeyboardPaysAndReturnsHome) {
@@ -54,31 +91,11 @@ TEST_F(SingleplayerEndToEndTest, MenuToFirstParkingLevelParkedByKeyboardPaysAndR
     ASSERT_NE(controller, nullptr);
     ASSERT_NE(manager, nullptr);
     EXPECT_TRUE(manager->IsTimeRunning());
-    VEKO_CarController* car = VEKO_SceneManager::Instance()->activePlayerVehicle.get();
-    ASSERT_NE(car, nullptr);
     const Object* spot = runtime->findWithTag("ParkingFinish");
     ASSERT_NE(spot, nullptr);
     EXPECT_EQ(spot->parent()->name(), "Parking_1");
 
-    // The driver: throttle while slow, off and braking once the car's centre
-    // is level with the spot's, then the handbrake.
-    const Vec3 heading = car->transform().forward();
-    auto ahead = [&] { return Vec3::dot(spot->position() - car->transform().position(), heading); };
-    auto speed = [&] { return car->object().getComponent<Rigidbody>()->velocity().magnitude(); };
-    bool braking = false;
-    ASSERT_TRUE(RunUntil(
-        [&] {
-            if (!braking && ahead() < 0.9f) braking = true;
-            Key("w", !braking && speed() < 3.0f);
-            Key("s", braking);
-            Key("space", braking && speed() < 0.3f);
-            return controller->levelFinishPanel->activeInHierarchy() || controller->levelFailedPanel->activeInHierarchy();
-        },
-        60 * 30));
-    Key("w", false);
-    Key("s", false);
-    Key("space", false);
-    ASSERT_TRUE(controller->levelFinishPanel->activeInHierarchy()) << "elapsed " << manager->ElapsedTime();
+    ASSERT_TRUE(ParkInTheSpot(*controller)) << "elapsed " << manager->ElapsedTime();
     EXPECT_EQ(Time::timeScale(), 0.0f);
     EXPECT_TRUE(controller->star03->activeSelf());
     EXPECT_EQ(controller->total->text, "700");
@@ -101,6 +118,54 @@ TEST_F(SingleplayerEndToEndTest, MenuToFirstParkingLevelParkedByKeyboardPaysAndR
     auto* screen = runtime->findFirstOfType<MissionsManagement>(true);
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->GetSelectedLevel(), 2);
+}
+
+TEST_F(SingleplayerEndToEndTest, EveryParkingLevelIsParkedFromItsStartWithThreeStars) {
+    const int income[] = {500, 650, 800};
+    for (int level = 1; level <= 3; ++level) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        KeyValueStore::current().setInt("AllCoins", 0);
+        SingleplayerManager* controller = Village(level);
+        ASSERT_NE(controller, nullptr);
+        const Object* spot = runtime->findWithTag("ParkingFinish");
+        ASSERT_NE(spot, nullptr);
+        EXPECT_EQ(spot->parent()->name(), "Parking_" + std::to_string(level));
+        ASSERT_TRUE(ParkInTheSpot(*controller));
+        EXPECT_TRUE(controller->star03->activeSelf());
+        EXPECT_EQ(KeyValueStore::current().getInt("AllCoins"), income[level - 1] + 200);
+        EXPECT_EQ(controller->nextButton->activeSelf(), level < 3);
+        Time::setTimeScale(1.0f);
+    }
+}
+
+TEST_F(SingleplayerEndToEndTest, NextAndRestartReloadTheVillageOnTheirLevel) {
+    SingleplayerManager* controller = Village(1);
+    ASSERT_NE(controller, nullptr);
+    ASSERT_TRUE(ParkInTheSpot(*controller));
+    Ref<SingleplayerManager> before = controller;
+    Tap(controller->levelFinishPanel->find("NextButton"));
+    ASSERT_TRUE(RunUntil([&] { return !before.get(); }, 300)); // the scene was reloaded
+    runtime->tick(kFrame);
+    EXPECT_EQ(Time::timeScale(), 1.0f);
+    ASSERT_NE(runtime->findWithTag("ParkingFinish"), nullptr);
+    EXPECT_EQ(runtime->findWithTag("ParkingFinish")->parent()->name(), "Parking_2");
+
+    // A touch fails level 2; restart brings it back running from the start.
+    controller = runtime->findFirstOfType<SingleplayerManager>();
+    ASSERT_NE(controller, nullptr);
+    auto* manager = runtime->findFirstOfType<ParkingManager>();
+    ASSERT_TRUE(manager && manager->TryEnd());
+    manager->StopTime();
+    ASSERT_TRUE(controller->ShowLevelFailed());
+    Time::setTimeScale(0.0f);
+    before = controller;
+    Tap(controller->levelFailedPanel->find("RestartButton"));
+    ASSERT_TRUE(RunUntil([&] { return !before.get(); }, 300));
+    runtime->tick(kFrame);
+    manager = runtime->findFirstOfType<ParkingManager>();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_TRUE(manager->IsTimeRunning());
+    EXPECT_EQ(runtime->findWithTag("ParkingFinish")->parent()->name(), "Parking_2");
 }
 
 } // namespace
