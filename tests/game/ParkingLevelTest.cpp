@@ -21,6 +21,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/Camera.h"
+#include "platform/render/Material.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/time/Time.h"
 #include "platform/ui/Text.h"
@@ -205,14 +206,22 @@ TEST_F(ParkingLevelTest, OnlyThePlayerCarsOwnCollidersStartAndCancelTheHold) {
     other->setPosition(Vec3(50, 1, 50));
     auto* otherBody = other->addComponent<BoxCollider>();
 
+    Material* marking = Resources::load<Material>("ParkingSpotMarking");
+    ASSERT_NE(marking, nullptr);
+    manager->parkingMaterial = marking;
     finish->onTriggerEnter(*otherBody);
     EXPECT_FALSE(manager->IsHolding());
     finish->onTriggerEnter(*CarBody());
     EXPECT_TRUE(manager->IsHolding());
+    EXPECT_EQ(marking->color(), manager->validParkingColor);
     finish->onTriggerExit(*otherBody); // another car leaving changes nothing
     EXPECT_TRUE(manager->IsHolding());
     finish->onTriggerExit(*CarBody());
     EXPECT_FALSE(manager->IsHolding());
+    finish->onTriggerEnter(*CarBody());
+    // The shared material outlives the scene: it gets its normal colour back.
+    runtime->destroyImmediate(&manager->object());
+    EXPECT_EQ(marking->color(), Color(0, 0, 1, 1));
 }
 
 TEST_F(ParkingLevelTest, DrivingIntoTheSpotAndStoppingFinishesTheLevel) {
