@@ -38,6 +38,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 #include <string>
 
 using namespace platform;
@@ -150,6 +151,7 @@ const Object* findCarTemplate(const std::string& name) {
     return nullptr;
 }
 
+constexpr int kFallbackFrameRate = 60;     // frames/s in a window without vsync or a target frame rate
 constexpr float kScreenshotSeconds = 3.0f; // s of the scripted run before a screenshot without --seconds
 
 double rounded(float value, int decimals) {
@@ -185,14 +187,19 @@ bool printSummary(const Runtime& runtime, const Object& prototype, const DemoDri
     return driver.finished();
 }
 
-// The player drives in a window until it is closed.
-int playInWindow(Runtime& runtime, const Options& options) {
+// The window the player drives in; nullptr (logged) when none can be opened.
+std::unique_ptr<Window> openWindow(const Options& options) {
     WindowSettings settings;
     settings.width = options.width;
     settings.height = options.height;
     settings.fullscreen = options.fullscreen;
-    std::unique_ptr<Window> window = Window::open(settings);
-    if (!window) return 1;
+    return Window::open(settings);
+}
+
+// The player drives in the window until it is closed.
+int playInWindow(Runtime& runtime, std::unique_ptr<Window> window) {
+    // Without vsync and without a target the loop would spin as fast as it can.
+    if (!window->vsync() && runtime.time().targetFrameRate <= 0) runtime.time().targetFrameRate = kFallbackFrameRate;
     SceneRenderer renderer;
     if (!renderer.init()) return 1;
     Log::info("Drive: I starts the engine, W/S or the triggers for throttle and brake, A/D or the left stick "
@@ -244,7 +251,10 @@ int main(int argc, char** argv) {
 
     // Menu scenes lead on by themselves.
     if (runtime.findFirstOfType<LoadingMenu>(true) || runtime.findFirstOfType<SceneManagement>(true)) {
-        if (windowed) return playInWindow(runtime, options);
+        if (windowed) {
+            if (std::unique_ptr<Window> window = openWindow(options)) return playInWindow(runtime, std::move(window));
+            Log::warning("No window could be opened; the scene runs without one");
+        }
         while (!runtime.quitRequested() && runtime.time().time < options.seconds) {
             runtime.tick(options.frameSeconds);
             serviceQuitSignals(runtime);
@@ -280,7 +290,10 @@ int main(int argc, char** argv) {
     if (!VEKO_SceneManager::Instance()->activePlayerCamera.get())
         Log::warning("Scene '" + options.scene + "' has no chase camera; nothing will be seen");
 
-    if (windowed) return playInWindow(runtime, options);
+    if (windowed) {
+        if (std::unique_ptr<Window> window = openWindow(options)) return playInWindow(runtime, std::move(window));
+        Log::warning("No window could be opened; the scripted road test runs instead");
+    }
 
     DemoDriver* driver = runtime.createObject("DemoDriver")->addComponent<DemoDriver>();
     driver->car = car;

@@ -42,41 +42,56 @@ void Canvas::onEnable() {
 void Canvas::collect(Object& node, const Affine2& parentToScreen, const Rect& parentRect, float alpha, bool blocks,
                      bool clipped, const Rect& clip, std::vector<CanvasElement>& out) {
     if (!node.activeInHierarchy()) return;
+    // One pass over the components: this runs for every element, every frame.
+    RectTransform* rt = nullptr;
+    bool masked = false;
+    const size_t firstGraphic = out.size();
+    for (size_t i = 0; i < node.componentCount(); ++i) {
+        Component* c = node.componentAt(i);
+        if (!c->isAlive()) continue;
+        if (auto* t = dynamic_cast<RectTransform*>(c)) {
+            rt = t;
+        } else if (!c->enabled()) {
+            continue;
+        } else if (auto* g = dynamic_cast<Graphic*>(c)) {
+            out.push_back({g, {}, {}, 1, true, false, {}});
+        } else if (auto* group = dynamic_cast<CanvasGroup*>(c)) {
+            alpha = group->ignoreParentGroups ? group->alpha : alpha * group->alpha;
+            blocks = group->ignoreParentGroups ? group->blocksRaycasts : blocks && group->blocksRaycasts;
+        } else if (dynamic_cast<RectMask2D*>(c)) {
+            masked = true;
+        }
+    }
     Affine2 toScreen = parentToScreen;
     Rect rect = parentRect;
-    if (RectTransform* rt = rectOf(node)) {
+    if (rt) {
         rect = rt->rectIn(parentRect);
         toScreen = (&node == &object()) ? rootMatrix() : parentToScreen * rt->localMatrixIn(parentRect);
     }
-    for (CanvasGroup* group : node.getComponents<CanvasGroup>()) {
-        if (!group->enabled()) continue;
-        alpha = group->ignoreParentGroups ? group->alpha : alpha * group->alpha;
-        blocks = group->ignoreParentGroups ? group->blocksRaycasts : blocks && group->blocksRaycasts;
-    }
-    for (Graphic* g : node.getComponents<Graphic>()) {
-        if (!g->enabled()) continue;
-        out.push_back({g, toScreen, rect, alpha, blocks, clipped, clip});
-    }
-    if (RectMask2D* mask = node.getComponent<RectMask2D>(); mask && mask->enabled()) {
+    for (size_t i = firstGraphic; i < out.size(); ++i) out[i] = {out[i].graphic, toScreen, rect, alpha, blocks, clipped, clip};
+    Rect childClip = clip;
+    if (masked) {
         Vec2 lo = toScreen.apply(rect.position()), hi = lo;
         for (const Vec2& p : {Vec2{rect.xMin(), rect.yMax()}, rectMax(rect), Vec2{rect.xMax(), rect.yMin()}}) {
             lo = Vec2::min(lo, toScreen.apply(p));
             hi = Vec2::max(hi, toScreen.apply(p));
         }
         const Rect own = rectFromMinMax(lo, hi);
-        const Rect next = clipped ? intersectRects(clip, own) : own;
-        for (size_t i = 0; i < node.childCount(); ++i)
-            collect(*node.child(i), toScreen, rect, alpha, blocks, true, next, out);
-        return;
+        childClip = clipped ? intersectRects(clip, own) : own;
     }
     for (size_t i = 0; i < node.childCount(); ++i)
-        collect(*node.child(i), toScreen, rect, alpha, blocks, clipped, clip, out);
+        collect(*node.child(i), toScreen, rect, alpha, blocks, clipped || masked, childClip, out);
 }
 
-std::vector<CanvasElement> Canvas::elements() {
+std::vector<CanvasElement> Canvas::elements(bool reuseLayout) {
     std::vector<CanvasElement> out;
     if (!isActiveAndEnabled()) return out;
-    LayoutRebuilder::rebuildBelow(object());
+    Runtime* runtime = Runtime::currentOrNull();
+    const uint64_t frame = runtime ? runtime->time().frameCount : 0;
+    if (!reuseLayout || frame != m_layoutFrame) {
+        LayoutRebuilder::rebuildBelow(object());
+        m_layoutFrame = frame;
+    }
     collect(object(), rootMatrix(), Rect{}, 1.0f, true, false, Rect{}, out);
     return out;
 }

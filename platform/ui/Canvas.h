@@ -49,8 +49,10 @@ public:
     Affine2 rootMatrix() const;
     bool isRootCanvas() const;
 
-    // Visible elements in draw order (layouts are rebuilt first).
-    std::vector<CanvasElement> elements();
+    // Visible elements in draw order. Layouts are rebuilt first, or, with
+    // reuseLayout, only when they were not yet rebuilt this frame (the
+    // pointer's raycasts: the drawing always rebuilds).
+    std::vector<CanvasElement> elements(bool reuseLayout = false);
     // Appends this canvas's geometry.
     void build(UIDrawList& list);
 
@@ -64,6 +66,7 @@ public:
     void onEnable() override;
 
 private:
+    uint64_t m_layoutFrame = UINT64_MAX; // frame of the last layout rebuild
     void collect(Object& object, const Affine2& parentToScreen, const Rect& parentRect, float alpha,
                  bool blocks, bool clipped, const Rect& clip, std::vector<CanvasElement>& out);
 };

@@ -93,13 +93,16 @@ void Dropdown::show() {
     blocker->addComponent<Image>()->color = Color::clear();
     blocker->addComponent<DropdownClick>()->action = [this] { hide(); };
 
-    // The list hangs below the dropdown, as wide as it.
+    // The list hangs below the dropdown, as wide as it, or sits above it when
+    // there is no room below.
     Object* panel = scene.createObject("Items", root);
     auto* panelRect = panel->addComponent<RectTransform>();
+    const float listHeight = rowHeight * static_cast<float>(options.size());
+    const bool above = screen.y / scale < listHeight && screen.yMax() / scale + listHeight <= canvas->canvasSize().y;
     panelRect->anchorMin = panelRect->anchorMax = {0, 0};
-    panelRect->pivot = {0, 1};
-    panelRect->anchoredPosition = {screen.x / scale, screen.y / scale};
-    panelRect->sizeDelta = {screen.width / scale, rowHeight * static_cast<float>(options.size())};
+    panelRect->pivot = {0, above ? 0.0f : 1.0f};
+    panelRect->anchoredPosition = {screen.x / scale, (above ? screen.yMax() : screen.y) / scale};
+    panelRect->sizeDelta = {screen.width / scale, listHeight};
     panel->addComponent<Image>()->color = kListColor;
     const float fontSize = captionText ? captionText->fontSize : Text::kDefaultFontSize;
 

@@ -48,7 +48,10 @@ void EventSystem::readDevices() {
     InputSystem& input = InputSystem::instance();
     Mouse& mouse = input.mouse();
     if (mouse.connected()) {
-        processPointer(kMousePointerId, mouse.position(), mouse.isPressed("leftButton"));
+        const bool pressed = mouse.isPressed("leftButton");
+        // A quick click can go down and up between two frames: press first, so it still clicks.
+        if (!pressed && mouse.wasPressedThisFrame("leftButton")) processPointer(kMousePointerId, mouse.position(), true);
+        processPointer(kMousePointerId, mouse.position(), pressed);
         const Vec2 scroll = mouse.scroll();
         if (scroll.sqrMagnitude() > 0) processScroll(kMousePointerId, scroll);
     }
@@ -94,7 +97,7 @@ std::vector<RaycastResult> EventSystem::raycastAll(const Vec2& screen) const {
     std::vector<RaycastResult> hits;
     std::vector<Canvas*> canvases = Canvas::activeCanvases();
     for (auto c = canvases.rbegin(); c != canvases.rend(); ++c) {
-        const std::vector<CanvasElement> elements = (*c)->elements();
+        const std::vector<CanvasElement> elements = (*c)->elements(true);
         for (size_t i = elements.size(); i-- > 0;) {
             const CanvasElement& e = elements[i];
             if (!e.graphic->raycastTarget || !e.blocksRaycasts) continue;

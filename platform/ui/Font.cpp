@@ -83,23 +83,24 @@ float Font::lineHeight(float fontSize) const {
 }
 
 float Font::advance(uint32_t codepoint, float fontSize) const {
-    int adv = 0, lsb = 0;
-    stbtt_GetCodepointHMetrics(&m_face->info, static_cast<int>(codepoint), &adv, &lsb);
-    return adv * m_face->emScale * fontSize;
+    auto [it, inserted] = m_advances.try_emplace(codepoint, 0);
+    if (inserted) {
+        int lsb = 0;
+        stbtt_GetCodepointHMetrics(&m_face->info, static_cast<int>(codepoint), &it->second, &lsb);
+    }
+    return it->second * m_face->emScale * fontSize;
 }
 
 float Font::kerning(uint32_t left, uint32_t right, float fontSize) const {
-    return stbtt_GetCodepointKernAdvance(&m_face->info, static_cast<int>(left), static_cast<int>(right)) *
-           m_face->emScale * fontSize;
+    const uint64_t key = (static_cast<uint64_t>(left) << 32) | right;
+    auto [it, inserted] = m_kerning.try_emplace(key, 0);
+    if (inserted)
+        it->second = stbtt_GetCodepointKernAdvance(&m_face->info, static_cast<int>(left), static_cast<int>(right));
+    return it->second * m_face->emScale * fontSize;
 }
 
 bool Font::hasGlyph(uint32_t codepoint) const {
     return stbtt_FindGlyphIndex(&m_face->info, static_cast<int>(codepoint)) != 0;
-}
-
-uint8_t Font::atlasCoverage(int x, int y) const {
-    if (x < 0 || y < 0 || x >= kAtlasSize || y >= kAtlasSize) return 0;
-    return m_coverage[static_cast<size_t>(y) * kAtlasSize + x];
 }
 
 bool Font::allocate(int width, int height, int& x, int& y) {

@@ -12,7 +12,7 @@
 // The atlas is white with glyph coverage in alpha; glyphs are rasterised
 // once per (code point, whole pixel size) and never evicted; when the atlas
 // is full, new glyphs are dropped with one warning (uvs never move, so quads
-// already handed out stay valid).
+// already handed out stay valid). Main thread only.
 
 #include "platform/math/Vec2.h"
 #include "platform/render/TextMesh.h" // TextAnchor
@@ -95,9 +95,6 @@ public:
     // The glyph atlas (RGBA8, white, coverage in alpha); bumps its version
     // whenever glyphs are added.
     const Texture2D* atlas() const { return m_atlas.get(); }
-    int atlasSize() const { return kAtlasSize; }
-    // Coverage 0..255 of one atlas texel (tests and tools).
-    uint8_t atlasCoverage(int x, int y) const;
 
 private:
     struct Face;
@@ -120,6 +117,10 @@ private:
     bool m_atlasDirty = false;
     int m_shelfX = 0, m_shelfY = 0, m_shelfHeight = 0; // packing cursor
     std::unordered_map<uint64_t, Glyph> m_glyphs;       // key: pixel size << 32 | code point
+    // Font-unit metrics by code point and by pair (left << 32 | right): the
+    // face's tables are slow to search and labels change every frame.
+    mutable std::unordered_map<uint32_t, int> m_advances;
+    mutable std::unordered_map<uint64_t, int> m_kerning;
     bool m_atlasFullWarned = false;
 };
 

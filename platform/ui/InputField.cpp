@@ -1,10 +1,16 @@
 #include "platform/ui/InputField.h"
 
 #include "platform/core/Object.h"
+#include "platform/core/Runtime.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Utf8.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace platform::ui {
 
@@ -63,6 +69,7 @@ void InputField::set(const std::string& text, bool notify) {
 
 void InputField::applyEdit(std::u32string next, size_t caret) {
     m_caret = caret;
+    if (Runtime* r = Runtime::currentOrNull()) m_caretShownAt = r->time().unscaledTime; // typing keeps it lit
     const std::string text = toUtf8(next);
     if (text == m_text) return;
     m_text = text;
@@ -129,6 +136,8 @@ void InputField::activateInputField() {
     m_focused = true;
     m_originalText = m_text;
     m_caret = utf8::length(m_text);
+    if (Runtime* r = Runtime::currentOrNull()) m_caretShownAt = r->time().unscaledTime;
+    onTextInputWanted.raise(true);
     if (EventSystem* es = EventSystem::current(); es && es->currentSelectedGameObject() != &object())
         es->setSelectedGameObject(&object());
 }
@@ -136,6 +145,8 @@ void InputField::activateInputField() {
 void InputField::deactivateInputField() {
     if (!m_focused) return;
     m_focused = false;
+    placeCaret(); // hides it
+    onTextInputWanted.raise(false);
     endEdit();
     if (EventSystem* es = EventSystem::current(); es && es->currentSelectedGameObject() == &object())
         es->setSelectedGameObject(nullptr);
@@ -151,6 +162,47 @@ void InputField::onSelect(BaseEventData& data) {
 void InputField::onDeselect(BaseEventData& data) {
     Selectable::onDeselect(data);
     deactivateInputField();
+}
+
+void InputField::onLateFrame() { placeCaret(); }
+
+void InputField::placeCaret() {
+    Text* text = textComponent.get();
+    Object* caretObject = m_caretObject.get();
+    if (!m_focused || !text) {
+        if (caretObject && caretObject->activeSelf()) caretObject->setActive(false);
+        return;
+    }
+    Runtime* runtime = Runtime::currentOrNull();
+    const double now = runtime ? runtime->time().unscaledTime : 0.0;
+    if (!caretObject) {
+        caretObject = runtime ? runtime->activeScene().createObject("Caret", &text->object()) : nullptr;
+        if (!caretObject) return;
+        auto* rt = caretObject->addComponent<RectTransform>();
+        rt->anchorMin = rt->anchorMax = {0, 1};
+        rt->pivot = {0, 0};
+        caretObject->addComponent<Image>()->raycastTarget = false;
+        m_caretObject = caretObject;
+        m_caretShownAt = now;
+    }
+    Font* font = text->resolvedFont();
+    RectTransform* rt = rectOf(*caretObject);
+    const RectTransform* textRect = text->rectTransform();
+    if (!font || !rt || !textRect) return;
+    // The caret sits on the line of its explicit line break, after the text before it there.
+    const std::string before(utf8::prefix(m_text, m_caret));
+    const size_t lineStart = before.rfind('\n') == std::string::npos ? 0 : before.rfind('\n') + 1;
+    const TextLayout layout = text->currentLayout(false);
+    const size_t lineIndex = static_cast<size_t>(std::count(before.begin(), before.end(), '\n'));
+    const float lineX = lineIndex < layout.lines.size() ? layout.lines[lineIndex].x : 0.0f;
+    const float baseline = lineIndex < layout.lines.size() ? layout.lines[lineIndex].baseline
+                                                           : -font->ascent(text->fontSize);
+    rt->anchoredPosition = {lineX + font->measure(std::string_view(before).substr(lineStart), text->fontSize),
+                            baseline - font->descent(text->fontSize)};
+    rt->sizeDelta = {kCaretWidth, font->ascent(text->fontSize) + font->descent(text->fontSize)};
+    if (Image* img = caretObject->getComponent<Image>()) img->color = caretColor;
+    const bool shown = std::fmod(now - m_caretShownAt, 2.0 * kCaretBlinkSeconds) < kCaretBlinkSeconds;
+    if (caretObject->activeSelf() != shown) caretObject->setActive(shown);
 }
 
 void InputField::refreshDisplay() {

@@ -3,7 +3,8 @@
 // focuses it; typed text arrives from the event system (the window's text
 // input), editing keys move the caret and delete. Return submits (single
 // line), Escape restores the text from before the edit; losing focus ends
-// the edit. characterLimit counts code points (0: no limit).
+// the edit. characterLimit counts code points (0: no limit). While focused a
+// blinking caret (a child "Caret" image of the text) marks the insertion point.
 
 #include "platform/core/Event.h"
 #include "platform/ui/Selectable.h"
@@ -31,6 +32,16 @@ public:
     Event<const std::string&> onSubmit;  // Return in a single-line or submit field
     Event<const std::string&> onEndEdit; // focus lost, submitted or cancelled
 
+    // True when a field takes the focus, false when it lets it go: the window
+    // layer shows or hides the on-screen keyboard and its text input.
+    static inline Event<bool> onTextInputWanted;
+
+    static constexpr float kCaretBlinkSeconds = 0.5f; // unscaled s shown, then as long hidden
+    static constexpr float kCaretWidth = 2.0f;        // canvas units
+    Color caretColor = Color(0.196f, 0.196f, 0.196f, 1.0f);
+    // The caret's image while one exists (tests, styling).
+    Object* caret() const { return m_caretObject.get(); }
+
     const std::string& text() const { return m_text; }
     // Cut to the limit; listeners hear changes only.
     void setText(const std::string& text) { set(text, true); }
@@ -45,6 +56,7 @@ public:
     void onDisable() override;
     void onSelect(BaseEventData& data) override;
     void onDeselect(BaseEventData& data) override;
+    void onLateFrame() override;
     void onTextInput(const std::string& utf8) override;
     void onEditKey(EditKey key) override;
 
@@ -59,6 +71,10 @@ private:
     std::string m_originalText; // at focus, for Escape
     size_t m_caret = 0;
     bool m_focused = false;
+    Ref<Object> m_caretObject;
+    double m_caretShownAt = 0; // unscaled s when the caret last moved or appeared
+
+    void placeCaret();
 };
 
 } // namespace platform::ui

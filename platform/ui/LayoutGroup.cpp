@@ -29,11 +29,15 @@ Vec2 LayoutGroup::alignmentFraction() const {
     return {(a % 3) * 0.5f, (a / 3) * 0.5f};
 }
 
-void LayoutGroup::placeChild(RectTransform& child, float x, float y, float width, float height) {
-    child.anchorMin = {0, 1};
-    child.anchorMax = {0, 1};
-    child.sizeDelta = {width, height};
-    child.anchoredPosition = {x + width * child.pivot.x, -y - height * (1.0f - child.pivot.y)};
+void LayoutGroup::placeChild(RectTransform& child, int axis, float offset, float size) {
+    child.sizeDelta[axis] = size;
+    if (axis == 0) {
+        child.anchorMin.x = child.anchorMax.x = 0;
+        child.anchoredPosition.x = offset + size * child.pivot.x;
+    } else {
+        child.anchorMin.y = child.anchorMax.y = 1;
+        child.anchoredPosition.y = -offset - size * (1.0f - child.pivot.y);
+    }
 }
 
 namespace {
@@ -93,54 +97,53 @@ Vec2 HorizontalOrVerticalLayoutGroup::preferredSize() const {
     return total + Vec2{padding.horizontal(), padding.vertical()};
 }
 
-void HorizontalOrVerticalLayoutGroup::setLayout() {
+void HorizontalOrVerticalLayoutGroup::setLayoutAxis(int axis) {
     RectTransform* own = rectTransform();
     if (!own) return;
     std::vector<RectTransform*> children = layoutChildren();
     if (reverseArrangement) std::reverse(children.begin(), children.end());
-    const bool v = vertical();
-    const int main = v ? 1 : 0;
-    const int cross = 1 - main;
-    const bool controlMain = v ? childControlHeight : childControlWidth;
-    const bool controlCross = v ? childControlWidth : childControlHeight;
-    const bool expandMain = v ? childForceExpandHeight : childForceExpandWidth;
-    const bool expandCross = v ? childForceExpandWidth : childForceExpandHeight;
+    const bool yAxis = axis == 1;
+    const bool control = yAxis ? childControlHeight : childControlWidth;
+    const bool expand = yAxis ? childForceExpandHeight : childForceExpandWidth;
+    const float inner = own->size()[axis] - (yAxis ? padding.vertical() : padding.horizontal());
+    const float start = yAxis ? padding.top : padding.left;
+    const float align = alignmentFraction()[axis];
+    auto sizeOf = [&](const RectTransform& child) {
+        return control ? std::max(minOf(child, yAxis), preferredSizeOf(child)[axis]) : child.size()[axis];
+    };
 
-    const Vec2 size = own->size();
-    const Vec2 inner{size.x - padding.horizontal(), size.y - padding.vertical()};
-    const Vec2 align = alignmentFraction();
+    if (yAxis != vertical()) {
+        // Across the row or column: each child on its own.
+        for (RectTransform* child : children) {
+            const float size = control && expand ? inner : sizeOf(*child);
+            placeChild(*child, axis, start + (inner - size) * align, size);
+        }
+        return;
+    }
 
-    // Sizes along the main axis, then the spare space.
-    std::vector<float> mainSizes;
+    // Along the row or column: sizes, then the spare space.
+    std::vector<float> sizes;
     float used = 0, flexTotal = 0;
+    auto flexOf = [&](const RectTransform& child) {
+        const float flex = flexibleOf(child, yAxis);
+        return flex >= 0 ? flex : (expand ? 1.0f : 0.0f);
+    };
     for (const RectTransform* child : children) {
-        const float s = controlMain ? std::max(minOf(*child, v), preferredSizeOf(*child)[main]) : child->size()[main];
-        mainSizes.push_back(s);
-        used += s;
-        const float flex = flexibleOf(*child, v);
-        flexTotal += flex >= 0 ? flex : (expandMain ? 1.0f : 0.0f);
+        sizes.push_back(sizeOf(*child));
+        used += sizes.back();
+        flexTotal += flexOf(*child);
     }
     if (children.size() > 1) used += spacing * static_cast<float>(children.size() - 1);
-    const float spare = std::max(0.0f, inner[main] - used);
+    const float spare = std::max(0.0f, inner - used);
 
-    float pos = v ? padding.top : padding.left;
-    if (flexTotal <= 0) pos += spare * align[main];
+    float pos = start + (flexTotal <= 0 ? spare * align : 0.0f);
     for (size_t i = 0; i < children.size(); ++i) {
         RectTransform& child = *children[i];
-        const float flex = flexibleOf(child, v);
-        const float share = flexTotal > 0 ? spare * (flex >= 0 ? flex : (expandMain ? 1.0f : 0.0f)) / flexTotal : 0;
-        float slot = mainSizes[i] + share;
-        float childMain = controlMain ? slot : mainSizes[i];
-        float offsetMain = controlMain ? 0 : (slot - childMain) * align[main];
-
-        float childCross = controlCross ? (expandCross ? inner[cross] : preferredSizeOf(child)[cross]) : child.size()[cross];
-        float offsetCross = (inner[cross] - childCross) * align[cross];
-        const float crossStart = v ? padding.left : padding.top;
-
-        if (v)
-            placeChild(child, crossStart + offsetCross, pos + offsetMain, childCross, childMain);
+        const float slot = sizes[i] + (flexTotal > 0 ? spare * flexOf(child) / flexTotal : 0.0f);
+        if (control)
+            placeChild(child, axis, pos, slot);
         else
-            placeChild(child, pos + offsetMain, crossStart + offsetCross, childMain, childCross);
+            placeChild(child, axis, pos + (slot - sizes[i]) * align, sizes[i]);
         pos += slot + spacing;
     }
 }
@@ -173,50 +176,50 @@ Vec2 GridLayoutGroup::preferredSize() const {
     return {w + padding.horizontal(), h + padding.vertical()};
 }
 
-void GridLayoutGroup::setLayout() {
+void GridLayoutGroup::setLayoutAxis(int axis) {
     RectTransform* own = rectTransform();
     if (!own) return;
     const std::vector<RectTransform*> children = layoutChildren();
     int columns = 0, rows = 0;
     gridShape(children.size(), columns, rows);
-    const Vec2 size = own->size();
-    const Vec2 needed = preferredSize() - Vec2{padding.horizontal(), padding.vertical()};
-    const Vec2 spare{size.x - padding.horizontal() - needed.x, size.y - padding.vertical() - needed.y};
-    const Vec2 align = alignmentFraction();
+    const bool yAxis = axis == 1;
+    const float inner = own->size()[axis] - (yAxis ? padding.vertical() : padding.horizontal());
+    const float needed = preferredSize()[axis] - (yAxis ? padding.vertical() : padding.horizontal());
+    const float start = (yAxis ? padding.top : padding.left) + (inner - needed) * alignmentFraction()[axis];
     for (size_t i = 0; i < children.size(); ++i) {
-        const int col = static_cast<int>(i) % columns;
-        const int row = static_cast<int>(i) / columns;
-        placeChild(*children[i], padding.left + spare.x * align.x + col * (cellSize.x + spacing.x),
-                   padding.top + spare.y * align.y + row * (cellSize.y + spacing.y), cellSize.x, cellSize.y);
+        const int cell = yAxis ? static_cast<int>(i) / columns : static_cast<int>(i) % columns;
+        placeChild(*children[i], axis, start + cell * (cellSize[axis] + spacing[axis]), cellSize[axis]);
     }
 }
 
 // ---- rebuild ----------------------------------------------------------------
 
 namespace {
-void fitSizes(Object& node) {
+// Sizes first from the leaves up, then positions from the root down.
+void fitSizes(Object& node, int axis) {
     if (!node.activeInHierarchy()) return;
-    for (size_t i = 0; i < node.childCount(); ++i) fitSizes(*node.child(i));
+    for (size_t i = 0; i < node.childCount(); ++i) fitSizes(*node.child(i), axis);
     const ContentSizeFitter* fitter = node.getComponent<ContentSizeFitter>();
     RectTransform* rt = rectOf(node);
     if (!fitter || !fitter->enabled() || !rt) return;
-    const Vec2 pref = preferredSizeOf(*rt);
-    if (fitter->horizontalFit == ContentSizeFitter::FitMode::PreferredSize)
-        rt->setSizeWithCurrentAnchors(RectTransform::Axis::Horizontal, pref.x);
-    if (fitter->verticalFit == ContentSizeFitter::FitMode::PreferredSize)
-        rt->setSizeWithCurrentAnchors(RectTransform::Axis::Vertical, pref.y);
+    const ContentSizeFitter::FitMode mode = axis == 0 ? fitter->horizontalFit : fitter->verticalFit;
+    if (mode != ContentSizeFitter::FitMode::PreferredSize) return;
+    rt->setSizeWithCurrentAnchors(axis == 0 ? RectTransform::Axis::Horizontal : RectTransform::Axis::Vertical,
+                                  preferredSizeOf(*rt)[axis]);
 }
 
-void layOut(Object& node) {
+void layOut(Object& node, int axis) {
     if (!node.activeInHierarchy()) return;
-    if (LayoutGroup* g = layoutGroupOf(node)) g->setLayout();
-    for (size_t i = 0; i < node.childCount(); ++i) layOut(*node.child(i));
+    if (LayoutGroup* g = layoutGroupOf(node)) g->setLayoutAxis(axis);
+    for (size_t i = 0; i < node.childCount(); ++i) layOut(*node.child(i), axis);
 }
 } // namespace
 
 void LayoutRebuilder::rebuildBelow(Object& root) {
-    fitSizes(root);
-    layOut(root);
+    for (int axis = 0; axis < 2; ++axis) {
+        fitSizes(root, axis);
+        layOut(root, axis);
+    }
 }
 
 void LayoutRebuilder::forceRebuildLayoutImmediate(RectTransform& root) { rebuildBelow(root.object()); }

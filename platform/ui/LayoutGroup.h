@@ -40,8 +40,10 @@ public:
     RectOffset padding;
     TextAnchor childAlignment = TextAnchor::UpperLeft;
 
-    // Sets the children's rectangles inside the current own rectangle.
-    virtual void setLayout() = 0;
+    // Sets the children's positions and sizes along one axis (0: x, 1: y)
+    // inside the current own rectangle. Widths are laid out before heights,
+    // so a height may follow from a width (wrapped text).
+    virtual void setLayoutAxis(int axis) = 0;
     // Own preferred size (padding included), from the children.
     virtual Vec2 preferredSize() const = 0;
 
@@ -51,9 +53,9 @@ public:
 protected:
     // 0, 0.5 or 1 along x (left, centre, right) and y (top, middle, bottom).
     Vec2 alignmentFraction() const;
-    // Anchors the child to the parent's top-left and places its top-left
-    // corner at (x, y) below that corner, with the given size.
-    static void placeChild(RectTransform& child, float x, float y, float width, float height);
+    // Anchors the child to the parent's left (axis 0) or top (axis 1) edge and
+    // places its near edge `offset` from it (rightwards, downwards) with a size.
+    static void placeChild(RectTransform& child, int axis, float offset, float size);
 };
 
 class HorizontalOrVerticalLayoutGroup : public LayoutGroup {
@@ -66,7 +68,7 @@ public:
     bool childForceExpandHeight = true;
     bool reverseArrangement = false;
 
-    void setLayout() override;
+    void setLayoutAxis(int axis) override;
     Vec2 preferredSize() const override;
 
 protected:
@@ -96,7 +98,7 @@ public:
     int constraintCount = 2;       // columns or rows for the fixed constraints
 
     // Cells fill rows left to right, top to bottom.
-    void setLayout() override;
+    void setLayoutAxis(int axis) override;
     Vec2 preferredSize() const override;
     void gridShape(size_t count, int& columns, int& rows) const;
 };

@@ -4,7 +4,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace platform::ui {
 
@@ -22,10 +21,9 @@ struct Digits {
 // Rounds |value| to `decimals` digits from its exact decimal expansion.
 Digits roundAbs(double value, int decimals, Rounding rounding) {
     char buf[512];
-    std::snprintf(buf, sizeof buf, "%.*f", kExactDigits, std::fabs(value));
-    std::string s(buf);
-    // Whatever the C locale's decimal separator, it is the first non-digit.
-    const size_t point = s.find_first_not_of("0123456789");
+    const auto printed = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed, kExactDigits);
+    std::string s(buf, printed.ptr);
+    const size_t point = s.find('.');
     std::string integer = s.substr(0, point);
     std::string rest = s.substr(point + 1);
     std::string fraction = rest.substr(0, static_cast<size_t>(decimals));
@@ -175,8 +173,8 @@ std::string formatComposite(std::string_view pattern, const std::vector<double>&
             Log::warning("NumberFormat: bad argument index in " + std::string(pattern));
             return std::string(pattern);
         }
-        const std::string_view spec = colon == std::string_view::npos ? std::string_view{} : item.substr(colon + 1);
-        out += formatNumber(args[index], spec, rounding);
+        const std::string_view itemFormat = colon == std::string_view::npos ? std::string_view{} : item.substr(colon + 1);
+        out += formatNumber(args[index], itemFormat, rounding);
         i = close;
     }
     return out;

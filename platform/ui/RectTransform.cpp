@@ -35,8 +35,9 @@ Rect RectTransform::rect() const { return rectIn(parentRectOrEmpty()); }
 Affine2 RectTransform::localMatrixIn(const Rect& parentRect) const {
     const Vec2 anchorRef = parentRect.position() + Vec2::scale(parentRect.size(), anchorMin + Vec2::scale(anchorMax - anchorMin, pivot));
     const Vec3 s = object().localScale();
-    return Affine2::translation(anchorRef + anchoredPosition) * Affine2::rotation(rotation()) *
-           Affine2::scaling({s.x, s.y});
+    const float degrees = rotation();
+    const Affine2 place = Affine2::translation(anchorRef + anchoredPosition);
+    return (degrees == 0.0f ? place : place * Affine2::rotation(degrees)) * Affine2::scaling({s.x, s.y});
 }
 
 Affine2 RectTransform::localMatrix() const { return localMatrixIn(parentRectOrEmpty()); }
@@ -122,7 +123,12 @@ Vec2 RectTransform::localPosition() const {
 
 void RectTransform::setLocalPosition(const Vec2& p) { anchoredPosition += p - localPosition(); }
 
-float RectTransform::rotation() const { return object().localEulerAngles().z; }
+float RectTransform::rotation() const {
+    // Most elements are never turned: skip the Euler conversion for them.
+    const Quat& q = object().localRotation();
+    if (q.x == 0 && q.y == 0 && q.z == 0) return 0.0f;
+    return object().localEulerAngles().z;
+}
 
 void RectTransform::setRotation(float degrees) { object().setLocalEulerAngles({0, 0, degrees}); }
 

@@ -36,16 +36,16 @@ float Text::preferredHeight() const {
     Font* f = resolvedFont();
     const RectTransform* rt = rectTransform();
     if (!f || !rt) return 0.0f;
-    TextSettings s = settingsFor(rt->rect(), 1.0f);
-    s.glyphs = false;
-    return f->layout(text, s).height;
+    return currentLayout(false).height;
 }
 
-TextLayout Text::currentLayout() const {
+TextLayout Text::currentLayout(bool withGlyphs) const {
     Font* f = resolvedFont();
     const RectTransform* rt = rectTransform();
     if (!f || !rt) return {};
-    return f->layout(text, settingsFor(rt->rect(), 1.0f));
+    TextSettings s = settingsFor(rt->rect(), 1.0f);
+    s.glyphs = withGlyphs;
+    return f->layout(text, s);
 }
 
 void Text::populate(UIDrawList& list, const GraphicContext& ctx) {

@@ -38,8 +38,9 @@ public:
     float preferredWidth() const;
     // Height of the text wrapped at the current rectangle width.
     float preferredHeight() const;
-    // Layout in canvas units at the current rectangle (layout space of Font.h).
-    TextLayout currentLayout() const;
+    // Layout in canvas units at the current rectangle (layout space of Font.h);
+    // without glyphs: lines and sizes only.
+    TextLayout currentLayout(bool withGlyphs = true) const;
 
     void populate(UIDrawList& list, const GraphicContext& ctx) override;
 

@@ -18,6 +18,7 @@ class LocalizationTest : public testing_support::UITest {
 protected:
     void SetUp() override {
         UITest::SetUp();
+        Resources::setDataRoot(GAME_DEFAULT_DATA_DIR);
         Localization::reset();
     }
     void TearDown() override {

@@ -5,6 +5,7 @@
 
 #include "platform/ui/Button.h"
 #include "platform/ui/CanvasGroup.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/LayoutGroup.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UIRasterizer.h"
@@ -183,6 +184,30 @@ TEST_F(UITest, VerticalLayoutPositionsChildrenAfterARebuild) {
     EXPECT_NEAR(column->size().y, 20 + 30 + 5 + 50 + 5 + 40 + 5 + 10, 1e-3f);
     for (RectTransform* row : rows) EXPECT_NEAR(row->worldRect().width, 180, 1e-3f);
     EXPECT_NEAR(rows[3]->worldRect().x, 310, 1e-3f);
+}
+
+TEST_F(UITest, ChatLinesGrowWithTheirWrappedTextAndTheContentFitsThem) {
+    RectTransform* content = rect(nullptr, "content", {0.5f, 1}, {0, 0}, {300, 0}, {0.5f, 1});
+    auto* column = content->object().addComponent<VerticalLayoutGroup>();
+    column->childControlWidth = column->childControlHeight = true;
+    column->childForceExpandHeight = false;
+    column->spacing = 2;
+    content->object().addComponent<ContentSizeFitter>()->verticalFit = ContentSizeFitter::FitMode::PreferredSize;
+    std::vector<Text*> lines;
+    for (const char* said : {"Ana: salut", "Mihai: cine vine la parcare? ne vedem la benzinărie în zece minute"}) {
+        auto* t = rect(&content->object(), "line", {0.5f, 0.5f}, {0, 0}, {0, 0})->object().addComponent<Text>();
+        t->text = said;
+        t->fontSize = 16;
+        lines.push_back(t);
+    }
+    LayoutRebuilder::forceRebuildLayoutImmediate(*content);
+    const float line = Font::builtin()->lineHeight(16);
+    const float first = lines[0]->rectTransform()->size().y, second = lines[1]->rectTransform()->size().y;
+    EXPECT_NEAR(first, line, 1e-3f);
+    EXPECT_GE(second, 2 * line - 1e-3f); // wrapped at the 300-unit width
+    EXPECT_NEAR(content->size().y, first + 2 + second, 1e-3f);
+    // The second line starts right under the first.
+    EXPECT_NEAR(lines[1]->rectTransform()->worldRect().yMax(), 600 - first - 2, 1e-3f);
 }
 
 TEST_F(UITest, HorizontalAndGridLayouts) {

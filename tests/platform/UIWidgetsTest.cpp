@@ -5,6 +5,7 @@
 
 #include "platform/ui/Button.h"
 #include "platform/ui/Dropdown.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/ScrollRect.h"
 #include "platform/ui/Slider.h"
@@ -127,6 +128,14 @@ TEST_F(UITest, DropdownSetWithoutNotifyFiresNothingAndTheListPicks) {
     EXPECT_EQ(heard.size(), 2u);
     frames(1); // the closed lists go at the end of the frame
     EXPECT_EQ(runtime->findByName("dropdown List"), nullptr);
+
+    // Near the bottom of the screen the list opens upwards.
+    rectOf(img->object())->anchoredPosition = {0, -270};
+    dropdown->show();
+    ASSERT_TRUE(dropdown->isExpanded());
+    const Rect items = rectOf(*dropdown->list()->find("Items"))->worldRect();
+    EXPECT_NEAR(items.y, 45, 1e-3f);
+    EXPECT_NEAR(items.height, 90, 1e-3f);
 }
 
 struct InputFixture : UITest {
@@ -150,8 +159,11 @@ TEST_F(InputFixture, TypingRespectsTheCharacterLimitInCodePoints) {
     field->characterLimit = 5;
     events->sendTextInput("abc"); // not focused yet: ignored
     EXPECT_EQ(field->text(), "");
+    std::vector<bool> keyboard;
+    InputField::onTextInputWanted.subscribe(this, [&](bool on) { keyboard.push_back(on); });
     click({400, 300});
     ASSERT_TRUE(field->isFocused());
+    EXPECT_EQ(keyboard, (std::vector<bool>{true}));
     events->sendTextInput("Ștefan"); // six letters, one of them two bytes
     EXPECT_EQ(field->text(), "Ștefa");
     EXPECT_EQ(label->text, "Ștefa");
@@ -165,6 +177,9 @@ TEST_F(InputFixture, TypingRespectsTheCharacterLimitInCodePoints) {
     field->setText("Bucureşti");
     EXPECT_EQ(field->text(), "Bucur");
     EXPECT_EQ(changes, (std::vector<std::string>{"Ștefa", "Ștef", "tef", "Bucur"}));
+    events->setSelectedGameObject(nullptr);
+    EXPECT_EQ(keyboard, (std::vector<bool>{true, false}));
+    InputField::onTextInputWanted.unsubscribe(this);
 }
 
 TEST_F(InputFixture, ReturnSubmitsEscapeRestoresAndLeavingEndsTheEdit) {
@@ -198,6 +213,36 @@ TEST_F(InputFixture, ReturnSubmitsEscapeRestoresAndLeavingEndsTheEdit) {
     click({400, 300});
     events->sendTextInput("-1a2-3");
     EXPECT_EQ(field->text(), "-123");
+}
+
+TEST_F(InputFixture, CaretFollowsTheTextAndBlinksWhileFocused) {
+    label->alignment = TextAnchor::MiddleLeft;
+    EXPECT_EQ(field->caret(), nullptr);
+    click({400, 300});
+    events->sendTextInput("ab");
+    frames(1, 0.01f);
+    Object* caret = field->caret();
+    ASSERT_NE(caret, nullptr);
+    EXPECT_TRUE(caret->activeInHierarchy());
+    const Rect at2 = rectOf(*caret)->worldRect();
+    EXPECT_NEAR(at2.x, 300 + Font::builtin()->measure("ab", label->fontSize), 1e-3f);
+    EXPECT_GT(at2.height, label->fontSize * 0.9f);
+    EXPECT_TRUE(Rect(300, 285, 200, 30).contains(at2.center())); // on the middle line of the field
+    events->sendTextInput("c");
+    frames(1, 0.01f);
+    EXPECT_GT(rectOf(*caret)->worldRect().x, at2.x);
+    events->sendEditKey(EditKey::Home);
+    frames(1, 0.01f);
+    EXPECT_NEAR(rectOf(*caret)->worldRect().x, 300, 1e-3f);
+
+    frames(60, 0.01f); // 0.6 s without typing: blinked off
+    EXPECT_FALSE(caret->activeSelf());
+    frames(50, 0.01f); // and on again
+    EXPECT_TRUE(caret->activeSelf());
+    click({10, 10});
+    EXPECT_FALSE(caret->activeSelf());
+    // The caret never takes the pointer.
+    EXPECT_EQ(events->raycastAll(rectOf(*caret)->worldRect().center()).front().object.get(), &label->object());
 }
 
 TEST_F(UITest, TogglesInAGroupKeepOneOn) {
@@ -273,6 +318,30 @@ TEST_F(UITest, ScrollViewDragsContentAndClampsToTheViewport) {
     up({400, 200});
     frames(60, 1.0f / 60);
     EXPECT_NEAR(content->anchoredPosition.y, 0, 0.05f);
+
+    // With inertia a fling keeps the content moving after the release, slowing down.
+    scroll->movementType = ScrollRect::MovementType::Unrestricted;
+    scroll->inertia = true;
+    down({400, 300});
+    for (int i = 1; i <= 10; ++i) {
+        move({400, 300 + 20.0f * i});
+        frames(1, 1.0f / 60);
+    }
+    up({400, 500});
+    const float released = content->anchoredPosition.y;
+    frames(1, 1.0f / 60);
+    const float firstStep = content->anchoredPosition.y - released;
+    frames(30, 1.0f / 60);
+    const float before = content->anchoredPosition.y;
+    frames(1, 1.0f / 60);
+    const float laterStep = content->anchoredPosition.y - before;
+    EXPECT_GT(firstStep, 5.0f);
+    EXPECT_GT(laterStep, 0.0f);
+    EXPECT_LT(laterStep, firstStep);
+    scroll->stopMovement();
+    const float stopped = content->anchoredPosition.y;
+    frames(5, 1.0f / 60);
+    EXPECT_FLOAT_EQ(content->anchoredPosition.y, stopped);
 }
 
 } // namespace
