@@ -1,5 +1,6 @@
 #include "SingleplayerManager.h"
 
+#include "LoadingMenu.h"
 #include "MessageContainer.h"
 
 #include "platform/audio/AudioListener.h"
@@ -21,8 +22,6 @@ using platform::Log::warning;
 
 namespace {
 
-constexpr float kMenuActivationProgress = 0.9f; // a held load stops here until allowed
-constexpr float kMenuActivationDelay = 0.5f;    // s of scaled time before the menu activates
 constexpr const char* kMenuScene = "MainMenu";
 constexpr const char* kNoRecord = "SingleplayerManager: missionsData nu este disponibil.";
 
@@ -285,7 +284,7 @@ void SingleplayerManager::ShowLoading() {
     SetActive(loadingScreen, true);
     if (!messageContainer || !messageText.get()) return;
     // With an empty tip list the text stays as it was.
-    if (const Message* tip = messageContainer->GetRandomMessage()) messageText->text = tip->text;
+    if (std::string tip = MessageContainer::RandomText(messageContainer); !tip.empty()) messageText->text = tip;
 }
 
 platform::Routine SingleplayerManager::LoadSceneMainMenu() {
@@ -294,12 +293,13 @@ platform::Routine SingleplayerManager::LoadSceneMainMenu() {
     std::shared_ptr<platform::AsyncSceneLoad> load = platform::Scenes::loadAsync(kMenuScene);
     if (!load) co_return;
     load->allowSceneActivation = false;
-    while (load->progress() < kMenuActivationProgress) {
-        if (platform::ui::Slider* s = loadingSlider.get()) s->setValue(load->progress() / kMenuActivationProgress);
+    // A load that fails ends without reaching the held progress.
+    while (!load->isDone() && load->progress() < LoadingMenu::kHeldProgress) {
+        if (platform::ui::Slider* s = loadingSlider.get()) s->setValue(LoadingMenu::SliderValue(load->progress()));
         co_await platform::NextFrame{};
     }
     if (platform::ui::Slider* s = loadingSlider.get()) s->setValue(1.0f);
-    co_await platform::WaitSeconds{kMenuActivationDelay};
+    co_await platform::WaitSeconds{LoadingMenu::kActivationDelay};
     load->allowSceneActivation = true;
     while (!load->isDone()) co_await platform::NextFrame{};
     SetActive(loadingScreen, false);
