@@ -12,6 +12,7 @@ the chosen one. Run from the repository root: python3 tools/make_village.py
 import json
 import math
 import os
+import sys
 
 ROAD_WIDTH = 10.0      # m
 ROAD_TOP = 0.01        # m above the grass, so wheels see asphalt
@@ -238,6 +239,11 @@ for i, route in enumerate(routes):
         {"name": "StartPoint", "position": SPAWN, "rotation": [0, 0, 0]}] + gates, active=False))
 objects.append(group("Levels", [group("ParkingLevels", parking), group("CountdownLevels", countdown),
                                 group("CheckpointLevels", checkpoint)]))
+
+# The level controller, its manager and interface, in the levels' place (before the spawner).
+sys.path.insert(0, os.path.dirname(__file__))
+from village_singleplayer import singleplayer  # noqa: E402
+singleplayer(objects)
 
 # ---- player camera and the spawner --------------------------------------------------------------------
 objects.append({"name": "ChaseCamera", "components": [{"type": "VEKO_Camera"}], "children": [
