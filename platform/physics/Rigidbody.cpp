@@ -61,7 +61,7 @@ void Rigidbody::applyMassProperties() {
 // ---- mass ---------------------------------------------------------------------
 
 void Rigidbody::setMass(float kg) {
-    if (!(kg > 1e-7f)) {
+    if (!(kg >= 1e-7f)) {
         Log::warning("Rigidbody on '" + object().name() + "': mass " + std::to_string(kg) + " kg is not positive; using 1e-7");
         kg = 1e-7f;
     }
