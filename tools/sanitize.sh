@@ -64,10 +64,13 @@ for target in "$ASAN_DIR"/fuzz_*; do
   [ -x "$target" ] || continue
   name="$(basename "$target")"
   mkdir -p "$WORK/$name/new" "$WORK/$name/artifacts"
-  # New inputs go to the scratch folder; the committed corpus is only read.
+  # New inputs go to the scratch folder; the committed corpus and the inputs of faults found
+  # before (fuzz/regressions/) are only read.
+  seeds=("$ROOT/fuzz/corpus/$name")
+  [ -d "$ROOT/fuzz/regressions/$name" ] && seeds+=("$ROOT/fuzz/regressions/$name")
   "$target" -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
     -artifact_prefix="$WORK/$name/artifacts/" -print_final_stats=1 \
-    "$WORK/$name/new" "$ROOT/fuzz/corpus/$name" >"$WORK/$name/log" 2>&1 &
+    "$WORK/$name/new" "${seeds[@]}" >"$WORK/$name/log" 2>&1 &
   pids+=("$!")
   names+=("$name")
 done
