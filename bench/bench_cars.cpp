@@ -1,8 +1,9 @@
-// Physics-step cost of complete cars on the demo ground against the same
-// count of Bullet's bare ray-cast vehicles.
+// Physics-step cost of complete cars on a flat asphalt ground against the
+// same count of Bullet's bare ray-cast vehicles.
 //
 // Complete cars come from the first "VEKO_DemoVehicles" template with every
-// module running (input, engine, gearbox, differentials, axles, wheels),
+// module running (input, engine, gearbox, differentials, axles, wheels,
+// driving aids, aerodynamics, nitrous, fuel tank, limiter, recorder),
 // one tick of one physics step each iteration. Every car drives slow full
 // lock circles in its own cell of a grid so none leaves the ground or meets
 // another however long the benchmark runs. The Bullet vehicles do the same
@@ -25,7 +26,8 @@
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
 #include "platform/data/Resources.h"
-#include "platform/scene/Scenes.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/PhysicsMaterial.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/time/TaskPool.h"
 #include "platform/time/Time.h"
@@ -65,10 +67,13 @@ void BM_CompleteCars(benchmark::State& state) {
     TaskPool::shared().setMode(TaskPool::Mode::Inline);
     {
         Runtime runtime;
-        if (!Scenes::loadImmediate("Demo")) {
-            state.SkipWithError("the Demo scene did not load");
-            return;
-        }
+        // The same flat ground as the Bullet world and nothing else, so only
+        // the cars are measured (the demo scene's loose props are not).
+        Object* ground = runtime.createObject("Ground");
+        ground->setPosition(Vec3(0, -0.5f, 0));
+        auto* box = ground->addComponent<BoxCollider>();
+        box->size = Vec3(1200, 1, 1200);
+        box->setSharedMaterial(Resources::load<PhysicsMaterial>("Asphalt"));
         const VEKO_DemoVehicles* list = VEKO_DemoVehicles::Instance();
         const Object* prototype = list && !list->vehicles.empty() ? list->vehicles.front().get() : nullptr;
         if (!prototype) {

@@ -1,9 +1,15 @@
-// The game, headless: loads the data and a scene, spawns a car from the
-// demo list at the scene's spawn point as the player's car, and lets the
-// scripted demo driver put it through a road test (0-100, gears, braking,
-// a full-lock circle). Prints one telemetry line per second of game time
-// and ends with a one-line JSON summary.
+// The game. Loads the data and a scene and spawns a car from the demo list
+// at the scene's spawn point as the player's car, seen by a follow camera.
+//
+// With a display: a window where the player drives with the keyboard or a
+// gamepad through the input manager, until the window is closed.
+// Without one, or with --headless: the scripted demo driver puts the car
+// through a road test (0-100, gears, braking, a full-lock circle), printing
+// one telemetry line per second of game time and a one-line JSON summary.
+// --screenshot FILE: the scripted run for --seconds S of game time, then one
+// frame drawn offscreen and written as a PNG.
 
+#include "AI/VEKO_AIRaceStats.h"
 #include "Base/VEKO_Singleton.h"
 #include "Data Assets/VEKO_DemoVehicles.h"
 #include "Demo/DemoDriver.h"
@@ -15,13 +21,18 @@
 #include "platform/core/QuitSignals.h"
 #include "platform/core/Runtime.h"
 #include "platform/data/Resources.h"
+#include "platform/net/ServerProcess.h"
+#include "platform/render/SceneRenderer.h"
+#include "platform/render/gl/OffscreenContext.h"
 #include "platform/scene/Scenes.h"
+#include "platform/window/Window.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 using namespace platform;
@@ -32,15 +43,31 @@ struct Options {
     std::string dataDir;
     std::string scene = "Demo";
     std::string car;              // template name; empty: the first of the demo list
-    float seconds = 120.0f;       // game time the road test may take, s
+    float seconds = 400.0f;       // game time the road test may take, s
+    bool secondsGiven = false;
     float frameSeconds = 1.0f / 60.0f;
+    bool headless = false;        // the scripted road test even when a display is there
+    std::string screenshot;       // PNG path; empty: none
+    int width = 1280;             // pixels, window and screenshot
+    int height = 720;             // pixels
+    bool fullscreen = false;
     bool helpOnly = false;         // --help: print the usage and stop
+    bool host = false;             // --host: run a room server for region "eu" while the game runs
+    int aiLaps = 0;                // --ai-laps N: the scene's AI cars drive N laps instead of the road test
 };
 
 void usage() {
-    std::puts("usage: drivegame [--data DIR] [--scene NAME] [--car NAME] [--seconds S] [--frame S]\n"
-              "  --car NAME    a template of VEKO_DemoVehicles (default: the first)\n"
-              "  --seconds S   game-time limit of the road test (default 120)");
+    std::puts("usage: drivegame [--data DIR] [--scene NAME] [--car NAME] [--seconds S] [--frame S] [--host] [--ai-laps N]\n"
+              "                 [--headless] [--screenshot FILE] [--size WxH] [--fullscreen]\n"
+              "  --car NAME         a template of VEKO_DemoVehicles (default: the first)\n"
+              "  --seconds S        game-time limit of the road test (default 400; 300 per lap with --ai-laps); with\n"
+              "                     --screenshot, the game time before the picture\n"
+              "  --headless         the scripted road test even when a display is there\n"
+              "  --screenshot FILE  draw one frame offscreen after the scripted run, write a PNG\n"
+              "  --size WxH         window or screenshot size in pixels (default 1280x720)\n"
+              "  --fullscreen       start the window fullscreen (F11 or Alt+Enter toggles)\n"
+              "  --host             run a room server on region eu's port while the game runs\n"
+              "  --ai-laps N        the scene's AI cars drive N laps of its loop; one JSON line per car");
 }
 
 bool parse(int argc, char** argv, Options& o) {
@@ -60,8 +87,27 @@ bool parse(int argc, char** argv, Options& o) {
             o.car = v;
         } else if (a == "--seconds" && next(v)) {
             o.seconds = std::strtof(v.c_str(), nullptr);
+            o.secondsGiven = true;
+        } else if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--fullscreen") {
+            o.fullscreen = true;
+        } else if (a == "--screenshot" && next(v)) {
+            o.screenshot = v;
+        } else if (a == "--size" && next(v)) {
+            int w = 0, h = 0;
+            if (std::sscanf(v.c_str(), "%dx%d", &w, &h) != 2 || w < 16 || h < 16 || w > 8192 || h > 8192) {
+                Log::error("--size wants WxH between 16 and 8192 pixels, not '" + v + "'");
+                return false;
+            }
+            o.width = w;
+            o.height = h;
+        } else if (a == "--ai-laps" && next(v)) {
+            o.aiLaps = static_cast<int>(std::strtol(v.c_str(), nullptr, 10));
         } else if (a == "--frame" && next(v)) {
             o.frameSeconds = std::strtof(v.c_str(), nullptr);
+        } else if (a == "--host") {
+            o.host = true;
         } else if (a == "--help" || a == "-h") {
             usage();
             o.helpOnly = true;
@@ -73,7 +119,7 @@ bool parse(int argc, char** argv, Options& o) {
         }
     }
     if (o.frameSeconds <= 0.0f) o.frameSeconds = 1.0f / 60.0f;
-    if (!(o.seconds > 0.0f)) o.seconds = 120.0f;
+    if (!(o.seconds > 0.0f)) o.seconds = 400.0f;
     return true;
 }
 
@@ -95,9 +141,74 @@ const Object* findCarTemplate(const std::string& name) {
     return nullptr;
 }
 
+constexpr float kScreenshotSeconds = 3.0f; // s of the scripted run before a screenshot without --seconds
+
 double rounded(float value, int decimals) {
     const double scale = std::pow(10.0, decimals);
     return std::round(static_cast<double>(value) * scale) / scale;
+}
+
+// The road test's JSON summary; true when it finished.
+bool printSummary(const Runtime& runtime, const Object& prototype, const DemoDriver& driver, float limit) {
+    const DemoDriver::Summary& summary = driver.summary();
+    nlohmann::ordered_json json;
+    json["car"] = prototype.name();
+    json["scene"] = Scenes::activeName();
+    json["zero_to_100_s"] = rounded(summary.zeroTo100, 2);
+    json["top_speed_kmh"] = rounded(summary.topSpeed, 1);
+    json["max_gear"] = summary.maxGear;
+    json["braking_100_0_m"] = rounded(summary.braking100To0, 1);
+    json["turn_radius_m"] = rounded(summary.turnRadius, 2);
+    json["turn_radius_centre_m"] = rounded(summary.centreTurnRadius, 2);
+    json["gears"] = summary.gears;
+    json["braking_with_abs"] = summary.brakingWithABS;
+    json["lateral_accel_60_ms2"] = rounded(summary.lateralAcceleration60, 2);
+    json["drag_top_speed_kmh"] = rounded(summary.dragTopSpeed, 1);
+    json["drag_top_speed_rpm"] = rounded(summary.dragTopSpeedRPM, 0);
+    json["max_engine_rpm"] = rounded(summary.maxEngineRPM, 0);
+    json["game_seconds"] = rounded(static_cast<float>(runtime.time().time), 2);
+    json["finished"] = driver.finished();
+
+    if (!driver.finished())
+        Log::error("The road test did not finish within " + std::to_string(static_cast<int>(limit)) +
+                   " s of game time");
+    std::printf("%s\n", json.dump().c_str());
+    return driver.finished();
+}
+
+// The player drives in a window until it is closed.
+int playInWindow(Runtime& runtime, const Options& options) {
+    WindowSettings settings;
+    settings.width = options.width;
+    settings.height = options.height;
+    settings.fullscreen = options.fullscreen;
+    std::unique_ptr<Window> window = Window::open(settings);
+    if (!window) return 1;
+    SceneRenderer renderer;
+    if (!renderer.init()) return 1;
+    Log::info("Drive: I starts the engine, W/S or the triggers for throttle and brake, A/D or the left stick "
+              "to steer, Space for the handbrake; F11 toggles fullscreen");
+    while (!runtime.quitRequested()) {
+        window->pollEvents(runtime);
+        runtime.tick(runtime.paceFrame());
+        if (serviceQuitSignals(runtime)) break;
+        renderer.render(*window);
+        window->present();
+    }
+    return 0;
+}
+
+// One frame of the scene drawn offscreen and written as a PNG.
+bool writeScreenshot(const Options& options) {
+    std::unique_ptr<OffscreenContext> context = OffscreenContext::create(options.width, options.height);
+    if (!context) return false;
+    SceneRenderer renderer;
+    if (!renderer.init()) return false;
+    renderer.render(*context);
+    if (!context->readPixels().writePng(options.screenshot)) return false;
+    Log::info("Screenshot: " + options.screenshot + " (" + std::to_string(renderer.stats().drawCalls) +
+              " draw calls)");
+    return true;
 }
 
 } // namespace
@@ -106,11 +217,20 @@ int main(int argc, char** argv) {
     Options options;
     if (!parse(argc, argv, options)) return options.helpOnly ? 0 : 2;
     if (!options.dataDir.empty()) Resources::setDataRoot(options.dataDir);
+    const bool screenshot = !options.screenshot.empty();
+    const bool windowed = !screenshot && !options.headless && Window::displayAvailable();
+    if (screenshot && !options.secondsGiven) options.seconds = kScreenshotSeconds;
 
     installQuitSignalHandlers();
     Runtime runtime;
     Log::info("Data: " + Resources::dataRoot());
+    std::unique_ptr<ServerProcess> roomServer; // stopped when the game ends
+    if (options.host && !(roomServer = ServerProcess::hostRegion("eu"))) return 1;
     if (!Scenes::loadImmediate(options.scene)) return 1;
+    if (options.aiLaps > 0)
+        return VEKO_AIRaceStats::RunHeadlessLaps(options.aiLaps,
+                                                 options.secondsGiven ? options.seconds : 300.0f * options.aiLaps,
+                                                 options.frameSeconds);
 
     const Object* prototype = findCarTemplate(options.car);
     if (!prototype) return 2;
@@ -128,33 +248,21 @@ int main(int argc, char** argv) {
     if (!car) return 1;
     Log::info("Car '" + prototype->name() + "' at (" + std::to_string(position.x) + ", " + std::to_string(position.y) +
               ", " + std::to_string(position.z) + ") in scene '" + Scenes::activeName() + "'");
+    // The scene's chase camera takes the player car from the scene manager.
+    if (!VEKO_SceneManager::Instance()->activePlayerCamera.get())
+        Log::warning("Scene '" + options.scene + "' has no chase camera; nothing will be seen");
+
+    if (windowed) return playInWindow(runtime, options);
 
     DemoDriver* driver = runtime.createObject("DemoDriver")->addComponent<DemoDriver>();
     driver->car = car;
-    driver->printTelemetry = true;
+    driver->printTelemetry = !screenshot;
 
-    while (!driver->finished() && !runtime.quitRequested() && runtime.time().time < options.seconds) {
+    while ((screenshot || !driver->finished()) && !runtime.quitRequested() && runtime.time().time < options.seconds) {
         runtime.tick(options.frameSeconds);
         serviceQuitSignals(runtime);
     }
 
-    const DemoDriver::Summary& summary = driver->summary();
-    nlohmann::ordered_json json;
-    json["car"] = prototype->name();
-    json["scene"] = Scenes::activeName();
-    json["zero_to_100_s"] = rounded(summary.zeroTo100, 2);
-    json["top_speed_kmh"] = rounded(summary.topSpeed, 1);
-    json["max_gear"] = summary.maxGear;
-    json["braking_100_0_m"] = rounded(summary.braking100To0, 1);
-    json["turn_radius_m"] = rounded(summary.turnRadius, 2);
-    json["turn_radius_centre_m"] = rounded(summary.centreTurnRadius, 2);
-    json["gears"] = summary.gears;
-    json["game_seconds"] = rounded(static_cast<float>(runtime.time().time), 2);
-    json["finished"] = driver->finished();
-
-    if (!driver->finished())
-        Log::error("The road test did not finish within " + std::to_string(static_cast<int>(options.seconds)) +
-                   " s of game time");
-    std::printf("%s\n", json.dump().c_str());
-    return driver->finished() ? 0 : 1;
+    if (screenshot) return writeScreenshot(options) ? 0 : 1;
+    return printSummary(runtime, *prototype, *driver, options.seconds) ? 0 : 1;
 }

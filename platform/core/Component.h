@@ -31,6 +31,7 @@ public:
 
     Object& object() const { return *m_object; }
     Object& transform() const { return *m_object; }
+    bool hasObject() const { return m_object != nullptr; } // false while data is loaded into a new component
     const std::string& name() const;
 
     bool enabled() const { return m_enabled; }

@@ -459,9 +459,13 @@ void Runtime::tick(float frameSeconds) {
     m_time.time += scaled;
     runPosted();
     runStarts();
+    for (Scene* s : loadedScenes())
+        for (size_t i = 0; i < s->systems().size(); ++i) s->systems()[i]->frame(scaled);
     runPhase(Phase::Frame);
     resumeRoutines(WaitKind::NextFrame);
     runPhase(Phase::LateFrame);
+    for (Scene* s : loadedScenes())
+        for (size_t i = 0; i < s->systems().size(); ++i) s->systems()[i]->lateFrame(scaled);
     resumeRoutines(WaitKind::EndOfFrame);
     flushDestroys();
     if (!m_frameTasks.empty()) {

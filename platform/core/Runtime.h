@@ -6,11 +6,14 @@
 // reaches it through the static lookups (Runtime::current(), Time, Scenes).
 //
 // tick(frame seconds) runs, in order:
-//   every due fixed step: pending starts, physics-step phase, scene systems
-//     (physics world, contacts), physics-step routines;
-//   pending starts, frame phase, frame routines, late-frame phase,
+//   every due fixed step: pending starts, scene systems' beforePhysicsStep,
+//     physics-step phase, scene systems (physics world, contacts),
+//     physics-step routines;
+//   pending starts, scene systems' frame (rigid-body interpolation), frame
+//   phase, frame routines, late-frame phase, scene systems' lateFrame,
 //   end-of-frame routines, deferred and delayed destroys.
 
+#include "platform/core/FramePacer.h"
 #include "platform/core/Object.h"
 #include "platform/scene/Scene.h"
 
@@ -53,6 +56,10 @@ public:
     void tick(float frameSeconds);
     // Ticks at a fixed frame length until gameSeconds of unscaled time passed or quit.
     void runFor(float seconds, float frameSeconds = 1.0f / 60.0f);
+    // Real-time loops: waits until the frame the target frame rate allows
+    // (time().targetFrameRate; -1 does not wait), returns the real frame
+    // length in s to pass to tick().
+    float paceFrame() { return static_cast<float>(m_pacer.wait(m_time.targetFrameRate)); }
     TimeState& time() { return m_time; }
     const TimeState& time() const { return m_time; }
 
@@ -150,6 +157,7 @@ private:
     void sendDisable(Component& component);
 
     TimeState m_time;
+    FramePacer m_pacer;
     std::unique_ptr<Scene> m_persistent;
     std::unique_ptr<Scene> m_activeScene;
     std::vector<std::unique_ptr<Scene>> m_retiredScenes;

@@ -380,15 +380,17 @@ public:
         return *this;
     }
     // A field read and written through accessors (properties with side effects).
-    template <class F>
-    TypeBuilder& property(const char* name, F (T::*getter)() const, void (T::*setter)(F)) {
+    // The getter may return a const reference where the setter takes a value.
+    template <class G, class S>
+        requires std::is_same_v<std::decay_t<G>, std::decay_t<S>>
+    TypeBuilder& property(const char* name, G (T::*getter)() const, void (T::*setter)(S)) {
         FieldInfo f;
         f.name = name;
         f.load = [getter, setter](void* self, const Json& value, LoadContext& ctx) {
             T* t = static_cast<T*>(self);
-            std::decay_t<F> v = (t->*getter)();
-            FieldTraits<std::decay_t<F>>::load(v, value, ctx);
-            (t->*setter)(v);
+            std::decay_t<G> v = (t->*getter)();
+            FieldTraits<std::decay_t<G>>::load(v, value, ctx);
+            (t->*setter)(std::move(v));
         };
         f.copy = [getter, setter](const void* source, void* copy, const CloneContext&) {
             (static_cast<T*>(copy)->*setter)((static_cast<const T*>(source)->*getter)());

@@ -28,6 +28,28 @@ Mat4 Mat4::trs(const Vec3& pos, const Quat& rot, const Vec3& scale) {
     return r;
 }
 
+Mat4 Mat4::perspective(float fovYDegrees, float aspect, float zNear, float zFar) {
+    const float f = 1.0f / std::tan(fovYDegrees * 0.5f * 3.14159265358979f / 180.0f);
+    Mat4 r;
+    r.m[0] = f / aspect;
+    r.m[5] = f;
+    r.m[10] = (zFar + zNear) / (zFar - zNear);
+    r.m[11] = 1.0f;
+    r.m[14] = -2.0f * zFar * zNear / (zFar - zNear);
+    return r;
+}
+
+Mat4 Mat4::ortho(float left, float right, float bottom, float top, float zNear, float zFar) {
+    Mat4 r = identity();
+    r.m[0] = 2.0f / (right - left);
+    r.m[5] = 2.0f / (top - bottom);
+    r.m[10] = 2.0f / (zFar - zNear);
+    r.m[12] = -(right + left) / (right - left);
+    r.m[13] = -(top + bottom) / (top - bottom);
+    r.m[14] = -(zFar + zNear) / (zFar - zNear);
+    return r;
+}
+
 namespace {
 // The 2x2 sub-determinants of the top (s) and bottom (c) row pairs, in
 // double; the determinant and the inverse are both built from them.

@@ -37,6 +37,14 @@ struct Mat4 {
     }
     // Translation * rotation * scale: scales first, then rotates, then moves.
     static Mat4 trs(const Vec3& pos, const Quat& rot, const Vec3& scale);
+    // Projections from a left-handed view space (x right, y up, z forward,
+    // the camera at the origin) to clip space: x, y and z divided by w fall in
+    // -1..1 inside the view volume, z = -1 on the near plane, +1 on the far one.
+    // Perspective: vertical field of view in degrees, aspect = width / height,
+    // near and far distances (m) > 0; w = the view depth z.
+    static Mat4 perspective(float fovYDegrees, float aspect, float zNear, float zFar);
+    // Orthographic: the view box edges (m); w = 1.
+    static Mat4 ortho(float left, float right, float bottom, float top, float zNear, float zFar);
 
     constexpr float& operator()(int row, int col) { return m[col * 4 + row]; }
     constexpr float operator()(int row, int col) const { return m[col * 4 + row]; }

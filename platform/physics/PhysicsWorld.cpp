@@ -66,6 +66,7 @@ bool PhysicsWorld::getIgnoreCollision(const Collider& a, const Collider& b) cons
 }
 
 void PhysicsWorld::syncTransforms() {
+    m_impl->restoreInterpolated();
     m_impl->migrateForeign();
     m_impl->pushPoses();
 }
@@ -73,6 +74,7 @@ void PhysicsWorld::syncTransforms() {
 void PhysicsWorld::physicsStep(float dt) {
     if (dt <= 0.0f) return;
     WorldImpl& w = *m_impl;
+    w.restoreInterpolated();
     w.migrateForeign();
     w.pushPoses();
     for (BodyEntry* b : w.bodyList)
@@ -91,6 +93,16 @@ void PhysicsWorld::physicsStep(float dt) {
         if (!b->wheels.empty()) w.updateWheelVisuals(*b, dt);
     ++m_stepCount;
     w.collectContacts();
+}
+
+void PhysicsWorld::beforePhysicsStep() { m_impl->restoreInterpolated(); }
+
+void PhysicsWorld::frame(float /*dt*/) {
+    const Runtime* runtime = Runtime::currentOrNull();
+    if (!runtime) return;
+    const TimeState& t = runtime->time();
+    if (t.fixedDeltaTime <= 0.0f) return;
+    m_impl->showInterpolated(static_cast<float>(t.fixedAccumulator / t.fixedDeltaTime), t.fixedDeltaTime);
 }
 
 void PhysicsWorld::onObjectRemoved(Object& object) {

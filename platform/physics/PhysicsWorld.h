@@ -86,6 +86,14 @@ public:
     void syncTransforms();
 
     // ---- scene system -------------------------------------------------
+    // Rigid-body interpolation: each frame, bodies set to Interpolate show
+    // the pose between their last two steps at the fraction of a step the
+    // clock has run past the last one (Extrapolate: the last pose carried on
+    // by the body's velocities); before the next step (or syncTransforms)
+    // the objects are put back on their physics poses. Moving such an object
+    // from game code is a teleport as for any body.
+    void beforePhysicsStep() override;
+    void frame(float dt) override;
     void physicsStep(float dt) override;
     void onObjectRemoved(Object& object) override;
 

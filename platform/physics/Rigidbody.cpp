@@ -61,13 +61,40 @@ void Rigidbody::applyMassProperties() {
 // ---- mass ---------------------------------------------------------------------
 
 void Rigidbody::setMass(float kg) {
-    if (!(kg >= 1e-7f)) {
-        Log::warning("Rigidbody on '" + object().name() + "': mass " + std::to_string(kg) + " kg is not positive; using 1e-7");
-        kg = 1e-7f;
+    if (!(kg > 0.0f) || !std::isfinite(kg)) {
+        // Set from data before the body is on an object: no name to give yet.
+        const std::string owner = hasObject() ? " on '" + object().name() + "'" : "";
+        Log::warning("Rigidbody" + owner + ": mass " + std::to_string(kg) + " kg is not a positive number; it keeps " +
+                     std::to_string(m_mass) + " kg");
+        return;
     }
     m_mass = kg;
     applyMassProperties();
 }
+
+void Rigidbody::setMassSetting(MassSetting setting) {
+    if (!setting.valid) {
+        m_massRejected = true;
+        return;
+    }
+    m_massRejected = false;
+    setMass(setting.kg);
+}
+
+template <>
+struct FieldTraits<Rigidbody::MassSetting> {
+    static void load(Rigidbody::MassSetting& v, const Json& j, LoadContext& ctx) {
+        const double kg = j.is_number() ? j.get<double>() : 0.0;
+        if (!j.is_number() || !std::isfinite(kg) || kg <= 0.0 || kg > Rigidbody::kMaxMass) {
+            ctx.error("mass must be a number above 0 and at most " + std::to_string(static_cast<int>(Rigidbody::kMaxMass)) +
+                      " kg, not " + j.dump() + "; the data is rejected");
+            v.valid = false;
+            return;
+        }
+        v = {static_cast<float>(kg), true};
+    }
+    static void copy(const Rigidbody::MassSetting& s, Rigidbody::MassSetting& d, const CloneContext&) { d = s; }
+};
 
 Vec3 Rigidbody::centerOfMass() const {
     if (m_comSet) return m_com;
@@ -336,7 +363,7 @@ PLATFORM_REGISTER_ENUM(RigidbodyInterpolation, "None", "Interpolate", "Extrapola
 
 PLATFORM_REGISTER_COMPONENT(Rigidbody, Component) {
     using R = Rigidbody;
-    t.property("mass", &R::mass, &R::setMass);
+    t.property("mass", &R::massSetting, &R::setMassSetting);
     t.property("drag", &R::drag, &R::setDrag);
     t.property("angularDrag", &R::angularDrag, &R::setAngularDrag);
     t.property("maxAngularVelocity", &R::maxAngularVelocity, &R::setMaxAngularVelocity);

@@ -28,8 +28,21 @@ public:
     ~Rigidbody() override;
 
     // ---- mass ---------------------------------------------------------
+    static constexpr float kMaxMass = 1.0e6f;     // kg, the heaviest body data may give
     float mass() const { return m_mass; }         // kg
-    void setMass(float kg);                        // clamped to >= 1e-7
+    // A mass that is not a finite number above 0 is refused with a log line
+    // (the body keeps its mass).
+    void setMass(float kg);
+    // Data view ("mass"): a data file whose mass is not a number in
+    // (0, kMaxMass] logs the file and field and marks the body rejected;
+    // whoever spawns from that data refuses it.
+    struct MassSetting {
+        float kg = 1.0f;
+        bool valid = true;
+    };
+    MassSetting massSetting() const { return {m_mass, !m_massRejected}; }
+    void setMassSetting(MassSetting setting);
+    bool massRejected() const { return m_massRejected; }
     Vec3 centerOfMass() const;                     // body frame (m); from the colliders unless set
     void setCenterOfMass(const Vec3& local);
     void resetCenterOfMass();                      // back to the colliders' volume centroid
@@ -101,6 +114,7 @@ private:
     void applyMassProperties();
 
     float m_mass = 1.0f;
+    bool m_massRejected = false;
     float m_drag = 0.0f;
     float m_angularDrag = 0.05f;
     float m_maxAngularVelocity = 7.0f;

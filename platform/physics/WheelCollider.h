@@ -11,12 +11,17 @@
 // mount, suspensionDistance + radius long, against everything except the
 // colliders of the wheel's own car (its body tree), triggers and layer 2.
 //
-// Suspension. force = spring·(compression - targetPosition·suspensionDistance)
-//   + damper·(compression speed), never below 0, along the object's up axis
-// at the force point (tyre bottom raised by forceAppPointDistance).
-// targetPosition 0 rests the spring at full extension, 1 at full
-// compression. A loaded wheel therefore settles m·g/spring past its target.
-// Bottoming out adds an inelastic stop.
+// Suspension. force = sprungMass·g + spring·(compression - targetPosition·
+//   suspensionDistance) + damper·(compression speed), never below 0, along
+// the object's up axis at the force point (tyre bottom raised by
+// forceAppPointDistance). targetPosition is the loaded rest point: the share
+// of travel at which the spring carries the wheel's share of the body's
+// weight (sprungMass, the static split of the mass over the wheels). The
+// spring and damper are integrated implicitly against the sprung mass, so
+// they stay stable for any rate and mass. Bottoming out adds a bump stop
+// that stops the motion into the road and pushes out part of the overlap;
+// its force counts as normal load (hit.force) like the spring's.
+// Non-finite torques, spring or damper values count as 0.
 //
 // Tyre. Directions: forwardDir = the steered wheel forward projected on the
 // ground, sidewaysDir = cross(normal, forwardDir) (the wheel's right).

@@ -20,6 +20,12 @@ public:
     virtual void physicsStep(float /*dt*/) {}
     // At the start of every fixed step, before components run.
     virtual void beforePhysicsStep() {}
+    // Every frame after the fixed steps, before the components' frame phase;
+    // dt is the scaled frame time (s).
+    virtual void frame(float /*dt*/) {}
+    // Every frame after the components' late-frame phase, before end-of-frame
+    // routines (what a renderer reads is final then).
+    virtual void lateFrame(float /*dt*/) {}
     // Before an object tree leaves the scene (destroyed or moved to another scene).
     virtual void onObjectRemoved(Object& /*object*/) {}
 };

@@ -37,17 +37,9 @@ using platform::Quat;
 using platform::Vec3;
 
 constexpr float kStep = 0.02f;      // s, one physics step per frame
-constexpr float kTimeLimit = 120.0f; // s of game time for a whole road test
+constexpr float kTimeLimit = 400.0f; // s of game time for a whole road test
 constexpr float kGravity = 9.81f;   // m/s²
 
-std::vector<std::string> CarNames() {
-    std::vector<std::string> names;
-    platform::Resources::setDataRoot(GAME_DEFAULT_DATA_DIR);
-    if (const VEKO_DemoVehicles* list = VEKO_DemoVehicles::Instance())
-        for (const auto& entry : list->vehicles)
-            if (const Object* prototype = entry.get()) names.push_back(prototype->name());
-    return names;
-}
 
 class DriveTest : public game_test::GameTest, public ::testing::WithParamInterface<std::string> {
 protected:
@@ -120,6 +112,14 @@ TEST_P(DriveTest, RoadTestGivesFiguresARealCarOfItsKindCouldReach) {
     EXPECT_GE(s.braking100To0, shortest);
     EXPECT_GT(s.braking100To0, 35.0f);
     EXPECT_LT(s.braking100To0, 80.0f);
+
+    EXPECT_TRUE(s.brakingWithABS);
+    // The 60 km/h circle stays inside the tyres' grip.
+    EXPECT_GT(s.lateralAcceleration60, 2.0f);
+    EXPECT_LT(s.lateralAcceleration60, PeakFriction(*car) * kGravity);
+    // Flat out, drive meets drag short of the rev limit.
+    EXPECT_GT(s.dragTopSpeed, 120.0f);
+    EXPECT_LT(s.dragTopSpeedRPM, 0.97f * s.maxEngineRPM);
 
     EXPECT_GE(s.turnRadius, 4.0f);
     EXPECT_LE(s.turnRadius, 15.0f);
@@ -199,7 +199,7 @@ TEST_P(DriveTest, PullingTheHandbrakeInABendLetsTheTailStepOut) {
     EXPECT_GT(turned[1], 1.5f * turned[0]);
 }
 
-INSTANTIATE_TEST_SUITE_P(AuthoredCars, DriveTest, ::testing::ValuesIn(CarNames()),
+INSTANTIATE_TEST_SUITE_P(AuthoredCars, DriveTest, ::testing::ValuesIn(game_test::AuthoredCarNames()),
                          [](const auto& info) { return info.param; });
 
 } // namespace

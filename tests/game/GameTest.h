@@ -18,7 +18,13 @@
 #include "platform/store/KeyValueStore.h"
 #include "platform/time/TaskPool.h"
 
+#include <string>
+#include <vector>
+
 namespace game_test {
+
+// Names of the car templates the garage lists, for tests run on every authored car.
+std::vector<std::string> AuthoredCarNames();
 
 class GameTest : public testing_support::RuntimeTest {
 protected:

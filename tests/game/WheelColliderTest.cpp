@@ -462,7 +462,7 @@ TEST_F(WheelColliderTest, TerrainLayerPicksTheSurfaceThroughTheSplatMap) {
         0, 0, 0,       // row 0 (rear), column 0 (left): bare
         0, 0, 1,       // row 0, column 1: layer 2
         1, 0, 0,       // row 1 (front), column 0: layer 0
-        0.5f, 0.5f, 0, // row 1, column 1: two layers, the last one counts
+        0, 0.99f, 0.01f, // row 1, column 1: two layers, the heavier one counts
     };
     terrain->markDataChanged();
     TestCar t = buildCar(Vec3(0, 0.4f, 0));

@@ -89,14 +89,13 @@ protected:
     WheelCollider* wheels[4] = {};
 };
 
-TEST_F(PhysicsWheelTest, SettlesAtTheSpringsStaticCompression) {
+TEST_F(PhysicsWheelTest, SettlesAtTheSpringsLoadedRestPoint) {
     ground();
     car();
     seconds(2);
-    const float expected = kMass * kG / 4.0f / kSpring; // past the spring's target, m
     for (auto* w : wheels) {
         ASSERT_TRUE(w->isGrounded());
-        EXPECT_NEAR(w->compression() - 0.5f * kTravel, expected, 0.05f * expected);
+        EXPECT_NEAR(w->compression(), 0.5f * kTravel, 0.05f * kTravel);
         WheelHit hit;
         ASSERT_TRUE(w->getGroundHit(hit));
         EXPECT_NEAR(hit.force, kMass * kG / 4.0f, 0.05f * kMass * kG / 4.0f);
@@ -115,8 +114,12 @@ TEST_F(PhysicsWheelTest, SprungMassFollowsTheCentreOfMass) {
     const float rear = wheels[RL]->sprungMass() + wheels[RR]->sprungMass();
     EXPECT_NEAR(front + rear, kMass, 1.0f);
     EXPECT_NEAR(front, 0.75f * kMass, 0.02f * kMass);
-    // The front springs carry more and sit deeper.
-    EXPECT_GT(wheels[FL]->compression(), wheels[RL]->compression() + 0.05f);
+    // The front springs carry three times the load at the same rest point.
+    EXPECT_NEAR(wheels[FL]->compression(), 0.5f * kTravel, 0.05f * kTravel);
+    EXPECT_NEAR(wheels[RL]->compression(), 0.5f * kTravel, 0.05f * kTravel);
+    WheelHit frontHit, rearHit;
+    ASSERT_TRUE(wheels[FL]->getGroundHit(frontHit) && wheels[RL]->getGroundHit(rearHit));
+    EXPECT_NEAR(frontHit.force, 3.0f * rearHit.force, 0.1f * frontHit.force);
 }
 
 TEST_F(PhysicsWheelTest, MotorTorqueDrivesForwardAndBackward) {

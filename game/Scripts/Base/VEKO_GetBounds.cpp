@@ -38,6 +38,12 @@ platform::Vec3 VEKO_GetBounds::GetBoundsCenter(platform::Object& obj) {
     return total ? total->center : platform::Vec3::zero();
 }
 
+bool VEKO_GetBounds::GetBounds(platform::Object& obj, platform::Bounds& out) {
+    const std::optional<platform::Bounds> total = unionOfShapes(obj, true);
+    if (total) out = *total;
+    return total.has_value();
+}
+
 float VEKO_GetBounds::MaxBoundsExtent(platform::Object& obj) {
     return unrotated(obj, [&obj] {
         const std::optional<platform::Bounds> total = unionOfShapes(obj, false);

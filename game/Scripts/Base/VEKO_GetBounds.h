@@ -17,6 +17,9 @@ public:
     // Centre of the union of the world bounds of the active shapes under
     // obj; the zero vector when there are none.
     static platform::Vec3 GetBoundsCenter(platform::Object& obj);
+    // The union of the world bounds of the active shapes under obj; false
+    // (out untouched) when there are none.
+    static bool GetBounds(platform::Object& obj, platform::Bounds& out);
     // The largest half-extent of the union of the shapes' bounds, measured
     // with obj's rotation at identity (restored afterwards); 0 when none.
     static float MaxBoundsExtent(platform::Object& obj);

@@ -25,6 +25,14 @@ public:
         return m_Instance.get();
     }
 
+    // The cached instance or the first T in the scene; never creates one.
+    static T* Existing() {
+        std::lock_guard<std::recursive_mutex> guard(m_Lock);
+        if (T* cached = m_Instance.get()) return cached;
+        m_Instance = platform::Runtime::current().findFirstOfType<T>();
+        return m_Instance.get();
+    }
+
 protected:
     static inline platform::Ref<T> m_Instance;
     static inline std::recursive_mutex m_Lock;

@@ -1,6 +1,6 @@
 #pragma once
 // Recorded clips; the recorder appends to the loaded asset, which keeps
-// them for the rest of the process.
+// the newest ones (up to the recorder's limit) for the rest of the process.
 
 #include "Vehicle/VEKO_Recorder.h"
 
@@ -17,4 +17,5 @@ public:
     static inline platform::Ref<VEKO_Records> instance;
     int instanceId = 0;
     std::vector<VEKO_Recorder::RecordedClip> records;
+    int droppedClips = 0; // older clips let go, so clip numbers stay unique
 };

@@ -6,7 +6,10 @@
 #include "Manager/VEKO_SceneManager.h"
 #include "Vehicle/VEKO_Axle.h"
 #include "Vehicle/VEKO_CarController.h"
+#include "Vehicle/VEKO_Stability.h"
 #include "Vehicle/VEKO_WheelCollider.h"
+
+#include "platform/physics/Rigidbody.h"
 
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
@@ -29,6 +32,16 @@ constexpr int kStillSteps = 10;          // physics steps below kStopSpeed that 
 constexpr float kCreepSpeed = 5.0f;      // km/h
 constexpr float kHoldingBrake = 0.7f;    // 0..1, below the reverse threshold
 constexpr float kCircleTimeLimit = 60.0f; // s before a circle that never closes is given up
+constexpr float kCircle60Speed = 60.0f;   // km/h
+constexpr float kCircle60Steer = -0.25f;  // steering input held on the 60 km/h circle: to the left, clear of the grass strip
+constexpr float kCircle60Settle = 5.0f;   // s before measuring
+constexpr float kCircle60Measure = 2.0f;  // s measured
+constexpr float kOvalRadius = 480.0f;     // m, flat-out circle around the scene origin
+constexpr float kLookAhead = 60.0f;       // m of arc ahead the driver aims at
+constexpr float kFullSteerError = 20.0f;  // degrees of heading error that take full steering
+constexpr float kLevelCheck = 5.0f;       // s between level-off checks
+constexpr float kLevelGain = 0.5f;        // km/h gained per check that counts as levelled off
+constexpr float kTopSpeedTimeLimit = 150.0f; // s before a run that never levels off is given up
 
 // Heading about the vertical axis, degrees.
 float Yaw(const Object& object) {
@@ -159,6 +172,8 @@ void DemoDriver::onPhysicsStep() {
             m_brakeDistance += Vec3::distance(position, m_lastPosition);
             m_lastPosition = position;
         }
+        if (const VEKO_Stability* aids = vehicle->Stability(); aids && m_measuringBrake && aids->ABSEngaged)
+            m_summary.brakingWithABS = true;
         if (std::abs(speed) > kCreepSpeed)
             Drive(0.0f, 1.0f, 0.0f, 0.0f);
         else
@@ -176,6 +191,14 @@ void DemoDriver::onPhysicsStep() {
 
     case Phase::Circle:
         UpdateCircle(*vehicle);
+        break;
+
+    case Phase::Circle60:
+        UpdateCircle60(*vehicle);
+        break;
+
+    case Phase::TopSpeed:
+        UpdateTopSpeed(*vehicle);
         break;
 
     case Phase::Done:
@@ -220,7 +243,10 @@ void DemoDriver::UpdateCircle(VEKO_CarController& vehicle) {
             m_summary.turnRadius =
                 std::max({m_summary.centreTurnRadius, CircleRadius(m_circlePoints[1]), CircleRadius(m_circlePoints[2])});
             Drive(0.0f, kHoldingBrake, 0.0f, 1.0f);
-            Enter(Phase::Done);
+            m_lateralSum = 0.0f;
+            m_lateralSteps = 0;
+            m_circle60Steering = false;
+            Enter(measureBodyForces ? Phase::Circle60 : Phase::Done);
             return;
         }
     }
@@ -231,6 +257,63 @@ void DemoDriver::UpdateCircle(VEKO_CarController& vehicle) {
     }
 }
 
+void DemoDriver::UpdateCircle60(VEKO_CarController& vehicle) {
+    const float error = kCircle60Speed - vehicle.speed; // km/h
+    const float throttle = math::clamp(0.3f + 0.15f * error, 0.0f, 1.0f);
+    // Up to speed in a straight line first, then into the circle, as a
+    // skid-pad test is driven.
+    if (!m_circle60Steering && std::abs(error) < 3.0f) {
+        m_circle60Steering = true;
+        m_phaseStart = m_time;
+    }
+    Drive(throttle, error < -3.0f ? 0.3f : 0.0f, m_circle60Steering ? kCircle60Steer : 0.0f, 0.0f);
+    const float inPhase = m_time - m_phaseStart;
+    if (m_circle60Steering && inPhase > kCircle60Settle && std::abs(error) < 3.0f) {
+        if (const platform::Rigidbody* body = vehicle.Rigid()) {
+            m_lateralSum += body->velocity().magnitude() * std::abs(body->angularVelocity().y);
+            ++m_lateralSteps;
+        }
+    }
+    if (m_lateralSteps * Time::fixedDeltaTime() >= kCircle60Measure) {
+        m_summary.lateralAcceleration60 = m_lateralSum / static_cast<float>(m_lateralSteps);
+        m_checkSpeed = 0.0f;
+        m_nextCheck = m_time + kLevelCheck;
+        Enter(Phase::TopSpeed);
+    } else if (inPhase > kCircleTimeLimit) {
+        Log::warning("DemoDriver: the 60 km/h circle never settled");
+        Enter(Phase::TopSpeed);
+    }
+}
+
+void DemoDriver::UpdateTopSpeed(VEKO_CarController& vehicle) {
+    // Pure pursuit of a point ahead on a big circle around the origin, anticlockwise seen from above.
+    const Object& body = vehicle.transform();
+    const Vec3 p = body.position();
+    const float angle = std::atan2(p.z, p.x) + kLookAhead / kOvalRadius;
+    const Vec3 target(kOvalRadius * std::cos(angle), p.y, kOvalRadius * std::sin(angle));
+    const Vec3 forward(body.forward().x, 0.0f, body.forward().z);
+    const float headingError = Vec3::signedAngle(forward, target - p, Vec3::up()); // degrees, + to the right
+    Drive(1.0f, 0.0f, math::clamp(headingError / kFullSteerError, -1.0f, 1.0f), 0.0f);
+
+    if (m_time >= m_nextCheck) {
+        const float inPhase = m_time - m_phaseStart;
+        const bool level = inPhase > 4.0f * kLevelCheck && vehicle.speed - m_checkSpeed < kLevelGain;
+        m_checkSpeed = vehicle.speed;
+        m_nextCheck = m_time + kLevelCheck;
+        if (level || inPhase > kTopSpeedTimeLimit) {
+            if (level) {
+                m_summary.dragTopSpeed = vehicle.speed;
+                m_summary.dragTopSpeedRPM = vehicle.engineRPM;
+            } else {
+                Log::warning("DemoDriver: the speed did not level off within " + Number(kTopSpeedTimeLimit, 0) + " s");
+            }
+            m_summary.maxEngineRPM = vehicle.maxEngineRPM;
+            Drive(0.0f, 1.0f, 0.0f, 0.0f);
+            Enter(Phase::Done);
+        }
+    }
+}
+
 PLATFORM_REGISTER_COMPONENT(DemoDriver, Component) {
     t.field("car", &DemoDriver::car);
     t.field("targetSpeed", &DemoDriver::targetSpeed);
@@ -238,4 +321,5 @@ PLATFORM_REGISTER_COMPONENT(DemoDriver, Component) {
     t.field("circleSpeed", &DemoDriver::circleSpeed);
     t.field("circleSettleTime", &DemoDriver::circleSettleTime);
     t.field("printTelemetry", &DemoDriver::printTelemetry);
+    t.field("measureBodyForces", &DemoDriver::measureBodyForces);
 }

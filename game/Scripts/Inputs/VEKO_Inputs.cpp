@@ -1,5 +1,7 @@
 #include "Inputs/VEKO_Inputs.h"
 
+#include <cmath>
+
 #include "platform/core/TypeRegistry.h"
 
 VEKO_Inputs::VEKO_Inputs(float throttle, float brake, float steer, float handbrake, float clutch, float nos,
@@ -20,4 +22,16 @@ PLATFORM_REGISTER_STRUCT(VEKO_Inputs) {
     t.field("clutchInput", &VEKO_Inputs::clutchInput);
     t.field("nosInput", &VEKO_Inputs::nosInput);
     t.field("mouseInput", &VEKO_Inputs::mouseInput);
+}
+
+bool VEKO_Inputs::Sanitize() {
+    bool changed = false;
+    for (float* v : {&throttleInput, &brakeInput, &steerInput, &handbrakeInput, &clutchInput, &nosInput, &mouseInput.x,
+                     &mouseInput.y}) {
+        if (!std::isfinite(*v)) {
+            *v = 0.0f;
+            changed = true;
+        }
+    }
+    return changed;
 }

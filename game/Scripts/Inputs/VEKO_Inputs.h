@@ -23,6 +23,8 @@ struct VEKO_Inputs {
 
     // Every float to 0, mouseInput to (0, 0).
     void Clear();
+    // Every value that is not a finite number to 0; true when one was.
+    bool Sanitize();
 };
 
 using VEKO_InputsPtr = std::shared_ptr<VEKO_Inputs>;

@@ -1,8 +1,12 @@
 #pragma once
-// Something the garage refreshes when the shown car's loadout changes.
+// The loadout record: takes the state of the customisation part that changed.
+
+namespace platform {
+class Component;
+}
 
 class IVEKO_LoadoutComponent {
 public:
     virtual ~IVEKO_LoadoutComponent() = default;
-    virtual void UpdateLoadout() = 0;
+    virtual void UpdateLoadout(const platform::Component* component) = 0;
 };

@@ -2,22 +2,57 @@
 
 #include "Base/VEKO_Singleton.h"
 #include "Data Assets/MobileController.h"
+#include "Data Assets/VEKO_RuntimeSettings.h"
 #include "Data Assets/VEKO_Settings.h"
 #include "Manager/VEKO_SceneManager.h"
+#include "Others/VEKO_SkidmarksManager.h"
 #include "Vehicle/VEKO_CarController.h"
 #include "Vehicle/VEKO_Damage.h"
+#include "Vehicle/VEKO_OtherAddons.h"
 
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/data/Resources.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/physics/WheelCollider.h"
 
 #include <cctype>
+#include <cmath>
+#include <string>
 #include <typeindex>
 
 using namespace platform;
 
 namespace {
+
+// The first physical field of a car template that no body could simulate
+// ("" when all are sound): a rejected mass, or a wheel size, mass or
+// suspension value that is not a finite number in its range.
+std::string PhysicalFieldProblem(const Object& tree) {
+    auto where = [&tree](const platform::Component& c) {
+        return c.object().name() == tree.name() ? tree.name() : tree.name() + "/" + c.object().name();
+    };
+    for (const platform::Rigidbody* body : tree.getComponentsInChildren<platform::Rigidbody>(true))
+        if (body->massRejected()) return "field 'mass' of the Rigidbody on " + where(*body) + " is out of range";
+    for (const platform::WheelCollider* w : tree.getComponentsInChildren<platform::WheelCollider>(true)) {
+        const struct {
+            const char* name;
+            float value;
+            bool positive; // above 0, else at least 0
+        } fields[] = {{"radius", w->radius, true},
+                      {"mass", w->mass, true},
+                      {"suspensionDistance", w->suspensionDistance, false},
+                      {"suspensionSpring.spring", w->suspensionSpring.spring, false},
+                      {"suspensionSpring.damper", w->suspensionSpring.damper, false},
+                      {"suspensionSpring.targetPosition", w->suspensionSpring.targetPosition, false}};
+        for (const auto& f : fields)
+            if (!std::isfinite(f.value) || (f.positive ? f.value <= 0.0f : f.value < 0.0f))
+                return std::string("field '") + f.name + "' of the WheelCollider on " + where(*w) + " is " +
+                       std::to_string(f.value);
+    }
+    return "";
+}
 
 VEKO_SceneManager* SceneManager() { return VEKO_Singleton<VEKO_SceneManager>::Instance(); }
 
@@ -61,6 +96,12 @@ VEKO_CarController* VEKO::SpawnVKO(const Object* vehiclePrefab, const Vec3& posi
     }
     if (!vehiclePrefab->getComponent<VEKO_CarController>()) {
         Log::error("SpawnVKO: " + vehiclePrefab->name() + " has no VEKO_CarController on its root");
+        return nullptr;
+    }
+
+    if (const std::string problem = PhysicalFieldProblem(*vehiclePrefab); !problem.empty()) {
+        const std::string file = platform::Resources::pathOf(vehiclePrefab->name()).value_or(vehiclePrefab->name());
+        Log::error("SpawnVKO: car template " + vehiclePrefab->name() + " (" + file + ") is rejected: " + problem);
         return nullptr;
     }
 
@@ -145,6 +186,14 @@ void VEKO::SetMobileController(MobileController mobileController) {
 }
 
 void VEKO::SetBehavior(int behaviorIndex) {
+    // An index outside the preset list would leave the cars without a
+    // preset: the current one stays.
+    const VEKO_Settings* settings = VEKO_RuntimeSettings::VEKOSettingsInstance();
+    if (!settings || behaviorIndex < 0 || behaviorIndex >= static_cast<int>(settings->behaviorTypes.size())) {
+        Log::warning("Behavior preset index " + std::to_string(behaviorIndex) +
+                     " is outside the preset list; the current preset stays.");
+        return;
+    }
     SceneManager()->SetBehavior(behaviorIndex);
     Log::info("Behavior has been changed to " + std::to_string(behaviorIndex));
 }
@@ -186,3 +235,32 @@ void VEKO::Transport(VEKO_CarController* vehicle, const Vec3& position, const Qu
 void VEKO::Transport(VEKO_CarController* vehicle, const Vec3& position, const Quat& rotation, bool resetVelocity) {
     SceneManager()->Transport(vehicle, position, rotation, resetVelocity);
 }
+
+// ---- recorder and skid marks -----------------------------------------------------
+
+namespace {
+VEKO_Recorder* RecorderOf(VEKO_CarController* vehicle) {
+    VEKO_OtherAddons* registry = vehicle ? vehicle->OtherAddonsManager() : nullptr;
+    return registry ? registry->Recorder() : nullptr;
+}
+} // namespace
+
+void VEKO::StartStopRecord(VEKO_CarController* vehicle) {
+    if (VEKO_Recorder* recorder = RecorderOf(vehicle)) recorder->Record();
+}
+
+void VEKO::StartStopReplay(VEKO_CarController* vehicle) {
+    if (VEKO_Recorder* recorder = RecorderOf(vehicle)) recorder->Play();
+}
+
+void VEKO::StartStopReplay(VEKO_CarController* vehicle, const VEKO_Recorder::RecordedClip& recordedClip) {
+    if (VEKO_Recorder* recorder = RecorderOf(vehicle)) recorder->Play(recordedClip);
+}
+
+void VEKO::StopRecordReplay(VEKO_CarController* vehicle) {
+    if (VEKO_Recorder* recorder = RecorderOf(vehicle)) recorder->Stop();
+}
+
+void VEKO::CleanSkidmarks() { VEKO_SkidmarksManager::Instance()->CleanSkidmarks(); }
+
+void VEKO::CleanSkidmarks(int index) { VEKO_SkidmarksManager::Instance()->CleanSkidmarks(index); }

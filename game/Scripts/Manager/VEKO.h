@@ -4,6 +4,7 @@
 // SpawnVKO is the one place that creates a car from a template.
 
 #include "Vehicle/VEKO_Gearbox.h"
+#include "Vehicle/VEKO_Recorder.h"
 
 #include "platform/math/Math.h"
 
@@ -46,6 +47,16 @@ public:
     // true: Automatic, false: Manual.
     static void SetAutomaticGear(VEKO_CarController* vehicle, bool state);
     static void SetAutomaticGear(VEKO_CarController* vehicle, VEKO_Gearbox::TransmissionType transmissionType);
+    // Recorder of the car's add-on registry: toggle recording, toggle replay
+    // of its clip or of the given one, stop either. Nothing without a recorder.
+    static void StartStopRecord(VEKO_CarController* vehicle);
+    static void StartStopReplay(VEKO_CarController* vehicle);
+    static void StartStopReplay(VEKO_CarController* vehicle, const VEKO_Recorder::RecordedClip& recordedClip);
+    static void StopRecordReplay(VEKO_CarController* vehicle);
+    // The scene's skid-mark manager (made when absent) cleans every strip, or
+    // those of one ground material.
+    static void CleanSkidmarks();
+    static void CleanSkidmarks(int index);
     static void Repair(VEKO_CarController* carController);
     // The player's car, when there is one.
     static void Repair();

@@ -1,5 +1,7 @@
 #include "Manager/VEKO_SceneManager.h"
 
+#include "Camera/VEKO_Camera.h"
+
 #include "Data Assets/VEKO_Settings.h"
 #include "Event/VEKO_Events.h"
 #include "Inputs/VEKO_RebindSaveLoad.h"
@@ -103,12 +105,13 @@ void VEKO_SceneManager::onDestroy() {
 
 void VEKO_SceneManager::RegisterPlayer(VEKO_CarController* playerVehicle) {
     activePlayerVehicle = playerVehicle;
-    // The player camera takes the car as its target once the camera exists.
+    if (VEKO_Camera* camera = activePlayerCamera.get()) camera->SetTarget(playerVehicle);
 }
 
 void VEKO_SceneManager::RegisterPlayer(VEKO_CarController* playerVehicle, bool isControllable) {
     activePlayerVehicle = playerVehicle;
     if (playerVehicle) playerVehicle->canControl = isControllable;
+    if (VEKO_Camera* camera = activePlayerCamera.get()) camera->SetTarget(playerVehicle);
 }
 
 void VEKO_SceneManager::RegisterPlayer(VEKO_CarController* playerVehicle, bool isControllable, bool engineState) {
@@ -116,11 +119,13 @@ void VEKO_SceneManager::RegisterPlayer(VEKO_CarController* playerVehicle, bool i
     if (!playerVehicle) return;
     playerVehicle->canControl = isControllable;
     playerVehicle->SetEngine(engineState);
+    if (VEKO_Camera* camera = activePlayerCamera.get()) camera->SetTarget(playerVehicle);
 }
 
 void VEKO_SceneManager::DeRegisterPlayer() {
     if (VEKO_CarController* player = activePlayerVehicle.get()) player->canControl = false;
     activePlayerVehicle = nullptr;
+    if (VEKO_Camera* camera = activePlayerCamera.get()) camera->RemoveTarget();
 }
 
 // ---- run-time choices -------------------------------------------------------
@@ -138,7 +143,7 @@ void VEKO_SceneManager::SetMobileController(MobileController mobileController) {
 }
 
 void VEKO_SceneManager::ChangeCamera() {
-    // Switches the player camera's mode once the camera exists; nothing without one.
+    if (VEKO_Camera* camera = activePlayerCamera.get()) camera->ChangeCamera();
 }
 
 // ---- events -----------------------------------------------------------------
@@ -155,8 +160,9 @@ void VEKO_SceneManager::OnVEKOSpawned(VEKO_CarController* car) {
 
 void VEKO_SceneManager::OnVEKOAISpawned(VEKO_CarController* car) { ListVehicle(car); }
 
-void VEKO_SceneManager::OnVEKOCameraSpawned(VEKO_Camera* /*camera*/) {
-    // Kept and aimed at the player car once the camera class exists.
+void VEKO_SceneManager::OnVEKOCameraSpawned(VEKO_Camera* camera) {
+    activePlayerCamera = camera;
+    if (camera && activePlayerVehicle.get()) camera->SetTarget(activePlayerVehicle.get());
 }
 
 void VEKO_SceneManager::OnVEKOUISpawned(VEKO_UIManager* /*ui*/) {

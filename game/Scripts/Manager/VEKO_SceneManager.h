@@ -4,9 +4,8 @@
 // the input-rebind load and save, the terrain texture-weight cache for
 // ground detection, and the once-per-scene multithreading probe.
 //
-// Runs before the cars (priority -50). The camera and HUD classes do not
-// exist yet: their slots are plain component handles and the camera calls
-// (SetTarget, RemoveTarget, ChangeCamera) are left out until they do.
+// Runs before the cars (priority -50). The HUD class does not exist yet: its
+// slot is a plain component handle.
 
 #include "Base/VEKO_Singleton.h"
 
@@ -68,7 +67,7 @@ public:
                    bool resetVelocity);
 
     platform::Ref<VEKO_CarController> activePlayerVehicle;
-    platform::Ref<platform::Component> activePlayerCamera; // the player camera, once it exists
+    platform::Ref<VEKO_Camera> activePlayerCamera;         // the player camera, once it exists
     platform::Ref<platform::Component> activePlayerCanvas; // the HUD, once it exists
     platform::Ref<platform::Object> activeMainCamera;      // the object tagged "MainCamera"
     platform::Ref<VEKO_CarController> lastActivePlayerVehicle;

@@ -14,6 +14,7 @@
 #include "Vehicle/VEKO_Stability.h"
 #include "Vehicle/VEKO_WheelCollider.h"
 
+#include "platform/core/Log.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/math/Scalar.h"
 #include "platform/physics/WheelCollider.h"
@@ -121,6 +122,9 @@ void VEKO_Input::onFrame() {
     // Without a record the values stay as they were; shaping them again
     // would compound the steering curve frame after frame.
     if (!inputs) return;
+    // A broken producer must not reach the pedals: once per frame, every
+    // non-finite value becomes 0 before any shaping.
+    if (inputs->Sanitize()) platform::Log::warning("Driver input of " + object().name() + " held a value that is not a number; it counts as 0.");
     const VEKO_Inputs& record = *inputs;
     throttleInput = ApplyDeadzone(record.throttleInput, throttleDeadzone);
     brakeInput = ApplyDeadzone(record.brakeInput, brakeDeadzone);

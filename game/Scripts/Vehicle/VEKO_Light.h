@@ -10,4 +10,7 @@ class VEKO_Light : public VEKO_Component {
 public:
     // Reset on enabling or disabling.
     void Reload() {}
+    // The car whose light flags this lamp follows; a trailer's lamps take
+    // the towing car (none: looked up among the parents again).
+    void SetCarController(VEKO_CarController* car);
 };

@@ -1,12 +1,20 @@
 #pragma once
-// Records and replays a car's inputs and motion. Only the records and the
-// reset so far; recording and replay come with the module's feature.
+// Records and replays a car's inputs and motion. While recording, every
+// physics step appends what the car's modules applied, its pose and its
+// velocities; saving turns the samples into a named clip kept in the records
+// asset. Replay feeds a clip's inputs back through the input and gearbox
+// overrides and its velocities into the body, one sample per physics step.
+//
+// A recording stops (and is saved) after maxRecordSeconds, and the records
+// asset keeps at most maxKeptClips clips, dropping the oldest.
 
 #include "Base/VEKO_Component.h"
 #include "Vehicle/VEKO_Gearbox.h"
 
 #include "platform/math/Math.h"
+#include "platform/time/Routine.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,12 +56,35 @@ public:
         std::vector<VehicleVelocity> rigids;
     };
 
-    // Reset on enabling or disabling.
-    void Reload() { mode = RecorderMode::Neutral; }
-    // Toggle recording and replay; empty until the recorder's feature lands,
-    // so the mode stays as it is.
-    void Record() {}
-    void Play() {}
+    // Reset on enabling or disabling: back to neutral; a running replay
+    // gives the car back at once (its routines end at their next step).
+    void Reload();
+    // Toggles recording; stopping saves the clip.
+    void Record();
+    // Toggles replay of `recorded`; nothing without a clip.
+    void Play();
+    // Replays the given clip (kept as `recorded`).
+    void Play(const RecordedClip& clip);
+    void Stop();
+    // Hands the car's input module and gearbox to the replay (true) or back.
+    void OverrideVehicle(bool overrideState);
+    // Stores the samples as a new clip named "<clip count>_<car name>".
+    void SaveRecord();
 
+    std::optional<RecordedClip> recorded;     // the current clip
+    std::vector<VehicleInput> Inputs;         // samples of the running recording
+    std::vector<VehicleTransform> Transforms;
+    std::vector<VehicleVelocity> Rigidbodies;
+    float maxRecordSeconds = 300.0f;          // s of samples in one recording
+    int maxKeptClips = 20;                    // clips kept in the records asset
     RecorderMode mode = RecorderMode::Neutral;
+
+protected:
+    void OnStart() override;
+    void onPhysicsStep() override;
+
+private:
+    platform::Routine ReplayInputs(RecordedClip clip);
+    platform::Routine ReplayVelocities(RecordedClip clip);
+    void EndReplay();
 };

@@ -1,8 +1,10 @@
 #include "Vehicle/VEKO_WheelCollider.h"
 
+#include "Base/VEKO_GetBounds.h"
 #include "Data Assets/VEKO_GroundMaterials.h"
 #include "Data Assets/VEKO_Settings.h"
 #include "Manager/VEKO_SceneManager.h"
+#include "Others/VEKO_SkidmarksManager.h"
 #include "Vehicle/VEKO_Axle.h"
 #include "Vehicle/VEKO_CarController.h"
 #include "Vehicle/VEKO_Damage.h"
@@ -10,6 +12,8 @@
 
 #include "platform/core/Layers.h"
 #include "platform/core/Log.h"
+#include "platform/core/Runtime.h"
+#include "platform/data/Resources.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/physics/PhysicsMaterial.h"
 #include "platform/physics/Rigidbody.h"
@@ -37,8 +41,8 @@ constexpr float kMaxTyreTemp = 125.0f;        // °C
 // Fixed-wheel set-up: spin mass share of the body and the sub-stepping.
 constexpr float kBodyMassPerWheelMass = 25.0f;
 constexpr float kSubstepSpeed = 5.0f;         // m/s
-constexpr int kSubstepsBelow = 9;
-constexpr int kSubstepsAbove = 6;
+constexpr int kSubstepsBelow = 4;
+constexpr int kSubstepsAbove = 3;
 
 // Sideways jolt of a deflating tyre, m/s² per unit of the random side.
 constexpr float kDeflateJolt = 25.0f;
@@ -84,16 +88,23 @@ float VEKO_WheelCollider::SidewaysSlip() {
 
 // ---- requests -----------------------------------------------------------------
 
+bool VEKO_WheelCollider::AcceptTorque(float torque, const char* kind) {
+    if (!PhysicsWheelEnabled()) return false;
+    if (std::isfinite(torque)) return true;
+    platform::Log::warning(std::string("Wheel ") + object().name() + " rejected a " + kind + " torque that is not a number.");
+    return false;
+}
+
 void VEKO_WheelCollider::AddMotorTorque(float torque) {
-    if (PhysicsWheelEnabled()) motorTorque += torque;
+    if (AcceptTorque(torque, "motor")) motorTorque += torque;
 }
 
 void VEKO_WheelCollider::AddBrakeTorque(float torque) {
-    if (PhysicsWheelEnabled()) brakeTorque += torque;
+    if (AcceptTorque(torque, "brake")) brakeTorque += torque;
 }
 
 void VEKO_WheelCollider::AddHandbrakeTorque(float torque) {
-    if (!PhysicsWheelEnabled()) return;
+    if (!AcceptTorque(torque, "handbrake")) return;
     brakeTorque += torque;
     handbrakeInput += math::clamp01(torque / kFullHandbrakeTorque);
 }
@@ -156,12 +167,13 @@ void VEKO_WheelCollider::OnCreate() {
     }
     cachedGroundMaterials = VEKO_GroundMaterials::Instance();
     if (cachedGroundMaterials.missing()) cachedGroundMaterials = VEKOGroundMaterials();
-    // The skid-mark manager belongs to the effects feature, which this build
-    // does not have: cachedSkidmarksManager stays empty and no marks are drawn.
+    // Marks go to the scene's skid-mark manager when the scene has one.
+    cachedSkidmarksManager = platform::Runtime::current().findFirstOfType<VEKO_SkidmarksManager>();
 }
 
 void VEKO_WheelCollider::OnStart() {
     VEKO_Component::OnStart();
+    CreatePivot();
     VEKO_Settings* settings = VEKO_Settings::Instance();
     if (!settings) settings = VEKOSettings();
     platform::WheelCollider* wheel = WheelCollider();
@@ -169,6 +181,20 @@ void VEKO_WheelCollider::OnStart() {
     if (VEKO_CarController* car = CarController())
         if (platform::Rigidbody* body = car->Rigid()) wheel->mass = body->mass() / kBodyMassPerWheelMass;
     wheel->configureVehicleSubsteps(kSubstepSpeed, kSubstepsBelow, kSubstepsAbove);
+}
+
+void VEKO_WheelCollider::CreatePivot() {
+    platform::Object* model = wheelModel.get();
+    if (!model) return;
+    // The model turns about the centre of what it shows; a model with
+    // nothing to measure turns about its own origin.
+    platform::Bounds box;
+    const Vec3 centre = VEKO_GetBounds::GetBounds(*model, box) ? box.center : model->position();
+    platform::Object* pivot = platform::Runtime::current().createObject("Pivot_" + model->name());
+    pivot->setPositionAndRotation(centre, transform().rotation());
+    pivot->setParent(model->parent(), true);
+    model->setParent(pivot, true);
+    wheelModel = pivot;
 }
 
 void VEKO_WheelCollider::Reload() {
@@ -316,10 +342,17 @@ void VEKO_WheelCollider::UpdateTerrainGroundIndex(const platform::PhysicsMateria
           z < static_cast<float>(record->alphamapHeight)))
         return; // off the map: the surface of the last step stays
 
+    // The layer with the largest weight; a bare cell has none.
     int layer = -1;
+    float heaviest = 0.0f;
     const int layers = static_cast<int>(record->mNumTextures);
-    for (int j = 0; j < layers; ++j)
-        if (record->SplatWeight(static_cast<int>(z), static_cast<int>(x), j) > 0.0f) layer = j; // the last one wins
+    for (int j = 0; j < layers; ++j) {
+        const float weight = record->SplatWeight(static_cast<int>(z), static_cast<int>(x), j);
+        if (weight > heaviest) {
+            heaviest = weight;
+            layer = j;
+        }
+    }
     // Only a layer found now is mapped; a bare cell keeps the last surface.
     if (layer < 0) return;
     groundIndex = layer < static_cast<int>(entry->splatmapIndexes.size())
@@ -365,9 +398,24 @@ void VEKO_WheelCollider::UpdateSkidmarks() {
     if (!drawSkid || !materials || groundIndex < 0 || groundIndex >= static_cast<int>(materials->frictions.size()))
         return;
     const GroundMaterialFrictions& surface = materials->frictions[static_cast<size_t>(groundIndex)];
-    // Not sliding: the next mark starts a new strip. Sliding marks are laid
-    // by the scene's skid-mark manager; without one the strip index stays.
-    if (TotalSlip() <= surface.slip) lastSkidmark = -1;
+    const float slip = TotalSlip();
+    // Not sliding: the next mark starts a new strip.
+    if (slip <= surface.slip) {
+        lastSkidmark = -1;
+        return;
+    }
+    VEKO_CarController* car = CarController();
+    const platform::Rigidbody* body = car ? car->Rigid() : nullptr;
+    const Vec3 velocity = body ? body->velocity() : Vec3::zero();
+    const Vec3 point = wheelHit.point + velocity * platform::Time::deltaTime();
+    if (velocity.magnitude() > 0.1f && isGrounded && wheelHit.normal != Vec3::zero() && wheelHit.point != Vec3::zero() &&
+        point != Vec3::zero() && point.magnitude() >= 0.1f) {
+        // Without a manager the strip index stays as it is.
+        if (VEKO_SkidmarksManager* manager = cachedSkidmarksManager.get())
+            lastSkidmark = manager->AddSkidMark(point, wheelHit.normal, slip - surface.slip, width, lastSkidmark, groundIndex);
+        return;
+    }
+    lastSkidmark = -1;
 }
 
 void VEKO_WheelCollider::UpdateTyreTemperature(float dt) {
@@ -438,6 +486,48 @@ void VEKO_WheelCollider::Inflate() {
     deflated = false;
     if (defRadius != -1.0f) WheelCollider()->radius = defRadius;
     if (VEKO_CarController* car = CarController()) car->OnWheelInflated();
+}
+
+namespace {
+void SetLayerRecursively(platform::Object& object, int layer) {
+    object.setLayer(layer);
+    for (size_t i = 0; i < object.childCount(); ++i) SetLayerRecursively(*object.child(i), layer);
+}
+} // namespace
+
+void VEKO_WheelCollider::DetachWheel() {
+    platform::Object* model = wheelModel.get();
+    if (!PhysicsWheelEnabled() || !model || !model->activeSelf()) return;
+    model->setActive(false);
+    platform::Object* loose = platform::instantiate(*model, model->position(), model->rotation());
+    if (!loose) return;
+    loose->setActive(true);
+    loose->addComponent<platform::Rigidbody>();
+    platform::Object* shape = platform::Runtime::current().createObject("MeshCollider");
+    shape->setParent(loose, false);
+    shape->setPosition(VEKO_GetBounds::GetBoundsCenter(*loose));
+    if (const platform::MeshCollider* biggest = VEKO_GetBounds::GetBiggestMesh(*loose)) {
+        auto* mesh = shape->addComponent<platform::MeshCollider>();
+        mesh->convex = true;
+        mesh->vertices = biggest->vertices;
+        mesh->triangles = biggest->triangles;
+        mesh->markMeshChanged();
+    } else {
+        // A model without a mesh still needs a shape to land on.
+        shape->addComponent<platform::SphereCollider>()->radius = WheelCollider()->radius;
+    }
+    VEKO_Settings* settings = VEKOSettings();
+    const int layer = settings ? platform::Layers::nameToLayer(settings->VEKODetachablePartLayer) : -1;
+    if (layer >= 0) SetLayerRecursively(*loose, layer);
+    WheelCollider()->setEnabled(false);
+}
+
+void VEKO_WheelCollider::OnRepair() {
+    platform::WheelCollider* wheel = WheelCollider();
+    if (!wheel || wheel->enabled()) return;
+    wheel->setEnabled(true);
+    if (platform::Object* model = wheelModel.get()) model->setActive(true);
+    Inflate();
 }
 
 // ---- data ---------------------------------------------------------------------------------

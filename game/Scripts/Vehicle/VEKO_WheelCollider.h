@@ -24,6 +24,7 @@
 
 class VEKO_Axle;
 class VEKO_GroundMaterials;
+class VEKO_SkidmarksManager;
 
 class VEKO_WheelCollider : public VEKO_Component {
     PLATFORM_COMPONENT(VEKO_WheelCollider)
@@ -46,6 +47,7 @@ public:
     float wheelSlipAmountSideways() { return SidewaysSlip(); }
 
     // ---- per-step requests; nothing while the physics wheel is disabled ------
+    // A torque that is not a finite number is dropped with a log line.
     void AddMotorTorque(float torque);           // N·m
     void AddBrakeTorque(float torque);           // N·m
     void AddHandbrakeTorque(float torque);       // N·m; 1000 N·m or more counts as a full handbrake
@@ -71,6 +73,11 @@ public:
     void Deflate();
     // Back to the radius before the first deflation.
     void Inflate();
+    // The wheel comes off: the model is hidden, a loose copy with a body and
+    // a convex collider falls away, and the physics wheel stops.
+    void DetachWheel();
+    // A detached wheel is put back (and inflated).
+    void OnRepair();
 
     // Reset on enabling or disabling.
     void Reload();
@@ -120,7 +127,7 @@ public:
     float wheelbase = 2.55f;                    // m, Ackermann steering
     float trackWidth = 1.5f;                    // m, Ackermann steering
     platform::Ref<VEKO_GroundMaterials> cachedGroundMaterials;  // filled at creation
-    platform::Ref<platform::Component> cachedSkidmarksManager;  // scene's skid-mark manager, when one exists
+    platform::Ref<VEKO_SkidmarksManager> cachedSkidmarksManager; // scene's skid-mark manager, when one exists
 
 protected:
     void OnCreate() override;
@@ -129,6 +136,11 @@ protected:
     void onFrame() override;
 
 private:
+    // Puts the model under a new "Pivot_<model>" at its centre, which the
+    // alignment then moves.
+    void CreatePivot();
+    // False (and a log line for a non-finite value) when the request must be dropped.
+    bool AcceptTorque(float torque, const char* kind);
     void UpdateWheelSpeed();
     void ApplyMotorTorque(platform::WheelCollider& wheel);
     void ApplyBrakeTorque(platform::WheelCollider& wheel);

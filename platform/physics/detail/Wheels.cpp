@@ -16,6 +16,9 @@ namespace {
 
 constexpr float kSlipSpeedFloor = 1.0f; // m/s: slip denominators never go below this
 constexpr float kStickSpeed = 1.5f;     // m/s: below this the tyre may hold up to its peak grip
+constexpr float kBumpStopCorrection = 0.2f; // share of a bottomed wheel's overlap pushed out per step
+
+float finiteOr0(float v) { return std::isfinite(v) ? v : 0.0f; }
 
 // Nearest hit along the suspension, skipping the car itself, triggers and layer 2.
 struct WheelRay : ExactRayCallback {
@@ -163,10 +166,10 @@ float solveTyre(float slip, float perNewton, float floor, const Grip& grip) {
     if (eHi <= 0.0f) return stop; // grip enough to stop the slip within the sub-step
     float lo = 0.0f, eLo = excess(0.0f);
     if (eLo >= 0.0f) return 0.0f;
-    const float tolerance = 1e-4f * -eLo + 1e-6f; // N
+    const float tolerance = 2e-3f * -eLo + 1e-6f; // N, 0.2 % of the grip
     int side = 0;
     float f = 0.0f;
-    for (int i = 0; i < 16; ++i) {
+    for (int i = 0; i < 12; ++i) {
         f = (lo * eHi - hi * eLo) / (eHi - eLo);
         const float e = excess(f);
         if (std::fabs(e) <= tolerance) break;
@@ -229,9 +232,14 @@ void WorldImpl::solveWheels(BodyEntry& b, float dt) {
     std::vector<Work> work(b.wheels.size());
     int substeps = 1;
     for (size_t i = 0; i < b.wheels.size(); ++i) {
+        work[i].wheel = b.wheels[i];
+        work[i].mount = toBt(b.wheels[i]->object().transformPoint(b.wheels[i]->center));
+    }
+    // The weight each spring carries at its rest point, from this pose.
+    distributeMass(work, body.getWorldTransform(), b.rb->mass());
+    for (size_t i = 0; i < b.wheels.size(); ++i) {
         WheelCollider& wheel = *b.wheels[i];
         Work& k = work[i];
-        k.wheel = &wheel;
         k.impulse.setZero();
         k.groundVelocity.setZero();
         k.point.setZero();
@@ -242,8 +250,7 @@ void WorldImpl::solveWheels(BodyEntry& b, float dt) {
         k.radius = std::max(1e-3f, wheel.radius);
         k.inertia = std::max(1e-4f, 0.5f * std::max(wheel.mass, 1e-3f) * k.radius * k.radius);
         k.up = toBt(q * Vec3::up());
-        const btVector3 mount = toBt(o.transformPoint(wheel.center));
-        k.mount = mount;
+        const btVector3 mount = k.mount;
         const btVector3 to = mount - k.up * (travelMax + k.radius);
 
         WheelRay ray(*this, b, o.layer(), mount, to);
@@ -287,17 +294,32 @@ void WorldImpl::solveWheels(BodyEntry& b, float dt) {
         k.mLat = effectiveMass(invMass, invI, k.rel, k.side);
         const float mUp = effectiveMass(invMass, invI, k.rel, k.up);
 
-        // Spring-damper along the suspension; the damping never reverses the motion within a step.
+        // Spring-damper about the loaded rest point: at targetPosition of the
+        // travel the spring carries the wheel's share of the weight. Solved
+        // implicitly against the sprung mass over the step, so any spring
+        // rate and mass stay stable.
         const btVector3 pointVel = v + w.cross(k.rel) - k.groundVelocity;
         const float compressionSpeed = -static_cast<float>(pointVel.dot(k.up));
-        const float damper = std::min(std::max(0.0f, wheel.suspensionSpring.damper), mUp / dt);
-        const float target = math::clamp01(wheel.suspensionSpring.targetPosition) * travelMax;
-        float force = std::max(0.0f, wheel.suspensionSpring.spring) * (s.compression - target) + damper * compressionSpeed;
+        const float sprung = s.sprungMass > 0.0f ? std::min(s.sprungMass, mUp) : mUp;
+        const float spring = std::max(0.0f, finiteOr0(wheel.suspensionSpring.spring));
+        const float damper = std::max(0.0f, finiteOr0(wheel.suspensionSpring.damper));
+        const float target = math::clamp01(finiteOr0(wheel.suspensionSpring.targetPosition)) * travelMax;
+        // Backward Euler: F = rest + spring·(x + dt·u') + damper·u' with
+        // u' = u + dt·(g - F/sprung), the compression speed at the step's end.
+        const float gAlong = std::max(0.0f, static_cast<float>(-gravity.dot(k.up)));
+        const float stiff = spring * dt + damper;
+        float force = s.sprungMass * gAlong + spring * (s.compression - target) + stiff * (compressionSpeed + dt * gAlong);
+        if (sprung > 0.0f) force /= 1.0f + stiff * dt / sprung;
         force = std::max(0.0f, force);
-        k.load = force;
+        // Bump stop: a bottomed wheel stops the body's motion into the road
+        // and pushes part of the overlap out; its force is tyre load too.
+        if (travel < 0.0f) {
+            const float closing = std::max(0.0f, compressionSpeed - force * dt / std::max(sprung, 1e-6f));
+            k.stopImpulse = mUp * closing + mUp * (-travel) * kBumpStopCorrection / dt;
+        }
+        k.load = force + k.stopImpulse / dt;
         k.suspensionImpulse = force * dt;
-        if (travel < 0.0f && compressionSpeed > 0.0f) k.stopImpulse = mUp * compressionSpeed; // bottomed out
-        s.hit.force = force;
+        s.hit.force = k.load;
     }
     if (!b.dynamic()) return;
 
@@ -321,8 +343,9 @@ void WorldImpl::solveWheels(BodyEntry& b, float dt) {
             WheelCollider::State& s = wheel.state();
             const float I = k.inertia, r = k.radius;
             // Drive, then brake and spin damping as friction toward zero spin.
-            float om = s.spin + wheel.motorTorque * h / I;
-            const float brake = std::max(0.0f, wheel.brakeTorque) + std::max(0.0f, wheel.wheelDampingRate) * std::fabs(om);
+            float om = s.spin + finiteOr0(wheel.motorTorque) * h / I;
+            const float brake = std::max(0.0f, finiteOr0(wheel.brakeTorque)) +
+                                std::max(0.0f, finiteOr0(wheel.wheelDampingRate)) * std::fabs(om);
             const float brakeStep = brake * h / I;
             bool locked = false;
             float slack = 0.0f; // brake torque left over once the wheel is held
@@ -430,7 +453,6 @@ void WorldImpl::solveWheels(BodyEntry& b, float dt) {
             k.ground->activate(true);
         }
     }
-    distributeMass(work, body.getWorldTransform(), b.rb->mass());
 }
 
 } // namespace platform::physics_detail

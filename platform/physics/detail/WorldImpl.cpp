@@ -261,6 +261,9 @@ void WorldImpl::removeBody(Rigidbody& rb) {
     auto it = bodies.find(&rb);
     if (it == bodies.end()) return;
     BodyEntry* b = it->second.get();
+    // A body leaving the simulation leaves its object on its physics pose, not a blend.
+    if (b->shownVersion != ~0ull && rb.object().poseVersion() == b->shownVersion)
+        rb.object().setPositionAndRotation(b->stepToPosition, b->stepToRotation);
     for (JointEntry* j : jointList)
         if (j->a == b || j->b == b) {
             dropConstraint(*j);
@@ -831,10 +834,20 @@ void WorldImpl::writeBack() {
             const float maxW = b->rb->maxAngularVelocity();
             const btVector3 w = body.getAngularVelocity();
             if (w.length2() > maxW * maxW) body.setAngularVelocity(w.normalized() * maxW);
-            if (!body.isActive() && !parentWritten) continue;
+            if (!body.isActive() && !parentWritten) {
+                // At rest: nothing to blend between.
+                b->stepFromPosition = b->stepToPosition;
+                b->stepFromRotation = b->stepToRotation;
+                continue;
+            }
             const btTransform& t = body.getWorldTransform();
             const Quat q = fromBt(t.getRotation()).normalized();
+            b->stepFromPosition = o.position();
+            b->stepFromRotation = o.rotation();
             o.setPositionAndRotation(fromBt(t.getOrigin()) - q * b->com, q);
+            b->stepToPosition = o.position();
+            b->stepToRotation = o.rotation();
+            b->hasStepPoses = true;
             b->written = true;
         } else if (b->hasKinematicTarget) {
             o.setPositionAndRotation(b->targetPosition, b->targetRotation);
@@ -855,6 +868,57 @@ void WorldImpl::writeBack() {
             e->object->setWorldTransform(toBt(o.transformPoint(e->desc.center), o.rotation()));
             e->poseVersion = o.poseVersion();
         }
+    }
+}
+
+void WorldImpl::restoreInterpolated() {
+    for (BodyEntry* b : bodyList) {
+        if (b->shownVersion == ~0ull) continue;
+        Object& o = b->rb->object();
+        const bool untouched = o.poseVersion() == b->shownVersion;
+        b->shownVersion = ~0ull;
+        if (!untouched) {
+            b->hasStepPoses = false; // moved by game code: a teleport, pushed as usual
+            continue;
+        }
+        o.setPositionAndRotation(b->stepToPosition, b->stepToRotation);
+        b->poseVersion = o.poseVersion();
+        for (ColliderEntry* e : b->solids) e->poseVersion = e->collider->object().poseVersion();
+        for (WheelCollider* w : b->wheels)
+            if (ColliderEntry* e = w->entry()) e->poseVersion = w->object().poseVersion();
+    }
+}
+
+void WorldImpl::showInterpolated(float alpha, float fixedDt) {
+    alpha = std::clamp(alpha, 0.0f, 1.0f);
+    for (BodyEntry* b : bodyList) {
+        const RigidbodyInterpolation mode = b->rb->interpolation();
+        if (mode == RigidbodyInterpolation::None || !b->inWorld || !b->dynamic() || !b->hasStepPoses) continue;
+        Object& o = b->rb->object();
+        // The object must still hold what physics (or this blend) put there.
+        const uint64_t expected = b->shownVersion != ~0ull ? b->shownVersion : b->poseVersion;
+        if (o.poseVersion() != expected) {
+            b->shownVersion = ~0ull;
+            b->hasStepPoses = false;
+            continue;
+        }
+        Vec3 p;
+        Quat q;
+        if (mode == RigidbodyInterpolation::Interpolate) {
+            p = Vec3::lerp(b->stepFromPosition, b->stepToPosition, alpha);
+            q = Quat::slerp(b->stepFromRotation, b->stepToRotation, alpha);
+        } else {
+            const float ahead = alpha * fixedDt; // s past the last step
+            const Vec3 w = fromBt(b->body->getAngularVelocity());
+            const float angle = w.magnitude() * ahead * math::RAD2DEG;
+            const Quat turn = angle > 0.0f ? Quat::angleAxis(angle, w.normalized()) : Quat::identity();
+            q = turn * b->stepToRotation;
+            // The centre of mass travels with the body's velocity; the origin turns about it.
+            const Vec3 com = b->stepToPosition + b->stepToRotation * b->com;
+            p = com + fromBt(b->body->getLinearVelocity()) * ahead - q * b->com;
+        }
+        o.setPositionAndRotation(p, q);
+        b->shownVersion = o.poseVersion();
     }
 }
 

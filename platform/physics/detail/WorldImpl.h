@@ -102,6 +102,12 @@ struct BodyEntry : ObjectTag {
     Vec3 preVelocity;                     // before the step, for contact reports
     Vec3 preAngular;
     Vec3 preCom;
+    // Interpolation: the body's poses before and after the last step, and
+    // the object's pose version while it shows a pose between them.
+    Vec3 stepFromPosition, stepToPosition;
+    Quat stepFromRotation, stepToRotation;
+    bool hasStepPoses = false;
+    uint64_t shownVersion = ~0ull; // ~0: the object holds the physics pose
     bool dynamic() const { return !rb->isKinematic(); }
 };
 
@@ -200,6 +206,12 @@ struct WorldImpl {
     void refresh();                 // structure, shapes, bodies, joints
     void pushPoses();               // object poses game code changed
     void writeBack();
+    // Puts interpolated objects back on their physics pose (before a step or
+    // a pose push); an object game code moved meanwhile keeps its new pose.
+    void restoreInterpolated();
+    // Shows interpolated and extrapolated bodies at fraction alpha (0..1) of
+    // the fixed step past the last one.
+    void showInterpolated(float alpha, float fixedDt);
     void step(float dt);
 
     // ---- helpers --------------------------------------------------------

@@ -1,0 +1,160 @@
+#pragma once
+// The room service: one process hosting the lobbies and rooms of every
+// application version (players of different versions never see each other).
+//
+// Trust. No client is believed: the server stamps every relayed message
+// with its true sender; only a view's owner may stream it, destroy it, or
+// send the calls its room reserves to owners; buffered calls of a view are
+// removed only by its owner unless the room lets anyone remove that method;
+// sizes, counts, string lengths, ranges and types are checked by the
+// decoders. A message that fails any check is dropped with one log line and
+// counted; it is never applied and never relayed.
+//
+// Rooms. Actor numbers start at 1 and grow; a number is never reused in a
+// room. Each room keeps one ordered cache of live creations and buffered
+// calls; a joining player receives, right after the join, the creations and
+// then the calls, each in send order; destroying a view drops its creation and its calls; a leaving
+// player's views are destroyed for everyone and every cache entry it sent
+// or that belongs to its views is purged. An empty room is destroyed.
+//
+// Times are seconds since the server started.
+
+#include "platform/net/Protocol.h"
+
+#include <chrono>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+struct _ENetHost;
+struct _ENetPeer;
+
+namespace roomserver {
+
+namespace proto = platform::proto;
+
+struct ServerConfig {
+    std::string bindAddress = "0.0.0.0";
+    uint16_t port = 47800;     // 0: any free port
+    int maxClients = 2000;     // welcomed players at once; more are refused with "MaxCcuReached"
+    double statsInterval = 2.0; // s between lobby statistics pushes
+    size_t maxCachedPerRoom = 4096; // creations and buffered calls a room keeps
+};
+
+struct ServerStats {
+    uint64_t received = 0; // messages decoded and applied
+    uint64_t relayed = 0;  // messages sent on to players (one per addressee)
+    uint64_t dropped = 0;  // messages refused
+};
+
+class RoomServer {
+public:
+    explicit RoomServer(ServerConfig config);
+    ~RoomServer();
+    RoomServer(const RoomServer&) = delete;
+    RoomServer& operator=(const RoomServer&) = delete;
+
+    // Binds the socket; false (logged) when it cannot.
+    bool start();
+    uint16_t port() const { return m_port; }
+    // Waits up to timeoutMs for traffic, then handles everything that arrived.
+    void serviceOnce(uint32_t timeoutMs);
+    const ServerStats& stats() const { return m_stats; }
+    double now() const;
+
+private:
+    struct Room;
+    struct Session {
+        _ENetPeer* peer = nullptr;
+        uint32_t id = 0;
+        bool welcomed = false;
+        double connectedAt = 0.0; // s
+        std::string appVersion;
+        std::string nickname;
+        bool inLobby = false;
+        Room* room = nullptr;
+        int actor = 0;
+    };
+    struct CacheEntry {
+        int viewId = 0;
+        int sender = 0;
+        bool creation = false;
+        std::string method;
+        std::vector<uint8_t> packet; // as sent to players
+    };
+    struct Room {
+        std::string appVersion;
+        std::string name;
+        proto::RoomOptions options;
+        std::set<std::string> ownerOnly;
+        std::set<std::string> removableByAnyone;
+        int nextActor = 1;
+        std::map<int, Session*> players;
+        std::list<CacheEntry> cache;
+        std::unordered_map<int, int> viewOwner; // created views -> owner actor
+    };
+    using RoomKey = std::pair<std::string, std::string>; // application version, name
+
+    void onConnect(_ENetPeer* peer);
+    void onDisconnect(_ENetPeer* peer);
+    void onReceive(Session& session, uint8_t channel, const uint8_t* data, size_t size);
+    void drop(const Session& session, proto::MsgType type, const std::string& reason);
+    void dropRaw(const Session& session, const std::string& reason);
+
+    void handleHello(Session& s, const proto::Hello& hello);
+    void handleJoinLobby(Session& s);
+    void handleLeaveLobby(Session& s);
+    void handleRoomRequest(Session& s, proto::MsgType type, proto::RoomRequest& request);
+    void handleLeaveRoom(Session& s);
+    void handleNickname(Session& s, const proto::PlayerEntry& entry);
+    void handleInstantiate(Session& s, proto::Instantiate& message);
+    void handleDestroy(Session& s, proto::Destroy& message);
+    void handleRpc(Session& s, proto::Rpc& message);
+    void handleRemoveRpcs(Session& s, const proto::RemoveRpcs& message);
+    void handleStream(Session& s, proto::Stream& message);
+    void handleVoice(Session& s, proto::Voice& message);
+
+    Room* createRoom(const Session& s, const proto::RoomRequest& request);
+    bool canJoin(const Room& room, std::string& why, proto::RoomError& code) const;
+    void enterRoom(Session& s, Room& room, bool created);
+    void leaveRoom(Session& s);
+    void destroyView(Room& room, int viewId, int sender);
+    void fail(Session& s, proto::MsgType operation, proto::RoomError code, const std::string& message);
+
+    void addToLobby(Session& s);
+    void removeFromLobby(Session& s);
+    void announceRoom(const Room& room, bool removed);
+    proto::RoomEntry entryOf(const Room& room, bool removed) const;
+    proto::LobbyStats statsFor(const std::string& appVersion) const;
+    void pushLobbyStats();
+    void dropSilentConnections();
+
+    template <class M>
+    void sendTo(Session& s, proto::MsgType type, const M& message, uint8_t channel = proto::kReliable,
+                bool reliable = true);
+    void sendBytes(Session& s, const std::vector<uint8_t>& bytes, uint8_t channel, bool reliable);
+    // One packet to every player of the room but `except` (0: nobody excepted).
+    void broadcast(Room& room, const std::vector<uint8_t>& bytes, uint8_t channel, bool reliable, int except = 0);
+    bool cacheHasRoom(const Session& s, const Room& room, proto::MsgType type);
+
+    ServerConfig m_config;
+    _ENetHost* m_host = nullptr;
+    uint16_t m_port = 0;
+    std::chrono::steady_clock::time_point m_start;
+    double m_nextStats = 0.0;
+    uint32_t m_nextSessionId = 1;
+    int m_welcomedCount = 0;
+    std::unordered_map<uint32_t, std::unique_ptr<Session>> m_sessions;
+    std::map<RoomKey, std::unique_ptr<Room>> m_rooms;
+    std::map<std::string, std::set<Session*>> m_lobbies; // application version -> players in its lobby
+    std::map<std::string, int> m_playersByVersion;
+    std::map<std::string, int> m_roomsByVersion;
+    ServerStats m_stats;
+};
+
+} // namespace roomserver

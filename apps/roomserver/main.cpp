@@ -1,0 +1,76 @@
+// roomserver: hosts the lobbies and rooms of the online game.
+//   roomserver [--port P] [--bind ADDR] [--max-clients N]
+// Prints "roomserver listening on ADDR:PORT" once it serves (with --port 0
+// the port is the one the system chose), and a summary when it stops on
+// SIGINT or SIGTERM.
+
+#include "RoomServer.h"
+
+#include "platform/core/Log.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+void onSignal(int) { g_stop = 1; }
+
+constexpr uint32_t kServiceTimeoutMs = 5; // longest wait for traffic before the periodic work runs
+
+void usage() {
+    std::puts("usage: roomserver [--port P] [--bind ADDR] [--max-clients N]\n"
+              "  --port P         UDP port (default 47800; 0: any free port)\n"
+              "  --bind ADDR      address to listen on (default 0.0.0.0)\n"
+              "  --max-clients N  players served at once; more are refused (default 2000)");
+}
+
+bool parseInt(const char* text, long min, long max, long& out) {
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (!end || *end != '\0' || v < min || v > max) return false;
+    out = v;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    roomserver::ServerConfig config;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        long v = 0;
+        if (a == "--port" && hasValue && parseInt(argv[i + 1], 0, 65535, v)) {
+            config.port = static_cast<uint16_t>(v);
+            ++i;
+        } else if (a == "--bind" && hasValue) {
+            config.bindAddress = argv[++i];
+        } else if (a == "--max-clients" && hasValue && parseInt(argv[i + 1], 1, 4000, v)) {
+            config.maxClients = static_cast<int>(v);
+            ++i;
+        } else if (a == "--help" || a == "-h") {
+            usage();
+            return 0;
+        } else {
+            platform::Log::error("Unknown or invalid argument '" + a + "'");
+            usage();
+            return 2;
+        }
+    }
+
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    roomserver::RoomServer server(config);
+    if (!server.start()) return 1;
+    std::printf("roomserver listening on %s:%u\n", config.bindAddress.c_str(), static_cast<unsigned>(server.port()));
+    while (!g_stop) server.serviceOnce(kServiceTimeoutMs);
+    const roomserver::ServerStats& stats = server.stats();
+    std::printf("roomserver stopped: %llu messages received, %llu relayed, %llu dropped\n",
+                static_cast<unsigned long long>(stats.received), static_cast<unsigned long long>(stats.relayed),
+                static_cast<unsigned long long>(stats.dropped));
+    return 0;
+}

@@ -1,0 +1,123 @@
+// CPU cost per frame of submitting the demo scene to the GPU, with 1, 10 and
+// 100 cars of the first "VEKO_DemoVehicles" template parked in a grid, on
+// the offscreen context (Mesa llvmpipe, 640x360). Timed: one
+// SceneRenderer::render, gathering the render model, culling, sorting and
+// issuing the GL calls; the GPU's own work is waited for outside the timing.
+//
+// Counters: draw_calls (shadow pass included); renderer_pairs, the pairs of
+// mesh and material objects the main camera sees (every car owns copies, so
+// these grow with cars); cars. The renderer batches identical meshes and
+// materials, so draw calls follow distinct content, not cars.
+
+#include "Data Assets/VEKO_DemoVehicles.h"
+#include "Data Assets/VEKO_RuntimeSettings.h"
+#include "Manager/VEKO.h"
+
+#include "platform/core/Log.h"
+#include "platform/core/Object.h"
+#include "platform/core/Runtime.h"
+#include "platform/data/Resources.h"
+#include "platform/render/Render.h"
+#include "platform/render/SceneRenderer.h"
+#include "platform/render/gl/OffscreenContext.h"
+#include "platform/scene/Scenes.h"
+#include "platform/store/KeyValueStore.h"
+#include "platform/time/TaskPool.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <set>
+#include <utility>
+
+using namespace platform;
+
+namespace {
+
+constexpr int kWidth = 640;       // pixels
+constexpr int kHeight = 360;      // pixels
+constexpr float kCellSize = 8.0f; // m between parked cars
+constexpr int kSettleFrames = 10; // wheels and bodies at rest before timing
+
+Vec3 CellPosition(int index, int count) {
+    const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(count))));
+    const float offset = 0.5f * static_cast<float>(side - 1) * kCellSize;
+    return Vec3(static_cast<float>(index % side) * kCellSize - offset, 0.6f,
+                static_cast<float>(index / side) * kCellSize - offset);
+}
+
+int DistinctBatches(Runtime& runtime, const Camera& camera) {
+    const RenderList list = RenderWorld::collect(runtime);
+    std::set<std::pair<uint64_t, uint64_t>> pairs;
+    for (MeshRenderer* r : RenderWorld::visibleMeshRenderers(list, camera)) {
+        const Mesh* mesh = r->mesh();
+        if (!mesh) continue;
+        const std::vector<Material*> materials = r->sharedMaterials();
+        for (int sub = 0; sub < std::max(1, mesh->subMeshCount()); ++sub) {
+            const Material* m = materials.empty() ? nullptr
+                                                  : materials[static_cast<size_t>(std::min<int>(sub, static_cast<int>(materials.size()) - 1))];
+            pairs.insert({(mesh->instanceId() << 8) | static_cast<uint64_t>(sub), m ? m->instanceId() : 0});
+        }
+    }
+    return static_cast<int>(pairs.size());
+}
+
+void BM_SubmitDemoScene(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    Log::setConsoleEnabled(false);
+    KeyValueStore::setCurrent(KeyValueStore::openMemory());
+    Resources::setDataRoot(GAME_DEFAULT_DATA_DIR);
+    TaskPool::shared().setMode(TaskPool::Mode::Inline);
+    std::unique_ptr<OffscreenContext> context = OffscreenContext::create(kWidth, kHeight);
+    if (!context) {
+        state.SkipWithError("no offscreen GL context");
+        return;
+    }
+    {
+        Runtime runtime;
+        SceneRenderer renderer;
+        if (!renderer.init() || !Scenes::loadImmediate("Demo")) {
+            state.SkipWithError("renderer or Demo scene unavailable");
+            return;
+        }
+        const VEKO_DemoVehicles* list = VEKO_DemoVehicles::Instance();
+        const Object* prototype = list && !list->vehicles.empty() ? list->vehicles.front().get() : nullptr;
+        if (!prototype) {
+            state.SkipWithError("no car template in VEKO_DemoVehicles");
+            return;
+        }
+        for (int i = 0; i < count; ++i)
+            VEKO::SpawnVKO(prototype, CellPosition(i, count), Quat::identity(), false, false, true);
+
+        Object* eye = runtime.createObject("Bench Camera");
+        eye->setTag(Camera::kMainCameraTag);
+        Camera* camera = eye->addComponent<Camera>();
+        camera->setFarClipPlane(1000.0f);
+        camera->depth = 100; // above any camera the scene brings
+        const float span = kCellSize * std::ceil(std::sqrt(static_cast<float>(count)));
+        eye->setPosition(Vec3(0, 6.0f + span * 0.8f, -6.0f - span * 0.8f));
+        eye->lookAt(Vec3::zero());
+        for (int i = 0; i < kSettleFrames; ++i) runtime.tick(0.02f);
+
+        renderer.render(runtime, *context); // uploads happen here, not in the timing
+        context->finish();
+        for (auto _ : state) {
+            renderer.render(runtime, *context);
+            state.PauseTiming();
+            context->finish();
+            state.ResumeTiming();
+        }
+        state.counters["draw_calls"] = renderer.stats().drawCalls;
+        state.counters["renderer_pairs"] = DistinctBatches(runtime, *camera);
+        state.counters["cars"] = count;
+    }
+    Resources::reset();
+    VEKO_RuntimeSettings::Clear();
+}
+
+} // namespace
+
+BENCHMARK(BM_SubmitDemoScene)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

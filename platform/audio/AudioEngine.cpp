@@ -1,0 +1,590 @@
+#include "platform/audio/AudioEngine.h"
+
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioListener.h"
+#include "platform/audio/AudioMixer.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/Log.h"
+#include "platform/core/Object.h"
+#include "platform/core/Runtime.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+#include <AL/efx.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace platform {
+namespace {
+
+constexpr int kDefaultMaxVoices = 128;
+constexpr int kDefaultNullRate = 48000;      // Hz
+constexpr float kMaxNullMixSeconds = 0.25f;   // s mixed at most per frame on the null output
+// Reference frequencies of the EFX shelves (Hz).
+constexpr float kLowpassShelfHz = 5000.0f;
+constexpr float kHighpassShelfHz = 250.0f;
+
+// The gain of a first-order low-pass (high-pass) of this cutoff at the shelf's reference.
+float lowpassShelfGain(float cutoff) {
+    const float r = kLowpassShelfHz / std::max(cutoff, 1.0f);
+    return 1.0f / std::sqrt(1.0f + r * r);
+}
+float highpassShelfGain(float cutoff) {
+    const float r = kHighpassShelfHz / std::max(cutoff, 1.0f);
+    return r / std::sqrt(1.0f + r * r);
+}
+
+struct Voice {
+    ALuint source = 0;
+    uint32_t generation = 0;
+    bool used = false;
+    int priority = 128;
+    bool ignoresPause = false;
+    bool userPaused = false;
+    bool held = false; // paused by the listener's pause only
+    uint64_t order = 0;
+    ALuint buffer = 0;
+    ALuint filter = 0;
+    float appliedLowpass = -1.0f; // Hz, the filter set last; -1 none yet
+    float appliedHighpass = -1.0f;
+    AudioVoiceParams applied;     // the settings sent last
+    bool fresh = true;            // nothing sent since the voice was taken
+};
+
+struct Buffer {
+    ALuint name = 0;
+    uint32_t generation = 0;
+    bool used = false;
+};
+
+} // namespace
+
+struct AudioEngine::Impl {
+    std::thread::id owner = std::this_thread::get_id();
+    AudioOutput output = AudioOutput::Closed;
+    ALCdevice* device = nullptr;
+    ALCcontext* context = nullptr;
+    int rate = 0;
+    bool efx = false;
+    LPALCRENDERSAMPLESSOFT renderSamples = nullptr;
+    LPALGENFILTERS genFilters = nullptr;
+    LPALDELETEFILTERS deleteFilters = nullptr;
+    LPALFILTERI filteri = nullptr;
+    LPALFILTERF filterf = nullptr;
+    LPALDEFERUPDATESSOFT deferUpdates = nullptr; // batch a frame's changes, when the device can
+    LPALPROCESSUPDATESSOFT processUpdates = nullptr;
+
+    std::vector<Voice> voices;
+    std::vector<Buffer> buffers;
+    int maxVoices = kDefaultMaxVoices;
+    uint64_t order = 0;
+
+    float listenerVolume = 1.0f;
+    bool listenerPaused = false;
+    std::vector<Ref<AudioListener>> listeners;
+    std::vector<Ref<AudioSource>> sources;
+    audio::ListenerPose pose;
+    Ref<AudioListener> poseOf; // the listener the pose was last taken from
+    std::vector<float> scratch;
+    bool offLogged = false;
+
+    bool onOwnerThread() const {
+        if (std::this_thread::get_id() == owner) return true;
+        Log::error("AudioEngine: a call from another thread was ignored; audio runs on the main thread");
+        return false;
+    }
+
+    Voice* find(AudioVoiceHandle h) {
+        if (h.index >= voices.size()) return nullptr;
+        Voice& v = voices[h.index];
+        return v.used && v.generation == h.generation ? &v : nullptr;
+    }
+
+    ALint state(const Voice& v) const {
+        ALint s = AL_STOPPED;
+        alGetSourcei(v.source, AL_SOURCE_STATE, &s);
+        return s;
+    }
+
+    void freeVoice(Voice& v) {
+        alSourceStop(v.source);
+        alSourcei(v.source, AL_BUFFER, 0);
+        v.used = false;
+        v.held = v.userPaused = false;
+        ++v.generation;
+    }
+
+    bool openLoopback(int sampleRate) {
+        if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) return false;
+        auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+        renderSamples = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+        if (!open || !renderSamples) return false;
+        device = open(nullptr);
+        if (!device) return false;
+        // Plain stereo panning (no head model), so tests can read channels.
+        const ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
+                                ALC_FREQUENCY, sampleRate, ALC_HRTF_SOFT, ALC_FALSE, 0};
+        if (!makeContext(attrs)) return false;
+        rate = sampleRate;
+        return true;
+    }
+
+    bool makeContext(const ALCint* attrs) {
+        context = alcCreateContext(device, attrs);
+        if (!context || !alcMakeContextCurrent(context)) {
+            if (context) alcDestroyContext(context);
+            context = nullptr;
+            alcCloseDevice(device);
+            device = nullptr;
+            return false;
+        }
+        // Distance, Doppler and listener orientation are worked out per
+        // source; the device hears every voice relative to a fixed listener.
+        alDistanceModel(AL_NONE);
+        alDopplerFactor(0.0f);
+        efx = alcIsExtensionPresent(device, "ALC_EXT_EFX") == ALC_TRUE;
+        if (efx) {
+            genFilters = reinterpret_cast<LPALGENFILTERS>(alGetProcAddress("alGenFilters"));
+            deleteFilters = reinterpret_cast<LPALDELETEFILTERS>(alGetProcAddress("alDeleteFilters"));
+            filteri = reinterpret_cast<LPALFILTERI>(alGetProcAddress("alFilteri"));
+            filterf = reinterpret_cast<LPALFILTERF>(alGetProcAddress("alFilterf"));
+            efx = genFilters && deleteFilters && filteri && filterf;
+        }
+        deferUpdates = nullptr;
+        processUpdates = nullptr;
+        if (alIsExtensionPresent("AL_SOFT_deferred_updates")) {
+            deferUpdates = reinterpret_cast<LPALDEFERUPDATESSOFT>(alGetProcAddress("alDeferUpdatesSOFT"));
+            processUpdates = reinterpret_cast<LPALPROCESSUPDATESSOFT>(alGetProcAddress("alProcessUpdatesSOFT"));
+            if (!deferUpdates || !processUpdates) deferUpdates = nullptr;
+        }
+        ALCint frequency = 0;
+        alcGetIntegerv(device, ALC_FREQUENCY, 1, &frequency);
+        rate = frequency;
+        return true;
+    }
+
+    void closeDevice() {
+        for (Voice& v : voices) {
+            if (v.used) freeVoice(v);
+            if (v.source) alDeleteSources(1, &v.source);
+            if (v.filter && deleteFilters) deleteFilters(1, &v.filter);
+            v.source = v.filter = 0;
+            v.appliedLowpass = v.appliedHighpass = -1.0f;
+        }
+        for (Buffer& b : buffers) {
+            if (b.used) alDeleteBuffers(1, &b.name);
+            b.used = false;
+            b.name = 0;
+            ++b.generation;
+        }
+        if (context) {
+            alcMakeContextCurrent(nullptr);
+            alcDestroyContext(context);
+        }
+        if (device) alcCloseDevice(device);
+        context = nullptr;
+        device = nullptr;
+        rate = 0;
+        efx = false;
+        output = AudioOutput::Closed;
+    }
+
+    ALuint bufferFor(const AudioClip& clip) {
+        AudioBufferHandle& h = clip.buffer();
+        if (h.index < buffers.size() && buffers[h.index].used && buffers[h.index].generation == h.generation)
+            return buffers[h.index].name;
+        const size_t bytes = clip.samples().size() * sizeof(int16_t);
+        if (bytes == 0 || bytes > static_cast<size_t>(INT_MAX)) return 0;
+        size_t slot = 0;
+        while (slot < buffers.size() && buffers[slot].used) ++slot;
+        if (slot == buffers.size()) buffers.emplace_back();
+        Buffer& b = buffers[slot];
+        alGetError();
+        alGenBuffers(1, &b.name);
+        alBufferData(b.name, clip.channels() == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, clip.samples().data(),
+                     static_cast<ALsizei>(bytes), clip.sampleRate());
+        if (alGetError() != AL_NO_ERROR) {
+            Log::error("AudioEngine: the device refused the samples of clip '" + clip.name() + "'");
+            alDeleteBuffers(1, &b.name);
+            b.name = 0;
+            return 0;
+        }
+        b.used = true;
+        h.index = static_cast<uint32_t>(slot);
+        h.generation = b.generation;
+        return b.name;
+    }
+
+    // A free voice, a new one, or the least important busy one if it may be taken.
+    Voice* acquire(int priority, bool mayTakeBusy) {
+        int busy = 0;
+        Voice* idle = nullptr;
+        for (Voice& v : voices) {
+            if (v.used)
+                ++busy;
+            else if (v.source && !idle)
+                idle = &v;
+        }
+        if (busy < maxVoices) {
+            if (idle) return idle;
+            ALuint source = 0;
+            alGetError();
+            alGenSources(1, &source);
+            if (alGetError() == AL_NO_ERROR && source) {
+                voices.emplace_back();
+                Voice& v = voices.back();
+                v.source = source;
+                alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
+                alSourcef(source, AL_ROLLOFF_FACTOR, 0.0f);
+                return &v;
+            }
+            // The device has no more sources: fall through to taking one.
+        }
+        if (!mayTakeBusy) return nullptr;
+        Voice* victim = nullptr;
+        for (Voice& v : voices) {
+            if (!v.used) continue;
+            if (!victim || v.priority > victim->priority ||
+                (v.priority == victim->priority && v.order < victim->order))
+                victim = &v;
+        }
+        if (!victim || victim->priority < priority) return nullptr;
+        freeVoice(*victim);
+        return victim;
+    }
+
+    // Sends what changed since the voice's last settings (all of them on a fresh voice).
+    void apply(Voice& v, const AudioVoiceParams& p) {
+        const AudioVoiceParams& was = v.applied;
+        const bool all = v.fresh;
+        const float gain = std::clamp(p.gain, 0.0f, 1.0f);
+        const float pitch = std::max(p.pitch, 0.0f);
+        const float radius = std::max(p.spreadRadius, 0.0f);
+        if (all || gain != was.gain) alSourcef(v.source, AL_GAIN, gain);
+        if (all || pitch != was.pitch) alSourcef(v.source, AL_PITCH, pitch);
+        // Our listener frame is x right, y up, z ahead; the device's listener looks down -z.
+        if (all || !(p.direction == was.direction))
+            alSource3f(v.source, AL_POSITION, p.direction.x, p.direction.y, -p.direction.z);
+        if (all || radius != was.spreadRadius) alSourcef(v.source, AL_SOURCE_RADIUS, radius);
+        if (all || p.positional != was.positional)
+            alSourcei(v.source, AL_SOURCE_SPATIALIZE_SOFT, p.positional ? AL_TRUE : AL_AUTO_SOFT);
+        if (all || p.loop != was.loop) alSourcei(v.source, AL_LOOPING, p.loop ? AL_TRUE : AL_FALSE);
+        if (efx) applyFilter(v, p.lowpassCutoff, p.highpassCutoff);
+        v.applied = p;
+        v.applied.gain = gain;
+        v.applied.pitch = pitch;
+        v.applied.spreadRadius = radius;
+        v.fresh = false;
+    }
+
+    void applyFilter(Voice& v, float lowpass, float highpass) {
+        const bool low = lowpass < kNoLowpass;
+        const bool high = highpass > kNoHighpass;
+        const float appliedLow = low ? lowpass : kNoLowpass;
+        const float appliedHigh = high ? highpass : kNoHighpass;
+        if (appliedLow == v.appliedLowpass && appliedHigh == v.appliedHighpass) return;
+        v.appliedLowpass = appliedLow;
+        v.appliedHighpass = appliedHigh;
+        if (!low && !high) {
+            alSourcei(v.source, AL_DIRECT_FILTER, AL_FILTER_NULL);
+            return;
+        }
+        if (!v.filter) genFilters(1, &v.filter);
+        if (low && high) {
+            filteri(v.filter, AL_FILTER_TYPE, AL_FILTER_BANDPASS);
+            filterf(v.filter, AL_BANDPASS_GAIN, 1.0f);
+            filterf(v.filter, AL_BANDPASS_GAINHF, lowpassShelfGain(lowpass));
+            filterf(v.filter, AL_BANDPASS_GAINLF, highpassShelfGain(highpass));
+        } else if (low) {
+            filteri(v.filter, AL_FILTER_TYPE, AL_FILTER_LOWPASS);
+            filterf(v.filter, AL_LOWPASS_GAIN, 1.0f);
+            filterf(v.filter, AL_LOWPASS_GAINHF, lowpassShelfGain(lowpass));
+        } else {
+            filteri(v.filter, AL_FILTER_TYPE, AL_FILTER_HIGHPASS);
+            filterf(v.filter, AL_HIGHPASS_GAIN, 1.0f);
+            filterf(v.filter, AL_HIGHPASS_GAINLF, highpassShelfGain(highpass));
+        }
+        // The source copies the filter's settings when it is attached.
+        alSourcei(v.source, AL_DIRECT_FILTER, static_cast<ALint>(v.filter));
+    }
+
+    AudioListener* active() const {
+        for (auto it = listeners.rbegin(); it != listeners.rend(); ++it)
+            if (AudioListener* l = it->get(); l && l->isActiveAndEnabled()) return l;
+        return nullptr;
+    }
+
+    void followListener(float dt) {
+        AudioListener* l = active();
+        if (!l) {
+            pose = audio::ListenerPose{};
+            poseOf = nullptr;
+            return;
+        }
+        const Vec3 position = l->object().position();
+        pose.velocity = (poseOf.get() == l && dt > 0.0f) ? (position - pose.position) / dt : Vec3::zero();
+        pose.position = position;
+        pose.rotation = l->object().rotation();
+        poseOf = l;
+    }
+};
+
+AudioEngine& AudioEngine::instance() {
+    // Never destroyed: clips released during exit still hand back their buffers.
+    static AudioEngine* const engine = new AudioEngine();
+    return *engine;
+}
+
+AudioEngine::AudioEngine() : m(std::make_unique<Impl>()) {
+    Runtime::addFrameStartHook([] {
+        const Runtime* runtime = Runtime::currentOrNull();
+        AudioEngine::instance().update(runtime ? runtime->time().unscaledDeltaTime : 0.0f);
+    });
+    std::atexit([] { AudioEngine::instance().close(); });
+}
+
+AudioEngine::~AudioEngine() = default;
+
+// ---- output -------------------------------------------------------------------
+
+AudioOutput AudioEngine::openDefault() {
+    if (!m->onOwnerThread()) return m->output;
+    close();
+    if (const char* forced = std::getenv("DRIVEGAME_AUDIO")) {
+        if (std::strcmp(forced, "off") == 0) {
+            turnOff();
+            return m->output;
+        }
+        if (std::strcmp(forced, "null") == 0) {
+            openNull();
+            return m->output;
+        }
+    }
+    m->device = alcOpenDevice(nullptr);
+    if (m->device && m->makeContext(nullptr)) {
+        m->output = AudioOutput::Device;
+        return m->output;
+    }
+    Log::warning("Audio: no output device could be opened; sound goes to the null output");
+    openNull();
+    return m->output;
+}
+
+bool AudioEngine::openLoopback(int sampleRate) {
+    if (!m->onOwnerThread()) return false;
+    close();
+    if (!m->openLoopback(sampleRate)) {
+        Log::error("Audio: the loopback device is not available");
+        return false;
+    }
+    m->output = AudioOutput::Loopback;
+    return true;
+}
+
+bool AudioEngine::openNull(int sampleRate) {
+    if (!m->onOwnerThread()) return false;
+    close();
+    if (!m->openLoopback(sampleRate > 0 ? sampleRate : kDefaultNullRate)) {
+        turnOff();
+        return false;
+    }
+    m->output = AudioOutput::Null;
+    return true;
+}
+
+void AudioEngine::turnOff() {
+    if (!m->onOwnerThread()) return;
+    close();
+    m->output = AudioOutput::Off;
+    if (!m->offLogged) Log::warning("Audio: no audio device; sound is off");
+    m->offLogged = true;
+}
+
+void AudioEngine::close() {
+    if (!m->onOwnerThread()) return;
+    m->closeDevice();
+}
+
+AudioOutput AudioEngine::output() const { return m->output; }
+int AudioEngine::sampleRate() const { return m->rate; }
+bool AudioEngine::filtersAvailable() const { return m->efx; }
+
+std::vector<float> AudioEngine::render(int frames) {
+    if (!m->onOwnerThread() || m->output != AudioOutput::Loopback || frames <= 0) return {};
+    std::vector<float> out(static_cast<size_t>(frames) * 2);
+    m->renderSamples(m->device, out.data(), frames);
+    return out;
+}
+
+void AudioEngine::update(float frameSeconds) {
+    if (!m->onOwnerThread()) return;
+    const float dt = std::max(frameSeconds, 0.0f);
+    m->followListener(dt);
+    if (m->context) {
+        for (Voice& v : m->voices)
+            if (v.used && !v.userPaused && !v.held && m->state(v) == AL_STOPPED) m->freeVoice(v);
+    }
+    std::erase_if(m->sources, [](const Ref<AudioSource>& s) { return s.missing(); });
+    std::erase_if(m->listeners, [](const Ref<AudioListener>& l) { return l.missing(); });
+    // A copy: a refresh may end a source's life cycle through its callbacks.
+    const std::vector<Ref<AudioSource>> sources = m->sources;
+    const bool batch = m->context && m->deferUpdates;
+    if (batch) m->deferUpdates();
+    for (const Ref<AudioSource>& s : sources)
+        if (AudioSource* source = s.get()) source->refresh(dt);
+    if (batch) m->processUpdates();
+    if (m->output == AudioOutput::Null && dt > 0.0f) {
+        const int frames = static_cast<int>(std::min(dt, kMaxNullMixSeconds) * static_cast<float>(m->rate));
+        if (frames > 0) {
+            m->scratch.resize(static_cast<size_t>(frames) * 2);
+            m->renderSamples(m->device, m->scratch.data(), frames);
+        }
+    }
+}
+
+// ---- listener -------------------------------------------------------------------
+
+float AudioEngine::listenerVolume() const { return m->listenerVolume; }
+void AudioEngine::setListenerVolume(float volume) {
+    m->listenerVolume = volume == volume ? std::clamp(volume, 0.0f, 1.0f) : 1.0f;
+}
+bool AudioEngine::listenerPaused() const { return m->listenerPaused; }
+
+void AudioEngine::setListenerPaused(bool paused) {
+    if (!m->onOwnerThread() || paused == m->listenerPaused) return;
+    m->listenerPaused = paused;
+    if (!m->context) return;
+    for (Voice& v : m->voices) {
+        if (!v.used || v.ignoresPause || v.userPaused) continue;
+        if (paused && m->state(v) == AL_PLAYING) {
+            alSourcePause(v.source);
+            v.held = true;
+        } else if (!paused && v.held) {
+            alSourcePlay(v.source);
+            v.held = false;
+        }
+    }
+}
+
+AudioListener* AudioEngine::activeListener() const { return m->active(); }
+const audio::ListenerPose& AudioEngine::listenerPose() const { return m->pose; }
+
+void AudioEngine::addListener(AudioListener& listener) {
+    removeListener(listener);
+    m->listeners.emplace_back(&listener);
+}
+void AudioEngine::removeListener(AudioListener& listener) {
+    std::erase_if(m->listeners, [&](const Ref<AudioListener>& l) { return l.get() == &listener || l.missing(); });
+}
+
+// ---- voices -----------------------------------------------------------------------
+
+int AudioEngine::maxVoices() const { return m->maxVoices; }
+void AudioEngine::setMaxVoices(int voices) { m->maxVoices = std::max(1, voices); }
+
+int AudioEngine::activeVoiceCount() const {
+    return static_cast<int>(std::count_if(m->voices.begin(), m->voices.end(), [](const Voice& v) { return v.used; }));
+}
+
+AudioVoiceHandle AudioEngine::startVoice(AudioClip& clip, const AudioVoiceParams& params, int priority,
+                                         bool ignoresPause, bool mayTakeBusyVoice) {
+    if (!m->onOwnerThread()) return {};
+    if (m->output == AudioOutput::Closed) openDefault();
+    if (!m->context || clip.empty()) return {};
+    const ALuint buffer = m->bufferFor(clip);
+    if (!buffer) return {};
+    Voice* v = m->acquire(priority, mayTakeBusyVoice);
+    if (!v) return {};
+    v->used = true;
+    v->priority = priority;
+    v->ignoresPause = ignoresPause;
+    v->userPaused = false;
+    v->held = false;
+    v->order = ++m->order;
+    v->buffer = buffer;
+    v->fresh = true;
+    alSourceStop(v->source);
+    alSourcei(v->source, AL_BUFFER, static_cast<ALint>(buffer));
+    m->apply(*v, params);
+    if (m->listenerPaused && !ignoresPause)
+        v->held = true;
+    else
+        alSourcePlay(v->source);
+    return {static_cast<uint32_t>(v - m->voices.data()), v->generation};
+}
+
+void AudioEngine::setVoice(AudioVoiceHandle voice, const AudioVoiceParams& params) {
+    if (Voice* v = m->find(voice); v && m->onOwnerThread()) m->apply(*v, params);
+}
+
+void AudioEngine::stopVoice(AudioVoiceHandle& voice) {
+    if (Voice* v = m->find(voice); v && m->onOwnerThread()) m->freeVoice(*v);
+    voice = {};
+}
+
+void AudioEngine::pauseVoice(AudioVoiceHandle voice) {
+    Voice* v = m->find(voice);
+    if (!v || v->userPaused || !m->onOwnerThread()) return;
+    if (!v->held) alSourcePause(v->source);
+    v->userPaused = true;
+    v->held = false;
+}
+
+void AudioEngine::resumeVoice(AudioVoiceHandle voice) {
+    Voice* v = m->find(voice);
+    if (!v || !v->userPaused || !m->onOwnerThread()) return;
+    v->userPaused = false;
+    if (m->listenerPaused && !v->ignoresPause)
+        v->held = true;
+    else
+        alSourcePlay(v->source);
+}
+
+bool AudioEngine::voicePlaying(AudioVoiceHandle voice) const {
+    Voice* v = m->find(voice);
+    return v && m->onOwnerThread() && !v->userPaused && (v->held || m->state(*v) == AL_PLAYING);
+}
+
+bool AudioEngine::voiceAlive(AudioVoiceHandle voice) const { return m->find(voice) != nullptr; }
+
+float AudioEngine::voiceTime(AudioVoiceHandle voice) const {
+    Voice* v = m->find(voice);
+    if (!v || !m->onOwnerThread()) return 0.0f;
+    ALfloat seconds = 0.0f;
+    alGetSourcef(v->source, AL_SEC_OFFSET, &seconds);
+    return seconds;
+}
+
+void AudioEngine::addSource(AudioSource& source) {
+    for (const Ref<AudioSource>& s : m->sources)
+        if (s.get() == &source) return;
+    m->sources.emplace_back(&source);
+}
+
+void AudioEngine::removeSource(AudioSource& source) {
+    std::erase_if(m->sources, [&](const Ref<AudioSource>& s) { return s.get() == &source; });
+}
+
+void AudioEngine::releaseBuffer(AudioBufferHandle& buffer) {
+    if (buffer.index < m->buffers.size() && std::this_thread::get_id() == m->owner) {
+        Buffer& b = m->buffers[buffer.index];
+        if (b.used && b.generation == buffer.generation) {
+            // Voices still on these samples end first: the device cannot drop a buffer in use.
+            for (Voice& v : m->voices)
+                if (v.used && v.buffer == b.name) m->freeVoice(v);
+            alDeleteBuffers(1, &b.name);
+            b.used = false;
+            b.name = 0;
+            ++b.generation;
+        }
+    }
+    buffer = {};
+}
+
+} // namespace platform

@@ -1,0 +1,44 @@
+#pragma once
+// What a renderer needs to draw a frame, gathered from the loaded scenes
+// (the active scene and the objects kept across loads). Only enabled
+// components on active objects are listed.
+
+#include "platform/render/Camera.h"
+#include "platform/render/Light.h"
+#include "platform/render/MeshFilter.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/ParticleSystem.h"
+#include "platform/render/SpriteRenderer.h"
+#include "platform/render/TextMesh.h"
+
+#include <vector>
+
+namespace platform {
+
+class Runtime;
+
+struct RenderList {
+    std::vector<Camera*> cameras;               // by depth, then scene order
+    std::vector<MeshRenderer*> meshRenderers;   // with a mesh
+    std::vector<SpriteRenderer*> spriteRenderers; // by sortingOrder, then scene order
+    std::vector<TextMesh*> textMeshes;
+    std::vector<ParticleSystem*> particleSystems; // with live particles
+    std::vector<Light*> lights;                 // isLit()
+    std::vector<LensFlare*> lensFlares;         // brightness > 0
+};
+
+namespace RenderWorld {
+
+// One walk over the loaded scenes of the runtime.
+RenderList collect(Runtime& runtime);
+// The members of the list a camera draws: layer in its culling mask and,
+// for renderers with bounds, inside its view volume.
+std::vector<MeshRenderer*> visibleMeshRenderers(const RenderList& list, const Camera& camera);
+std::vector<SpriteRenderer*> visibleSprites(const RenderList& list, const Camera& camera);
+std::vector<TextMesh*> visibleTextMeshes(const RenderList& list, const Camera& camera);
+std::vector<ParticleSystem*> visibleParticleSystems(const RenderList& list, const Camera& camera);
+// Lights whose culling mask includes the layer.
+std::vector<Light*> lightsFor(const RenderList& list, int layer);
+
+} // namespace RenderWorld
+} // namespace platform

@@ -1,0 +1,531 @@
+#include "platform/render/SceneRenderer.h"
+
+#include "platform/core/Log.h"
+#include "platform/core/Object.h"
+#include "platform/core/Runtime.h"
+#include "platform/render/Render.h"
+#include "platform/render/RenderSurface.h"
+#include "platform/render/gl/GlBackend.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/UIDrawList.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+namespace platform {
+namespace {
+
+constexpr int kMaxSubMeshes = 255;          // per mesh key range
+constexpr uint64_t kGeneratedKeys = 1ull << 63; // keys of geometry the renderer builds itself
+constexpr uint64_t kContentKeys = 1ull << 62;   // keys of meshes by content hash
+constexpr int kTransparentFromQueue = 2500; // render queues at or above blend
+constexpr int kDefaultFontPx = 13;          // TextMesh font size 0
+constexpr float kMinRasterPx = 48.0f;       // glyphs are rasterised at least this large, then scaled
+constexpr Color kDefaultParticleColor{1, 1, 1, 1};
+
+gl::ResourceKey meshKey(const Mesh& mesh, int subMesh) {
+    return (mesh.instanceId() << 8) | static_cast<uint64_t>(subMesh);
+}
+gl::ResourceKey textureKey(const Texture& texture) { return texture.instanceId() << 8; }
+
+int shadowPixels(ShadowResolution r) {
+    switch (r) {
+    case ShadowResolution::Low: return 512;
+    case ShadowResolution::Medium: return 1024;
+    case ShadowResolution::High: return 2048;
+    case ShadowResolution::VeryHigh: return 4096;
+    }
+    return 1024;
+}
+
+float dot3(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+Vec3 transformPoint(const Mat4& m, const Vec3& p) {
+    return {m.m[0] * p.x + m.m[4] * p.y + m.m[8] * p.z + m.m[12], m.m[1] * p.x + m.m[5] * p.y + m.m[9] * p.z + m.m[13],
+            m.m[2] * p.x + m.m[6] * p.y + m.m[10] * p.z + m.m[14]};
+}
+
+// Anchor as fractions of the text block: x from the left, y from the top.
+void anchorFractions(TextAnchor a, float* x, float* y) {
+    const int i = static_cast<int>(a);
+    *x = static_cast<float>(i % 3) * 0.5f;
+    *y = static_cast<float>(i / 3) * 0.5f;
+}
+
+TextAnchor lineAlignment(TextAlignment a) {
+    switch (a) {
+    case TextAlignment::Left: return TextAnchor::UpperLeft;
+    case TextAlignment::Center: return TextAnchor::UpperCenter;
+    case TextAlignment::Right: return TextAnchor::UpperRight;
+    }
+    return TextAnchor::UpperLeft;
+}
+
+} // namespace
+
+struct SceneRenderer::Impl {
+    gl::Backend backend;
+    std::unique_ptr<Mesh> spriteQuad;
+    std::vector<uint32_t> indexScratch;
+
+    // Text layouts by text mesh, rebuilt when its version or the atlas changes.
+    struct TextEntry {
+        Ref<TextMesh> owner;
+        uint64_t version = 0;
+        uint64_t atlasVersion = 0;
+        gl::ResourceKey key = 0;
+        float metresPerPixel = 0.0f; // layout pixels to the object's units
+    };
+    std::unordered_map<uint64_t, TextEntry> texts;
+    std::unordered_map<uint64_t, gl::ResourceKey> particleKeys;
+    std::unordered_map<uint64_t, Ref<RenderTexture>> targets;
+    uint64_t nextGenerated = 1;
+    uint64_t particleVersion = 0;
+
+    ui::UIDrawList overlay;
+    std::vector<gl::OverlayVertex> overlayVertices;
+    std::vector<gl::OverlayCommand> overlayCommands;
+
+    // The interface canvases, one more pass over the cameras' picture.
+    void drawOverlay(RenderSurface& surface) {
+        ui::Canvas::buildAll(overlay);
+        if (overlay.empty()) return;
+        overlayVertices.resize(overlay.vertices.size());
+        for (size_t i = 0; i < overlay.vertices.size(); ++i) {
+            const ui::UIVertex& v = overlay.vertices[i];
+            gl::OverlayVertex& o = overlayVertices[i];
+            o.x = v.position.x;
+            o.y = v.position.y;
+            o.u = v.uv.x;
+            o.v = v.uv.y;
+            o.rgba[0] = v.color.r;
+            o.rgba[1] = v.color.g;
+            o.rgba[2] = v.color.b;
+            o.rgba[3] = v.color.a;
+        }
+        overlayCommands.clear();
+        for (const ui::UIDrawCommand& c : overlay.commands) {
+            gl::OverlayCommand o;
+            // The backend only reads the pixels; the list hands out const textures.
+            o.texture = textureFor(const_cast<Texture2D*>(c.texture));
+            o.firstIndex = c.firstIndex;
+            o.indexCount = c.indexCount;
+            o.clipped = c.clipped;
+            if (c.clipped) {
+                o.scissor[0] = static_cast<int>(std::floor(c.scissor.x));
+                o.scissor[1] = static_cast<int>(std::floor(c.scissor.y));
+                o.scissor[2] = static_cast<int>(std::ceil(c.scissor.xMax())) - o.scissor[0];
+                o.scissor[3] = static_cast<int>(std::ceil(c.scissor.yMax())) - o.scissor[1];
+            }
+            overlayCommands.push_back(o);
+        }
+        backend.drawOverlay(surface, overlayVertices, overlay.indices, overlayCommands);
+    }
+
+    gl::ResourceKey generatedKey() { return kGeneratedKeys | (nextGenerated++ << 8); }
+
+    // GPU meshes by content: copies of one mesh (every car built from the
+    // same data owns its own) share one upload and one batch. A sub-mesh's
+    // key is looked up again only when its mesh's version changes.
+    struct SubMeshEntry {
+        Ref<Mesh> mesh; // to forget meshes that are gone
+        uint64_t version = 0;
+        gl::ResourceKey content = 0;
+    };
+    std::unordered_map<gl::ResourceKey, SubMeshEntry> contentOf;
+
+    static uint64_t hashBytes(uint64_t h, const void* data, size_t bytes) {
+        const auto* p = static_cast<const uint8_t*>(data);
+        for (size_t i = 0; i < bytes; ++i) h = (h ^ p[i]) * 1099511628211ull; // FNV-1a
+        return h;
+    }
+    template <class T>
+    static uint64_t hashVector(uint64_t h, const std::vector<T>& v) {
+        const uint64_t count = v.size();
+        h = hashBytes(h, &count, sizeof count);
+        return v.empty() ? h : hashBytes(h, v.data(), v.size() * sizeof(T));
+    }
+
+    gl::ResourceKey meshFor(const Mesh& mesh, int sub) {
+        SubMeshEntry& e = contentOf[meshKey(mesh, sub)];
+        if (e.content && e.version == mesh.version() && backend.meshCurrent(e.content, 1)) return e.content;
+        const std::vector<int>& tris = mesh.triangles(sub);
+        uint64_t h = 14695981039346656037ull;
+        h = hashVector(h, mesh.vertices());
+        h = hashVector(h, mesh.normals());
+        h = hashVector(h, mesh.uv());
+        h = hashVector(h, mesh.colors());
+        h = hashVector(h, tris);
+        e.mesh = Ref<Mesh>(const_cast<Mesh*>(&mesh));
+        e.version = mesh.version();
+        e.content = kContentKeys | (h & ~kGeneratedKeys & ~kContentKeys);
+        if (backend.meshCurrent(e.content, 1)) return e.content; // a copy uploaded it already
+        indexScratch.assign(tris.begin(), tris.end()); // negative indices wrap past the vertices: dropped
+        gl::MeshArrays a;
+        a.positions = mesh.vertices().data();
+        a.vertexCount = mesh.vertices().size();
+        if (mesh.normals().size() == a.vertexCount) a.normals = mesh.normals().data();
+        if (mesh.uv().size() == a.vertexCount) a.uvs = mesh.uv().data();
+        if (mesh.colors().size() == a.vertexCount) a.colors = mesh.colors().data();
+        a.indices = indexScratch.data();
+        a.indexCount = indexScratch.size();
+        backend.updateMesh(e.content, 1, a); // content never changes under its key
+        return e.content;
+    }
+
+    // Texture2D uploaded, RenderTexture looked up; 0 for none.
+    gl::ResourceKey textureFor(Texture* texture) {
+        if (!texture) return 0;
+        if (auto* rt = dynamic_cast<RenderTexture*>(texture)) return rt->isCreated() ? textureKey(*rt) : 0;
+        auto* t2d = dynamic_cast<Texture2D*>(texture);
+        if (!t2d) return 0;
+        const gl::ResourceKey key = textureKey(*t2d);
+        if (!backend.textureCurrent(key, t2d->version())) {
+            static_assert(sizeof(Color32) == 4, "Color32 is packed RGBA bytes");
+            backend.updateTexture(key, t2d->version(), t2d->width(), t2d->height(),
+                                  reinterpret_cast<const uint8_t*>(t2d->pixels().data()),
+                                  t2d->filterMode() != FilterMode::Point, t2d->wrapMode() == TextureWrapMode::Repeat);
+        }
+        return key;
+    }
+
+    // The shader's roles name the properties: "_Color" or "_DiffuseColor"
+    // tints, its main texture is sampled, its emission is added.
+    gl::MaterialState materialState(const Material* material) {
+        gl::MaterialState s;
+        if (!material) return s;
+        const Shader* shader = material->shader();
+        if (!shader) shader = &Shader::standard(); // unknown shaders draw as the standard one
+        if (!shader->colorProperty.empty()) s.color = material->getColor(shader->colorProperty);
+        if (!shader->emissionProperty.empty()) s.emission = material->getColor(shader->emissionProperty);
+        if (!shader->mainTextureProperty.empty())
+            if (Texture* tex = material->getTexture(shader->mainTextureProperty)) {
+                s.texture = textureFor(tex);
+                const Vec2 scale = material->getTextureScale(shader->mainTextureProperty);
+                const Vec2 offset = material->getTextureOffset(shader->mainTextureProperty);
+                s.uvTransform = Vec4(scale.x, scale.y, offset.x, offset.y);
+            }
+        s.transparent = material->renderQueue() >= kTransparentFromQueue || shader->transparent;
+        s.lit = shader->lit;
+        return s;
+    }
+
+    void collectMeshes(const RenderList& list, const Camera& camera, const Vec3& eye, const Vec3& forward,
+                       std::vector<gl::DrawItem>& items) {
+        for (MeshRenderer* r : RenderWorld::visibleMeshRenderers(list, camera)) {
+            Mesh* mesh = r->mesh();
+            if (!mesh || mesh->vertexCount() == 0) continue;
+            const std::vector<Material*> materials = r->sharedMaterials();
+            const Mat4& model = r->object().localToWorldMatrix();
+            const float depth = dot3(r->bounds().center - eye, forward);
+            const int subMeshes = std::min(std::max(mesh->subMeshCount(), 1), kMaxSubMeshes);
+            for (int sub = 0; sub < subMeshes; ++sub) {
+                gl::DrawItem d;
+                d.mesh = meshFor(*mesh, sub);
+                const Material* mat =
+                    materials.empty() ? nullptr : materials[static_cast<size_t>(std::min<int>(sub, static_cast<int>(materials.size()) - 1))];
+                d.material = materialState(mat);
+                d.material.castsShadows = r->shadowCastingMode != ShadowCastingMode::Off;
+                d.material.doubleSided = r->shadowCastingMode == ShadowCastingMode::TwoSided;
+                d.model = model;
+                d.viewDepth = depth;
+                d.sortOrder = r->sortingOrder;
+                items.push_back(d);
+            }
+        }
+    }
+
+    void collectSprites(const RenderList& list, const Camera& camera, const Vec3& eye, const Vec3& forward,
+                        std::vector<gl::DrawItem>& items) {
+        const std::vector<SpriteRenderer*> sprites = RenderWorld::visibleSprites(list, camera);
+        if (sprites.empty()) return;
+        if (!spriteQuad) spriteQuad = Mesh::quad(Vec2(1, 1));
+        const gl::ResourceKey quadKey = meshFor(*spriteQuad, 0);
+        for (SpriteRenderer* s : sprites) {
+            const Vec2 size = s->sprite.size();
+            const Vec2 pivot = s->sprite.pivot;
+            const Mat4 local = Mat4::translate(Vec3((0.5f - pivot.x) * size.x, (0.5f - pivot.y) * size.y, 0)) *
+                               Mat4::scale(Vec3(size.x * (s->flipX ? -1.0f : 1.0f), size.y * (s->flipY ? -1.0f : 1.0f), 1));
+            gl::DrawItem d;
+            d.mesh = quadKey;
+            d.material = materialState(s->sharedMaterial());
+            d.material.color = d.material.color * s->color;
+            if (Texture2D* tex = s->sprite.texture.get()) {
+                d.material.texture = textureFor(tex);
+                const Rect rect = s->sprite.rect;
+                if (rect.width > 0 && rect.height > 0 && tex->width() > 0 && tex->height() > 0) {
+                    const float w = static_cast<float>(tex->width());
+                    const float h = static_cast<float>(tex->height());
+                    d.material.uvTransform = Vec4(rect.width / w, rect.height / h, rect.x / w, rect.y / h);
+                } else {
+                    d.material.uvTransform = Vec4(1, 1, 0, 0);
+                }
+            }
+            d.material.lit = false;
+            d.material.transparent = true;
+            d.material.castsShadows = false;
+            d.material.doubleSided = true;
+            d.model = s->object().localToWorldMatrix() * local;
+            d.viewDepth = dot3(s->object().position() - eye, forward);
+            d.sortOrder = s->sortingOrder;
+            items.push_back(d);
+        }
+    }
+
+    // Glyph quads of the shared TrueType font in the object's x-y plane,
+    // readable from -z; characterSize metres per 10 font pixels.
+    void collectTexts(const RenderList& list, const Camera& camera, const Vec3& eye, const Vec3& forward,
+                      std::vector<gl::DrawItem>& items) {
+        const std::vector<TextMesh*> visible = RenderWorld::visibleTextMeshes(list, camera);
+        if (visible.empty()) return;
+        ui::Font* font = ui::Font::builtin();
+        if (!font) return; // logged by the font
+        for (TextMesh* t : visible) {
+            TextEntry& e = texts[t->instanceId()];
+            if (!e.key) e.key = generatedKey();
+            const uint64_t atlasBefore = font->atlas() ? font->atlas()->version() : 0;
+            if (e.owner.get() != t || e.version != t->version() || e.atlasVersion != atlasBefore ||
+                !backend.meshCurrent(e.key, e.version)) {
+                e.owner = Ref<TextMesh>(t);
+                e.version = t->version();
+                buildText(*font, *t, e);
+            }
+            gl::DrawItem d;
+            d.mesh = e.key;
+            d.material.color = t->color();
+            d.material.texture = textureFor(const_cast<Texture2D*>(font->atlas()));
+            d.material.lit = false;
+            d.material.transparent = true;
+            d.material.castsShadows = false;
+            d.material.doubleSided = true;
+            d.model = t->object().localToWorldMatrix() * Mat4::scale(Vec3(e.metresPerPixel, e.metresPerPixel, 1));
+            d.viewDepth = dot3(t->object().position() - eye, forward);
+            items.push_back(d);
+        }
+    }
+
+    void buildText(ui::Font& font, const TextMesh& t, TextEntry& e) {
+        const float fontPx = static_cast<float>(t.fontSize() > 0 ? t.fontSize() : kDefaultFontPx);
+        ui::TextSettings settings;
+        settings.fontSize = std::max(fontPx, kMinRasterPx);
+        settings.lineSpacing = t.lineSpacing();
+        settings.alignment = lineAlignment(t.alignment());
+        settings.boxWidth = font.measure(t.text(), settings.fontSize);
+        const ui::TextLayout layout = font.layout(t.text(), settings);
+        e.atlasVersion = font.atlas() ? font.atlas()->version() : 0; // the layout may have added glyphs
+        e.metresPerPixel = t.characterSize() / 10.0f * fontPx / settings.fontSize;
+        float ax = 0, ay = 0;
+        anchorFractions(t.anchor(), &ax, &ay);
+        const Vec2 shift(-ax * layout.width, ay * layout.height); // layout origin: top-left, y up
+        std::vector<Vec3> positions;
+        std::vector<Vec2> uvs;
+        std::vector<uint32_t> indices;
+        for (const ui::GlyphQuad& g : layout.glyphs) {
+            const uint32_t base = static_cast<uint32_t>(positions.size());
+            const Vec2 lo = g.min + shift, hi = g.max + shift;
+            positions.insert(positions.end(), {Vec3(lo.x, hi.y, 0), Vec3(hi.x, hi.y, 0), Vec3(hi.x, lo.y, 0),
+                                               Vec3(lo.x, lo.y, 0)});
+            uvs.insert(uvs.end(), {Vec2(g.uvMin.x, g.uvMax.y), g.uvMax, Vec2(g.uvMax.x, g.uvMin.y), g.uvMin});
+            // Top-left, top-right, bottom-right: clockwise seen from -z.
+            indices.insert(indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+        }
+        gl::MeshArrays a;
+        a.positions = positions.data();
+        a.uvs = uvs.data();
+        a.vertexCount = positions.size();
+        a.indices = indices.data();
+        a.indexCount = indices.size();
+        backend.updateMesh(e.key, e.version, a);
+    }
+
+    // Camera-facing quads, rebuilt for every view.
+    void collectParticles(const RenderList& list, const Camera& camera, const Vec3& eye, const Vec3& forward,
+                          std::vector<gl::DrawItem>& items) {
+        const Object& view = camera.object();
+        const Vec3 right = view.right();
+        const Vec3 up = view.up();
+        for (ParticleSystem* p : RenderWorld::visibleParticleSystems(list, camera)) {
+            const std::vector<Particle>& particles = p->particles();
+            if (particles.empty()) continue;
+            const bool local = p->main.simulationSpace == ParticleSimulationSpace::Local;
+            const Mat4& toWorld = p->object().localToWorldMatrix();
+            std::vector<Vec3> positions;
+            std::vector<Color> colours;
+            std::vector<Vec2> uvs;
+            std::vector<uint32_t> indices;
+            positions.reserve(particles.size() * 4);
+            for (const Particle& particle : particles) {
+                const Vec3 c = local ? transformPoint(toWorld, particle.position) : particle.position;
+                const float half = particle.size * 0.5f;
+                const float rad = particle.rotation * 3.14159265f / 180.0f;
+                const float cs = std::cos(rad) * half, sn = std::sin(rad) * half;
+                const Vec3 r = right * cs + up * sn;
+                const Vec3 u = up * cs - right * sn;
+                const uint32_t base = static_cast<uint32_t>(positions.size());
+                positions.insert(positions.end(), {c - r - u, c - r + u, c + r + u, c + r - u});
+                uvs.insert(uvs.end(), {Vec2(0, 0), Vec2(0, 1), Vec2(1, 1), Vec2(1, 0)});
+                colours.insert(colours.end(), 4, particle.color);
+                indices.insert(indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+            }
+            gl::ResourceKey& key = particleKeys[p->instanceId()];
+            if (!key) key = generatedKey();
+            gl::MeshArrays a;
+            a.positions = positions.data();
+            a.colors = colours.data();
+            a.uvs = uvs.data();
+            a.vertexCount = positions.size();
+            a.indices = indices.data();
+            a.indexCount = indices.size();
+            backend.updateMesh(key, ++particleVersion, a);
+            gl::DrawItem d;
+            d.mesh = key;
+            d.material = p->material ? materialState(p->material.get()) : gl::MaterialState{};
+            if (!p->material) d.material.color = kDefaultParticleColor;
+            d.material.lit = false;
+            d.material.transparent = true;
+            d.material.castsShadows = false;
+            d.material.doubleSided = true;
+            d.viewDepth = dot3(p->object().position() - eye, forward);
+            items.push_back(d);
+        }
+    }
+
+    std::vector<gl::LightState> lightsOf(const RenderList& list) {
+        std::vector<gl::LightState> out;
+        for (const Light* light : list.lights) {
+            gl::LightState l;
+            const Object& o = light->object();
+            l.color = light->finalColor();
+            l.position = o.position();
+            l.direction = o.forward();
+            l.range = light->range;
+            switch (light->type) {
+            case LightType::Directional:
+                l.kind = gl::LightState::Kind::Directional;
+                l.shadows = light->shadows != LightShadows::None;
+                l.color = l.color * 1.0f;
+                break;
+            case LightType::Point: l.kind = gl::LightState::Kind::Point; break;
+            case LightType::Spot: {
+                l.kind = gl::LightState::Kind::Spot;
+                constexpr float kHalfRadians = 3.14159265f / 360.0f; // full-angle degrees to half-angle radians
+                l.cosOuter = std::cos(light->spotAngle * kHalfRadians);
+                l.cosInner = std::cos(std::min(light->innerSpotAngle, light->spotAngle) * kHalfRadians);
+                break;
+            }
+            }
+            out.push_back(l);
+        }
+        return out;
+    }
+
+    // Frees the GPU side of render textures released or destroyed, and
+    // forgets text meshes and meshes that are gone.
+    void releaseStaleTargets() {
+        for (auto it = targets.begin(); it != targets.end();) {
+            RenderTexture* rt = it->second.get();
+            if (!rt || !rt->isCreated()) {
+                backend.releaseTarget(it->first);
+                it = targets.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (auto it = texts.begin(); it != texts.end();)
+            it = it->second.owner.missing() ? texts.erase(it) : std::next(it);
+        for (auto it = contentOf.begin(); it != contentOf.end();)
+            it = it->second.mesh.missing() ? contentOf.erase(it) : std::next(it);
+    }
+};
+
+SceneRenderer::SceneRenderer() : m(std::make_unique<Impl>()) {}
+SceneRenderer::~SceneRenderer() = default;
+
+bool SceneRenderer::init() { return m->backend.init(); }
+
+void SceneRenderer::render(RenderSurface& surface) {
+    Runtime* runtime = Runtime::currentOrNull();
+    if (!runtime) {
+        Log::error("SceneRenderer: no runtime to draw");
+        return;
+    }
+    render(*runtime, surface);
+}
+
+void SceneRenderer::render(Runtime& runtime, RenderSurface& surface) {
+    gl::Backend& backend = m->backend;
+    if (!backend.ready()) return;
+    Screen::setSize(surface.width(), surface.height());
+    backend.beginFrame();
+    m->releaseStaleTargets();
+
+    const RenderList list = RenderWorld::collect(runtime);
+    const std::vector<gl::LightState> lights = m->lightsOf(list);
+    gl::ShadowSettings shadows;
+    shadows.enabled = QualitySettings::shadows() != ShadowQuality::Disable;
+    shadows.distance = QualitySettings::shadowDistance();
+    shadows.resolution = shadowPixels(QualitySettings::shadowResolution());
+
+    // Targets first so a screen camera shows this frame's picture of them.
+    std::vector<Camera*> cameras = list.cameras;
+    std::stable_partition(cameras.begin(), cameras.end(), [](const Camera* c) { return c->targetTexture() != nullptr; });
+
+    std::vector<gl::DrawItem> items;
+    for (Camera* camera : cameras) {
+        gl::ViewState view;
+        if (RenderTexture* rt = camera->targetTexture()) {
+            if (!rt->isCreated() && !rt->create()) continue;
+            const gl::ResourceKey key = textureKey(*rt);
+            backend.updateTarget(key, rt->width(), rt->height());
+            m->targets[key] = Ref<RenderTexture>(rt);
+            view.target = key;
+        }
+        const Rect px = camera->pixelRect();
+        view.viewport[0] = static_cast<int>(std::lround(px.x));
+        view.viewport[1] = static_cast<int>(std::lround(px.y));
+        view.viewport[2] = std::max(1, static_cast<int>(std::lround(px.width)));
+        view.viewport[3] = std::max(1, static_cast<int>(std::lround(px.height)));
+        view.view = camera->worldToCameraMatrix();
+        view.projection = camera->projectionMatrix();
+        const Object& eyeObject = camera->object();
+        view.eye = eyeObject.position();
+        view.forward = eyeObject.forward();
+        view.clear = camera->backgroundColor;
+        view.clear.a = 1.0f;
+        view.clearColor = camera->clearFlags == CameraClearFlags::Skybox || camera->clearFlags == CameraClearFlags::SolidColor;
+        view.clearDepth = camera->clearFlags != CameraClearFlags::Nothing;
+        view.ambient = ambient;
+        view.shadows = shadows;
+
+        items.clear();
+        m->collectMeshes(list, *camera, view.eye, view.forward, items);
+        m->collectSprites(list, *camera, view.eye, view.forward, items);
+        m->collectTexts(list, *camera, view.eye, view.forward, items);
+        m->collectParticles(list, *camera, view.eye, view.forward, items);
+        backend.drawView(surface, view, items, lights);
+    }
+    if (cameras.empty()) {
+        // Nothing looks at the scene: a defined picture instead of last frame's.
+        gl::ViewState view;
+        view.viewport[2] = surface.width();
+        view.viewport[3] = surface.height();
+        items.clear();
+        backend.drawView(surface, view, items, {});
+    }
+    if (&runtime == Runtime::currentOrNull()) m->drawOverlay(surface); // canvases live in the current runtime
+    backend.endFrame();
+    m_stats.drawCalls = backend.stats().drawCalls;
+    m_stats.cameras = static_cast<int>(cameras.size());
+    m_stats.meshUploads = backend.stats().meshUploads;
+}
+
+Image SceneRenderer::readRenderTexture(const RenderTexture& texture) {
+    Image image;
+    image.rgba = m->backend.readTarget(textureKey(texture), &image.width, &image.height);
+    if (image.rgba.empty()) image.width = image.height = 0;
+    return image;
+}
+
+} // namespace platform

@@ -1,0 +1,815 @@
+#include "platform/render/gl/GlBackend.h"
+
+#include "platform/core/Log.h"
+#include "platform/render/RenderSurface.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+
+namespace platform::gl {
+
+bool MaterialState::operator==(const MaterialState& o) const {
+    return color == o.color && emission == o.emission && texture == o.texture &&
+           uvTransform.x == o.uvTransform.x && uvTransform.y == o.uvTransform.y && uvTransform.z == o.uvTransform.z &&
+           uvTransform.w == o.uvTransform.w && transparent == o.transparent &&
+           lit == o.lit && castsShadows == o.castsShadows && doubleSided == o.doubleSided;
+}
+
+namespace {
+
+constexpr int kMaxLights = 8;            // point and spot lights per view
+constexpr uint64_t kEvictAfterFrames = 120; // unused this long: freed
+constexpr float kShadowDepthBias = 0.0015f; // clip-space depth units
+constexpr int kFloatsPerVertex = 12;     // position 3, normal 3, uv 2, colour 4
+constexpr int kShadowUnit = 1;           // texture unit of the shadow map
+constexpr GLuint kInstanceAttrib = 4;    // mat4 model: locations 4..7
+
+const char* const kMainVertex = R"(#version 330 core
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec2 a_uv;
+layout(location = 3) in vec4 a_color;
+layout(location = 4) in mat4 a_model;
+uniform mat4 u_viewProjection;
+uniform mat4 u_shadowViewProjection;
+uniform vec4 u_uvTransform;
+out vec3 v_world;
+out vec3 v_normal;
+out vec2 v_uv;
+out vec4 v_color;
+out vec4 v_shadow;
+void main() {
+    vec4 world = a_model * vec4(a_position, 1.0);
+    v_world = world.xyz;
+    v_normal = transpose(inverse(mat3(a_model))) * a_normal;
+    v_uv = a_uv * u_uvTransform.xy + u_uvTransform.zw;
+    v_color = a_color;
+    v_shadow = u_shadowViewProjection * world;
+    gl_Position = u_viewProjection * world;
+}
+)";
+
+const char* const kMainFragment = R"(#version 330 core
+in vec3 v_world;
+in vec3 v_normal;
+in vec2 v_uv;
+in vec4 v_color;
+in vec4 v_shadow;
+uniform vec4 u_color;
+uniform vec3 u_emission;
+uniform int u_useTexture;
+uniform sampler2D u_texture;
+uniform int u_lit;
+uniform vec3 u_ambient;
+uniform int u_hasSun;
+uniform vec3 u_sunDirection;
+uniform vec3 u_sunColor;
+uniform int u_shadowOn;
+uniform sampler2DShadow u_shadowMap;
+uniform float u_shadowTexel;
+uniform float u_shadowBias;
+uniform int u_lightCount;
+uniform vec4 u_lightPosition[8];
+uniform vec4 u_lightColor[8];
+uniform vec4 u_lightDirection[8];
+out vec4 o_color;
+
+float sunVisibility() {
+    vec3 p = v_shadow.xyz / v_shadow.w * 0.5 + 0.5;
+    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+    float sum = 0.0;
+    for (int y = -1; y <= 1; ++y)
+        for (int x = -1; x <= 1; ++x)
+            sum += texture(u_shadowMap, vec3(p.xy + vec2(x, y) * u_shadowTexel, p.z - u_shadowBias));
+    return sum / 9.0;
+}
+
+void main() {
+    vec4 base = u_color * v_color;
+    if (u_useTexture == 1) base *= texture(u_texture, v_uv);
+    vec3 rgb = base.rgb;
+    if (u_lit == 1) {
+        vec3 n = normalize(v_normal);
+        if (!gl_FrontFacing) n = -n;
+        vec3 light = u_ambient;
+        if (u_hasSun == 1) {
+            float facing = max(dot(n, -u_sunDirection), 0.0);
+            float visible = (u_shadowOn == 1 && facing > 0.0) ? sunVisibility() : 1.0;
+            light += u_sunColor * facing * visible;
+        }
+        for (int i = 0; i < u_lightCount; ++i) {
+            vec3 toLight = u_lightPosition[i].xyz - v_world;
+            float dist = length(toLight);
+            vec3 l = toLight / max(dist, 1e-4);
+            float fade = clamp(1.0 - dist / u_lightPosition[i].w, 0.0, 1.0);
+            fade *= fade;
+            if (u_lightColor[i].w > 0.5) { // spot
+                float c = dot(-l, u_lightDirection[i].xyz);
+                fade *= smoothstep(u_lightDirection[i].w, u_lightColor[i].w - 1.0, c);
+            }
+            light += u_lightColor[i].rgb * max(dot(n, l), 0.0) * fade;
+        }
+        rgb *= light;
+    }
+    o_color = vec4(rgb + u_emission, base.a);
+}
+)";
+
+const char* const kDepthVertex = R"(#version 330 core
+layout(location = 0) in vec3 a_position;
+layout(location = 4) in mat4 a_model;
+uniform mat4 u_viewProjection;
+void main() { gl_Position = u_viewProjection * a_model * vec4(a_position, 1.0); }
+)";
+
+const char* const kDepthFragment = R"(#version 330 core
+void main() {}
+)";
+
+const char* const kOverlayVertex = R"(#version 330 core
+layout(location = 0) in vec2 a_position;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_color;
+uniform vec2 u_screen;
+out vec2 v_uv;
+out vec4 v_color;
+void main() {
+    v_uv = a_uv;
+    v_color = a_color;
+    gl_Position = vec4(a_position / u_screen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* const kOverlayFragment = R"(#version 330 core
+in vec2 v_uv;
+in vec4 v_color;
+uniform sampler2D u_texture;
+out vec4 o_color;
+void main() { o_color = texture(u_texture, v_uv) * v_color; }
+)";
+
+GLuint compile(GLenum type, const char* source) {
+    GLuint shader = glCreateShader(type);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048];
+        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+        Log::error(std::string("Shader did not compile: ") + log);
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+GLuint link(const char* vertex, const char* fragment) {
+    GLuint vs = compile(GL_VERTEX_SHADER, vertex);
+    GLuint fs = compile(GL_FRAGMENT_SHADER, fragment);
+    if (!vs || !fs) {
+        glDeleteShader(vs);
+        glDeleteShader(fs);
+        return 0;
+    }
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048];
+        glGetProgramInfoLog(program, sizeof log, nullptr, log);
+        Log::error(std::string("Shader program did not link: ") + log);
+        glDeleteProgram(program);
+        return 0;
+    }
+    return program;
+}
+
+Vec3 normalizedOr(const Vec3& v, const Vec3& fallback) {
+    const float len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    return len > 1e-6f ? Vec3(v.x / len, v.y / len, v.z / len) : fallback;
+}
+Vec3 cross(const Vec3& a, const Vec3& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+float dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// The sun's view: looks along its direction at the centre, GL conventions.
+Mat4 sunView(const Vec3& centre, const Vec3& direction, float radius) {
+    const Vec3 f = normalizedOr(direction, Vec3(0, -1, 0));
+    const Vec3 up = std::abs(f.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
+    const Vec3 s = normalizedOr(cross(f, up), Vec3(1, 0, 0));
+    const Vec3 u = cross(s, f);
+    const Vec3 eye(centre.x - f.x * radius * 2, centre.y - f.y * radius * 2, centre.z - f.z * radius * 2);
+    Mat4 m = Mat4::identity();
+    m.m[0] = s.x; m.m[4] = s.y; m.m[8] = s.z;
+    m.m[1] = u.x; m.m[5] = u.y; m.m[9] = u.z;
+    m.m[2] = -f.x; m.m[6] = -f.y; m.m[10] = -f.z;
+    m.m[12] = -dot(s, eye);
+    m.m[13] = -dot(u, eye);
+    m.m[14] = dot(f, eye);
+    return m;
+}
+Mat4 orthoBox(float half, float nearZ, float farZ) {
+    Mat4 m = Mat4::identity();
+    m.m[0] = 1.0f / half;
+    m.m[5] = 1.0f / half;
+    m.m[10] = -2.0f / (farZ - nearZ);
+    m.m[14] = -(farZ + nearZ) / (farZ - nearZ);
+    return m;
+}
+
+struct GpuMesh {
+    GLuint vao = 0, vertices = 0, indices = 0;
+    GLsizei indexCount = 0;
+    uint64_t version = 0;
+    uint64_t lastUsed = 0;
+};
+struct GpuTexture {
+    GLuint texture = 0;
+    int width = 0, height = 0;
+    uint64_t version = 0;
+    uint64_t lastUsed = 0;
+};
+struct GpuTarget {
+    GLuint framebuffer = 0, colour = 0, depth = 0;
+    int width = 0, height = 0;
+};
+
+} // namespace
+
+struct Backend::Impl {
+    bool ready = false;
+    GLuint mainProgram = 0, depthProgram = 0, overlayProgram = 0;
+    GLuint overlayVao = 0, overlayVertices = 0, overlayIndices = 0;
+    GLint overlayScreen = -1, overlayTexture = -1;
+    GLuint instanceBuffer = 0;
+    GLuint shadowFramebuffer = 0, shadowMap = 0;
+    int shadowResolution = 0;
+    GLuint whiteTexture = 0;
+    std::unordered_map<ResourceKey, GpuMesh> meshes;
+    std::unordered_map<ResourceKey, GpuTexture> textures;
+    std::unordered_map<ResourceKey, GpuTarget> targets;
+    uint64_t frame = 1;
+    FrameStats stats;
+    std::vector<float> scratch;
+    std::vector<float> instances;
+
+    // Uniform locations of the main program.
+    struct {
+        GLint viewProjection, shadowViewProjection, color, emission, useTexture, texture, lit, ambient, hasSun,
+            sunDirection, sunColor, shadowOn, shadowMap, shadowTexel, lightCount, lightPosition, lightColor,
+            lightDirection, shadowBias, uvTransform;
+    } u{};
+    GLint depthViewProjection = -1;
+
+    void ensureShadowMap(int resolution) {
+        if (shadowMap && shadowResolution == resolution) return;
+        if (!shadowMap) {
+            glGenTextures(1, &shadowMap);
+            glGenFramebuffers(1, &shadowFramebuffer);
+        }
+        shadowResolution = resolution;
+        glBindTexture(GL_TEXTURE_2D, shadowMap);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, resolution, resolution, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
+                     nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowMap, 0);
+        glDrawBuffer(GL_NONE);
+        glReadBuffer(GL_NONE);
+    }
+
+    GLuint textureFor(ResourceKey key) {
+        if (!key) return whiteTexture;
+        if (auto it = targets.find(key); it != targets.end()) return it->second.colour;
+        if (auto it = textures.find(key); it != textures.end()) {
+            it->second.lastUsed = frame;
+            return it->second.texture;
+        }
+        return whiteTexture;
+    }
+
+    // Draws runs of items sharing mesh and material as instanced calls.
+    void drawRuns(const std::vector<DrawItem>& items, size_t begin, size_t end, bool depthOnly) {
+        size_t i = begin;
+        while (i < end) {
+            const DrawItem& first = items[i];
+            size_t j = i + 1;
+            while (j < end && items[j].mesh == first.mesh && items[j].material == first.material) ++j;
+            auto mesh = meshes.find(first.mesh);
+            if (mesh != meshes.end() && mesh->second.indexCount > 0) {
+                mesh->second.lastUsed = frame;
+                instances.resize((j - i) * 16);
+                for (size_t k = i; k < j; ++k) std::memcpy(&instances[(k - i) * 16], items[k].model.m, 16 * sizeof(float));
+                glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+                glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(float)), nullptr,
+                             GL_STREAM_DRAW);
+                glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(instances.size() * sizeof(float)),
+                                instances.data());
+                if (!depthOnly) applyMaterial(first.material);
+                glBindVertexArray(mesh->second.vao);
+                glDrawElementsInstanced(GL_TRIANGLES, mesh->second.indexCount, GL_UNSIGNED_INT, nullptr,
+                                        static_cast<GLsizei>(j - i));
+                ++stats.drawCalls;
+            }
+            i = j;
+        }
+    }
+
+    void applyMaterial(const MaterialState& mat) {
+        glUniform4f(u.color, mat.color.r, mat.color.g, mat.color.b, mat.color.a);
+        glUniform3f(u.emission, mat.emission.r, mat.emission.g, mat.emission.b);
+        glUniform1i(u.lit, mat.lit ? 1 : 0);
+        glUniform4f(u.uvTransform, mat.uvTransform.x, mat.uvTransform.y, mat.uvTransform.z, mat.uvTransform.w);
+        glUniform1i(u.useTexture, mat.texture ? 1 : 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, textureFor(mat.texture));
+        if (mat.doubleSided) glDisable(GL_CULL_FACE);
+        else glEnable(GL_CULL_FACE);
+    }
+
+    void setupVertexArray(GpuMesh& mesh) {
+        glBindVertexArray(mesh.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, mesh.vertices);
+        const GLsizei stride = kFloatsPerVertex * sizeof(float);
+        const int sizes[4] = {3, 3, 2, 4};
+        size_t offset = 0;
+        for (GLuint a = 0; a < 4; ++a) {
+            glEnableVertexAttribArray(a);
+            glVertexAttribPointer(a, sizes[a], GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset));
+            offset += static_cast<size_t>(sizes[a]) * sizeof(float);
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+        for (GLuint c = 0; c < 4; ++c) {
+            const GLuint a = kInstanceAttrib + c;
+            glEnableVertexAttribArray(a);
+            glVertexAttribPointer(a, 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float),
+                                  reinterpret_cast<void*>(static_cast<size_t>(c) * 4 * sizeof(float)));
+            glVertexAttribDivisor(a, 1);
+        }
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.indices);
+        glBindVertexArray(0);
+    }
+
+    void deleteMesh(GpuMesh& mesh) {
+        glDeleteVertexArrays(1, &mesh.vao);
+        glDeleteBuffers(1, &mesh.vertices);
+        glDeleteBuffers(1, &mesh.indices);
+    }
+    void deleteTarget(GpuTarget& t) {
+        glDeleteFramebuffers(1, &t.framebuffer);
+        glDeleteTextures(1, &t.colour);
+        glDeleteRenderbuffers(1, &t.depth);
+    }
+};
+
+Backend::Backend() : m(std::make_unique<Impl>()) {}
+
+Backend::~Backend() {
+    if (!m->ready) return;
+    for (auto& [k, mesh] : m->meshes) m->deleteMesh(mesh);
+    for (auto& [k, t] : m->textures) glDeleteTextures(1, &t.texture);
+    for (auto& [k, t] : m->targets) m->deleteTarget(t);
+    glDeleteTextures(1, &m->whiteTexture);
+    glDeleteTextures(1, &m->shadowMap);
+    glDeleteFramebuffers(1, &m->shadowFramebuffer);
+    glDeleteBuffers(1, &m->instanceBuffer);
+    glDeleteProgram(m->mainProgram);
+    glDeleteProgram(m->depthProgram);
+    glDeleteProgram(m->overlayProgram);
+    glDeleteVertexArrays(1, &m->overlayVao);
+    glDeleteBuffers(1, &m->overlayVertices);
+    glDeleteBuffers(1, &m->overlayIndices);
+}
+
+bool Backend::ready() const { return m->ready; }
+const FrameStats& Backend::stats() const { return m->stats; }
+
+bool Backend::init() {
+    if (m->ready) return true;
+    m->mainProgram = link(kMainVertex, kMainFragment);
+    m->depthProgram = link(kDepthVertex, kDepthFragment);
+    m->overlayProgram = link(kOverlayVertex, kOverlayFragment);
+    if (!m->mainProgram || !m->depthProgram || !m->overlayProgram) return false;
+    m->overlayScreen = glGetUniformLocation(m->overlayProgram, "u_screen");
+    m->overlayTexture = glGetUniformLocation(m->overlayProgram, "u_texture");
+    glGenVertexArrays(1, &m->overlayVao);
+    glGenBuffers(1, &m->overlayVertices);
+    glGenBuffers(1, &m->overlayIndices);
+    glBindVertexArray(m->overlayVao);
+    glBindBuffer(GL_ARRAY_BUFFER, m->overlayVertices);
+    constexpr GLsizei kOverlayStride = sizeof(OverlayVertex);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, kOverlayStride, reinterpret_cast<void*>(offsetof(OverlayVertex, x)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, kOverlayStride, reinterpret_cast<void*>(offsetof(OverlayVertex, u)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, kOverlayStride,
+                          reinterpret_cast<void*>(offsetof(OverlayVertex, rgba)));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m->overlayIndices);
+    glBindVertexArray(0);
+    const GLuint p = m->mainProgram;
+    auto& u = m->u;
+    u.viewProjection = glGetUniformLocation(p, "u_viewProjection");
+    u.shadowViewProjection = glGetUniformLocation(p, "u_shadowViewProjection");
+    u.color = glGetUniformLocation(p, "u_color");
+    u.emission = glGetUniformLocation(p, "u_emission");
+    u.useTexture = glGetUniformLocation(p, "u_useTexture");
+    u.texture = glGetUniformLocation(p, "u_texture");
+    u.lit = glGetUniformLocation(p, "u_lit");
+    u.ambient = glGetUniformLocation(p, "u_ambient");
+    u.hasSun = glGetUniformLocation(p, "u_hasSun");
+    u.sunDirection = glGetUniformLocation(p, "u_sunDirection");
+    u.sunColor = glGetUniformLocation(p, "u_sunColor");
+    u.shadowOn = glGetUniformLocation(p, "u_shadowOn");
+    u.shadowMap = glGetUniformLocation(p, "u_shadowMap");
+    u.shadowTexel = glGetUniformLocation(p, "u_shadowTexel");
+    u.shadowBias = glGetUniformLocation(p, "u_shadowBias");
+    u.uvTransform = glGetUniformLocation(p, "u_uvTransform");
+    u.lightCount = glGetUniformLocation(p, "u_lightCount");
+    u.lightPosition = glGetUniformLocation(p, "u_lightPosition");
+    u.lightColor = glGetUniformLocation(p, "u_lightColor");
+    u.lightDirection = glGetUniformLocation(p, "u_lightDirection");
+    m->depthViewProjection = glGetUniformLocation(m->depthProgram, "u_viewProjection");
+
+    glGenBuffers(1, &m->instanceBuffer);
+    const uint8_t white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &m->whiteTexture);
+    glBindTexture(GL_TEXTURE_2D, m->whiteTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    m->ready = true;
+    return true;
+}
+
+void Backend::beginFrame() {
+    m->stats = FrameStats{};
+    ++m->frame;
+}
+
+void Backend::endFrame() {
+    const uint64_t now = m->frame;
+    for (auto it = m->meshes.begin(); it != m->meshes.end();) {
+        if (now - it->second.lastUsed > kEvictAfterFrames) {
+            m->deleteMesh(it->second);
+            it = m->meshes.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = m->textures.begin(); it != m->textures.end();) {
+        if (now - it->second.lastUsed > kEvictAfterFrames) {
+            glDeleteTextures(1, &it->second.texture);
+            it = m->textures.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+bool Backend::meshCurrent(ResourceKey key, uint64_t version) {
+    auto it = m->meshes.find(key);
+    if (it == m->meshes.end() || it->second.version != version) return false;
+    it->second.lastUsed = m->frame;
+    return true;
+}
+
+bool Backend::textureCurrent(ResourceKey key, uint64_t version) {
+    auto it = m->textures.find(key);
+    if (it == m->textures.end() || it->second.version != version) return false;
+    it->second.lastUsed = m->frame;
+    return true;
+}
+
+void Backend::updateMesh(ResourceKey key, uint64_t version, const MeshArrays& a) {
+    if (!m->ready || !key) return;
+    auto [it, fresh] = m->meshes.try_emplace(key);
+    GpuMesh& mesh = it->second;
+    mesh.lastUsed = m->frame;
+    if (!fresh && mesh.version == version) return;
+    if (fresh) {
+        glGenVertexArrays(1, &mesh.vao);
+        glGenBuffers(1, &mesh.vertices);
+        glGenBuffers(1, &mesh.indices);
+        m->setupVertexArray(mesh);
+    }
+    mesh.version = version;
+    ++m->stats.meshUploads;
+    std::vector<float>& v = m->scratch;
+    v.resize(a.vertexCount * kFloatsPerVertex);
+    for (size_t i = 0; i < a.vertexCount; ++i) {
+        float* out = &v[i * kFloatsPerVertex];
+        const Vec3 p = a.positions[i];
+        const Vec3 n = a.normals ? a.normals[i] : Vec3(0, 1, 0);
+        const Vec2 uv = a.uvs ? a.uvs[i] : Vec2();
+        const Color c = a.colors ? a.colors[i] : Color::white();
+        const float vals[kFloatsPerVertex] = {p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y, c.r, c.g, c.b, c.a};
+        std::memcpy(out, vals, sizeof vals);
+    }
+    // Indices past the vertex array would read outside the buffer on some drivers.
+    size_t valid = 0;
+    for (size_t i = 0; i + 2 < a.indexCount; i += 3)
+        if (a.indices[i] < a.vertexCount && a.indices[i + 1] < a.vertexCount && a.indices[i + 2] < a.vertexCount)
+            valid += 3;
+    std::vector<uint32_t> indices;
+    const uint32_t* idx = a.indices;
+    if (valid != a.indexCount - a.indexCount % 3 || a.indexCount % 3) {
+        Log::warning("Mesh " + std::to_string(key) + " has triangles outside its vertices; they are dropped");
+        indices.reserve(valid);
+        for (size_t i = 0; i + 2 < a.indexCount; i += 3)
+            if (a.indices[i] < a.vertexCount && a.indices[i + 1] < a.vertexCount && a.indices[i + 2] < a.vertexCount)
+                indices.insert(indices.end(), {a.indices[i], a.indices[i + 1], a.indices[i + 2]});
+        idx = indices.data();
+    }
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, mesh.vertices);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(float)), v.data(), GL_DYNAMIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.indices);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(valid * sizeof(uint32_t)), idx, GL_DYNAMIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    mesh.indexCount = static_cast<GLsizei>(valid);
+}
+
+void Backend::updateTexture(ResourceKey key, uint64_t version, int width, int height, const uint8_t* rgba, bool smooth,
+                            bool repeat) {
+    if (!m->ready || !key || width <= 0 || height <= 0 || !rgba) return;
+    auto [it, fresh] = m->textures.try_emplace(key);
+    GpuTexture& t = it->second;
+    t.lastUsed = m->frame;
+    if (!fresh && t.version == version) return;
+    if (fresh) glGenTextures(1, &t.texture);
+    t.version = version;
+    t.width = width;
+    t.height = height;
+    ++m->stats.textureUploads;
+    glBindTexture(GL_TEXTURE_2D, t.texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, smooth ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, smooth ? GL_LINEAR : GL_NEAREST);
+    const GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+}
+
+void Backend::updateTarget(ResourceKey key, int width, int height) {
+    if (!m->ready || !key) return;
+    width = std::max(1, width);
+    height = std::max(1, height);
+    auto [it, fresh] = m->targets.try_emplace(key);
+    GpuTarget& t = it->second;
+    if (!fresh && t.width == width && t.height == height) return;
+    if (fresh) {
+        glGenFramebuffers(1, &t.framebuffer);
+        glGenTextures(1, &t.colour);
+        glGenRenderbuffers(1, &t.depth);
+    }
+    t.width = width;
+    t.height = height;
+    glBindTexture(GL_TEXTURE_2D, t.colour);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.colour, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        Log::error("Render texture framebuffer " + std::to_string(key) + " is incomplete");
+}
+
+void Backend::releaseTarget(ResourceKey key) {
+    auto it = m->targets.find(key);
+    if (it == m->targets.end()) return;
+    m->deleteTarget(it->second);
+    m->targets.erase(it);
+}
+
+void Backend::drawView(RenderSurface& surface, const ViewState& view, std::vector<DrawItem>& items,
+                       const std::vector<LightState>& lights) {
+    if (!m->ready) return;
+    ++m->stats.views;
+    Impl& s = *m;
+
+    // Opaque first, grouped by mesh and material; then transparent back to front.
+    const auto transparentBegin = std::stable_partition(items.begin(), items.end(),
+                                                        [](const DrawItem& d) { return !d.material.transparent; });
+    const size_t opaqueCount = static_cast<size_t>(transparentBegin - items.begin());
+    std::stable_sort(items.begin(), transparentBegin, [](const DrawItem& a, const DrawItem& b) {
+        if (a.mesh != b.mesh) return a.mesh < b.mesh;
+        if (a.material.texture != b.material.texture) return a.material.texture < b.material.texture;
+        const Vec4& ua = a.material.uvTransform;
+        const Vec4& ub = b.material.uvTransform;
+        if (ua.x != ub.x || ua.y != ub.y || ua.z != ub.z || ua.w != ub.w)
+            return std::tie(ua.x, ua.y, ua.z, ua.w) < std::tie(ub.x, ub.y, ub.z, ub.w);
+        const Color& ca = a.material.color;
+        const Color& cb = b.material.color;
+        if (ca.r != cb.r) return ca.r < cb.r;
+        if (ca.g != cb.g) return ca.g < cb.g;
+        if (ca.b != cb.b) return ca.b < cb.b;
+        if (ca.a != cb.a) return ca.a < cb.a;
+        const Color& ea = a.material.emission;
+        const Color& eb = b.material.emission;
+        if (ea.r != eb.r) return ea.r < eb.r;
+        if (ea.g != eb.g) return ea.g < eb.g;
+        if (ea.b != eb.b) return ea.b < eb.b;
+        return std::make_tuple(a.material.lit, a.material.castsShadows, a.material.doubleSided) <
+               std::make_tuple(b.material.lit, b.material.castsShadows, b.material.doubleSided);
+    });
+    std::stable_sort(transparentBegin, items.end(), [](const DrawItem& a, const DrawItem& b) {
+        if (a.sortOrder != b.sortOrder) return a.sortOrder < b.sortOrder;
+        return a.viewDepth > b.viewDepth;
+    });
+
+    // The sun and its shadow map.
+    const LightState* sun = nullptr;
+    for (const LightState& l : lights)
+        if (l.kind == LightState::Kind::Directional && (!sun || (l.shadows && !sun->shadows))) sun = &l;
+    const bool shadowsOn = sun && sun->shadows && view.shadows.enabled && view.shadows.resolution > 0 &&
+                           view.shadows.distance > 0.0f;
+    Mat4 shadowViewProjection = Mat4::identity();
+    if (shadowsOn) {
+        s.ensureShadowMap(view.shadows.resolution);
+        const float radius = view.shadows.distance * 0.5f;
+        const Vec3 centre(view.eye.x + view.forward.x * radius, view.eye.y + view.forward.y * radius,
+                          view.eye.z + view.forward.z * radius);
+        shadowViewProjection = orthoBox(radius, 0.1f, radius * 4.0f) * sunView(centre, sun->direction, radius);
+        glBindFramebuffer(GL_FRAMEBUFFER, s.shadowFramebuffer);
+        glViewport(0, 0, s.shadowResolution, s.shadowResolution);
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_BLEND);
+        glEnable(GL_DEPTH_TEST);
+        glDepthMask(GL_TRUE);
+        glDepthFunc(GL_LESS);
+        glDisable(GL_CULL_FACE); // thin walls and quads cast from both sides
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glUseProgram(s.depthProgram);
+        glUniformMatrix4fv(s.depthViewProjection, 1, GL_FALSE, shadowViewProjection.m);
+        std::vector<DrawItem> casters;
+        casters.reserve(opaqueCount);
+        for (size_t i = 0; i < opaqueCount; ++i)
+            if (items[i].material.castsShadows && items[i].material.lit) casters.push_back(items[i]);
+        // Grouping by mesh alone: the depth pass needs no material.
+        for (DrawItem& c : casters) c.material = MaterialState{};
+        s.drawRuns(casters, 0, casters.size(), true);
+    }
+
+    // The view's target.
+    if (view.target) {
+        auto it = s.targets.find(view.target);
+        if (it == s.targets.end()) return;
+        glBindFramebuffer(GL_FRAMEBUFFER, it->second.framebuffer);
+    } else {
+        surface.bindForDrawing();
+    }
+    glViewport(view.viewport[0], view.viewport[1], view.viewport[2], view.viewport[3]);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(view.viewport[0], view.viewport[1], view.viewport[2], view.viewport[3]);
+    glDepthMask(GL_TRUE);
+    GLbitfield clear = 0;
+    if (view.clearColor) {
+        glClearColor(view.clear.r, view.clear.g, view.clear.b, view.clear.a);
+        clear |= GL_COLOR_BUFFER_BIT;
+    }
+    if (view.clearDepth) clear |= GL_DEPTH_BUFFER_BIT;
+    if (clear) glClear(clear);
+
+    glUseProgram(s.mainProgram);
+    const Mat4 viewProjection = view.projection * view.view;
+    glUniformMatrix4fv(s.u.viewProjection, 1, GL_FALSE, viewProjection.m);
+    glUniformMatrix4fv(s.u.shadowViewProjection, 1, GL_FALSE, shadowViewProjection.m);
+    glUniform3f(s.u.ambient, view.ambient.r, view.ambient.g, view.ambient.b);
+    glUniform1i(s.u.texture, 0);
+    glUniform1i(s.u.shadowMap, kShadowUnit);
+    glActiveTexture(GL_TEXTURE0 + kShadowUnit);
+    glBindTexture(GL_TEXTURE_2D, shadowsOn ? s.shadowMap : 0);
+    glUniform1i(s.u.shadowOn, shadowsOn ? 1 : 0);
+    glUniform1f(s.u.shadowTexel, shadowsOn ? 1.0f / static_cast<float>(s.shadowResolution) : 0.0f);
+    glUniform1f(s.u.shadowBias, kShadowDepthBias);
+    glUniform1i(s.u.hasSun, sun ? 1 : 0);
+    if (sun) {
+        const Vec3 d = normalizedOr(sun->direction, Vec3(0, -1, 0));
+        glUniform3f(s.u.sunDirection, d.x, d.y, d.z);
+        glUniform3f(s.u.sunColor, sun->color.r, sun->color.g, sun->color.b);
+    }
+    float positions[kMaxLights * 4] = {}, colours[kMaxLights * 4] = {}, directions[kMaxLights * 4] = {};
+    int count = 0;
+    for (const LightState& l : lights) {
+        if (l.kind == LightState::Kind::Directional || count == kMaxLights) continue;
+        const Vec3 d = normalizedOr(l.direction, Vec3(0, 0, 1));
+        const float p[4] = {l.position.x, l.position.y, l.position.z, std::max(l.range, 1e-3f)};
+        // w of the colour flags a spot and carries 1 + cos(inner).
+        const float c[4] = {l.color.r, l.color.g, l.color.b,
+                            l.kind == LightState::Kind::Spot ? 1.0f + std::max(l.cosInner, l.cosOuter + 1e-3f) : 0.0f};
+        const float dir[4] = {d.x, d.y, d.z, l.cosOuter};
+        std::memcpy(&positions[count * 4], p, sizeof p);
+        std::memcpy(&colours[count * 4], c, sizeof c);
+        std::memcpy(&directions[count * 4], dir, sizeof dir);
+        ++count;
+    }
+    glUniform1i(s.u.lightCount, count);
+    glUniform4fv(s.u.lightPosition, kMaxLights, positions);
+    glUniform4fv(s.u.lightColor, kMaxLights, colours);
+    glUniform4fv(s.u.lightDirection, kMaxLights, directions);
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);
+    glDisable(GL_BLEND);
+    s.drawRuns(items, 0, opaqueCount, false);
+
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    s.drawRuns(items, opaqueCount, items.size(), false);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glDisable(GL_SCISSOR_TEST);
+    glBindVertexArray(0);
+}
+
+void Backend::drawOverlay(RenderSurface& surface, const std::vector<OverlayVertex>& vertices,
+                          const std::vector<uint32_t>& indices, const std::vector<OverlayCommand>& commands) {
+    if (!m->ready || commands.empty() || vertices.empty()) return;
+    Impl& s = *m;
+    surface.bindForDrawing();
+    glViewport(0, 0, surface.width(), surface.height());
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(s.overlayProgram);
+    glUniform2f(s.overlayScreen, static_cast<float>(surface.width()), static_cast<float>(surface.height()));
+    glUniform1i(s.overlayTexture, 0);
+    glBindVertexArray(s.overlayVao);
+    glBindBuffer(GL_ARRAY_BUFFER, s.overlayVertices);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(OverlayVertex)), vertices.data(),
+                 GL_STREAM_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
+                 GL_STREAM_DRAW);
+    glActiveTexture(GL_TEXTURE0);
+    for (const OverlayCommand& c : commands) {
+        if (c.indexCount == 0 || static_cast<size_t>(c.firstIndex) + c.indexCount > indices.size()) continue;
+        // An index past the vertices would read outside the buffer.
+        if (std::any_of(indices.begin() + c.firstIndex, indices.begin() + c.firstIndex + c.indexCount,
+                        [&](uint32_t i) { return i >= vertices.size(); }))
+            continue;
+        if (c.clipped) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(c.scissor[0], c.scissor[1], std::max(0, c.scissor[2]), std::max(0, c.scissor[3]));
+        } else {
+            glDisable(GL_SCISSOR_TEST);
+        }
+        glBindTexture(GL_TEXTURE_2D, s.textureFor(c.texture));
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.indexCount), GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(static_cast<size_t>(c.firstIndex) * sizeof(uint32_t)));
+        ++s.stats.drawCalls;
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    glBindVertexArray(0);
+}
+
+std::vector<uint8_t> Backend::readTarget(ResourceKey key, int* width, int* height) {
+    auto it = m->targets.find(key);
+    if (it == m->targets.end()) return {};
+    const GpuTarget& t = it->second;
+    std::vector<uint8_t> rgba(static_cast<size_t>(t.width) * static_cast<size_t>(t.height) * 4);
+    glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, t.width, t.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    const size_t row = static_cast<size_t>(t.width) * 4;
+    for (int y = 0; y < t.height / 2; ++y)
+        std::swap_ranges(rgba.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(y) * row),
+                         rgba.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(y + 1) * row),
+                         rgba.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(t.height - 1 - y) * row));
+    if (width) *width = t.width;
+    if (height) *height = t.height;
+    return rgba;
+}
+
+} // namespace platform::gl

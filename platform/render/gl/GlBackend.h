@@ -1,0 +1,167 @@
+#pragma once
+// The OpenGL 3.3 core backend: the only place that makes GL calls for
+// drawing. Small and explicit: resources are uploaded by key and version,
+// a view is drawn from a list of items, and state is set per pass, never
+// left toggled for the next one.
+//
+// Conventions: those of the render model (Render.h): the frontend hands
+// finished view and projection matrices that map to GL clip space; front
+// faces wind clockwise on screen; texture rows from the bottom up (row 0 is
+// v = 0). Colours are linear 0..1 and written unconverted.
+// Lights: colour already multiplied by intensity; ranges in m; spot angles
+// as cosines of the half angles.
+//
+// Batching: opaque items with the same mesh and material are drawn as one
+// instanced call, so draw calls grow with distinct meshes and materials,
+// not with objects or triangles. Transparent items are drawn back to front,
+// neighbours with the same mesh and material still sharing a call.
+
+#include "platform/math/Color.h"
+#include "platform/math/Mat4.h"
+#include "platform/math/Vec2.h"
+#include "platform/math/Vec3.h"
+#include "platform/math/Vec4.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace platform {
+class RenderSurface;
+}
+
+namespace platform::gl {
+
+using ResourceKey = uint64_t; // 0: none
+
+// A CPU mesh as the backend uploads it; normals, UVs and colours may be null.
+struct MeshArrays {
+    const Vec3* positions = nullptr;
+    const Vec3* normals = nullptr;
+    const Vec2* uvs = nullptr;
+    const Color* colors = nullptr;
+    size_t vertexCount = 0;
+    const uint32_t* indices = nullptr; // triangles, clockwise front faces
+    size_t indexCount = 0;
+};
+
+struct MaterialState {
+    Color color = Color::white();
+    Color emission = Color::black(); // added after lighting
+    ResourceKey texture = 0;         // a texture or a render target's colour
+    Vec4 uvTransform{1, 1, 0, 0};    // uv * xy + zw
+    bool transparent = false;        // alpha-blended, drawn after opaque, back to front
+    bool lit = true;                 // false: colour and texture only (sprites, text, particles)
+    bool castsShadows = true;
+    bool doubleSided = false;
+
+    bool operator==(const MaterialState& o) const;
+};
+
+struct DrawItem {
+    ResourceKey mesh = 0;
+    MaterialState material;
+    Mat4 model = Mat4::identity();
+    float viewDepth = 0.0f; // m along the camera's view, for the transparent order
+    int sortOrder = 0;      // transparent: lower first, before depth
+};
+
+struct LightState {
+    enum class Kind { Directional, Point, Spot };
+    Kind kind = Kind::Directional;
+    Vec3 position;           // m, world (point, spot)
+    Vec3 direction{0, -1, 0}; // unit, the way the light travels (directional, spot)
+    Color color = Color::white(); // colour x intensity
+    float range = 10.0f;      // m (point, spot)
+    float cosOuter = 0.7f;    // spot: cos of the half angle where light ends
+    float cosInner = 0.8f;    // spot: cos of the half angle where it starts fading
+    bool shadows = false;     // directional only: the sun casts the shadow map
+};
+
+struct ShadowSettings {
+    bool enabled = true;
+    float distance = 50.0f; // m from the camera the shadow map covers
+    int resolution = 1024;  // pixels per side
+};
+
+struct ViewState {
+    Mat4 view = Mat4::identity();       // world to GL view space
+    Mat4 projection = Mat4::identity(); // GL view space to clip space
+    Vec3 eye;                           // m, world
+    Vec3 forward{0, 0, 1};              // unit, world
+    int viewport[4] = {0, 0, 1, 1};     // pixels in the target: x, y from the bottom left, width, height
+    bool clearColor = true;
+    bool clearDepth = true;
+    Color clear = Color::black();
+    Color ambient{0.3f, 0.3f, 0.3f, 1.0f}; // light every lit surface gets
+    ShadowSettings shadows;
+    ResourceKey target = 0; // a render target; 0: the surface
+};
+
+// Screen-space overlay (interface): pixels from the bottom left, straight
+// alpha, no depth, no culling, drawn in order.
+struct OverlayVertex {
+    float x = 0, y = 0; // pixels
+    float u = 0, v = 0; // v = 0: the texture's first row in memory
+    uint8_t rgba[4] = {255, 255, 255, 255};
+};
+struct OverlayCommand {
+    ResourceKey texture = 0; // 0: white
+    uint32_t firstIndex = 0;
+    uint32_t indexCount = 0;
+    bool clipped = false;
+    int scissor[4] = {0, 0, 0, 0}; // pixels: x, y from the bottom left, width, height
+};
+
+struct FrameStats {
+    int drawCalls = 0;
+    int views = 0;
+    int meshUploads = 0;
+    int textureUploads = 0;
+};
+
+class Backend {
+public:
+    Backend();
+    ~Backend(); // needs its context current
+    Backend(const Backend&) = delete;
+    Backend& operator=(const Backend&) = delete;
+
+    // Compiles the programs on the current context; false (logged) on failure.
+    bool init();
+    bool ready() const;
+
+    void beginFrame();
+    // Frees resources no frame used for a while.
+    void endFrame();
+    const FrameStats& stats() const;
+
+    // True when the key holds that version (and marks it used): no upload needed.
+    bool meshCurrent(ResourceKey key, uint64_t version);
+    bool textureCurrent(ResourceKey key, uint64_t version);
+    // Uploads when the key is new or the version differs; marks it used.
+    void updateMesh(ResourceKey key, uint64_t version, const MeshArrays& mesh);
+    // rgba rows bottom to top (v = 0 first).
+    void updateTexture(ResourceKey key, uint64_t version, int width, int height, const uint8_t* rgba, bool smooth,
+                       bool repeat);
+    // A colour texture with depth to draw into; resized when the size differs.
+    void updateTarget(ResourceKey key, int width, int height);
+    void releaseTarget(ResourceKey key);
+
+    // Clears the view's rectangle and draws the items (reordered in place).
+    void drawView(RenderSurface& surface, const ViewState& view, std::vector<DrawItem>& items,
+                  const std::vector<LightState>& lights);
+
+    // Draws the overlay over the whole surface.
+    void drawOverlay(RenderSurface& surface, const std::vector<OverlayVertex>& vertices,
+                     const std::vector<uint32_t>& indices, const std::vector<OverlayCommand>& commands);
+
+    // Reads a render target back, rows top to bottom (tests and tools).
+    std::vector<uint8_t> readTarget(ResourceKey key, int* width, int* height);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m;
+};
+
+} // namespace platform::gl

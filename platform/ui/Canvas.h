@@ -1,0 +1,71 @@
+#pragma once
+// Screen-space overlay canvas: the root of a UI tree. Its rectangle covers
+// the screen in canvas units (screen pixels / scaleFactor()); everything
+// below is laid out inside it, drawn into a UIDrawList and hit by the event
+// system's raycasts in the same traversal.
+
+#include "platform/core/Component.h"
+#include "platform/math/Color.h"
+#include "platform/ui/Geometry.h"
+#include "platform/ui/UIDrawList.h"
+
+#include <functional>
+#include <vector>
+
+namespace platform::ui {
+
+class Graphic;
+class RectTransform;
+
+// One visible element as the canvas traversal sees it.
+struct CanvasElement {
+    Graphic* graphic = nullptr;
+    Affine2 toScreen;          // element local space to screen pixels
+    Rect rect;                 // element rectangle, local space
+    float alpha = 1;           // product of the canvas groups above
+    bool blocksRaycasts = true; // every canvas group above blocks
+    bool clipped = false;
+    Rect clip;                 // screen pixels, when clipped
+};
+
+class Canvas : public Component {
+    PLATFORM_COMPONENT(Canvas)
+public:
+    enum class ScaleMode { ConstantPixelSize, ScaleWithScreenSize };
+
+    ScaleMode scaleMode = ScaleMode::ScaleWithScreenSize;
+    Vec2 referenceResolution{800.0f, 600.0f}; // pixels the layout is authored for
+    float matchWidthOrHeight = 0.0f;          // 0: scale by width, 1: by height, between: log blend
+    float constantScaleFactor = 1.0f;         // ConstantPixelSize: pixels per canvas unit
+    int sortingOrder = 0;                     // higher draws later (on top)
+
+    // The screen every overlay canvas covers (platform::Screen), pixels.
+    static Vec2 screenSize();
+
+    // Pixels per canvas unit.
+    float scaleFactor() const;
+    // Own rectangle size in canvas units and its local-to-screen transform.
+    Vec2 canvasSize() const { return screenSize() / scaleFactor(); }
+    Affine2 rootMatrix() const;
+    bool isRootCanvas() const;
+
+    // Visible elements in draw order (layouts are rebuilt first).
+    std::vector<CanvasElement> elements();
+    // Appends this canvas's geometry.
+    void build(UIDrawList& list);
+
+    // Every active root canvas of the current runtime, in draw order.
+    static std::vector<Canvas*> activeCanvases();
+    // The whole overlay: clears the list and builds every canvas into it.
+    static void buildAll(UIDrawList& list);
+    // Rebuilds the layouts of every active canvas now.
+    static void forceUpdateCanvases();
+
+    void onEnable() override;
+
+private:
+    void collect(Object& object, const Affine2& parentToScreen, const Rect& parentRect, float alpha,
+                 bool blocks, bool clipped, const Rect& clip, std::vector<CanvasElement>& out);
+};
+
+} // namespace platform::ui

@@ -1,0 +1,42 @@
+#include "platform/ui/Graphic.h"
+
+#include "platform/core/Object.h"
+#include "platform/core/TypeRegistry.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/RectTransform.h"
+
+namespace platform::ui {
+
+void Graphic::onCreate() {
+    if (!rectOf(object())) object().addComponent<RectTransform>();
+}
+
+Color Graphic::drawColor(float groupAlpha) const {
+    Color c = color * tint;
+    c.a *= groupAlpha;
+    return c;
+}
+
+RectTransform* Graphic::rectTransform() const { return rectOf(object()); }
+
+Canvas* Graphic::canvas() const { return object().getComponentInParent<Canvas>(); }
+
+void Graphic::addRect(UIDrawList& list, const GraphicContext& ctx, const Rect& local, const Rect& uv, Color32 color,
+                      const Texture2D* texture) {
+    if (local.width <= 0 || local.height <= 0) return;
+    const Vec2 corners[4] = {ctx.toScreen.apply({local.xMin(), local.yMin()}),
+                             ctx.toScreen.apply({local.xMin(), local.yMax()}),
+                             ctx.toScreen.apply({local.xMax(), local.yMax()}),
+                             ctx.toScreen.apply({local.xMax(), local.yMin()})};
+    const Vec2 uvs[4] = {{uv.xMin(), uv.yMin()}, {uv.xMin(), uv.yMax()}, {uv.xMax(), uv.yMax()}, {uv.xMax(), uv.yMin()}};
+    UIDrawState state = ctx.state;
+    state.texture = texture;
+    list.addQuad(corners, uvs, color, state);
+}
+
+PLATFORM_REGISTER_COMPONENT(Graphic, Component) {
+    t.field("color", &Graphic::color);
+    t.field("raycastTarget", &Graphic::raycastTarget);
+}
+
+} // namespace platform::ui

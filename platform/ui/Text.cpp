@@ -1,0 +1,88 @@
+#include "platform/ui/Text.h"
+
+#include "platform/core/TypeRegistry.h"
+#include "platform/ui/RectTransform.h"
+
+namespace platform::ui {
+
+namespace {
+constexpr float kFitSlack = 0.01f; // pixels a line may overhang the box and still count as fitting
+}
+
+void Text::setFontName(const std::string& name) {
+    m_fontName = name;
+    font = name.empty() ? nullptr : Font::named(name);
+}
+
+Font* Text::resolvedFont() const { return font ? font : Font::builtin(); }
+
+TextSettings Text::settingsFor(const Rect& rect, float scale) const {
+    TextSettings s;
+    s.fontSize = fontSize * scale;
+    s.lineSpacing = lineSpacing;
+    s.alignment = alignment;
+    s.wrap = horizontalOverflow == HorizontalOverflow::Wrap;
+    s.boxWidth = rect.width * scale;
+    s.boxHeight = rect.height * scale;
+    return s;
+}
+
+float Text::preferredWidth() const {
+    Font* f = resolvedFont();
+    return f ? f->measure(text, fontSize) : 0.0f;
+}
+
+float Text::preferredHeight() const {
+    Font* f = resolvedFont();
+    const RectTransform* rt = rectTransform();
+    if (!f || !rt) return 0.0f;
+    TextSettings s = settingsFor(rt->rect(), 1.0f);
+    s.glyphs = false;
+    return f->layout(text, s).height;
+}
+
+TextLayout Text::currentLayout() const {
+    Font* f = resolvedFont();
+    const RectTransform* rt = rectTransform();
+    if (!f || !rt) return {};
+    return f->layout(text, settingsFor(rt->rect(), 1.0f));
+}
+
+void Text::populate(UIDrawList& list, const GraphicContext& ctx) {
+    Font* f = resolvedFont();
+    if (!f || text.empty()) return;
+    const float scale = ctx.toScreen.scaleX();
+    if (scale <= 0.0f) return;
+    const TextSettings settings = settingsFor(ctx.rect, scale);
+    const TextLayout layout = f->layout(text, settings);
+    const Color32 color = toColor32(drawColor(ctx.alpha));
+    UIDrawState state = ctx.state;
+    state.texture = f->atlas();
+    const float lineStep = f->lineHeight(settings.fontSize) * settings.lineSpacing;
+    const Vec2 topLeft{ctx.rect.xMin(), ctx.rect.yMax()};
+    for (const GlyphQuad& q : layout.glyphs) {
+        if (verticalOverflow == VerticalOverflow::Truncate) {
+            const float lineTop = -(layout.lines[static_cast<size_t>(q.line)].baseline + f->ascent(settings.fontSize));
+            if (lineTop + lineStep > settings.boxHeight + kFitSlack || lineTop < -kFitSlack) continue;
+        }
+        const Vec2 lo = topLeft + q.min / scale, hi = topLeft + q.max / scale;
+        const Vec2 corners[4] = {ctx.toScreen.apply(lo), ctx.toScreen.apply({lo.x, hi.y}), ctx.toScreen.apply(hi),
+                                 ctx.toScreen.apply({hi.x, lo.y})};
+        const Vec2 uvs[4] = {q.uvMin, {q.uvMin.x, q.uvMax.y}, q.uvMax, {q.uvMax.x, q.uvMin.y}};
+        list.addQuad(corners, uvs, color, state);
+    }
+}
+
+PLATFORM_REGISTER_ENUM(Text::HorizontalOverflow, "Wrap", "Overflow");
+PLATFORM_REGISTER_ENUM(Text::VerticalOverflow, "Truncate", "Overflow");
+PLATFORM_REGISTER_COMPONENT(Text, Graphic) {
+    t.field("text", &Text::text);
+    t.property("font", &Text::fontName, &Text::setFontName);
+    t.field("fontSize", &Text::fontSize);
+    t.field("lineSpacing", &Text::lineSpacing);
+    t.field("alignment", &Text::alignment);
+    t.field("horizontalOverflow", &Text::horizontalOverflow);
+    t.field("verticalOverflow", &Text::verticalOverflow);
+}
+
+} // namespace platform::ui

@@ -1,0 +1,85 @@
+// What the player sees: the demo scene drawn offscreen through the chase
+// camera a few seconds into the scripted road test. The car's red paint
+// fills the middle of the chase view and is gone from it on the hood.
+
+#include "GameTest.h"
+
+#include "Camera/VEKO_Camera.h"
+#include "Demo/DemoDriver.h"
+#include "Manager/VEKO.h"
+#include "Manager/VEKO_SceneManager.h"
+#include "Vehicle/VEKO_CarController.h"
+
+#include "platform/render/Render.h"
+#include "platform/render/SceneRenderer.h"
+#include "platform/render/gl/OffscreenContext.h"
+#include "platform/scene/Scenes.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr int kWidth = 192;  // pixels
+constexpr int kHeight = 108; // pixels
+
+bool isPaint(const Color& c) { return c.r > 0.45f && c.g < 0.25f && c.b < 0.25f; }
+
+// Share of paint-coloured pixels in the middle third of the picture.
+float paintInMiddleThird(const Image& image) {
+    int paint = 0;
+    int total = 0;
+    for (int y = image.height / 3; y < 2 * image.height / 3; ++y)
+        for (int x = image.width / 3; x < 2 * image.width / 3; ++x, ++total)
+            if (isPaint(image.pixel(x, y))) ++paint;
+    return total ? static_cast<float>(paint) / static_cast<float>(total) : 0.0f;
+}
+
+class CameraRenderTest : public game_test::GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        context = OffscreenContext::create(kWidth, kHeight);
+        ASSERT_NE(context, nullptr);
+        ASSERT_TRUE(renderer.init());
+        Screen::setSize(kWidth, kHeight);
+        ASSERT_TRUE(Scenes::loadImmediate("Demo"));
+        const Object* spawn = runtime->findWithTag("SpawnPoint");
+        ASSERT_NE(spawn, nullptr);
+        car = VEKO::SpawnVKO(Resources::loadTemplate("CityHatch"), spawn->position(), spawn->rotation(), true, true,
+                             false);
+        ASSERT_NE(car, nullptr);
+        runtime->createObject("DemoDriver")->addComponent<DemoDriver>()->car = car;
+        camera = VEKO_SceneManager::Instance()->activePlayerCamera.get();
+        ASSERT_NE(camera, nullptr);
+    }
+    void TearDown() override {
+        Screen::reset();
+        GameTest::TearDown();
+    }
+
+    Image draw() {
+        renderer.render(*context);
+        return context->readPixels();
+    }
+
+    std::unique_ptr<OffscreenContext> context;
+    SceneRenderer renderer;
+    VEKO_CarController* car = nullptr;
+    VEKO_Camera* camera = nullptr;
+};
+
+TEST_F(CameraRenderTest, TheChaseViewCentresTheCarAndTheHoodViewLeavesItOut) {
+    frames(150, 1.0f / 50.0f); // 3 s into the road test
+    ASSERT_GT(car->absoluteSpeed(), 10.0f);
+    ASSERT_EQ(camera->cameraMode, VEKO_Camera::CameraMode::TPS);
+    const float chase = paintInMiddleThird(draw());
+    EXPECT_GT(chase, 0.15f);
+
+    camera->ChangeCamera(VEKO_Camera::CameraMode::FPS);
+    frames(5, 1.0f / 50.0f);
+    ASSERT_EQ(camera->cameraMode, VEKO_Camera::CameraMode::FPS);
+    const float hood = paintInMiddleThird(draw());
+    EXPECT_LT(hood, 0.01f);
+}
+
+} // namespace

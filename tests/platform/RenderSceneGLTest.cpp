@@ -1,0 +1,382 @@
+// The forward renderer on the offscreen context (Mesa llvmpipe, no display),
+// checked by pixels rather than by exact images: projection, render
+// textures, lights and shadows, world-to-screen agreement, mesh edits,
+// transparency, sprites, text, particles and batching.
+
+#include "TestRuntime.h"
+
+#include "platform/core/Object.h"
+#include "platform/render/Render.h"
+#include "platform/render/SceneRenderer.h"
+#include "platform/render/gl/OffscreenContext.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace platform;
+
+constexpr int kWidth = 96;  // pixels
+constexpr int kHeight = 64; // pixels
+const Color kClear{0.0f, 0.0f, 1.0f};
+
+bool near(const Color& a, const Color& b, float tolerance = 0.03f) {
+    return std::abs(a.r - b.r) < tolerance && std::abs(a.g - b.g) < tolerance && std::abs(a.b - b.b) < tolerance;
+}
+float brightness(const Color& c) { return c.r + c.g + c.b; }
+
+class RenderSceneGLTest : public testing_support::RuntimeTest {
+protected:
+    void SetUp() override {
+        RuntimeTest::SetUp();
+        QualitySettings::reset();
+        context = OffscreenContext::create(kWidth, kHeight);
+        ASSERT_NE(context, nullptr);
+        renderer = std::make_unique<SceneRenderer>();
+        ASSERT_TRUE(renderer->init());
+        Screen::setSize(kWidth, kHeight); // for projections before the first frame
+    }
+    void TearDown() override {
+        renderer.reset();
+        context.reset();
+        Screen::reset();
+        RuntimeTest::TearDown();
+    }
+
+    // A camera at z = -distance looking along +z at the origin.
+    Camera* camera(float distance = 5.0f, const char* name = "Camera") {
+        Object* o = runtime->createObject(name);
+        o->setPosition(Vec3(0, 0, -distance));
+        Camera* c = o->addComponent<Camera>();
+        c->clearFlags = CameraClearFlags::SolidColor;
+        c->backgroundColor = kClear;
+        return c;
+    }
+    Material* material(const Color& colour, const char* shader = "Unlit") {
+        materials.push_back(std::make_unique<Material>(shader));
+        materials.back()->setColor(colour);
+        return materials.back().get();
+    }
+    MeshRenderer* shape(MeshShape s, const Vec3& at, Material* mat, const char* name = "Shape") {
+        Object* o = runtime->createObject(name);
+        o->setPosition(at);
+        o->addComponent<MeshFilter>()->setShape(s);
+        MeshRenderer* r = o->addComponent<MeshRenderer>();
+        r->setSharedMaterial(mat);
+        return r;
+    }
+    MeshRenderer* box(const Vec3& at, const Vec3& size, Material* mat) {
+        MeshShape s;
+        s.shape = MeshShapeKind::Box;
+        s.size = size;
+        return shape(s, at, mat, "Box");
+    }
+    // RENDER_TEST_PNG_DIR=dir keeps every frame as a picture to look at.
+    Image frame() {
+        renderer->render(*runtime, *context);
+        Image image = context->readPixels();
+        if (const char* dir = std::getenv("RENDER_TEST_PNG_DIR")) {
+            const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+            image.writePng(std::string(dir) + "/" + info->name() + "_" + std::to_string(++m_frames) + ".png");
+        }
+        return image;
+    }
+    // Pixels along the middle row (or a given row from the top) close to the colour.
+    static int widthOf(const Image& image, const Color& colour, int row = kHeight / 2) {
+        int count = 0;
+        for (int x = 0; x < image.width; ++x) count += near(image.pixel(x, row), colour, 0.1f) ? 1 : 0;
+        return count;
+    }
+
+    std::unique_ptr<OffscreenContext> context;
+    std::unique_ptr<SceneRenderer> renderer;
+    std::vector<std::unique_ptr<Material>> materials;
+
+private:
+    int m_frames = 0;
+};
+
+TEST_F(RenderSceneGLTest, RedBoxShowsRedAtTheCentreAndTheClearColourInTheCorners) {
+    camera();
+    box(Vec3::zero(), Vec3(1, 1, 1), material(Color::red()));
+    Screen::setSize(10, 10);
+    const Image image = frame();
+    EXPECT_TRUE(near(image.pixel(kWidth / 2, kHeight / 2), Color::red()));
+    for (const auto& [x, y] : {std::pair{1, 1}, {kWidth - 2, 1}, {1, kHeight - 2}, {kWidth - 2, kHeight - 2}})
+        EXPECT_TRUE(near(image.pixel(x, y), kClear)) << x << "," << y;
+    EXPECT_EQ(Screen::width(), kWidth); // the screen follows the surface
+    EXPECT_EQ(Screen::height(), kHeight);
+}
+
+TEST_F(RenderSceneGLTest, HalvingTheFieldOfViewWidensTheBox) {
+    Camera* c = camera(8.0f);
+    box(Vec3::zero(), Vec3(1, 1, 1), material(Color::red()));
+    c->setFieldOfView(40.0f);
+    const int wide = widthOf(frame(), Color::red());
+    c->setFieldOfView(20.0f);
+    const int narrow = widthOf(frame(), Color::red());
+    ASSERT_GT(wide, 4);
+    // tan(20) / tan(10) = 2.06 for the front face; the box's depth adds a little.
+    EXPECT_NEAR(static_cast<float>(narrow) / static_cast<float>(wide), 2.06f, 0.25f);
+}
+
+TEST_F(RenderSceneGLTest, DoublingTheOrthographicSizeHalvesTheWidth) {
+    Camera* c = camera();
+    c->setOrthographic(true);
+    box(Vec3::zero(), Vec3(1, 1, 1), material(Color::red()));
+    c->setOrthographicSize(1.0f); // 2 m of height in 64 px: the 1 m box is 32 px wide
+    const int large = widthOf(frame(), Color::red());
+    c->setOrthographicSize(2.0f);
+    const int small = widthOf(frame(), Color::red());
+    EXPECT_NEAR(large, kHeight / 2, 1);
+    EXPECT_NEAR(small, kHeight / 4, 1);
+}
+
+TEST_F(RenderSceneGLTest, CameraIntoARenderTextureIsShownOnAQuadByAnother) {
+    // Far off to the side: a green box seen only by the texture camera.
+    Camera* eye = camera(5.0f, "TextureCamera");
+    eye->object().setPosition(Vec3(100, 0, -5));
+    eye->backgroundColor = Color(1, 1, 0); // yellow around the box
+    eye->depth = 5;                        // higher depth than the screen camera: still drawn first
+    RenderTexture target(32, 32);
+    eye->setTargetTexture(&target);
+    box(Vec3(100, 0, 0), Vec3(1, 1, 1), material(Color::green()));
+
+    camera();
+    Material* screen = material(Color::white());
+    screen->setMainTexture(&target);
+    MeshShape quad;
+    quad.shape = MeshShapeKind::Quad;
+    quad.size = Vec3(3, 3, 1);
+    shape(quad, Vec3::zero(), screen, "Screen");
+
+    const Image image = frame();
+    EXPECT_TRUE(target.isCreated());
+    EXPECT_TRUE(near(image.pixel(kWidth / 2, kHeight / 2), Color::green()));
+    EXPECT_TRUE(near(image.pixel(kWidth / 2 - 15, kHeight / 2 - 15), Color(1, 1, 0))); // the texture's border
+    EXPECT_TRUE(near(image.pixel(1, 1), kClear));
+    const Image inside = renderer->readRenderTexture(target);
+    ASSERT_EQ(inside.width, 32);
+    EXPECT_TRUE(near(inside.pixel(16, 16), Color::green()));
+}
+
+TEST_F(RenderSceneGLTest, LightSwitchedOffDarkensTheLitFace) {
+    camera();
+    box(Vec3::zero(), Vec3(2, 2, 1), material(Color::white(), "Standard"));
+    struct Case {
+        LightType type;
+        Vec3 position;
+    };
+    for (const Case c : {Case{LightType::Directional, Vec3(0, 0, -3)}, Case{LightType::Point, Vec3(0, 0, -2)},
+                         Case{LightType::Spot, Vec3(0, 0, -2)}}) {
+        Object* o = runtime->createObject("Light");
+        o->setPosition(c.position);
+        Light* light = o->addComponent<Light>();
+        light->type = c.type;
+        light->range = 10.0f;
+        light->spotAngle = 90.0f;
+        light->intensity = 1.0f;
+        const float lit = brightness(frame().pixel(kWidth / 2, kHeight / 2));
+        light->setEnabled(false);
+        const float dark = brightness(frame().pixel(kWidth / 2, kHeight / 2));
+        EXPECT_GT(lit, dark + 0.5f) << static_cast<int>(c.type);
+        EXPECT_GT(dark, 0.1f) << "ambient still shows the face";
+        runtime->destroyImmediate(o);
+    }
+}
+
+TEST_F(RenderSceneGLTest, SpotLightsOnlyInsideTheirCone) {
+    camera(6.0f);
+    box(Vec3(0, 0, 1), Vec3(8, 8, 0.2f), material(Color::white(), "Standard"));
+    Object* o = runtime->createObject("Spot");
+    o->setPosition(Vec3(0, 0, -1)); // 2 m from the wall, facing it
+    Light* spot = o->addComponent<Light>();
+    spot->type = LightType::Spot;
+    spot->spotAngle = 30.0f;
+    spot->innerSpotAngle = 20.0f;
+    spot->intensity = 2.0f;
+    const Image image = frame();
+    EXPECT_GT(brightness(image.pixel(kWidth / 2, kHeight / 2)), brightness(image.pixel(8, kHeight / 2)) + 0.5f);
+}
+
+TEST_F(RenderSceneGLTest, SunShadowFallsUnderTheBoxAtTheQualitySettings) {
+    Camera* c = camera();
+    c->object().setPosition(Vec3(0, 6, -6));
+    c->object().lookAt(Vec3::zero());
+    MeshShape ground;
+    ground.shape = MeshShapeKind::Plane;
+    ground.size = Vec3(20, 1, 20);
+    shape(ground, Vec3::zero(), material(Color::white(), "Standard"), "Ground");
+    box(Vec3(0, 1.5f, 0), Vec3(1.5f, 0.2f, 1.5f), material(Color::red(), "Standard")); // a floating slab
+    Object* sunObject = runtime->createObject("Sun");
+    sunObject->setEulerAngles(Vec3(90, 0, 0)); // straight down
+    Light* sun = sunObject->addComponent<Light>();
+    sun->type = LightType::Directional;
+    sun->shadows = LightShadows::Soft;
+
+    const Vec3 away = c->worldToScreenPoint(Vec3(3, 0, 0));
+    const auto at = [](const Image& image, const Vec3& screen) {
+        return brightness(image.pixel(static_cast<int>(screen.x), kHeight - 1 - static_cast<int>(screen.y)));
+    };
+    // The slab hides the point under it from the camera too: look just in front of it.
+    const Vec3 shadowed = c->worldToScreenPoint(Vec3(0, 0, -0.6f));
+    Image image = frame();
+    EXPECT_LT(at(image, shadowed), at(image, away) - 0.5f);
+
+    QualitySettings::setShadows(ShadowQuality::Disable);
+    image = frame();
+    EXPECT_NEAR(at(image, shadowed), at(image, away), 0.1f);
+}
+
+TEST_F(RenderSceneGLTest, WorldToScreenPointLandsOnThePixelWhereItIsDrawn) {
+    Camera* c = camera(6.0f);
+    c->object().setPosition(Vec3(0.5f, 1.0f, -6.0f));
+    c->object().lookAt(Vec3(0.3f, 0.2f, 0.0f));
+    struct Case {
+        Vec3 point;
+        bool orthographic;
+    };
+    for (const Case k : {Case{Vec3(1.2f, 0.8f, 0.5f), false}, Case{Vec3(-1.5f, -0.4f, 1.0f), false},
+                         Case{Vec3(1.0f, -0.6f, 0.0f), true}}) {
+        c->setOrthographic(k.orthographic);
+        c->setOrthographicSize(2.0f);
+        MeshRenderer* marker = box(k.point, Vec3(0.12f, 0.12f, 0.12f), material(Color::red()));
+        const Vec3 screen = c->worldToScreenPoint(k.point);
+        const Image image = frame();
+        // Screen y runs up from the bottom; the image's rows run down.
+        EXPECT_TRUE(near(image.pixel(static_cast<int>(screen.x), kHeight - 1 - static_cast<int>(screen.y)),
+                         Color::red(), 0.1f))
+            << k.point.x << "," << k.point.y << " at " << screen.x << "," << screen.y;
+        runtime->destroyImmediate(&marker->object());
+    }
+}
+
+TEST_F(RenderSceneGLTest, MovingAMeshVertexMovesThePixels) {
+    camera();
+    MeshRenderer* r = box(Vec3::zero(), Vec3(1, 1, 1), material(Color::red()));
+    const Vec2 probe(kWidth / 2 + 20, kHeight / 2); // right of the box
+    EXPECT_TRUE(near(frame().pixel(static_cast<int>(probe.x), static_cast<int>(probe.y)), kClear));
+    Mesh* mesh = r->object().getComponent<MeshFilter>()->mesh();
+    std::vector<Vec3> vertices = mesh->vertices();
+    for (Vec3& v : vertices)
+        if (v.x > 0) v.x += 2.0f; // stretch the right side
+    mesh->setVertices(vertices);
+    EXPECT_TRUE(near(frame().pixel(static_cast<int>(probe.x), static_cast<int>(probe.y)), Color::red()));
+}
+
+TEST_F(RenderSceneGLTest, TransparentObjectBlendsOverAnOpaqueOneInEitherOrder) {
+    camera();
+    Material* glass = material(Color(1, 1, 1, 0.5f), "Unlit/Transparent");
+    // The transparent one is created first: the renderer must still draw it last.
+    box(Vec3(0, 0, -1), Vec3(1, 1, 0.1f), glass);
+    box(Vec3::zero(), Vec3(2, 2, 0.1f), material(Color::red()));
+    const Image image = frame();
+    EXPECT_TRUE(near(image.pixel(kWidth / 2, kHeight / 2), Color(1, 0.5f, 0.5f)));
+    EXPECT_TRUE(near(image.pixel(kWidth / 2 + 8, kHeight / 2), Color::red())); // beside the glass
+}
+
+TEST_F(RenderSceneGLTest, SpritesTextAndParticlesDraw) {
+    camera();
+    Object* spriteObject = runtime->createObject("Sprite");
+    spriteObject->setPosition(Vec3(-1.5f, 0, 0));
+    SpriteRenderer* sprite = spriteObject->addComponent<SpriteRenderer>();
+    sprite->color = Color::green();
+
+    Object* textObject = runtime->createObject("Plate");
+    textObject->setPosition(Vec3(0, 0.8f, 0));
+    TextMesh* text = textObject->addComponent<TextMesh>();
+    text->setText("HI 42");
+    text->setAnchor(TextAnchor::MiddleCenter);
+    text->setCharacterSize(1.2f);
+    text->setColor(Color(1, 1, 0));
+
+    Object* smoke = runtime->createObject("Smoke");
+    smoke->setPosition(Vec3(1.5f, -0.5f, 0));
+    ParticleSystem* particles = smoke->addComponent<ParticleSystem>();
+    particles->main.startSpeed = 0.0f;
+    particles->main.startSize = 0.8f;
+    particles->main.startColor = Color::red();
+    particles->emission.enabled = false;
+    particles->emit(3);
+
+    const Image image = frame();
+    int green = 0, yellow = 0, red = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const Color p = image.pixel(x, y);
+            green += near(p, Color::green(), 0.1f) && x < kWidth / 2;
+            yellow += near(p, Color(1, 1, 0), 0.1f);
+            red += near(p, Color::red(), 0.1f) && x > kWidth / 2;
+        }
+    EXPECT_GT(green, 40);
+    EXPECT_GT(yellow, 10);
+    EXPECT_GT(red, 20);
+}
+
+TEST_F(RenderSceneGLTest, DrawCallsFollowDistinctMeshesAndMaterialsNotObjects) {
+    Material* paint = material(Color::red(), "Standard");
+    Material* chrome = material(Color::white(), "Standard");
+    std::unique_ptr<Mesh> shared = Mesh::box(Vec3(1, 1, 1));
+    struct Case {
+        const char* what;
+        int cars;
+        bool ownMeshes; // every car built from the same shape owns an identical copy
+        int calls;
+    };
+    for (const Case c : {Case{"one car", 1, true, 2}, Case{"50 cars, identical copies", 50, true, 2},
+                         Case{"100 cars, one shared mesh", 100, false, 2}}) {
+        runtime->resetActiveScene(c.what, -1);
+        camera(30.0f);
+        for (int i = 0; i < c.cars; ++i) {
+            const Vec3 at(static_cast<float>(i % 10) * 2.0f - 9.0f, static_cast<float>(i / 10) * 1.5f - 7.0f, 0);
+            if (c.ownMeshes) {
+                box(at, Vec3(1, 0.5f, 1), paint);
+                box(at + Vec3(0, 0.5f, 0), Vec3(0.6f, 0.3f, 0.6f), chrome);
+            } else {
+                Object* o = runtime->createObject("Car");
+                o->setPosition(at);
+                o->addComponent<MeshFilter>()->setSharedMesh(shared.get());
+                o->addComponent<MeshRenderer>()->setSharedMaterial(i % 2 ? paint : chrome);
+            }
+        }
+        renderer->render(*runtime, *context);
+        EXPECT_EQ(renderer->stats().drawCalls, c.calls) << c.what;
+    }
+    // A dented copy is a mesh of its own: one more call, the others still batched.
+    MeshRenderer* dented = box(Vec3::zero(), Vec3(1, 1, 1), paint);
+    renderer->render(*runtime, *context);
+    const int before = renderer->stats().drawCalls;
+    Mesh* mesh = dented->object().getComponent<MeshFilter>()->mesh();
+    std::vector<Vec3> vertices = mesh->vertices();
+    vertices[0].x += 0.2f;
+    mesh->setVertices(vertices);
+    renderer->render(*runtime, *context);
+    EXPECT_EQ(renderer->stats().drawCalls, before + 1);
+}
+
+TEST_F(RenderSceneGLTest, InterfaceCanvasIsDrawnOverTheCameras) {
+    camera();
+    box(Vec3::zero(), Vec3(3, 3, 1), material(Color::red()));
+    Object* canvasObject = runtime->createObject("Canvas");
+    auto* canvas = canvasObject->addComponent<ui::Canvas>();
+    canvas->scaleMode = ui::Canvas::ScaleMode::ConstantPixelSize;
+    Object* panel = runtime->activeScene().createObject("Panel", canvasObject);
+    auto* rect = panel->addComponent<ui::RectTransform>();
+    rect->anchorMin = rect->anchorMax = Vec2(0.5f, 0.0f); // bottom centre
+    rect->pivot = Vec2(0.5f, 0.0f);
+    rect->sizeDelta = Vec2(20, 10);
+    panel->addComponent<ui::Image>()->color = Color(0, 1, 0, 0.5f);
+
+    const Image image = frame();
+    EXPECT_TRUE(near(image.pixel(kWidth / 2, kHeight - 3), Color(0, 0.5f, 0.5f))); // half green over the clear blue
+    EXPECT_TRUE(near(image.pixel(kWidth / 2, kHeight / 2), Color::red()));       // the scene above it
+    EXPECT_TRUE(near(image.pixel(kWidth / 2 + 14, kHeight - 3), kClear));        // beside the panel
+}
+
+} // namespace

@@ -1,0 +1,130 @@
+// What a renderer is handed each frame: cameras by depth, and per camera the
+// renderers its culling mask and view volume let through.
+
+#include "TestRuntime.h"
+
+#include "platform/core/Layers.h"
+#include "platform/core/Object.h"
+#include "platform/render/RenderWorld.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+class RenderWorldTest : public testing_support::RuntimeTest {
+protected:
+    MeshRenderer& box(const std::string& name, int layer, const Vec3& position) {
+        Object* o = runtime->createObject(name);
+        o->setLayer(layer);
+        o->setPosition(position);
+        o->addComponent<MeshFilter>()->setMesh(Mesh::box(Vec3::one()));
+        return *o->addComponent<MeshRenderer>();
+    }
+    Camera& camera(const std::string& name, uint32_t mask, float depth) {
+        Object* o = runtime->createObject(name);
+        Camera* c = o->addComponent<Camera>();
+        c->cullingMask = mask;
+        c->depth = depth;
+        return *c;
+    }
+    static std::vector<std::string> names(const std::vector<MeshRenderer*>& list) {
+        std::vector<std::string> out;
+        for (const MeshRenderer* r : list) out.push_back(r->object().name());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+};
+
+TEST_F(RenderWorldTest, EachCameraDrawsTheLayersOfItsCullingMaskInsideItsView) {
+    constexpr int kMinimapIcons = 13, kMapIcons = 14;
+    box("Road", 0, Vec3(0, 0, 10));
+    box("MiniIcon", kMinimapIcons, Vec3(1, 0, 10));
+    box("MapIcon", kMapIcons, Vec3(-1, 0, 10));
+    box("BehindCamera", 0, Vec3(0, 0, -10));
+    MeshRenderer& hidden = box("Disabled", 0, Vec3(0, 1, 10));
+    hidden.setEnabled(false);
+    box("InactiveObject", 0, Vec3(0, 2, 10)).object().setActive(false);
+    Object* empty = runtime->createObject("NoMesh");
+    empty->addComponent<MeshRenderer>();
+
+    Camera& main = camera("Main", ~(Layers::maskOf(kMinimapIcons) | Layers::maskOf(kMapIcons)), 0.0f);
+    Camera& minimap = camera("Minimap", Layers::maskOf(kMinimapIcons), 1.0f);
+    Camera& bigMap = camera("BigMap", Layers::maskOf(kMapIcons) | Layers::maskOf(0), -1.0f);
+    Camera& off = camera("Off", ~0u, 2.0f);
+    off.setEnabled(false);
+
+    const RenderList list = RenderWorld::collect(*runtime);
+    ASSERT_EQ(list.cameras.size(), 3u);
+    EXPECT_EQ(list.cameras[0], &bigMap);
+    EXPECT_EQ(list.cameras[1], &main);
+    EXPECT_EQ(list.cameras[2], &minimap);
+    EXPECT_EQ(list.meshRenderers.size(), 4u) << "disabled, inactive and mesh-less renderers are left out";
+
+    struct Row {
+        const Camera* camera;
+        std::vector<std::string> drawn;
+    };
+    const Row rows[] = {{&main, {"Road"}}, {&minimap, {"MiniIcon"}}, {&bigMap, {"MapIcon", "Road"}}};
+    for (const Row& row : rows)
+        EXPECT_EQ(names(RenderWorld::visibleMeshRenderers(list, *row.camera)), row.drawn) << row.camera->object().name();
+}
+
+TEST_F(RenderWorldTest, ObjectsKeptAcrossSceneLoadsAreStillDrawn) {
+    MeshRenderer& kept = box("Kept", 0, Vec3(0, 0, 10));
+    runtime->keepAcrossLoads(kept.object());
+    box("SceneOnly", 0, Vec3(0, 0, 10));
+    runtime->resetActiveScene("Next", 1);
+    const RenderList list = RenderWorld::collect(*runtime);
+    ASSERT_EQ(list.meshRenderers.size(), 1u);
+    EXPECT_EQ(list.meshRenderers[0], &kept);
+}
+
+TEST_F(RenderWorldTest, LightsSpritesTextAndParticlesAreListedWhenTheyShowSomething) {
+    Object* sun = runtime->createObject("Sun");
+    Light* sunLight = sun->addComponent<Light>();
+    sunLight->type = LightType::Directional;
+    Object* dark = runtime->createObject("Dark");
+    dark->addComponent<Light>()->intensity = 0.0f;
+    Object* lamp = runtime->createObject("Lamp");
+    Light* lampLight = lamp->addComponent<Light>();
+    lampLight->cullingMask = Layers::maskOf(8);
+
+    Object* icons = runtime->createObject("Icons");
+    icons->setPosition(Vec3(0, 0, 5));
+    SpriteRenderer* top = icons->addComponent<SpriteRenderer>();
+    top->sortingOrder = 5;
+    Object* icon2 = runtime->createObject("Icon2");
+    icon2->setPosition(Vec3(0, 0, 5));
+    SpriteRenderer* bottom = icon2->addComponent<SpriteRenderer>();
+    bottom->sortingOrder = -2;
+    Object* plate = runtime->createObject("Plate");
+    plate->addComponent<TextMesh>()->setText("AB 123");
+    Object* smoke = runtime->createObject("Smoke");
+    ParticleSystem* quiet = smoke->addComponent<ParticleSystem>();
+    Object* sparks = runtime->createObject("Sparks");
+    ParticleSystem* burst = sparks->addComponent<ParticleSystem>();
+    quiet->stop(true);
+    burst->stop(true);
+    burst->emit(3);
+
+    const RenderList list = RenderWorld::collect(*runtime);
+    ASSERT_EQ(list.lights.size(), 2u);
+    EXPECT_EQ(RenderWorld::lightsFor(list, 0), std::vector<Light*>{sunLight});
+    EXPECT_EQ(RenderWorld::lightsFor(list, 8).size(), 2u);
+    ASSERT_EQ(list.spriteRenderers.size(), 2u);
+    EXPECT_EQ(list.spriteRenderers[0], bottom) << "sprites come in sorting order";
+    EXPECT_EQ(list.textMeshes.size(), 1u);
+    EXPECT_EQ(list.particleSystems, std::vector<ParticleSystem*>{burst}) << "a system with nothing alive draws nothing";
+
+    Camera& cam = *runtime->createObject("Cam")->addComponent<Camera>();
+    EXPECT_EQ(RenderWorld::visibleSprites(list, cam).size(), 2u);
+    cam.cullingMask = Layers::maskOf(3);
+    EXPECT_TRUE(RenderWorld::visibleSprites(list, cam).empty());
+    EXPECT_TRUE(RenderWorld::visibleTextMeshes(list, cam).empty());
+}
+
+} // namespace
