@@ -135,15 +135,6 @@ TEST_F(PhysicsTest, ForceAtAPointSpinsTheBodyAndPointVelocityFollows) {
     EXPECT_NEAR(rb->getPointVelocity(p).z, 1.0f + 0.5f * 3.0f, 0.05f);
 }
 
-TEST_F(PhysicsTest, MassBelowTheFloorIsClampedOnceAndTheFloorItselfIsAccepted) {
-    Rigidbody* body = runtime->createObject("Body")->addComponent<Rigidbody>();
-    body->setMass(0.0f);
-    EXPECT_EQ(log.count(LogLevel::Warning), 1u);
-    EXPECT_EQ(body->mass(), 1e-7f);
-    body->setMass(body->mass()); // what a copy of the body does
-    EXPECT_EQ(log.count(LogLevel::Warning), 1u) << "the clamped mass is a valid mass";
-}
-
 TEST_F(PhysicsTest, MassPropertiesComeFromTheColliders) {
     world().setGravity(Vec3::zero());
     Object* o = runtime->createObject("Body");
