@@ -16,7 +16,9 @@
 // the object's up axis at the force point (tyre bottom raised by
 // forceAppPointDistance). targetPosition is the loaded rest point: the share
 // of travel at which the spring carries the wheel's share of the body's
-// weight (sprungMass, the static split of the mass over the wheels). The
+// weight (sprungMass, the static split of the mass over the wheels; wheels
+// on one axle balance the body only across it, and the moment along the body
+// is left to its other supports, such as a foot or a hitch). The
 // spring and damper are integrated implicitly against the sprung mass, so
 // they stay stable for any rate and mass. Bottoming out adds a bump stop
 // that stops the motion into the road and pushes out part of the overlap;

@@ -4,6 +4,9 @@
 
 #include "AITestSupport.h"
 
+#include "Base/VEKO_GetBounds.h"
+#include "Camera/VEKO_Camera.h"
+
 #include "Others/VEKO_TrailerAttacher.h"
 #include "Others/VEKO_TrailerController.h"
 #include "Vehicle/VEKO_Input.h"
@@ -215,6 +218,32 @@ TEST_F(TrailerTest, PickupTowsTheTrailerRoundACornerAndBacksItUp) {
     EXPECT_LT(pickup->object().position().x, stop.x) << "backwards, west";
     EXPECT_LT(worstSwing, trailer->maxAngle);
     EXPECT_TRUE(trailer->attached);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TrailerTest, TheChaseCameraFramesCarAndTrailerWhileHitchedAndReturnsOnDetach) {
+    const platform::Object* rig = platform::Resources::loadTemplate("VEKO_ChaseCamera");
+    ASSERT_NE(rig, nullptr);
+    VEKO_Camera* camera = platform::instantiate(*rig, Vec3(0, 2, -8), platform::Quat::identity())->getComponent<VEKO_Camera>();
+    ASSERT_NE(camera, nullptr);
+    camera->SetTarget(pickup);
+    frames(2, kStep);
+    EXPECT_EQ(camera->cameraMode, VEKO_Camera::CameraMode::TPS);
+
+    bringTogether();
+    ASSERT_TRUE(trailer->attached);
+    frames(2, kStep);
+    EXPECT_EQ(camera->cameraMode, VEKO_Camera::CameraMode::TRUCKTRAILER);
+    // The trailer's framing: auto-focus over car and trailer together, beyond the car's own.
+    frames(160, kStep);
+    EXPECT_GT(camera->TPSDistance, 2.75f * VEKO_GetBounds::MaxBoundsExtent(pickup->object()));
+
+    trailer->DetachTrailer();
+    frames(2, kStep);
+    EXPECT_EQ(camera->cameraMode, VEKO_Camera::CameraMode::TPS);
 }
 
 } // namespace

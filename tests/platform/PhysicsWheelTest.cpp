@@ -10,6 +10,7 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/WheelCollider.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace platform;
@@ -430,3 +431,84 @@ TEST_F(PhysicsWheelTest, QueriesDoNotSeeWheels) {
 }
 
 } // namespace
+
+// A 1000 kg two-wheel body on one axle behind its centre of mass, the front
+// resting on a box foot, both wheels braked: the wheels and the foot share
+// the weight, and the body comes to rest.
+class AxleAndFootTest : public testing_support::RuntimeTest {
+protected:
+    void SetUp() override {
+        RuntimeTest::SetUp();
+        runtime->time().fixedDeltaTime = 0.02f;
+        Object* g = runtime->createObject("Ground");
+        g->setPosition(Vec3(0, -0.5f, 0));
+        g->addComponent<BoxCollider>()->size = Vec3(400, 1, 400);
+    }
+    void build(const Vec3& centreOfMass, float brake) {
+        Object* t = runtime->createObject("Trailer");
+        t->setPosition(Vec3(0, 0.05f, 0));
+        auto* box = t->addComponent<BoxCollider>();
+        box->center = Vec3(0, 0.85f, -0.6f);
+        box->size = Vec3(1.9f, 1.1f, 3.6f);
+        Object* foot = runtime->activeScene().createObject("Foot", t);
+        auto* footBox = foot->addComponent<BoxCollider>();
+        footBox->center = Vec3(0, 0.2f, 1.9f);
+        footBox->size = Vec3(0.3f, 0.4f, 0.3f);
+        body = t->addComponent<Rigidbody>();
+        body->setMass(kTrailerMass);
+        body->setCenterOfMass(centreOfMass);
+        for (int i = 0; i < 2; ++i) {
+            Object* w = runtime->activeScene().createObject(i == 0 ? "L" : "R", t);
+            w->setLocalPosition(Vec3(i == 0 ? -0.85f : 0.85f, 0.5f, -1.0f));
+            wheels[i] = w->addComponent<WheelCollider>();
+            wheels[i]->radius = 0.38f;
+            wheels[i]->suspensionDistance = 0.25f;
+            wheels[i]->suspensionSpring = JointSpring{40000.0f, 4000.0f, 0.5f};
+            wheels[i]->brakeTorque = brake;
+        }
+    }
+    static constexpr float kTrailerMass = 1000.0f; // kg
+    Rigidbody* body = nullptr;
+    WheelCollider* wheels[2] = {};
+};
+
+TEST_F(AxleAndFootTest, ComesToRestWithTheWeightSharedByAxleAndFoot) {
+    struct Case {
+        const char* name;
+        Vec3 centreOfMass; // local, m
+        float brake;       // N·m per wheel
+        float leftShare;   // of the mass, sprung on the left wheel
+    };
+    // Across the axle the split balances the body (0.1 m right of the middle:
+    // 0.5 - 0.1 / 1.7 on the left); along the body the foot takes the moment.
+    for (const Case& c : {Case{"parked, mass ahead of the axle", Vec3(0, 0.45f, -0.7f), 5000.0f, 0.5f},
+                          Case{"free wheels", Vec3(0, 0.45f, -0.7f), 0.0f, 0.5f},
+                          Case{"mass well ahead", Vec3(0, 0.45f, 0.2f), 5000.0f, 0.5f},
+                          Case{"mass off to the right", Vec3(0.1f, 0.45f, -0.7f), 5000.0f, 0.5f - 0.1f / 1.7f}}) {
+        SCOPED_TRACE(c.name);
+        runtime.reset(); // a fresh world per case
+        SetUp();
+        build(c.centreOfMass, c.brake);
+        float worstLate = 0.0f; // largest |v|² + |ω|² over the last second
+        float worstShare = 0.0f; // largest error of the left wheel's share
+        for (int i = 0; i < 150; ++i) {
+            frames(1, 0.02f);
+            worstShare = std::max(worstShare, std::fabs(wheels[0]->sprungMass() / kTrailerMass - c.leftShare));
+            if (i >= 100)
+                worstLate = std::max(worstLate, body->velocity().sqrMagnitude() + body->angularVelocity().sqrMagnitude());
+        }
+        EXPECT_LT(worstLate, 0.01f);
+        EXPECT_LT(worstShare, 0.01f) << "a steady split, step after step";
+        EXPECT_NEAR(wheels[0]->sprungMass() + wheels[1]->sprungMass(), kTrailerMass, 1.0f);
+        float load = 0.0f;
+        for (auto* w : wheels) {
+            WheelHit hit;
+            ASSERT_TRUE(w->getGroundHit(hit));
+            EXPECT_GT(hit.force, 0.0f);
+            load += hit.force;
+        }
+        // The axle carries less than the whole weight: the foot holds the rest.
+        EXPECT_LT(load, kTrailerMass * kG);
+        EXPECT_GT(load, 0.3f * kTrailerMass * kG);
+    }
+}

@@ -354,6 +354,12 @@ bool VEKO_Camera::TrailerShown() {
     return trailer && trailer->object().activeInHierarchy();
 }
 
+bool VEKO_Camera::EnterTrailerView() {
+    if (!TrailerShown() || cameraMode == CameraMode::TRUCKTRAILER) return false;
+    cameraMode = CameraMode::TRUCKTRAILER;
+    return true;
+}
+
 bool VEKO_Camera::FreeFalling() {
     VEKO_CarController* car = TargetCar();
     return TPSFreeFall && Time::time() >= 1.0f && car && !car->IsGrounded();
@@ -472,10 +478,7 @@ void VEKO_Camera::ORBIT() {
 }
 
 void VEKO_Camera::TPS2() {
-    if (TrailerShown() && cameraMode != CameraMode::TRUCKTRAILER) {
-        cameraMode = CameraMode::TRUCKTRAILER;
-        return;
-    }
+    if (EnterTrailerView()) return;
     VEKO_CarController& car = *TargetCar();
     Object& self = object();
     const float dt = Time::deltaTime();
@@ -542,10 +545,7 @@ void VEKO_Camera::TPS2() {
 }
 
 void VEKO_Camera::TPS1() {
-    if (TrailerShown() && cameraMode != CameraMode::TRUCKTRAILER) {
-        cameraMode = CameraMode::TRUCKTRAILER;
-        return;
-    }
+    if (EnterTrailerView()) return;
     VEKO_CarController& car = *TargetCar();
     Object& self = object();
     const float dt = Time::deltaTime();

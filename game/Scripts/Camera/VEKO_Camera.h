@@ -190,6 +190,8 @@ private:
     // Acceleration lag applied to a chase position; returns the extra pitch.
     float AccelerationLag(platform::Vec3& position, float pitchFactor);
     bool TrailerShown();
+    // A shown trailer switches the chase views to the trailer view; true when it did.
+    bool EnterTrailerView();
     bool FreeFalling();
     platform::Routine AutoFocus(float duration, platform::Object* first, platform::Object* second);
     void StartAutoFocus(float duration, platform::Object* first, platform::Object* second = nullptr);

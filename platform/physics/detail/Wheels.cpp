@@ -17,6 +17,7 @@ namespace {
 constexpr float kSlipSpeedFloor = 1.0f; // m/s: slip denominators never go below this
 constexpr float kStickSpeed = 1.5f;     // m/s: below this the tyre may hold up to its peak grip
 constexpr float kBumpStopCorrection = 0.2f; // share of a bottomed wheel's overlap pushed out per step
+constexpr double kMinFootprintSpread = 0.05; // m RMS: wheels closer than this to a line span no axis across it
 
 float finiteOr0(float v) { return std::isfinite(v) ? v : 0.0f; }
 
@@ -75,44 +76,55 @@ struct Work {
 };
 
 // Static share of the body's mass per wheel: the smallest set of weights
-// whose sum is the mass and whose moment about the centre of mass is zero.
+// whose sum is the mass and whose moment about the centre of mass is zero
+// about every axis the wheels span. Wheels on one line (a single axle) span
+// only one axis: the moment about the line is left to whatever else holds
+// the body up (a foot, a hitch), never forced onto the wheels. Without that
+// the near-singular system splits the weight at random each step.
 void distributeMass(std::vector<Work>& work, const btTransform& pose, float mass) {
     const size_t n = work.size();
     if (n == 0) return;
-    std::vector<float> x(n), z(n);
+    // Footprint in the body's x-z plane, centred on the wheels' centroid.
+    std::vector<double> x(n), z(n);
+    double cx = 0, cz = 0;
     for (size_t i = 0; i < n; ++i) {
         const btVector3 local = pose.invXform(work[i].mount);
-        x[i] = static_cast<float>(local.x());
-        z[i] = static_cast<float>(local.z());
+        x[i] = local.x();
+        z[i] = local.z();
+        cx += x[i];
+        cz += z[i];
     }
-    // Normal equations of A·w = (m, 0, 0) with rows (1, x, z); minimal-norm w = Aᵀ (A Aᵀ)⁻¹ b.
-    double s1 = 0, sx = 0, sz = 0, sxx = 0, szz = 0, sxz = 0;
+    cx /= static_cast<double>(n);
+    cz /= static_cast<double>(n);
+    double sxx = 0, szz = 0, sxz = 0;
     for (size_t i = 0; i < n; ++i) {
-        s1 += 1;
-        sx += x[i];
-        sz += z[i];
+        x[i] -= cx;
+        z[i] -= cz;
         sxx += x[i] * x[i];
         szz += z[i] * z[i];
         sxz += x[i] * z[i];
     }
-    const double a[3][3] = {{s1, sx, sz}, {sx, sxx, sxz}, {sz, sxz, szz}};
-    const double det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
-                       a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
-    std::vector<float> w(n, mass / static_cast<float>(n));
-    if (std::fabs(det) > 1e-9) {
-        // First column of the inverse times m.
-        const double c0 = (a[1][1] * a[2][2] - a[1][2] * a[2][1]) / det;
-        const double c1 = -(a[1][0] * a[2][2] - a[1][2] * a[2][0]) / det;
-        const double c2 = (a[1][0] * a[2][1] - a[1][1] * a[2][0]) / det;
-        double total = 0;
-        for (size_t i = 0; i < n; ++i) {
-            w[i] = static_cast<float>(std::max(0.0, mass * (c0 + c1 * x[i] + c2 * z[i])));
-            total += w[i];
-        }
-        if (total > 0)
-            for (float& v : w) v = static_cast<float>(v * mass / total);
+    // Principal axes of the footprint (the scatter matrix's eigenvectors).
+    const double mean = 0.5 * (sxx + szz);
+    const double diff = 0.5 * (sxx - szz);
+    const double root = std::sqrt(diff * diff + sxz * sxz);
+    const double angle = 0.5 * std::atan2(2.0 * sxz, sxx - szz);
+    const double axes[2][2] = {{std::cos(angle), std::sin(angle)}, {-std::sin(angle), std::cos(angle)}};
+    const double spreads[2] = {mean + root, mean - root};
+    // The centre of mass (the local origin) seen from the centroid.
+    const double qx = -cx, qz = -cz;
+    const double minSpread = static_cast<double>(n) * kMinFootprintSpread * kMinFootprintSpread;
+    std::vector<double> share(n, 1.0 / static_cast<double>(n));
+    for (int k = 0; k < 2; ++k) {
+        if (spreads[k] <= minSpread) continue; // the wheels do not span this axis
+        const double q = qx * axes[k][0] + qz * axes[k][1];
+        for (size_t i = 0; i < n; ++i) share[i] += (x[i] * axes[k][0] + z[i] * axes[k][1]) * q / spreads[k];
     }
-    for (size_t i = 0; i < n; ++i) work[i].wheel->state().sprungMass = w[i];
+    // A centre of mass outside the footprint would ask for pull: clamp and keep the total.
+    double total = 0;
+    for (double& v : share) total += (v = std::max(0.0, v));
+    for (size_t i = 0; i < n; ++i)
+        work[i].wheel->state().sprungMass = total > 0 ? static_cast<float>(mass * share[i] / total) : mass / static_cast<float>(n);
 }
 
 // Combined-slip tyre (the model is described in WheelCollider.h).
