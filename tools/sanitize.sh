@@ -41,7 +41,11 @@ cmake --build "$ASAN_DIR" -j "$JOBS"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 stage "ASan+UBSan suite"
-(cd "$ASAN_DIR" && ctest --output-on-failure -j "$JOBS")
+# The system GL driver leaks a little and is unloaded before the leak report, leaving no name a
+# suppression could match: tests that open a window are checked for everything but leaks.
+DRIVER_TESTS='^WindowGLTest\.'
+(cd "$ASAN_DIR" && ctest --output-on-failure -j "$JOBS" -E "$DRIVER_TESTS")
+(cd "$ASAN_DIR" && ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" ctest --output-on-failure -j "$JOBS" -R "$DRIVER_TESTS")
 
 # ---- TSan: the tests that run work on other threads ----------------------------
 stage "TSan build"
