@@ -73,12 +73,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         writeRows(path, chunks(data + 1, size - 1));
     }
     {
+        platform::LogCapture log;
         std::unique_ptr<platform::KeyValueStore> store = platform::KeyValueStore::openFile(path);
-        if (!store) return 0; // refused with an error (a foreign table, say): nothing more to try
+        if (!store) {
+            if (log.count(platform::LogLevel::Error) == 0) std::abort(); // a refusal always says why
+            return 0;
+        }
         (void)store->getInt("AllCoins");
         (void)store->getString("AllCarsData");
         store->setInt("AllCoins", 5);
-        if (!store->flush()) std::abort();
+        if (!store->flush()) {
+            if (log.count(platform::LogLevel::Error) == 0) std::abort(); // a failed flush is never silent
+            return 0;
+        }
     }
     std::unique_ptr<platform::KeyValueStore> store = platform::KeyValueStore::openFile(path);
     if (!store || store->getInt("AllCoins", -1) != 5) std::abort(); // what was flushed reads back

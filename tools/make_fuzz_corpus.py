@@ -3,7 +3,8 @@
 
 Seeds come from the authored data in data/ (templates, assets, the input
 actions' binding ids) plus a few hand-made records and stores. Run it again
-after the data changes and commit the result.
+after the data changes and commit the result. Inputs that once found a fault
+live in fuzz/regressions/<target>/, which this script leaves alone.
 """
 import hashlib
 import json

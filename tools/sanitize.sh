@@ -41,12 +41,11 @@ cmake --build "$ASAN_DIR" -j "$JOBS"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 stage "ASan+UBSan suite"
-# Tests that open a window or a GL context load the system's GL driver, which
-# is unloaded before the leak check and leaves unnamed frames behind: they run
-# with every check but the leak check.
-GPU_TESTS='GL|Window|Sdl|Screenshot|CameraRender'
-(cd "$ASAN_DIR" && ctest --output-on-failure -j "$JOBS" -E "$GPU_TESTS")
-(cd "$ASAN_DIR" && ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" ctest --output-on-failure -j "$JOBS" -R "$GPU_TESTS")
+# The system GL driver leaks a little and is unloaded before the leak report, leaving no name a
+# suppression could match: tests that open a window are checked for everything but leaks.
+DRIVER_TESTS='^WindowGLTest\.'
+(cd "$ASAN_DIR" && ctest --output-on-failure -j "$JOBS" -E "$DRIVER_TESTS")
+(cd "$ASAN_DIR" && ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" ctest --output-on-failure -j "$JOBS" -R "$DRIVER_TESTS")
 
 # ---- TSan: the tests that run work on other threads ----------------------------
 stage "TSan build"
@@ -69,10 +68,13 @@ for target in "$ASAN_DIR"/fuzz_*; do
   [ -x "$target" ] || continue
   name="$(basename "$target")"
   mkdir -p "$WORK/$name/new" "$WORK/$name/artifacts"
-  # New inputs go to the scratch folder; the committed corpus is only read.
+  # New inputs go to the scratch folder; the committed corpus and the inputs of faults found
+  # before (fuzz/regressions/) are only read.
+  seeds=("$ROOT/fuzz/corpus/$name")
+  [ -d "$ROOT/fuzz/regressions/$name" ] && seeds+=("$ROOT/fuzz/regressions/$name")
   "$target" -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
     -artifact_prefix="$WORK/$name/artifacts/" -print_final_stats=1 \
-    "$WORK/$name/new" "$ROOT/fuzz/corpus/$name" >"$WORK/$name/log" 2>&1 &
+    "$WORK/$name/new" "${seeds[@]}" >"$WORK/$name/log" 2>&1 &
   pids+=("$!")
   names+=("$name")
 done

@@ -355,11 +355,11 @@ void Resources::reset() {
 // ---- cloning ----------------------------------------------------------------
 
 namespace {
-// A component of the copy, owned here until all objects exist, so that its
-// fields (whose references point anywhere in the tree) can be copied.
+// A component of the copy and its source. Its fields (whose references point anywhere in the
+// tree) are copied once every object and component of the copy exists.
 struct PendingComponent {
     const Component* source;
-    std::unique_ptr<Component> copy;
+    Component* copy;
 };
 
 std::unique_ptr<Object> cloneStructure(const Object& src, CloneContext& ctx, std::vector<PendingComponent>& pending) {
@@ -379,8 +379,11 @@ std::unique_ptr<Object> cloneStructure(const Object& src, CloneContext& ctx, std
             Log::error(std::string("Cannot copy component ") + c->displayText());
             continue;
         }
-        ctx.map[c] = made.get();
-        pending.push_back({c, std::move(made)});
+        // On its object before any field is set: property setters may ask for it. The copy is
+        // detached, so adding runs no life-cycle step.
+        Component* added = copy->addComponent(std::move(made));
+        ctx.map[c] = added;
+        pending.push_back({c, added});
     }
     for (size_t i = 0; i < src.childCount(); ++i) {
         const Object* child = src.child(i);
@@ -390,21 +393,13 @@ std::unique_ptr<Object> cloneStructure(const Object& src, CloneContext& ctx, std
     return copy;
 }
 
-void attachComponents(const CloneContext& ctx, std::vector<PendingComponent>& pending) {
-    for (PendingComponent& p : pending) {
-        TypeRegistry::instance().copyComponentFields(*p.source, *p.copy, ctx);
-        Object* owner = ctx.remap(&p.source->object());
-        owner->addComponent(std::move(p.copy));
-    }
-}
 } // namespace
 
 std::unique_ptr<Object> cloneTree(const Object& source) {
     CloneContext ctx;
     std::vector<PendingComponent> pending;
     std::unique_ptr<Object> copy = cloneStructure(source, ctx, pending);
-    // The copy is detached: adding components runs no life-cycle step.
-    attachComponents(ctx, pending);
+    for (const PendingComponent& p : pending) TypeRegistry::instance().copyComponentFields(*p.source, *p.copy, ctx);
     return copy;
 }
 

@@ -39,6 +39,26 @@ PLATFORM_REGISTER_COMPONENT(TestLinkHolder, Component) {
         .field("mode", &TestLinkHolder::mode);
 }
 
+// A property whose setter asks for the component's object, as engine components' setters do
+// (a body logging a bad mass names its object).
+class OwnerNamingProbe : public Component {
+    PLATFORM_COMPONENT(OwnerNamingProbe)
+public:
+    float level() const { return m_level; }
+    void setLevel(float value) {
+        m_level = value;
+        setBy = object().name();
+    }
+    std::string setBy;
+
+private:
+    float m_level = 0.0f;
+};
+
+PLATFORM_REGISTER_COMPONENT(OwnerNamingProbe, Component) {
+    t.property("level", &OwnerNamingProbe::level, &OwnerNamingProbe::setLevel);
+}
+
 class DataTest : public RuntimeTest {
 protected:
     void SetUp() override {
@@ -113,6 +133,17 @@ TEST_F(DataTest, CloneKeepsReferencesThatPointOutsideTheCopiedTree) {
     EXPECT_EQ(copied->target.get(), outside) << "outside the tree: kept as it was";
     EXPECT_EQ(copied->targetHolder.get(), copy->find("Inner")->getComponent<TestLinkHolder>()) << "inside: remapped";
     EXPECT_EQ(copy->find("Inner")->getComponent<TestLinkHolder>()->target.get(), copy);
+}
+
+TEST_F(DataTest, CloneSetsPropertiesOnComponentsThatAlreadyHaveTheirObject) {
+    Object* source = runtime->createObject("Source");
+    source->addComponent<OwnerNamingProbe>()->setLevel(3.0f);
+    std::unique_ptr<Object> copy = cloneTree(*source);
+    copy->setName("Copy");
+    const auto* probe = copy->getComponent<OwnerNamingProbe>();
+    ASSERT_NE(probe, nullptr);
+    EXPECT_EQ(probe->level(), 3.0f);
+    EXPECT_EQ(probe->setBy, "Source") << "set while on the copied object, before it was renamed";
 }
 
 TEST_F(DataTest, UnknownTypesAndFieldsAreLoggedWithFileAndPath) {
