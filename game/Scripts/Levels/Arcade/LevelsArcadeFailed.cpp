@@ -1,0 +1,19 @@
+#include "LevelsArcadeFailed.h"
+
+#include "LevelsArcade.h"
+
+#include "platform/core/Layers.h"
+#include "platform/core/Object.h"
+#include "platform/core/Runtime.h"
+#include "platform/core/TypeRegistry.h"
+#include "platform/physics/Collider.h"
+
+void LevelsArcadeFailed::onCreate() { levelsArcade = platform::Runtime::current().findFirstOfType<LevelsArcade>(); }
+
+void LevelsArcadeFailed::onTriggerEnter(platform::Collider& other) {
+    if (triggered || (vehicleLayer & platform::Layers::maskOf(other.object().layer())) == 0) return;
+    triggered = true;
+    if (LevelsArcade* level = levelsArcade.get()) level->LevelFailed();
+}
+
+PLATFORM_REGISTER_COMPONENT(LevelsArcadeFailed, platform::Component) { t.field("vehicleLayer", &LevelsArcadeFailed::vehicleLayer); }
