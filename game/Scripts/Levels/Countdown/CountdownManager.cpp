@@ -2,6 +2,7 @@
 
 #include "CountdownSettings.h"
 #include "Levels/ILevelEndPanel.h"
+#include "Levels/LevelCoins.h"
 #include "Levels/LevelPause.h"
 #include "Manager/VEKO_SceneManager.h"
 #include "Vehicle/VEKO_CarController.h"
@@ -45,8 +46,6 @@ int CountdownManager::StarsFor(float used, float T) {
     if (used <= T * CountdownSettings::kStarStep) return 2;
     return 1;
 }
-
-int CountdownManager::BonusFor(int stars) { return stars >= 3 ? 200 : stars == 2 ? 100 : 0; }
 
 void CountdownManager::onStart() {
     // Only an existing scene manager: a lookup must not create one.
@@ -133,7 +132,7 @@ void CountdownManager::LevelFinished() {
     if (CountdownSettings* settings = countdownSettings.get()) {
         const float used = settings->Time1Star() - currentTime;
         winStars = StarsFor(used, settings->Time3Stars());
-        bonus = BonusFor(winStars);
+        bonus = LevelCoins::StarBonus(winStars);
         timeRemaining = currentTime;
     }
     const int income = countdownSettings.get() ? countdownSettings.get()->Income() : 0;

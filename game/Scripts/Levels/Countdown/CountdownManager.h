@@ -34,7 +34,6 @@ public:
     static platform::Color ClockColor(float seconds, float gameTime);
     // Stars and bonus of an arrival after `used` seconds of a level of three-star time T.
     static int StarsFor(float used, float T);
-    static int BonusFor(int stars);
 
     float CurrentTime() const { return currentTime; }
     float TimeRemaining() const { return timeRemaining; }
