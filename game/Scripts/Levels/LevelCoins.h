@@ -1,7 +1,7 @@
 #pragma once
-// Level payments and the mission levels' star bonus. Payments go into the stored balance "AllCoins",
-// added saturating at the
-// int range rather than wrapping, and flushed at once.
+// Level payments and the mission levels' star bonus. Payments go into the
+// stored balance "AllCoins", saturating at the int range rather than
+// wrapping, and are flushed at once.
 
 class LevelCoins {
 public:
