@@ -13,6 +13,8 @@ void LevelsArcadeFinal::onCreate() { levelsArcade = platform::Runtime::current()
 void LevelsArcadeFinal::onTriggerEnter(platform::Collider& other) {
     if (triggered || (vehicleLayer & platform::Layers::maskOf(other.object().layer())) == 0) return;
     triggered = true;
+    // Created before the level interface in some scene orders: look again once.
+    if (!levelsArcade.get()) levelsArcade = platform::Runtime::current().findFirstOfType<LevelsArcade>();
     if (LevelsArcade* level = levelsArcade.get()) level->LevelCompleted();
 }
 
