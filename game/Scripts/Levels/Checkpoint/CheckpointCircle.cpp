@@ -12,6 +12,8 @@ void CheckpointCircle::onStart() { checkpointLevel = platform::Runtime::current(
 
 void CheckpointCircle::onTriggerEnter(platform::Collider& other) {
     if ((vehicleLayer & platform::Layers::maskOf(other.object().layer())) == 0) return;
+    // A circle switched on during a step can be entered before its start.
+    if (!checkpointLevel.get()) checkpointLevel = platform::Runtime::current().findFirstOfType<CheckpointLevel>();
     if (CheckpointLevel* level = checkpointLevel.get()) level->OnCheckpointReached(object());
 }
 
