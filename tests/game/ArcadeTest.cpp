@@ -186,6 +186,7 @@ TEST_F(ArcadeTest, ProgressUnlocksPastTheHighestAndStarsOnlyRise) {
     };
     for (const Case c : {Case{3, 10.0f, 3, 0, 4, 3}, Case{1, 90.0f, 4, 2, 4, 2}, Case{1, 10.0f, 4, 2, 4, 3},
                          Case{2, 70.0f, 1, 0, 3, 2}, Case{5, 200.0f, 5, 0, 6, 1}}) {
+        runtime.reset(); // the current runtime is the last one made
         runtime = std::make_unique<Runtime>();
         KeyValueStore::setCurrent(KeyValueStore::openMemory());
         store().setInt("ArcadeUnlockedLevel", c.unlockedBefore);
