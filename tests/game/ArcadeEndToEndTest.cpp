@@ -7,6 +7,7 @@
 
 #include "Levels/Arcade/LevelsArcade.h"
 #include "Levels/Arcade/LevelsArcadeManager.h"
+#include "Levels/Arcade/PlayManagement.h"
 #include "Manager/VEKO_SceneManager.h"
 #include "Other/FenceBroken.h"
 #include "Vehicle/VEKO_CarController.h"
@@ -93,6 +94,24 @@ TEST_F(ArcadeEndToEndTest, EveryAuthoredLevelHasSettingsAFinishAndItsProp) {
         EXPECT_EQ(manager->nextLevelButton.get()->activeSelf(), n < 5) << n;
     }
     EXPECT_FALSE(log.contains(LogLevel::Error, "Nu există niciun LevelSettings activ în scenă!"));
+}
+
+TEST_F(ArcadeEndToEndTest, MenuGridShowsTheStoredProgressOfEveryArcadeLevel) {
+    KeyValueStore& store = KeyValueStore::current();
+    store.setInt("ArcadeUnlockedLevel", 3);
+    store.setInt("ArcadeLevelStars_1", 3);
+    store.setInt("ArcadeLevelStars_2", 1);
+    ASSERT_TRUE(Scenes::loadImmediate("MainMenu"));
+    frames(1, kFrame);
+    auto* grid = runtime->findFirstOfType<PlayManagement>(true);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->levels.size(), 5u);
+    auto on = [](const Ref<Object>& mark) { return mark.get() && mark.get()->activeSelf(); };
+    EXPECT_TRUE(on(grid->levels[0].completed) && on(grid->levels[0].star3));
+    EXPECT_TRUE(on(grid->levels[1].completed) && on(grid->levels[1].star1));
+    EXPECT_FALSE(on(grid->levels[1].star2));
+    EXPECT_TRUE(on(grid->levels[2].current));
+    EXPECT_TRUE(on(grid->levels[3].locked) && on(grid->levels[4].locked));
 }
 
 } // namespace
