@@ -12,6 +12,7 @@ the chosen one. Run from the repository root: python3 tools/make_village.py
 import json
 import math
 import os
+import sys
 
 ROAD_WIDTH = 10.0      # m
 ROAD_TOP = 0.01        # m above the grass, so wheels see asphalt
@@ -54,6 +55,7 @@ def near_street(x, z, margin):
 
 # ---- scene helpers -----------------------------------------------------------------
 objects.append({"name": "VEKO_SceneManager", "components": [{"type": "VEKO_SceneManager"}]})
+objects.append({"name": "VEKO_HUD", "template": "VEKO_HUD"})
 objects.append({"name": "Sun", "rotation": [45, 35, 0],
                 "components": [{"type": "Light", "lightType": "Directional", "color": [1, 0.96, 0.88, 1],
                                 "intensity": 1.1, "shadows": "Soft"}]})
@@ -237,6 +239,11 @@ for i, route in enumerate(routes):
         {"name": "StartPoint", "position": SPAWN, "rotation": [0, 0, 0]}] + gates, active=False))
 objects.append(group("Levels", [group("ParkingLevels", parking), group("CountdownLevels", countdown),
                                 group("CheckpointLevels", checkpoint)]))
+
+# The level controller, its manager and interface, in the levels' place (before the spawner).
+sys.path.insert(0, os.path.dirname(__file__))
+from village_singleplayer import singleplayer  # noqa: E402
+singleplayer(objects)
 
 # ---- player camera and the spawner --------------------------------------------------------------------
 objects.append({"name": "ChaseCamera", "components": [{"type": "VEKO_Camera"}], "children": [

@@ -41,7 +41,12 @@ cmake --build "$ASAN_DIR" -j "$JOBS"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 stage "ASan+UBSan suite"
-(cd "$ASAN_DIR" && ctest --output-on-failure -j "$JOBS")
+# Tests that open a window or a GL context load the system's GL driver, which
+# is unloaded before the leak check and leaves unnamed frames behind: they run
+# with every check but the leak check.
+GPU_TESTS='GL|Window|Sdl|Screenshot|CameraRender'
+(cd "$ASAN_DIR" && ctest --output-on-failure -j "$JOBS" -E "$GPU_TESTS")
+(cd "$ASAN_DIR" && ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" ctest --output-on-failure -j "$JOBS" -R "$GPU_TESTS")
 
 # ---- TSan: the tests that run work on other threads ----------------------------
 stage "TSan build"

@@ -13,7 +13,10 @@
 
 #include "AI/VEKO_AIRaceStats.h"
 #include "Base/VEKO_Singleton.h"
+#include "Data Assets/MobileController.h"
 #include "Data Assets/VEKO_DemoVehicles.h"
+#include "Data Assets/VEKO_RuntimeSettings.h"
+#include "Data Assets/VEKO_Settings.h"
 #include "Demo/DemoDriver.h"
 #include "Manager/VEKO.h"
 #include "Manager/VEKO_SceneManager.h"
@@ -38,6 +41,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <string>
 
 using namespace platform;
@@ -60,11 +65,12 @@ struct Options {
     bool helpOnly = false;         // --help: print the usage and stop
     bool host = false;             // --host: run a room server for region "eu" while the game runs
     int aiLaps = 0;                // --ai-laps N: the scene's AI cars drive N laps instead of the road test
+    std::string touch;             // --touch LAYOUT: the on-screen driving controls in that layout
 };
 
 void usage() {
     std::puts("usage: drivegame [--data DIR] [--scene NAME] [--car NAME] [--seconds S] [--frame S] [--host] [--ai-laps N]\n"
-              "                 [--headless] [--screenshot FILE] [--size WxH] [--fullscreen]\n"
+              "                 [--headless] [--screenshot FILE] [--size WxH] [--fullscreen] [--touch LAYOUT]\n"
               "  --scene NAME       Demo (the default without a window), Village, Boot, MainMenu...;\n"
               "                     without it a window boots into the main menu\n"
               "  --car NAME         a template of VEKO_DemoVehicles (default: the first)\n"
@@ -75,7 +81,20 @@ void usage() {
               "  --size WxH         window or screenshot size in pixels (default 1280x720)\n"
               "  --fullscreen       start the window fullscreen (F11 or Alt+Enter toggles)\n"
               "  --host             run a room server on region eu's port while the game runs\n"
-              "  --ai-laps N        the scene's AI cars drive N laps of its loop; one JSON line per car");
+              "  --ai-laps N        the scene's AI cars drive N laps of its loop; one JSON line per car\n"
+              "  --touch LAYOUT     on-screen driving controls (mouse or touch): TouchScreen, Gyro, SteeringWheel\n"
+              "                     or Joystick");
+}
+
+// The on-screen controller type named on the command line.
+std::optional<MobileController> touchLayout(const std::string& name) {
+    const std::pair<const char*, MobileController> layouts[] = {{"TouchScreen", MobileController::TouchScreen},
+                                                                 {"Gyro", MobileController::Gyro},
+                                                                 {"SteeringWheel", MobileController::SteeringWheel},
+                                                                 {"Joystick", MobileController::Joystick}};
+    for (const auto& [layoutName, layout] : layouts)
+        if (name == layoutName) return layout;
+    return std::nullopt;
 }
 
 bool parse(int argc, char** argv, Options& o) {
@@ -117,6 +136,12 @@ bool parse(int argc, char** argv, Options& o) {
             o.frameSeconds = std::strtof(v.c_str(), nullptr);
         } else if (a == "--host") {
             o.host = true;
+        } else if (a == "--touch" && next(v)) {
+            if (!touchLayout(v)) {
+                Log::error("--touch wants TouchScreen, Gyro, SteeringWheel or Joystick, not '" + v + "'");
+                return false;
+            }
+            o.touch = v;
         } else if (a == "--help" || a == "-h") {
             usage();
             o.helpOnly = true;
@@ -150,6 +175,7 @@ const Object* findCarTemplate(const std::string& name) {
     return nullptr;
 }
 
+constexpr int kFallbackFrameRate = 60;     // frames/s in a window without vsync or a target frame rate
 constexpr float kScreenshotSeconds = 3.0f; // s of the scripted run before a screenshot without --seconds
 
 double rounded(float value, int decimals) {
@@ -185,14 +211,19 @@ bool printSummary(const Runtime& runtime, const Object& prototype, const DemoDri
     return driver.finished();
 }
 
-// The player drives in a window until it is closed.
-int playInWindow(Runtime& runtime, const Options& options) {
+// The window the player drives in; nullptr (logged) when none can be opened.
+std::unique_ptr<Window> openWindow(const Options& options) {
     WindowSettings settings;
     settings.width = options.width;
     settings.height = options.height;
     settings.fullscreen = options.fullscreen;
-    std::unique_ptr<Window> window = Window::open(settings);
-    if (!window) return 1;
+    return Window::open(settings);
+}
+
+// The player drives in the window until it is closed.
+int playInWindow(Runtime& runtime, std::unique_ptr<Window> window) {
+    // Without vsync and without a target the loop would spin as fast as it can.
+    if (!window->vsync() && runtime.time().targetFrameRate <= 0) runtime.time().targetFrameRate = kFallbackFrameRate;
     SceneRenderer renderer;
     if (!renderer.init()) return 1;
     Log::info("Drive: I starts the engine, W/S or the triggers for throttle and brake, A/D or the left stick "
@@ -237,6 +268,13 @@ int main(int argc, char** argv) {
     if (options.host && !(roomServer = ServerProcess::hostRegion("eu"))) return 1;
     const bool boot = windowed && !options.sceneGiven;
     if (!Scenes::loadImmediate(boot ? "Boot" : options.scene)) return 1;
+    if (const std::optional<MobileController> layout = touchLayout(options.touch)) {
+        VEKO_Settings* settings = VEKO_RuntimeSettings::VEKOSettingsInstance();
+        if (settings) {
+            settings->mobileControllerEnabled = true;
+            settings->mobileController = *layout;
+        }
+    }
     if (options.aiLaps > 0)
         return VEKO_AIRaceStats::RunHeadlessLaps(options.aiLaps,
                                                  options.secondsGiven ? options.seconds : 300.0f * options.aiLaps,
@@ -244,7 +282,10 @@ int main(int argc, char** argv) {
 
     // Menu scenes lead on by themselves.
     if (runtime.findFirstOfType<LoadingMenu>(true) || runtime.findFirstOfType<SceneManagement>(true)) {
-        if (windowed) return playInWindow(runtime, options);
+        if (windowed) {
+            if (std::unique_ptr<Window> window = openWindow(options)) return playInWindow(runtime, std::move(window));
+            Log::warning("No window could be opened; the scene runs without one");
+        }
         while (!runtime.quitRequested() && runtime.time().time < options.seconds) {
             runtime.tick(options.frameSeconds);
             serviceQuitSignals(runtime);
@@ -280,7 +321,10 @@ int main(int argc, char** argv) {
     if (!VEKO_SceneManager::Instance()->activePlayerCamera.get())
         Log::warning("Scene '" + options.scene + "' has no chase camera; nothing will be seen");
 
-    if (windowed) return playInWindow(runtime, options);
+    if (windowed) {
+        if (std::unique_ptr<Window> window = openWindow(options)) return playInWindow(runtime, std::move(window));
+        Log::warning("No window could be opened; the scripted road test runs instead");
+    }
 
     DemoDriver* driver = runtime.createObject("DemoDriver")->addComponent<DemoDriver>();
     driver->car = car;

@@ -161,6 +161,9 @@ std::vector<Collider*> overlapBox(const Vec3& center, const Vec3& halfExtents, c
 bool checkSphere(const Vec3& center, float radius, uint32_t layerMask, TriggerInteraction triggers) {
     return PhysicsWorld::active().checkSphere(center, radius, layerMask, triggers);
 }
+bool computePenetration(const Collider& a, const Collider& b, Vec3& direction, float& distance) {
+    return PhysicsWorld::active().computePenetration(a, b, direction, distance);
+}
 void ignoreLayerCollision(int a, int b, bool ignore) { PhysicsWorld::active().ignoreLayerCollision(a, b, ignore); }
 bool getIgnoreLayerCollision(int a, int b) { return PhysicsWorld::active().getIgnoreLayerCollision(a, b); }
 void ignoreCollision(Collider& a, Collider& b, bool ignore) { PhysicsWorld::active().ignoreCollision(a, b, ignore); }

@@ -75,6 +75,11 @@ public:
                                       TriggerInteraction triggers = TriggerInteraction::Ignore) const;
     bool checkSphere(const Vec3& center, float radius, uint32_t layerMask = Layers::kDefaultRaycastMask,
                      TriggerInteraction triggers = TriggerInteraction::Ignore) const;
+    // Whether two colliders overlap at the poses the world holds (those of the
+    // last step or syncTransforms, as for the other queries); when they do, the
+    // unit direction to move a out of b and the depth (m, > 0). False for a
+    // collider that is not in this world.
+    bool computePenetration(const Collider& a, const Collider& b, Vec3& direction, float& distance) const;
 
     // ---- filtering ----------------------------------------------------
     void ignoreLayerCollision(int a, int b, bool ignore = true);
@@ -136,6 +141,7 @@ std::vector<Collider*> overlapBox(const Vec3& center, const Vec3& halfExtents, c
                                   TriggerInteraction triggers = TriggerInteraction::Ignore);
 bool checkSphere(const Vec3& center, float radius, uint32_t layerMask = Layers::kDefaultRaycastMask,
                  TriggerInteraction triggers = TriggerInteraction::Ignore);
+bool computePenetration(const Collider& a, const Collider& b, Vec3& direction, float& distance);
 void ignoreLayerCollision(int a, int b, bool ignore = true);
 bool getIgnoreLayerCollision(int a, int b);
 void ignoreCollision(Collider& a, Collider& b, bool ignore = true);

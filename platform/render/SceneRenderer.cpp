@@ -20,6 +20,7 @@ namespace {
 constexpr int kMaxSubMeshes = 255;          // per mesh key range
 constexpr uint64_t kGeneratedKeys = 1ull << 63; // keys of geometry the renderer builds itself
 constexpr uint64_t kContentKeys = 1ull << 62;   // keys of meshes by content hash
+constexpr uint64_t kMipLimits = 4;          // texture mipmap limits 0..3
 constexpr int kTransparentFromQueue = 2500; // render queues at or above blend
 constexpr int kDefaultFontPx = 13;          // TextMesh font size 0
 constexpr float kMinRasterPx = 48.0f;       // glyphs are rasterised at least this large, then scaled
@@ -40,11 +41,25 @@ int shadowPixels(ShadowResolution r) {
     return 1024;
 }
 
-float dot3(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+// Sprites, text and particles: colour and texture only, blended, both sides, no shadow.
+void makeFlatBlended(gl::MaterialState& m) {
+    m.lit = false;
+    m.transparent = true;
+    m.castsShadows = false;
+    m.doubleSided = true;
+}
 
-Vec3 transformPoint(const Mat4& m, const Vec3& p) {
-    return {m.m[0] * p.x + m.m[4] * p.y + m.m[8] * p.z + m.m[12], m.m[1] * p.x + m.m[5] * p.y + m.m[9] * p.z + m.m[13],
-            m.m[2] * p.x + m.m[6] * p.y + m.m[10] * p.z + m.m[14]};
+// Geometry the renderer builds itself; normals are not needed (unlit).
+gl::MeshArrays arraysOf(const std::vector<Vec3>& positions, const std::vector<Vec2>& uvs,
+                        const std::vector<Color>& colours, const std::vector<uint32_t>& indices) {
+    gl::MeshArrays a;
+    a.positions = positions.data();
+    a.vertexCount = positions.size();
+    if (uvs.size() == positions.size()) a.uvs = uvs.data();
+    if (colours.size() == positions.size()) a.colors = colours.data();
+    a.indices = indices.data();
+    a.indexCount = indices.size();
+    return a;
 }
 
 // Anchor as fractions of the text block: x from the left, y from the top.
@@ -182,11 +197,15 @@ struct SceneRenderer::Impl {
         auto* t2d = dynamic_cast<Texture2D*>(texture);
         if (!t2d) return 0;
         const gl::ResourceKey key = textureKey(*t2d);
-        if (!backend.textureCurrent(key, t2d->version())) {
+        // The quality's mipmap limit is part of what was uploaded.
+        const int firstMip = t2d->mipmaps() ? QualitySettings::globalTextureMipmapLimit() : 0;
+        const uint64_t uploaded = t2d->version() * kMipLimits + static_cast<uint64_t>(firstMip);
+        if (!backend.textureCurrent(key, uploaded)) {
             static_assert(sizeof(Color32) == 4, "Color32 is packed RGBA bytes");
-            backend.updateTexture(key, t2d->version(), t2d->width(), t2d->height(),
+            backend.updateTexture(key, uploaded, t2d->width(), t2d->height(),
                                   reinterpret_cast<const uint8_t*>(t2d->pixels().data()),
-                                  t2d->filterMode() != FilterMode::Point, t2d->wrapMode() == TextureWrapMode::Repeat);
+                                  t2d->filterMode() != FilterMode::Point, t2d->wrapMode() == TextureWrapMode::Repeat,
+                                  t2d->mipmaps(), firstMip);
         }
         return key;
     }
@@ -219,7 +238,7 @@ struct SceneRenderer::Impl {
             if (!mesh || mesh->vertexCount() == 0) continue;
             const std::vector<Material*> materials = r->sharedMaterials();
             const Mat4& model = r->object().localToWorldMatrix();
-            const float depth = dot3(r->bounds().center - eye, forward);
+            const float depth = Vec3::dot(r->bounds().center - eye, forward);
             const int subMeshes = std::min(std::max(mesh->subMeshCount(), 1), kMaxSubMeshes);
             for (int sub = 0; sub < subMeshes; ++sub) {
                 gl::DrawItem d;
@@ -263,12 +282,9 @@ struct SceneRenderer::Impl {
                     d.material.uvTransform = Vec4(1, 1, 0, 0);
                 }
             }
-            d.material.lit = false;
-            d.material.transparent = true;
-            d.material.castsShadows = false;
-            d.material.doubleSided = true;
+            makeFlatBlended(d.material);
             d.model = s->object().localToWorldMatrix() * local;
-            d.viewDepth = dot3(s->object().position() - eye, forward);
+            d.viewDepth = Vec3::dot(s->object().position() - eye, forward);
             d.sortOrder = s->sortingOrder;
             items.push_back(d);
         }
@@ -296,12 +312,9 @@ struct SceneRenderer::Impl {
             d.mesh = e.key;
             d.material.color = t->color();
             d.material.texture = textureFor(const_cast<Texture2D*>(font->atlas()));
-            d.material.lit = false;
-            d.material.transparent = true;
-            d.material.castsShadows = false;
-            d.material.doubleSided = true;
+            makeFlatBlended(d.material);
             d.model = t->object().localToWorldMatrix() * Mat4::scale(Vec3(e.metresPerPixel, e.metresPerPixel, 1));
-            d.viewDepth = dot3(t->object().position() - eye, forward);
+            d.viewDepth = Vec3::dot(t->object().position() - eye, forward);
             items.push_back(d);
         }
     }
@@ -331,13 +344,7 @@ struct SceneRenderer::Impl {
             // Top-left, top-right, bottom-right: clockwise seen from -z.
             indices.insert(indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
         }
-        gl::MeshArrays a;
-        a.positions = positions.data();
-        a.uvs = uvs.data();
-        a.vertexCount = positions.size();
-        a.indices = indices.data();
-        a.indexCount = indices.size();
-        backend.updateMesh(e.key, e.version, a);
+        backend.updateMesh(e.key, e.version, arraysOf(positions, uvs, {}, indices));
     }
 
     // Camera-facing quads, rebuilt for every view.
@@ -357,7 +364,7 @@ struct SceneRenderer::Impl {
             std::vector<uint32_t> indices;
             positions.reserve(particles.size() * 4);
             for (const Particle& particle : particles) {
-                const Vec3 c = local ? transformPoint(toWorld, particle.position) : particle.position;
+                const Vec3 c = local ? toWorld.multiplyPoint3x4(particle.position) : particle.position;
                 const float half = particle.size * 0.5f;
                 const float rad = particle.rotation * 3.14159265f / 180.0f;
                 const float cs = std::cos(rad) * half, sn = std::sin(rad) * half;
@@ -371,23 +378,13 @@ struct SceneRenderer::Impl {
             }
             gl::ResourceKey& key = particleKeys[p->instanceId()];
             if (!key) key = generatedKey();
-            gl::MeshArrays a;
-            a.positions = positions.data();
-            a.colors = colours.data();
-            a.uvs = uvs.data();
-            a.vertexCount = positions.size();
-            a.indices = indices.data();
-            a.indexCount = indices.size();
-            backend.updateMesh(key, ++particleVersion, a);
+            backend.updateMesh(key, ++particleVersion, arraysOf(positions, uvs, colours, indices));
             gl::DrawItem d;
             d.mesh = key;
             d.material = p->material ? materialState(p->material.get()) : gl::MaterialState{};
             if (!p->material) d.material.color = kDefaultParticleColor;
-            d.material.lit = false;
-            d.material.transparent = true;
-            d.material.castsShadows = false;
-            d.material.doubleSided = true;
-            d.viewDepth = dot3(p->object().position() - eye, forward);
+            makeFlatBlended(d.material);
+            d.viewDepth = Vec3::dot(p->object().position() - eye, forward);
             items.push_back(d);
         }
     }
@@ -405,7 +402,7 @@ struct SceneRenderer::Impl {
             case LightType::Directional:
                 l.kind = gl::LightState::Kind::Directional;
                 l.shadows = light->shadows != LightShadows::None;
-                l.color = l.color * 1.0f;
+                l.shadowStrength = light->shadowStrength;
                 break;
             case LightType::Point: l.kind = gl::LightState::Kind::Point; break;
             case LightType::Spot: {
@@ -473,6 +470,7 @@ void SceneRenderer::render(Runtime& runtime, RenderSurface& surface) {
     std::stable_partition(cameras.begin(), cameras.end(), [](const Camera* c) { return c->targetTexture() != nullptr; });
 
     std::vector<gl::DrawItem> items;
+    std::vector<gl::LightState> viewLights;
     for (Camera* camera : cameras) {
         gl::ViewState view;
         if (RenderTexture* rt = camera->targetTexture()) {
@@ -504,7 +502,15 @@ void SceneRenderer::render(Runtime& runtime, RenderSurface& surface) {
         m->collectSprites(list, *camera, view.eye, view.forward, items);
         m->collectTexts(list, *camera, view.eye, view.forward, items);
         m->collectParticles(list, *camera, view.eye, view.forward, items);
-        backend.drawView(surface, view, items, lights);
+        // The backend keeps the first lights it can take: the nearest ones.
+        viewLights = lights;
+        std::stable_sort(viewLights.begin(), viewLights.end(), [&](const gl::LightState& a, const gl::LightState& b) {
+            const bool aSun = a.kind == gl::LightState::Kind::Directional;
+            const bool bSun = b.kind == gl::LightState::Kind::Directional;
+            if (aSun != bSun) return aSun;
+            return (a.position - view.eye).sqrMagnitude() < (b.position - view.eye).sqrMagnitude();
+        });
+        backend.drawView(surface, view, items, viewLights);
     }
     if (cameras.empty()) {
         // Nothing looks at the scene: a defined picture instead of last frame's.

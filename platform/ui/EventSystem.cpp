@@ -48,7 +48,10 @@ void EventSystem::readDevices() {
     InputSystem& input = InputSystem::instance();
     Mouse& mouse = input.mouse();
     if (mouse.connected()) {
-        processPointer(kMousePointerId, mouse.position(), mouse.isPressed("leftButton"));
+        const bool pressed = mouse.isPressed("leftButton");
+        // A quick click can go down and up between two frames: press first, so it still clicks.
+        if (!pressed && mouse.wasPressedThisFrame("leftButton")) processPointer(kMousePointerId, mouse.position(), true);
+        processPointer(kMousePointerId, mouse.position(), pressed);
         const Vec2 scroll = mouse.scroll();
         if (scroll.sqrMagnitude() > 0) processScroll(kMousePointerId, scroll);
     }

@@ -92,6 +92,8 @@ PLATFORM_REGISTER_ENUM(Image::Type, "Simple", "Filled");
 PLATFORM_REGISTER_ENUM(Image::FillMethod, "Horizontal", "Vertical", "Radial360");
 PLATFORM_REGISTER_COMPONENT(Image, Graphic) {
     t.field("type", &Image::type);
+    // "type" names the component in data files; this is how data sets the image type.
+    t.field("imageType", &Image::type);
     t.field("fillMethod", &Image::fillMethod);
     t.field("fillOrigin", &Image::fillOrigin);
     t.field("fillAmount", &Image::fillAmount);

@@ -25,6 +25,8 @@ Selectable::State Selectable::currentState() const {
 }
 
 void Selectable::refreshState() {
+    // Data loads and clones set the flag before the component has an object.
+    if (!hasObject()) return;
     m_appliedState = currentState();
     Graphic* g = targetGraphic.get();
     if (!g) return;

@@ -2,6 +2,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
+#include "platform/render/Screen.h"
 #include "platform/render/gl/GlContextInfo.h"
 
 #include <SDL.h>
@@ -77,6 +78,7 @@ Window::~Window() {
 void Window::refreshSize() {
     SDL_GL_GetDrawableSize(m_handles->window, &m_width, &m_height);
     m_events.setSurfaceSize(m_width, m_height);
+    Screen::setSize(m_width, m_height); // the interface lays out before the first frame is drawn
 }
 
 void Window::pollEvents(Runtime& runtime) { m_events.pump(runtime); }
@@ -93,8 +95,12 @@ void Window::setFullscreen(bool fullscreen) {
 }
 
 bool Window::setVsync(bool on) {
+    m_vsync = false;
     if (!on) return SDL_GL_SetSwapInterval(0) == 0;
-    if (SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0) return true;
+    if (SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0) {
+        m_vsync = true;
+        return true;
+    }
     Log::warning(std::string("Vsync not available: ") + SDL_GetError());
     return false;
 }

@@ -51,6 +51,7 @@ public:
     void toggleFullscreen() { setFullscreen(!m_fullscreen); }
     // False (logged) when the driver refuses; adaptive sync is tried first.
     bool setVsync(bool on);
+    bool vsync() const { return m_vsync; }
 
     // RenderSurface: the window's default framebuffer.
     int width() const override { return m_width; }
@@ -69,6 +70,7 @@ private:
     int m_width = 0;  // drawable pixels
     int m_height = 0; // drawable pixels
     bool m_fullscreen = false;
+    bool m_vsync = false;
 };
 
 } // namespace platform

@@ -105,8 +105,9 @@ TEST_F(ScreenshotEndToEndTest, CarIsAtTheCentreWithSkyAboveAndGroundBelow) {
     };
     const float bodyNearCentre =
         share(0.4f, 0.6f, 0.3f, 0.6f, [&](const Color& c) { return sameChroma(c, tint(*body), 0.15f); });
-    const float skyAbove = share(0.0f, 1.0f, 0.85f, 1.0f, [&](const Color& c) { return sameColour(c, sky, 0.03f); });
-    const float groundBelow = share(0.0f, 1.0f, 0.0f, 0.12f, [&](const Color& c) {
+    // Beside the HUD: its buttons run along the top left, its dashboard sits at the bottom centre.
+    const float skyAbove = share(0.55f, 1.0f, 0.85f, 1.0f, [&](const Color& c) { return sameColour(c, sky, 0.03f); });
+    const float groundBelow = share(0.0f, 0.3f, 0.0f, 0.12f, [&](const Color& c) {
         return sameChroma(c, tint(*ground), 0.15f) && !sameColour(c, sky, 0.05f);
     });
     EXPECT_GT(bodyNearCentre, 0.2f);

@@ -3,7 +3,7 @@
 // load the village, where the selected car waits at the spawn point with the
 // camera on it.
 
-#include "GameTest.h"
+#include "MenuRoadTest.h"
 
 #include "Camera/VEKO_Camera.h"
 #include "Manager/VEKO_SceneManager.h"
@@ -24,51 +24,7 @@ using namespace platform;
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f; // s
-
-class ShellEndToEndTest : public game_test::GameTest {
-protected:
-    void SetUp() override {
-        GameTest::SetUp();
-        Screen::setSize(1280, 720);
-    }
-    void TearDown() override {
-        Screen::reset();
-        GameTest::TearDown();
-    }
-
-    // Frames until the named scene is active; false after limit frames.
-    bool RunUntilScene(const std::string& name, int limit = 600) {
-        for (int i = 0; i < limit && Scenes::activeName() != name; ++i) runtime->tick(kFrame);
-        if (Scenes::activeName() == name) return true;
-        for (const LogEntry& e : log.entries()) ADD_FAILURE() << e.message;
-        return false;
-    }
-    Object* Find(const std::string& name) {
-        Object* found = runtime->findByName(name, false);
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
-    // A press and release at the centre of the named button, then one frame.
-    void Tap(const std::string& name) {
-        Object* target = Find(name);
-        if (!target) return;
-        auto* rect = target->getComponent<ui::RectTransform>();
-        ASSERT_NE(rect, nullptr) << name;
-        const Rect r = rect->worldRect();
-        const Vec2 centre(r.x + r.width / 2, r.y + r.height / 2);
-        ui::EventSystem* events = ui::EventSystem::current();
-        ASSERT_NE(events, nullptr);
-        events->readInputDevices = false;
-        events->processPointer(ui::kMousePointerId, centre, true);
-        events->processPointer(ui::kMousePointerId, centre, false);
-        runtime->tick(kFrame);
-    }
-    bool Shown(const std::string& name) {
-        Object* o = runtime->findByName(name, true);
-        return o && o->activeInHierarchy();
-    }
-};
+using ShellEndToEndTest = game_test::MenuRoadTest;
 
 TEST_F(ShellEndToEndTest, BootMenuMissionsParkingLevelLoadsTheVillageWithTheSelectedCar) {
     KeyValueStore::current().setString("SelectedVehicleName", "RanchPickup");

@@ -2,6 +2,8 @@
 
 #include "platform/core/Log.h"
 
+#include "helpers/HelperProcess.h"
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -68,46 +70,11 @@ private:
     std::optional<std::string> m_old;
 };
 
-// A helper process and what it printed so far.
-struct HelperChild {
-    pid_t pid = -1;
-    int out = -1; // read end of its stdout while it is read
-    std::string said;
-};
+using testing_support::HelperChild;
+using testing_support::readFrom;
 
 HelperChild spawnHelper(const std::vector<std::string>& args) {
-    HelperChild child;
-    int out[2];
-    if (pipe(out) != 0) return child;
-    child.pid = fork();
-    if (child.pid == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        close(out[1]);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(TEST_HELPER_EXE));
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(TEST_HELPER_EXE, argv.data());
-        _exit(127);
-    }
-    close(out[1]);
-    child.out = out[0];
-    return child;
-}
-
-// Reads what the child prints until word appears (never, for an empty word) or the time is up.
-void readFrom(HelperChild& child, std::string_view word, std::chrono::milliseconds limit) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    pollfd waitFor{child.out, POLLIN, 0};
-    while ((word.empty() || child.said.find(word) == std::string::npos) &&
-           std::chrono::steady_clock::now() < until && poll(&waitFor, 1, 100) >= 0) {
-        if (!(waitFor.revents & (POLLIN | POLLHUP))) continue;
-        char buffer[256];
-        const ssize_t n = read(child.out, buffer, sizeof(buffer));
-        if (n <= 0) break;
-        child.said.append(buffer, static_cast<size_t>(n));
-    }
+    return testing_support::spawnHelperProcess(TEST_HELPER_EXE, args);
 }
 
 // A helper started with the given arguments once it printed word; its output is no longer read.

@@ -730,3 +730,23 @@ TEST_F(PhysicsTest, ComponentsLoadTheirFieldsFromData) {
 }
 
 } // namespace
+
+TEST_F(PhysicsTest, PenetrationOfTwoCollidersAtTheirCurrentPoses) {
+    Object* a = box("Body", Vec3(0, 0, 0), 1.0f, Vec3(2, 1, 4));
+    Object* b = staticBox("Wall", Vec3(1.8f, 0, 0), Vec3(2, 1, 1));
+    const Collider& ca = *a->getComponent<BoxCollider>();
+    const Collider& cb = *b->getComponent<BoxCollider>();
+    Vec3 direction;
+    float distance = 0;
+    ASSERT_TRUE(world().computePenetration(ca, cb, direction, distance));
+    EXPECT_NEAR(distance, 0.2f, 0.02f);
+    EXPECT_NEAR(direction.x, -1.0f, 1e-3f); // a moves away from b along -x
+    ASSERT_TRUE(world().computePenetration(cb, ca, direction, distance));
+    EXPECT_NEAR(direction.x, 1.0f, 1e-3f);
+    // Moved apart by game code: no overlap once the poses reach the world.
+    b->setPosition(Vec3(2.5f, 0, 0));
+    world().syncTransforms();
+    EXPECT_FALSE(world().computePenetration(ca, cb, direction, distance));
+    EXPECT_EQ(distance, 0.0f);
+    EXPECT_FALSE(world().computePenetration(ca, ca, direction, distance));
+}

@@ -71,6 +71,15 @@ protected:
         r->setSharedMaterial(mat);
         return r;
     }
+    // A square of the given side facing the camera, showing the texture.
+    MeshRenderer* picture(float side, Texture* texture, const char* name) {
+        Material* mat = material(Color::white());
+        mat->setMainTexture(texture);
+        MeshShape quad;
+        quad.shape = MeshShapeKind::Quad;
+        quad.size = Vec3(side, side, 1);
+        return shape(quad, Vec3::zero(), mat, name);
+    }
     MeshRenderer* box(const Vec3& at, const Vec3& size, Material* mat) {
         MeshShape s;
         s.shape = MeshShapeKind::Box;
@@ -149,12 +158,7 @@ TEST_F(RenderSceneGLTest, CameraIntoARenderTextureIsShownOnAQuadByAnother) {
     box(Vec3(100, 0, 0), Vec3(1, 1, 1), material(Color::green()));
 
     camera();
-    Material* screen = material(Color::white());
-    screen->setMainTexture(&target);
-    MeshShape quad;
-    quad.shape = MeshShapeKind::Quad;
-    quad.size = Vec3(3, 3, 1);
-    shape(quad, Vec3::zero(), screen, "Screen");
+    picture(3.0f, &target, "Screen");
 
     const Image image = frame();
     EXPECT_TRUE(target.isCreated());
@@ -205,6 +209,21 @@ TEST_F(RenderSceneGLTest, SpotLightsOnlyInsideTheirCone) {
     EXPECT_GT(brightness(image.pixel(kWidth / 2, kHeight / 2)), brightness(image.pixel(8, kHeight / 2)) + 0.5f);
 }
 
+TEST_F(RenderSceneGLTest, NearestLightsWinWhenThereAreMoreThanAViewTakes) {
+    camera();
+    box(Vec3::zero(), Vec3(2, 2, 1), material(Color::white(), "Standard"));
+    for (int i = 0; i < 12; ++i) { // far away, made first
+        Object* o = runtime->createObject("FarLamp");
+        o->setPosition(Vec3(200.0f + static_cast<float>(i), 0, 0));
+        o->addComponent<Light>()->range = 2.0f;
+    }
+    const float unlit = brightness(frame().pixel(kWidth / 2, kHeight / 2));
+    Object* near = runtime->createObject("NearLamp");
+    near->setPosition(Vec3(0, 0, -2));
+    near->addComponent<Light>()->range = 10.0f;
+    EXPECT_GT(brightness(frame().pixel(kWidth / 2, kHeight / 2)), unlit + 0.5f);
+}
+
 TEST_F(RenderSceneGLTest, SunShadowFallsUnderTheBoxAtTheQualitySettings) {
     Camera* c = camera();
     c->object().setPosition(Vec3(0, 6, -6));
@@ -232,6 +251,30 @@ TEST_F(RenderSceneGLTest, SunShadowFallsUnderTheBoxAtTheQualitySettings) {
     QualitySettings::setShadows(ShadowQuality::Disable);
     image = frame();
     EXPECT_NEAR(at(image, shadowed), at(image, away), 0.1f);
+
+    QualitySettings::setShadows(ShadowQuality::All);
+    sun->shadowStrength = 0.0f; // a shadow that takes no light away
+    image = frame();
+    EXPECT_NEAR(at(image, shadowed), at(image, away), 0.1f);
+}
+
+TEST_F(RenderSceneGLTest, TextureMipmapLimitOfTheQualityLevelIsSampled) {
+    camera();
+    Texture2D checker(2, 2); // red and green columns
+    checker.setFilterMode(FilterMode::Point);
+    for (int y = 0; y < 2; ++y) {
+        checker.setPixel(0, y, Color::red());
+        checker.setPixel(1, y, Color::green());
+    }
+    picture(4.0f, &checker, "Picture");
+
+    Image image = frame();
+    EXPECT_TRUE(near(image.pixel(kWidth / 2 - 8, kHeight / 2), Color::red()));
+    EXPECT_TRUE(near(image.pixel(kWidth / 2 + 8, kHeight / 2), Color::green()));
+    QualitySettings::setGlobalTextureMipmapLimit(1); // half size: one texel, the average
+    image = frame();
+    EXPECT_TRUE(near(image.pixel(kWidth / 2 - 8, kHeight / 2), Color(0.5f, 0.5f, 0.0f), 0.05f));
+    EXPECT_TRUE(near(image.pixel(kWidth / 2 + 8, kHeight / 2), Color(0.5f, 0.5f, 0.0f), 0.05f));
 }
 
 TEST_F(RenderSceneGLTest, WorldToScreenPointLandsOnThePixelWhereItIsDrawn) {

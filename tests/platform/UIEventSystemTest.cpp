@@ -218,6 +218,11 @@ TEST_F(UITest, MouseAndTouchDevicesFeedTheEventSystem) {
     mouse.setButton("leftButton", false);
     frames(1);
     EXPECT_EQ(clicks, 1);
+    // Down and up between two frames is still a click.
+    mouse.setButton("leftButton", true);
+    mouse.setButton("leftButton", false);
+    frames(1);
+    EXPECT_EQ(clicks, 2);
 
     Touchscreen& touch = InputSystem::instance().touches();
     touch.begin(4, {400, 300});
@@ -225,7 +230,7 @@ TEST_F(UITest, MouseAndTouchDevicesFeedTheEventSystem) {
     EXPECT_TRUE(events->isPointerOverGameObject(4));
     touch.end(4, {400, 300});
     frames(1);
-    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(clicks, 3);
     EXPECT_EQ(events->pointer(4), nullptr);
 }
 

@@ -1,4 +1,5 @@
 #include "Inputs/VEKO_InputManager.h"
+#include "UI/VEKO_MobileInputs.h"
 
 #include "Data Assets/VEKO_InputActions.h"
 #include "Data Assets/VEKO_Settings.h"
@@ -336,12 +337,18 @@ VEKO_InputsPtr VEKO_InputManager::RefreshInputs() {
     return RefreshFromActions();
 }
 
-// The on-screen controls (VEKO_MobileInputs) do not exist yet. Once they
-// do, their throttle, brake, steer and nos outputs, and ebrake as the
-// handbrake, are copied here; clutch and look delta keep their values. Until
-// then this is the case of a scene without on-screen controls: the record
-// stays as it is.
-VEKO_InputsPtr VEKO_InputManager::RefreshFromMobileControls() { return inputs; }
+// Clutch and look delta keep their values; a scene without on-screen
+// controls leaves the record as it is.
+VEKO_InputsPtr VEKO_InputManager::RefreshFromMobileControls() {
+    const VEKO_MobileInputs* mobile = VEKO_MobileInputs::Instance();
+    if (!mobile) return inputs;
+    inputs->throttleInput = mobile->throttleInput;
+    inputs->brakeInput = mobile->brakeInput;
+    inputs->steerInput = mobile->steerInput;
+    inputs->nosInput = mobile->nosInput;
+    inputs->handbrakeInput = mobile->ebrakeInput;
+    return inputs;
+}
 
 VEKO_InputsPtr VEKO_InputManager::RefreshFromActions() {
     const Map* driving = drivingMap.get();

@@ -11,8 +11,7 @@
 // raise the events from their handlers (inside the input system's update at
 // the start of the frame). Whoever needs the record for themselves (replay,
 // a scripted driver) takes it over with OverrideInputs. When the settings
-// enable the on-screen controls, those feed the record instead (they are not
-// built yet: see RefreshFromMobileControls).
+// enable the on-screen controls, VEKO_MobileInputs feeds the record instead.
 //
 // Only one manager serves the game: one that finds another already serving
 // (the one kept from an earlier scene wins) logs and destroys itself before

@@ -1,4 +1,5 @@
 #include "Manager/VEKO_SceneManager.h"
+#include "UI/VEKO_UIManager.h"
 
 #include "Camera/VEKO_Camera.h"
 
@@ -165,9 +166,7 @@ void VEKO_SceneManager::OnVEKOCameraSpawned(VEKO_Camera* camera) {
     if (camera && activePlayerVehicle.get()) camera->SetTarget(activePlayerVehicle.get());
 }
 
-void VEKO_SceneManager::OnVEKOUISpawned(VEKO_UIManager* /*ui*/) {
-    // Kept once the HUD class exists.
-}
+void VEKO_SceneManager::OnVEKOUISpawned(VEKO_UIManager* ui) { activePlayerCanvas = ui; }
 
 void VEKO_SceneManager::OnVEKODestroyed(VEKO_CarController* car) {
     // The player car reference stays: readers test whether it still exists.

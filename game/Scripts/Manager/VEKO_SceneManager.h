@@ -4,8 +4,7 @@
 // the input-rebind load and save, the terrain texture-weight cache for
 // ground detection, and the once-per-scene multithreading probe.
 //
-// Runs before the cars (priority -50). The HUD class does not exist yet: its
-// slot is a plain component handle.
+// Runs before the cars (priority -50).
 
 #include "Base/VEKO_Singleton.h"
 
@@ -68,7 +67,7 @@ public:
 
     platform::Ref<VEKO_CarController> activePlayerVehicle;
     platform::Ref<VEKO_Camera> activePlayerCamera;         // the player camera, once it exists
-    platform::Ref<platform::Component> activePlayerCanvas; // the HUD, once it exists
+    platform::Ref<VEKO_UIManager> activePlayerCanvas;      // the HUD, once it exists
     platform::Ref<platform::Object> activeMainCamera;      // the object tagged "MainCamera"
     platform::Ref<VEKO_CarController> lastActivePlayerVehicle;
     bool registerLastVehicleAsPlayer = true;   // a spawned player car becomes the player's car

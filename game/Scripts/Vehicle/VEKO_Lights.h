@@ -24,4 +24,5 @@ public:
     bool indicatorsLeft = false;
     bool indicatorsRight = false;
     bool indicatorsAll = false;
+    float indicatorTimer = 0.0f; // s into the current blink cycle; lamps are lit below 0.5
 };

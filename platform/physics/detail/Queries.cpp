@@ -271,6 +271,51 @@ std::vector<Collider*> PhysicsWorld::overlapBox(const Vec3& center, const Vec3& 
     return overlap(*m_impl, box, center, rotation, layerMask, resolve(triggers) == TriggerInteraction::Collide, false);
 }
 
+namespace {
+// Deepest contact between two shapes placed by hand, normal on b pointing to a.
+struct PairDepth : btCollisionWorld::ContactResultCallback {
+    const btCollisionObject* a = nullptr;
+    float depth = 0.0f;
+    btVector3 normal{0, 1, 0};
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
+                             const btCollisionObjectWrapper*, int, int) override {
+        const float d = -cp.getDistance();
+        if (d > depth) {
+            depth = d;
+            // m_normalWorldOnB points from the second object to the first.
+            normal = w0->getCollisionObject() == a ? cp.m_normalWorldOnB : -cp.m_normalWorldOnB;
+        }
+        return 0;
+    }
+};
+} // namespace
+
+bool PhysicsWorld::computePenetration(const Collider& a, const Collider& b, Vec3& direction, float& distance) const {
+    direction = Vec3::zero();
+    distance = 0.0f;
+    if (&a == &b) return false;
+    m_impl->refresh();
+    const auto ia = m_impl->colliders.find(&a), ib = m_impl->colliders.find(&b);
+    if (ia == m_impl->colliders.end() || ib == m_impl->colliders.end()) return false;
+    const ColliderEntry& ea = *ia->second;
+    const ColliderEntry& eb = *ib->second;
+    btTransform ta, tb;
+    if (!ea.shape || !eb.shape || !worldTransformOf(ea, ta) || !worldTransformOf(eb, tb)) return false;
+    // Stand-ins carrying only shape and pose, so the bodies' own filters and compounds play no part.
+    btCollisionObject oa, ob;
+    oa.setCollisionShape(ea.shape.get());
+    oa.setWorldTransform(ta);
+    ob.setCollisionShape(eb.shape.get());
+    ob.setWorldTransform(tb);
+    PairDepth cb;
+    cb.a = &oa;
+    m_impl->world->contactPairTest(&oa, &ob, cb);
+    if (cb.depth <= 0.0f) return false;
+    direction = fromBt(cb.normal).normalized();
+    distance = cb.depth;
+    return true;
+}
+
 bool PhysicsWorld::checkSphere(const Vec3& center, float radius, uint32_t layerMask, TriggerInteraction triggers) const {
     if (!(radius > 0.0f)) return false;
     btSphereShape sphere(radius);

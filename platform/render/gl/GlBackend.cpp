@@ -26,7 +26,9 @@ namespace {
 
 constexpr int kMaxLights = 8;            // point and spot lights per view
 constexpr uint64_t kEvictAfterFrames = 120; // unused this long: freed
-constexpr float kShadowDepthBias = 0.0015f; // clip-space depth units
+constexpr float kShadowDepthBias = 0.0015f; // shadow-map depth units (0..1)
+constexpr float kShadowSlopeOffset = 2.0f;  // glPolygonOffset factor in the shadow pass
+constexpr float kShadowUnitsOffset = 4.0f;  // glPolygonOffset units in the shadow pass
 constexpr int kFloatsPerVertex = 12;     // position 3, normal 3, uv 2, colour 4
 constexpr int kShadowUnit = 1;           // texture unit of the shadow map
 constexpr GLuint kInstanceAttrib = 4;    // mat4 model: locations 4..7
@@ -75,6 +77,7 @@ uniform int u_shadowOn;
 uniform sampler2DShadow u_shadowMap;
 uniform float u_shadowTexel;
 uniform float u_shadowBias;
+uniform float u_shadowStrength;
 uniform int u_lightCount;
 uniform vec4 u_lightPosition[8];
 uniform vec4 u_lightColor[8];
@@ -101,7 +104,7 @@ void main() {
         vec3 light = u_ambient;
         if (u_hasSun == 1) {
             float facing = max(dot(n, -u_sunDirection), 0.0);
-            float visible = (u_shadowOn == 1 && facing > 0.0) ? sunVisibility() : 1.0;
+            float visible = (u_shadowOn == 1 && facing > 0.0) ? mix(1.0, sunVisibility(), u_shadowStrength) : 1.0;
             light += u_sunColor * facing * visible;
         }
         for (int i = 0; i < u_lightCount; ++i) {
@@ -198,26 +201,23 @@ GLuint link(const char* vertex, const char* fragment) {
 }
 
 Vec3 normalizedOr(const Vec3& v, const Vec3& fallback) {
-    const float len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    return len > 1e-6f ? Vec3(v.x / len, v.y / len, v.z / len) : fallback;
+    return v.sqrMagnitude() > 1e-12f ? v.normalized() : fallback;
 }
-Vec3 cross(const Vec3& a, const Vec3& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-float dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 // The sun's view: looks along its direction at the centre, GL conventions.
 Mat4 sunView(const Vec3& centre, const Vec3& direction, float radius) {
     const Vec3 f = normalizedOr(direction, Vec3(0, -1, 0));
     const Vec3 up = std::abs(f.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
-    const Vec3 s = normalizedOr(cross(f, up), Vec3(1, 0, 0));
-    const Vec3 u = cross(s, f);
+    const Vec3 s = normalizedOr(Vec3::cross(f, up), Vec3(1, 0, 0));
+    const Vec3 u = Vec3::cross(s, f);
     const Vec3 eye(centre.x - f.x * radius * 2, centre.y - f.y * radius * 2, centre.z - f.z * radius * 2);
     Mat4 m = Mat4::identity();
     m.m[0] = s.x; m.m[4] = s.y; m.m[8] = s.z;
     m.m[1] = u.x; m.m[5] = u.y; m.m[9] = u.z;
     m.m[2] = -f.x; m.m[6] = -f.y; m.m[10] = -f.z;
-    m.m[12] = -dot(s, eye);
-    m.m[13] = -dot(u, eye);
-    m.m[14] = dot(f, eye);
+    m.m[12] = -Vec3::dot(s, eye);
+    m.m[13] = -Vec3::dot(u, eye);
+    m.m[14] = Vec3::dot(f, eye);
     return m;
 }
 Mat4 orthoBox(float half, float nearZ, float farZ) {
@@ -269,7 +269,7 @@ struct Backend::Impl {
     struct {
         GLint viewProjection, shadowViewProjection, color, emission, useTexture, texture, lit, ambient, hasSun,
             sunDirection, sunColor, shadowOn, shadowMap, shadowTexel, lightCount, lightPosition, lightColor,
-            lightDirection, shadowBias, uvTransform;
+            lightDirection, shadowBias, uvTransform, shadowStrength;
     } u{};
     GLint depthViewProjection = -1;
 
@@ -442,6 +442,7 @@ bool Backend::init() {
     u.shadowTexel = glGetUniformLocation(p, "u_shadowTexel");
     u.shadowBias = glGetUniformLocation(p, "u_shadowBias");
     u.uvTransform = glGetUniformLocation(p, "u_uvTransform");
+    u.shadowStrength = glGetUniformLocation(p, "u_shadowStrength");
     u.lightCount = glGetUniformLocation(p, "u_lightCount");
     u.lightPosition = glGetUniformLocation(p, "u_lightPosition");
     u.lightColor = glGetUniformLocation(p, "u_lightColor");
@@ -548,7 +549,7 @@ void Backend::updateMesh(ResourceKey key, uint64_t version, const MeshArrays& a)
 }
 
 void Backend::updateTexture(ResourceKey key, uint64_t version, int width, int height, const uint8_t* rgba, bool smooth,
-                            bool repeat) {
+                            bool repeat, bool mipmaps, int firstMip) {
     if (!m->ready || !key || width <= 0 || height <= 0 || !rgba) return;
     auto [it, fresh] = m->textures.try_emplace(key);
     GpuTexture& t = it->second;
@@ -562,8 +563,17 @@ void Backend::updateTexture(ResourceKey key, uint64_t version, int width, int he
     glBindTexture(GL_TEXTURE_2D, t.texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    glGenerateMipmap(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, smooth ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST);
+    if (mipmaps) {
+        glGenerateMipmap(GL_TEXTURE_2D);
+        int levels = 0; // below the full size
+        for (int side = std::max(width, height); side > 1; side /= 2) ++levels;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, std::clamp(firstMip, 0, levels));
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, smooth ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
+    } else {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, smooth ? GL_LINEAR : GL_NEAREST);
+    }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, smooth ? GL_LINEAR : GL_NEAREST);
     const GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
@@ -664,6 +674,9 @@ void Backend::drawView(RenderSurface& surface, const ViewState& view, std::vecto
         glDepthFunc(GL_LESS);
         glDisable(GL_CULL_FACE); // thin walls and quads cast from both sides
         glClear(GL_DEPTH_BUFFER_BIT);
+        // Slope-scaled offset: surfaces at a grazing angle to the sun do not shadow themselves.
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(kShadowSlopeOffset, kShadowUnitsOffset);
         glUseProgram(s.depthProgram);
         glUniformMatrix4fv(s.depthViewProjection, 1, GL_FALSE, shadowViewProjection.m);
         std::vector<DrawItem> casters;
@@ -673,6 +686,7 @@ void Backend::drawView(RenderSurface& surface, const ViewState& view, std::vecto
         // Grouping by mesh alone: the depth pass needs no material.
         for (DrawItem& c : casters) c.material = MaterialState{};
         s.drawRuns(casters, 0, casters.size(), true);
+        glDisable(GL_POLYGON_OFFSET_FILL);
     }
 
     // The view's target.
@@ -707,6 +721,7 @@ void Backend::drawView(RenderSurface& surface, const ViewState& view, std::vecto
     glUniform1i(s.u.shadowOn, shadowsOn ? 1 : 0);
     glUniform1f(s.u.shadowTexel, shadowsOn ? 1.0f / static_cast<float>(s.shadowResolution) : 0.0f);
     glUniform1f(s.u.shadowBias, kShadowDepthBias);
+    glUniform1f(s.u.shadowStrength, sun ? std::clamp(sun->shadowStrength, 0.0f, 1.0f) : 1.0f);
     glUniform1i(s.u.hasSun, sun ? 1 : 0);
     if (sun) {
         const Vec3 d = normalizedOr(sun->direction, Vec3(0, -1, 0));

@@ -76,6 +76,7 @@ struct LightState {
     float cosOuter = 0.7f;    // spot: cos of the half angle where light ends
     float cosInner = 0.8f;    // spot: cos of the half angle where it starts fading
     bool shadows = false;     // directional only: the sun casts the shadow map
+    float shadowStrength = 1.0f; // 0..1, how much light the shadow takes away
 };
 
 struct ShadowSettings {
@@ -141,9 +142,10 @@ public:
     bool textureCurrent(ResourceKey key, uint64_t version);
     // Uploads when the key is new or the version differs; marks it used.
     void updateMesh(ResourceKey key, uint64_t version, const MeshArrays& mesh);
-    // rgba rows bottom to top (v = 0 first).
+    // rgba rows bottom to top (v = 0 first). mipmaps: built and sampled from
+    // level firstMip on (0 full size, 1 half, ...), the quality's texture limit.
     void updateTexture(ResourceKey key, uint64_t version, int width, int height, const uint8_t* rgba, bool smooth,
-                       bool repeat);
+                       bool repeat, bool mipmaps = true, int firstMip = 0);
     // A colour texture with depth to draw into; resized when the size differs.
     void updateTarget(ResourceKey key, int width, int height);
     void releaseTarget(ResourceKey key);
