@@ -12,13 +12,14 @@ a barrier together. Run from the repository root: python3 tools/make_arcade.py
 
 import json
 import os
+import sys
+
+sys.path.insert(0, os.path.dirname(__file__))
+from village_singleplayer import ACCENT, PANEL, WHITE, label, rect  # noqa: E402  (the village interface helpers)
 
 VEHICLE_MASK = 1 << 8   # layer "VEKO_Vehicle"
 ROAD_WIDTH = 10.0       # m
-ACCENT = [0.96, 0.62, 0.12, 1]
-PANEL = [0.08, 0.1, 0.14, 0.85]
 BUTTON = [0.16, 0.42, 0.78, 1]
-WHITE = [1, 1, 1, 1]
 STAR = [1, 0.85, 0.2, 1]
 
 
@@ -131,26 +132,6 @@ levels = [
 
 
 # ---- interface helpers -------------------------------------------------------------------
-def rect(name, pos=(0, 0), size=(100, 40), anchor=(0.5, 0.5), active=True, components=(), children=(),
-         stretch=False):
-    rt = {"type": "RectTransform", "pivot": [0.5, 0.5]}
-    if stretch:
-        rt.update({"anchorMin": [0, 0], "anchorMax": [1, 1], "anchoredPosition": [0, 0], "sizeDelta": [0, 0]})
-    else:
-        rt.update({"anchorMin": list(anchor), "anchorMax": list(anchor), "anchoredPosition": list(pos),
-                   "sizeDelta": list(size)})
-    o = {"name": name, "components": [rt] + list(components)}
-    if not active:
-        o["active"] = False
-    if children:
-        o["children"] = list(children)
-    return o
-
-
-def label(name, value, pos, size, font=28, color=WHITE, anchor=(0.5, 0.5)):
-    return rect(name, pos, size, anchor=anchor, components=[
-        {"type": "Text", "text": value, "fontSize": font, "color": color, "alignment": "MiddleCenter",
-         "raycastTarget": False}])
 
 
 def mark(name, pos, size=(34, 34), color=STAR):

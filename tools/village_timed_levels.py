@@ -10,13 +10,11 @@ all of them to the level controller. Level 1 of each kind runs straight up the
 middle street from the spawn point; the later ones turn at the junctions.
 """
 
-CAR_LAYERS = (1 << 8) | (1 << 9)  # VEKO_Vehicle, VEKO_WheelCollider
+from village_singleplayer import ACCENT, CAR_LAYERS, PANEL, WHITE, find, label, rect
+
 SPAWN = [0.0, 0.6, -60.0]         # m, heading north (+z)
 ROAD_WIDTH = 10.0                 # m
 SEGMENT_TIME = 8.0                # s allowed per checkpoint segment
-ACCENT = [0.96, 0.62, 0.12, 1]
-PANEL = [0.08, 0.1, 0.14, 0.85]
-WHITE = [1, 1, 1, 1]
 
 # time T (s), income (coins), destination (x, z)
 COUNTDOWN_LEVELS = [
@@ -30,27 +28,6 @@ CHECKPOINT_LEVELS = [
     [(0, -20), (0, 30), (0, 80), (40, 100), (90, 100)],
     [(0, -20), (0, 0), (-50, 0), (-100, 0), (-100, 50)],
 ]
-
-
-def rect(name, pos=(0, 0), size=(100, 40), anchor=(0.5, 0.5), components=(), children=(), active=True):
-    o = {"name": name, "components": [{"type": "RectTransform", "pivot": [0.5, 0.5], "anchorMin": list(anchor),
-                                       "anchorMax": list(anchor), "anchoredPosition": list(pos),
-                                       "sizeDelta": list(size)}] + list(components)}
-    if children:
-        o["children"] = list(children)
-    if not active:
-        o["active"] = False
-    return o
-
-
-def label(name, value, pos, size, font=28, color=WHITE, anchor=(0.5, 0.5)):
-    return rect(name, pos, size, anchor=anchor, components=[
-        {"type": "Text", "text": value, "fontSize": font, "color": color, "alignment": "MiddleCenter",
-         "raycastTarget": False}])
-
-
-def find(objects, name):
-    return next(o for o in objects if o.get("name") == name)
 
 
 def trigger(name, x, z, size, components):

@@ -114,7 +114,6 @@ private:
     void StoreRecord();
     void ShowRewardLabels();
     void LeaveScene();
-    void ShowLoading();
 
     platform::Routine LoadSceneMainMenu();
     platform::Routine RestartScene();

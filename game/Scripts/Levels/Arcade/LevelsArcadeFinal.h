@@ -1,26 +1,10 @@
 #pragma once
-// Trigger of the level's finish: completes it, once, when a collider on one of
-// `vehicleLayer`'s layers enters.
+// The level's finish: completes it once the car enters.
 
-#include "platform/core/Component.h"
-#include "platform/core/Ref.h"
+#include "LevelsArcadeTrigger.h"
 
-#include <cstdint>
-
-namespace platform {
-class Collider;
-}
-
-class LevelsArcade;
-
-class LevelsArcadeFinal : public platform::Component {
+class LevelsArcadeFinal : public LevelsArcadeTrigger {
     PLATFORM_COMPONENT(LevelsArcadeFinal)
-public:
-    uint32_t vehicleLayer = 0; // layer mask of what counts as the car
-    platform::Ref<LevelsArcade> levelsArcade;
-    bool triggered = false;
-
 protected:
-    void onCreate() override;
-    void onTriggerEnter(platform::Collider& other) override;
+    void Reached(LevelsArcade& level) override;
 };

@@ -2,13 +2,11 @@
 
 #include "LevelsArcade.h"
 #include "Levels/LevelPause.h"
-#include "LoadingMenu.h"
 #include "MessageContainer.h"
 
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
 #include "platform/core/TypeRegistry.h"
-#include "platform/scene/Scenes.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
@@ -37,14 +35,14 @@ void LevelsArcadeManager::GoToHome() {
     if (m_leaving) return;
     m_leaving = true;
     LevelPause::Resume();
-    startRoutine(LoadSceneMainMenu());
+    startRoutine(LevelSceneLoads::LoadMainMenu(LoadingScreen()));
 }
 
 void LevelsArcadeManager::RestartLevel() {
     if (m_leaving) return;
     m_leaving = true;
     LevelPause::Resume();
-    startRoutine(RestartScene());
+    startRoutine(LevelSceneLoads::ReloadActiveScene(LoadingScreen()));
 }
 
 void LevelsArcadeManager::NextLevel() {
@@ -55,36 +53,11 @@ void LevelsArcadeManager::NextLevel() {
     KeyValueStore::current().flush();
     m_leaving = true;
     LevelPause::Resume();
-    startRoutine(RestartScene());
+    startRoutine(LevelSceneLoads::ReloadActiveScene(LoadingScreen()));
 }
 
-void LevelsArcadeManager::ShowLoading() {
-    if (Object* screen = loadingScreen.get()) screen->setActive(true);
-    if (platform::ui::Text* tip = messageText.get()) tip->text = MessageContainer::RandomText(messageContainer);
-}
-
-platform::Routine LevelsArcadeManager::LoadSceneMainMenu() {
-    co_await platform::NextFrame{};
-    ShowLoading();
-    std::shared_ptr<platform::AsyncSceneLoad> load = platform::Scenes::loadAsync("MainMenu");
-    if (!load) co_return;
-    load->allowSceneActivation = false;
-    while (!load->isDone() && load->progress() < LoadingMenu::kHeldProgress) {
-        if (platform::ui::Slider* slider = loadingSlider.get()) slider->setValue(LoadingMenu::SliderValue(load->progress()));
-        co_await platform::NextFrame{};
-    }
-    if (platform::ui::Slider* slider = loadingSlider.get()) slider->setValue(1.0f);
-    co_await platform::WaitSeconds(LoadingMenu::kActivationDelay);
-    load->allowSceneActivation = true;
-    while (!load->isDone()) co_await platform::NextFrame{};
-}
-
-platform::Routine LevelsArcadeManager::RestartScene() {
-    co_await platform::NextFrame{};
-    ShowLoading();
-    std::shared_ptr<platform::AsyncSceneLoad> load = platform::Scenes::loadAsync(platform::Scenes::activeName());
-    if (!load) co_return;
-    while (!load->isDone()) co_await platform::NextFrame{};
+LevelSceneLoads::Screen LevelsArcadeManager::LoadingScreen() const {
+    return LevelSceneLoads::Screen{loadingScreen, messageContainer, messageText, loadingSlider};
 }
 
 bool LevelsArcadeManager::CallBound(const std::string& call, int) {

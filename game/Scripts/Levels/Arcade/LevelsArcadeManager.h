@@ -6,6 +6,7 @@
 // the loading screen with a random tip.
 
 #include "IButtonCallTarget.h"
+#include "Levels/LevelSceneLoads.h"
 
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
@@ -43,9 +44,7 @@ protected:
     void onCreate() override;
 
 private:
-    void ShowLoading();
-    platform::Routine LoadSceneMainMenu();
-    platform::Routine RestartScene();
+    LevelSceneLoads::Screen LoadingScreen() const;
 
     bool m_leaving = false; // a load is under way
 };
