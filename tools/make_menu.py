@@ -13,7 +13,7 @@ import json
 import os
 
 LEVELS = 3            # mission levels per mode, the village's levels of each kind
-ARCADE_LEVELS = 6
+ARCADE_LEVELS = 5     # the levels of the arcade scene (tools/make_arcade.py)
 
 ACCENT = [0.96, 0.62, 0.12, 1]
 PANEL = [0.08, 0.1, 0.14, 0.82]
@@ -131,11 +131,22 @@ missions_mini = rect("MissionsMiniPanel", stretch=True, active=False, children=[
 ])
 
 arcade_buttons = []
+arcade_refs = []
 for n in range(1, ARCADE_LEVELS + 1):
     col, row = (n - 1) % 3, (n - 1) // 3
+    stars = [mark(f"Star{s}", [1, 0.85, 0.2, 1], (-30 + (s - 1) * 30, -45), (22, 22)) for s in (1, 2, 3)]
     arcade_buttons.append(button(f"ArcadeLevel{n}", str(n), (-220 + col * 220, 80 - row * 160),
                                  [("SelectArcadeLevel", n), "GoToSinglePlayerMode", "GoToLevelsArcade"],
-                                 size=(180, 130), font=44))
+                                 size=(180, 130), font=44, children=[
+                                     mark("Completed", [0.2, 0.75, 0.3, 1], (70, 45)),
+                                     mark("Current", [0.95, 0.95, 0.95, 1], (70, 45)),
+                                     rect("Locked", (0, 0), (180, 130),
+                                          components=[image([0, 0, 0, 0.55], raycast=False)], active=False,
+                                          children=[label("Lock", "LOCKED", (0, -38), (180, 30), 18)]),
+                                 ] + stars))
+    base = f"PlayPanel/ArcadeMiniPanel/ArcadeLevel{n}/"
+    arcade_refs.append({"completed": base + "Completed", "current": base + "Current", "locked": base + "Locked",
+                        "star1": base + "Star1", "star2": base + "Star2", "star3": base + "Star3"})
 arcade_mini = rect("ArcadeMiniPanel", stretch=True, active=False, children=arcade_buttons + [
     button("ArcadeBackButton", "BACK", (-520, -300), ["GoToArcadeBack"], size=(180, 56), color=BACK)])
 
@@ -183,6 +194,7 @@ menu_canvas = rect("MenuCanvas", stretch=True, components=[
      "countdownSelected": "PlayPanel/MissionsMiniPanel/Modes/CountdownButton/Selected",
      "levels": level_refs,
      "playButton": "PlayPanel/MissionsMiniPanel/MissionPlayButton"},
+    {"type": "PlayManagement", "levels": arcade_refs},
 ], children=[home, play, garage, settings, account, multiplayer, coins, loading])
 # The canvas is the root: its own rectangle is the screen.
 menu_canvas["components"] = menu_canvas["components"][1:]

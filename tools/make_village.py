@@ -243,7 +243,9 @@ objects.append(group("Levels", [group("ParkingLevels", parking), group("Countdow
 # The level controller, its manager and interface, in the levels' place (before the spawner).
 sys.path.insert(0, os.path.dirname(__file__))
 from village_singleplayer import singleplayer  # noqa: E402
+from village_timed_levels import timed_levels  # noqa: E402
 singleplayer(objects)
+timed_levels(next(o for o in objects if o["name"] == "Singleplayer"))
 
 # ---- player camera and the spawner --------------------------------------------------------------------
 objects.append({"name": "ChaseCamera", "components": [{"type": "VEKO_Camera"}], "children": [

@@ -1,12 +1,12 @@
 #include "SingleplayerManager.h"
 
-#include "LoadingMenu.h"
+#include "Levels/LevelSceneLoads.h"
+
 #include "MessageContainer.h"
 
 #include "platform/audio/AudioListener.h"
 #include "platform/core/Log.h"
 #include "platform/core/TypeRegistry.h"
-#include "platform/scene/Scenes.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/time/Time.h"
 #include "platform/ui/Slider.h"
@@ -22,7 +22,6 @@ using platform::Log::warning;
 
 namespace {
 
-constexpr const char* kMenuScene = "MainMenu";
 constexpr const char* kNoRecord = "SingleplayerManager: missionsData nu este disponibil.";
 
 void SetActive(const platform::Ref<platform::Object>& object, bool active) {
@@ -280,38 +279,12 @@ void SingleplayerManager::NextLevel() {
     startRoutine(RestartScene());
 }
 
-void SingleplayerManager::ShowLoading() {
-    SetActive(loadingScreen, true);
-    if (!messageContainer || !messageText.get()) return;
-    // With an empty tip list the text stays as it was.
-    if (std::string tip = MessageContainer::RandomText(messageContainer); !tip.empty()) messageText->text = tip;
-}
-
 platform::Routine SingleplayerManager::LoadSceneMainMenu() {
-    co_await platform::NextFrame{};
-    ShowLoading();
-    std::shared_ptr<platform::AsyncSceneLoad> load = platform::Scenes::loadAsync(kMenuScene);
-    if (!load) co_return;
-    load->allowSceneActivation = false;
-    // A load that fails ends without reaching the held progress.
-    while (!load->isDone() && load->progress() < LoadingMenu::kHeldProgress) {
-        if (platform::ui::Slider* s = loadingSlider.get()) s->setValue(LoadingMenu::SliderValue(load->progress()));
-        co_await platform::NextFrame{};
-    }
-    if (platform::ui::Slider* s = loadingSlider.get()) s->setValue(1.0f);
-    co_await platform::WaitSeconds{LoadingMenu::kActivationDelay};
-    load->allowSceneActivation = true;
-    while (!load->isDone()) co_await platform::NextFrame{};
-    SetActive(loadingScreen, false);
+    return LevelSceneLoads::LoadMainMenu({loadingScreen, messageContainer, messageText, loadingSlider});
 }
 
 platform::Routine SingleplayerManager::RestartScene() {
-    co_await platform::NextFrame{};
-    ShowLoading();
-    std::shared_ptr<platform::AsyncSceneLoad> load = platform::Scenes::loadAsync(platform::Scenes::activeName());
-    if (!load) co_return;
-    while (!load->isDone()) co_await platform::NextFrame{};
-    SetActive(loadingScreen, false);
+    return LevelSceneLoads::ReloadActiveScene({loadingScreen, messageContainer, messageText, loadingSlider});
 }
 
 bool SingleplayerManager::CallBound(const std::string& call, int) {

@@ -9,6 +9,7 @@
 // scene (home, restart, next) restores time scale 1 and unpaused audio first.
 
 #include "IButtonCallTarget.h"
+#include "Levels/ILevelEndPanel.h"
 #include "MissionsManagement.h"
 
 #include "Base/VEKO_GenericComponent.h"
@@ -28,7 +29,7 @@ class Text;
 
 class MessageContainer;
 
-class SingleplayerManager : public VEKO_GenericComponent, public IButtonCallTarget {
+class SingleplayerManager : public VEKO_GenericComponent, public IButtonCallTarget, public ILevelEndPanel {
     PLATFORM_COMPONENT(SingleplayerManager)
 public:
     using MissionsData = MissionsManagement::MissionsData;
@@ -40,8 +41,8 @@ public:
     // ---- called by the level managers -----------------------------------------
     // Both return whether a panel is now on screen; the caller pauses the game
     // only then, so an end never freezes the player without a way out.
-    bool ShowLevelFinish(int stars, int incomeValue, int bonusValue);
-    bool ShowLevelFailed();
+    bool ShowLevelFinish(int stars, int incomeValue, int bonusValue) override;
+    bool ShowLevelFailed() override;
     // The rewarded advertisement of the finish panel was watched: pays the last
     // finish once more. Refused before a finish and after it already paid.
     void DoubleLevelReward();
@@ -113,7 +114,6 @@ private:
     void StoreRecord();
     void ShowRewardLabels();
     void LeaveScene();
-    void ShowLoading();
 
     platform::Routine LoadSceneMainMenu();
     platform::Routine RestartScene();

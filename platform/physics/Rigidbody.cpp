@@ -266,6 +266,22 @@ void Rigidbody::addForceAtPosition(const Vec3& force, const Vec3& worldPoint, Fo
     }
 }
 
+float Rigidbody::ExplosionFalloff(float force, float distance, float radius) {
+    if (radius <= 0.0f) return force;
+    if (distance >= radius) return 0.0f;
+    return force * (1.0f - distance / radius);
+}
+
+void Rigidbody::addExplosionForce(float force, const Vec3& center, float radius, float upwardsModifier, ForceMode mode) {
+    const Vec3 com = worldCenterOfMass();
+    const float share = ExplosionFalloff(force, Vec3::distance(com, center), radius);
+    if (share == 0.0f) return;
+    Vec3 direction = com - (center - Vec3::up() * upwardsModifier);
+    // A body sitting on the blast point is thrown straight up.
+    direction = direction.sqrMagnitude() > 1e-12f ? direction.normalized() : Vec3::up();
+    addForce(direction * share, mode);
+}
+
 void Rigidbody::addTorque(const Vec3& torque, ForceMode mode) {
     BodyEntry* e = live();
     if (!e || m_kinematic) return;

@@ -83,6 +83,15 @@ public:
     void addForceAtPosition(const Vec3& force, const Vec3& worldPoint, ForceMode mode = ForceMode::Force);
     void addTorque(const Vec3& torque, ForceMode mode = ForceMode::Force);
     void addRelativeTorque(const Vec3& localTorque, ForceMode mode = ForceMode::Force);
+    // A blast at `center` pushing the centre of mass away from a point
+    // `upwardsModifier` m below the centre (a positive value lifts the body).
+    // Falloff: linear in the distance d from the centre to the centre of mass,
+    // force × (1 - d / radius), nothing at or beyond `radius`; radius <= 0 means
+    // full force at any distance. Units follow `mode` (Impulse: N·s).
+    void addExplosionForce(float force, const Vec3& center, float radius, float upwardsModifier = 0.0f,
+                           ForceMode mode = ForceMode::Force);
+    // The part of `force` that reaches a centre of mass at distance d (m).
+    static float ExplosionFalloff(float force, float distance, float radius);
 
     // ---- moving -------------------------------------------------------
     // Kinematic: target pose reached during the next step (contacts see the

@@ -120,6 +120,32 @@ TEST_F(PhysicsTest, ForceModesChangeVelocityAsDocumented) {
     }
 }
 
+TEST_F(PhysicsTest, ExplosionPushesAwayWithLinearFalloffAndLift) {
+    world().setGravity(Vec3::zero());
+    struct Case {
+        Vec3 at;        // body centre, blast at the origin with radius 4
+        float upwards;  // m
+        float expected; // speed (m/s) after a 10 N·s blast on a 1 kg body
+    };
+    for (const Case c : {Case{Vec3(1, 0, 0), 0.0f, 7.5f}, Case{Vec3(3, 0, 0), 0.0f, 2.5f}, Case{Vec3(4, 0, 0), 0.0f, 0.0f},
+                         Case{Vec3(6, 0, 0), 0.0f, 0.0f}, Case{Vec3(0, 0, 2), 2.0f, 5.0f}}) {
+        Object* o = box("Body", c.at, 1.0f, Vec3(0.2f, 0.2f, 0.2f));
+        auto* rb = o->getComponent<Rigidbody>();
+        seconds(0.02f);
+        rb->addExplosionForce(10.0f, Vec3::zero(), 4.0f, c.upwards, ForceMode::Impulse);
+        seconds(0.02f);
+        const Vec3 v = rb->velocity();
+        EXPECT_NEAR(v.magnitude(), c.expected, 1e-3f) << c.at.x << " " << c.at.z;
+        if (c.expected > 0.0f) {
+            // Away from the blast point lowered by the lift: along +x, or up and out for the lifted case.
+            const Vec3 from = c.at - Vec3(0, -c.upwards, 0);
+            EXPECT_GT(Vec3::dot(v.normalized(), from.normalized()), 0.999f);
+        }
+        runtime->destroyImmediate(o);
+    }
+    EXPECT_FLOAT_EQ(Rigidbody::ExplosionFalloff(10.0f, 100.0f, 0.0f), 10.0f); // no radius: no falloff
+}
+
 TEST_F(PhysicsTest, ForceAtAPointSpinsTheBodyAndPointVelocityFollows) {
     world().setGravity(Vec3::zero());
     Object* o = box("Body", Vec3(0, 10, 0), 1.0f);

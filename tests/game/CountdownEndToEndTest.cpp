@@ -1,0 +1,108 @@
+// Countdown and checkpoint level 1 of the authored village, played by a
+// scripted driver at the keyboard through the input manager: each straight
+// run ends on the controller's finish panel, pays income plus star bonus and
+// stores the level's stars in the mission record.
+
+#include "GameTest.h"
+
+#include "Levels/Checkpoint/CheckpointManager.h"
+#include "Levels/Countdown/CountdownManager.h"
+#include "Levels/Countdown/CountdownSettings.h"
+#include "Manager/VEKO_SceneManager.h"
+#include "MissionsManagement.h"
+#include "SingleplayerManager.h"
+#include "Vehicle/VEKO_CarController.h"
+#include "Vehicle/VEKO_Engine.h"
+
+#include "platform/audio/AudioListener.h"
+#include "platform/input/InputSystem.h"
+#include "platform/scene/Scenes.h"
+#include "platform/store/KeyValueStore.h"
+#include "platform/time/Time.h"
+#include "platform/ui/Text.h"
+
+#include <functional>
+
+using namespace platform;
+using MM = MissionsManagement;
+
+namespace {
+
+constexpr float kFrame = 0.02f; // s
+
+class TimedLevelsEndToEndTest : public game_test::GameTest {
+protected:
+    void TearDown() override {
+        InputSystem::instance().keyboard().setKey("w", false);
+        Time::setTimeScale(1.0f);
+        AudioListener::setPaused(false);
+        GameTest::TearDown();
+    }
+    // The village on level 1 of a mode, as the mission screen leaves the record.
+    SingleplayerManager* Village(MM::MissionMode mode) {
+        MM::MissionsData data;
+        data.isMission = true;
+        data.selectedMode = mode;
+        data.selectedLevel = 1;
+        data.maps.push_back(MM::MapData{{MM::ModeData{std::vector<MM::LevelData>(3)},
+                                         MM::ModeData{std::vector<MM::LevelData>(3)},
+                                         MM::ModeData{std::vector<MM::LevelData>(3)}}});
+        KeyValueStore::current().setString(MM::SAVE_KEY, MM::ToJson(data));
+        KeyValueStore::current().setInt("AllCoins", 1000);
+        if (!Scenes::loadImmediate("Village")) return nullptr;
+        runtime->tick(kFrame);
+        return runtime->findFirstOfType<SingleplayerManager>();
+    }
+    // Full throttle straight ahead until an end panel shows; true for the finish panel.
+    bool DriveUntilTheEnd(SingleplayerManager& controller, float seconds) {
+        frames(25, kFrame); // settle on the suspension
+        InputSystem::instance().keyboard().setKey("w", true);
+        for (float t = 0; t < seconds; t += kFrame) {
+            if (controller.levelFinishPanel->activeInHierarchy() || controller.levelFailedPanel->activeInHierarchy()) break;
+            runtime->tick(kFrame);
+        }
+        InputSystem::instance().keyboard().setKey("w", false);
+        return controller.levelFinishPanel->activeInHierarchy();
+    }
+    static int StoredStars(MM::MissionMode mode) {
+        const auto stored = MM::Parse(KeyValueStore::current().getString(MM::SAVE_KEY));
+        return stored ? stored->maps[0].modes[static_cast<int>(mode)].levels[0].stars : -1;
+    }
+};
+
+TEST_F(TimedLevelsEndToEndTest, CountdownLevelOneDrivenToItsDestinationPaysAndStoresStars) {
+    SingleplayerManager* controller = Village(MM::MissionMode::Countdown);
+    ASSERT_NE(controller, nullptr);
+    auto* manager = runtime->findFirstOfType<CountdownManager>();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_TRUE(manager->isTimeRunning);
+    EXPECT_FLOAT_EQ(manager->countdownSettings.get()->LevelTime(), 20.0f);
+    ASSERT_NE(manager->target.get(), nullptr); // the spawned car
+    ASSERT_TRUE(DriveUntilTheEnd(*controller, 30.0f)) << "time left " << manager->CurrentTime();
+    const int stars = manager->WinStars();
+    EXPECT_EQ(stars, 3) << "time left " << manager->TimeRemaining();
+    EXPECT_EQ(KeyValueStore::current().getInt("AllCoins"), 1000 + 500 + 200);
+    EXPECT_EQ(StoredStars(MM::MissionMode::Countdown), 3);
+    EXPECT_EQ(Time::timeScale(), 0.0f);
+}
+
+TEST_F(TimedLevelsEndToEndTest, CheckpointLevelOneDrivenThroughItsCirclesPaysAndStoresStars) {
+    SingleplayerManager* controller = Village(MM::MissionMode::Checkpoint);
+    ASSERT_NE(controller, nullptr);
+    auto* manager = runtime->findFirstOfType<CheckpointManager>();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_TRUE(manager->IsTimeRunning());
+    EXPECT_EQ(manager->allCheckpoint.get()->text, "/4");
+    ASSERT_TRUE(DriveUntilTheEnd(*controller, 30.0f)) << "segments " << manager->checkpointScores.size();
+    ASSERT_EQ(manager->checkpointScores.size(), 4u);
+    const int score = manager->GetFinalCheckpointScore();
+    const int stars = score >= 3 ? 3 : score == 2 ? 2 : 1;
+    const int bonus = stars == 3 ? 200 : stars == 2 ? 100 : 0;
+    EXPECT_EQ(KeyValueStore::current().getInt("AllCoins"), 1000 + 500 + bonus);
+    EXPECT_EQ(StoredStars(MM::MissionMode::Checkpoint), stars);
+    VEKO_CarController* car = VEKO_SceneManager::Existing()->activePlayerVehicle.get();
+    ASSERT_TRUE(car && car->Engine());
+    EXPECT_FALSE(car->Engine()->engineRunning); // stopped at the finish
+}
+
+} // namespace

@@ -1,0 +1,115 @@
+"""The countdown and checkpoint levels of the village, used by make_village.py.
+
+timed_levels(root) takes the "Singleplayer" root made by village_singleplayer
+and gives every countdown level its settings, its spawn point and a
+destination trigger tagged "CountdownDestination", and every checkpoint level
+its course: a child tagged "CheckCircle" whose children are the circles in
+order, the last one the finish. It adds the two level managers (the countdown
+one with its guide arrow), their interfaces on the gameplay canvas, and hands
+all of them to the level controller. Level 1 of each kind runs straight up the
+middle street from the spawn point; the later ones turn at the junctions.
+"""
+
+from village_singleplayer import ACCENT, CAR_LAYERS, PANEL, WHITE, find, label, rect
+
+SPAWN = [0.0, 0.6, -60.0]         # m, heading north (+z)
+ROAD_WIDTH = 10.0                 # m
+SEGMENT_TIME = 8.0                # s allowed per checkpoint segment
+
+# time T (s), income (coins), destination (x, z)
+COUNTDOWN_LEVELS = [
+    (20.0, 500, (0, 40)),
+    (45.0, 650, (100, 100)),
+    (45.0, 800, (100, -100)),
+]
+# course circles (x, z), the last one the finish
+CHECKPOINT_LEVELS = [
+    [(0, -40), (0, -10), (0, 20), (0, 50)],
+    [(0, -20), (0, 30), (0, 80), (40, 100), (90, 100)],
+    [(0, -20), (0, 0), (-50, 0), (-100, 0), (-100, 50)],
+]
+
+
+def trigger(name, x, z, size, components):
+    return {"name": name, "layer": "Ignore Raycast", "position": [x, 1.5, z], "components": [
+        {"type": "BoxCollider", "size": list(size), "isTrigger": True}] + components}
+
+
+def spawn_point():
+    return {"name": "StartPoint", "tag": "SpawnPoint", "position": list(SPAWN), "rotation": [0, 0, 0]}
+
+
+def countdown_level(level, index):
+    level_time, income, (x, z) = COUNTDOWN_LEVELS[index]
+    level["components"] = [{"type": "CountdownSettings", "levelTime": level_time, "income": income}]
+    finish = trigger("Finish", x, z, (ROAD_WIDTH + 2, 3, 6), [{"type": "CountdownFinish", "vehicleLayer": CAR_LAYERS}])
+    finish["tag"] = "CountdownDestination"
+    finish["children"] = [{"name": "Marker", "position": [0, -1.48, 0], "components": [
+        {"type": "MeshFilter", "shape": {"shape": "Box", "size": [ROAD_WIDTH, 0.02, 4]}},
+        {"type": "MeshRenderer", "materials": ["@ReturnPadMarking"]}]}]
+    level["children"] = [spawn_point(), finish]
+
+
+def circle(name, x, z, is_finish):
+    comp = ({"type": "CheckpointFinish", "checkpointManager": "CheckpointManager", "vehicleLayer": CAR_LAYERS}
+            if is_finish else {"type": "CheckpointCircle", "vehicleLayer": CAR_LAYERS})
+    o = trigger(name, x, z, (ROAD_WIDTH, 3, 3), [comp])
+    o["children"] = [{"name": "Ring", "position": [0, 2.0, 0], "components": [
+        {"type": "MeshFilter", "shape": {"shape": "Box", "size": [ROAD_WIDTH, 0.3, 0.3]}},
+        {"type": "MeshRenderer", "materials": ["@ReturnPadMarking"]}]}]
+    return o
+
+
+def checkpoint_level(level, index):
+    route = CHECKPOINT_LEVELS[index]
+    level["components"] = [{"type": "CheckpointLevel", "checkpointManager": "CheckpointManager"}]
+    circles = [circle(f"Checkpoint{j + 1}", x, z, j == len(route) - 1) for j, (x, z) in enumerate(route)]
+    level["children"] = [spawn_point(), {"name": "Course", "tag": "CheckCircle", "children": circles}]
+
+
+def timed_levels(root):
+    """Fills the countdown and checkpoint levels and wires them to the controller."""
+    levels = find(root["children"], "Levels")
+    countdown = find(levels["children"], "CountdownLevels")["children"]
+    checkpoint = find(levels["children"], "CheckpointLevels")["children"]
+    for i, level in enumerate(countdown):
+        countdown_level(level, i)
+    for i, level in enumerate(checkpoint):
+        checkpoint_level(level, i)
+
+    ui = "GameplayCanvas/"
+    canvas = find(root["children"], "GameplayCanvas")
+    canvas["children"] += [
+        rect("CountdownUI", (0, 0), (1280, 720), active=False, children=[
+            rect("ClockBack", (0, -50), (260, 64), anchor=(0.5, 1), components=[
+                {"type": "Image", "color": PANEL, "raycastTarget": False}]),
+            label("Clock", "00:00:00", (0, -50), (260, 64), 40, WHITE, anchor=(0.5, 1)),
+            label("Distance", "0 m", (0, -110), (260, 40), 26, ACCENT, anchor=(0.5, 1))]),
+        rect("CheckpointUI", (0, 0), (1280, 720), active=False, children=[
+            rect("SegmentSlider", (0, -50), (420, 24), anchor=(0.5, 1), components=[
+                {"type": "Image", "color": [0.2, 0.22, 0.26, 1], "raycastTarget": False},
+                {"type": "Slider", "fillRect": ui + "CheckpointUI/SegmentSlider/Fill", "interactable": False}],
+                children=[rect("Fill", (0, 0), (420, 24), components=[
+                    {"type": "Image", "color": [0, 1, 0, 1], "raycastTarget": False}])]),
+            label("Passed", "0", (-30, -100), (80, 44), 34, WHITE, anchor=(0.5, 1)),
+            label("All", "/0", (30, -100), (80, 44), 34, WHITE, anchor=(0.5, 1))]),
+    ]
+    root["children"] += [
+        {"name": "CountdownManager", "active": False, "components": [
+            {"type": "CountdownManager", "arrow": "CountdownManager/Arrow", "yourTime": ui + "CountdownUI/Clock",
+             "distanceTarget": ui + "CountdownUI/Distance"}],
+         "children": [{"name": "Arrow", "children": [{"name": "Model", "components": [
+             {"type": "MeshFilter", "shape": {"shape": "Box", "size": [0.3, 0.1, 1.2]}},
+             {"type": "MeshRenderer", "materials": ["@ConeOrange"]}]}]}]},
+        {"name": "CheckpointManager", "active": False, "components": [
+            {"type": "CheckpointManager", "sliderTime": ui + "CheckpointUI/SegmentSlider",
+             "numberOfCheckpoint": ui + "CheckpointUI/Passed", "allCheckpoint": ui + "CheckpointUI/All",
+             "timeCheckpoint": SEGMENT_TIME}]},
+    ]
+    controller = next(c for c in root["components"] if c["type"] == "SingleplayerManager")
+    controller.update({
+        "countdownManager": "CountdownManager", "countdownUI": ui + "CountdownUI",
+        "countdownLevels": [f"Levels/CountdownLevels/{o['name']}" for o in countdown],
+        "checkpointManager": "CheckpointManager", "checkpointUI": ui + "CheckpointUI",
+        "checkpointLevels": [f"Levels/CheckpointLevels/{o['name']}" for o in checkpoint],
+    })
