@@ -12,6 +12,8 @@ Run from the repository root: python3 tools/make_menu.py
 import json
 import os
 
+from scene_ui import WHITE, image, rect, text
+
 LEVELS = 3            # mission levels per mode, the village's levels of each kind
 ARCADE_LEVELS = 5     # the levels of the arcade scene (tools/make_arcade.py)
 
@@ -19,35 +21,6 @@ ACCENT = [0.96, 0.62, 0.12, 1]
 PANEL = [0.08, 0.1, 0.14, 0.82]
 BUTTON = [0.16, 0.42, 0.78, 1]
 BACK = [0.35, 0.36, 0.4, 1]
-WHITE = [1, 1, 1, 1]
-
-
-def rect(name, pos=(0, 0), size=(100, 40), anchor=(0.5, 0.5), pivot=(0.5, 0.5), active=True, components=(),
-         children=(), stretch=False):
-    rt = {"type": "RectTransform", "pivot": list(pivot)}
-    if stretch:
-        rt.update({"anchorMin": [0, 0], "anchorMax": [1, 1], "anchoredPosition": [0, 0], "sizeDelta": [0, 0]})
-    else:
-        rt.update({"anchorMin": list(anchor), "anchorMax": list(anchor), "anchoredPosition": list(pos),
-                   "sizeDelta": list(size)})
-    o = {"name": name, "components": [rt] + list(components)}
-    if not active:
-        o["active"] = False
-    if children:
-        o["children"] = list(children)
-    return o
-
-
-def image(color, raycast=True):
-    c = {"type": "Image", "color": color}
-    if not raycast:
-        c["raycastTarget"] = False
-    return c
-
-
-def text(value, size=24, color=WHITE, align="MiddleCenter"):
-    return {"type": "Text", "text": value, "fontSize": size, "color": color, "alignment": align,
-            "raycastTarget": False}
 
 
 def label(name, value, pos, size, font=24, color=WHITE, anchor=(0.5, 0.5), align="MiddleCenter", active=True):

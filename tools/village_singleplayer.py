@@ -11,6 +11,10 @@ from easy (long clock, wide approach) to tight (short clock, cones beside
 the spot).
 """
 
+from scene_ui import WHITE, rect, text
+from scene_ui import image as ui_image
+
+
 PARKING_LEVELS = [
     # time T (s), income (coins), cones beside the spot
     (30.0, 500, False),
@@ -22,37 +26,15 @@ CAR_LAYERS = (1 << 8) | (1 << 9)  # VEKO_Vehicle, VEKO_WheelCollider
 ACCENT = [0.96, 0.62, 0.12, 1]
 PANEL = [0.08, 0.1, 0.14, 0.85]
 BUTTON = [0.16, 0.42, 0.78, 1]
-WHITE = [1, 1, 1, 1]
 STAR_OFF = [0.3, 0.3, 0.32, 1]
 
 
-def rect(name, pos=(0, 0), size=(100, 40), anchor=(0.5, 0.5), components=(), children=(), active=True,
-         stretch=False):
-    rt = {"type": "RectTransform", "pivot": [0.5, 0.5]}
-    if stretch:
-        rt.update({"anchorMin": [0, 0], "anchorMax": [1, 1], "anchoredPosition": [0, 0], "sizeDelta": [0, 0]})
-    else:
-        rt.update({"anchorMin": list(anchor), "anchorMax": list(anchor), "anchoredPosition": list(pos),
-                   "sizeDelta": list(size)})
-    o = {"name": name, "components": [rt] + list(components)}
-    if children:
-        o["children"] = list(children)
-    if not active:
-        o["active"] = False
-    return o
-
-
 def image(color, raycast=False):
-    c = {"type": "Image", "color": color}
-    if not raycast:
-        c["raycastTarget"] = False
-    return c
+    return ui_image(color, raycast)
 
 
 def label(name, value, pos, size, font=28, color=WHITE, anchor=(0.5, 0.5)):
-    return rect(name, pos, size, anchor=anchor, components=[
-        {"type": "Text", "text": value, "fontSize": font, "color": color, "alignment": "MiddleCenter",
-         "raycastTarget": False}])
+    return rect(name, pos, size, anchor=anchor, components=[text(value, font, color)])
 
 
 def button(name, caption, pos, call):
