@@ -68,13 +68,6 @@ protected:
         }
         return c->addComponent<VEKO_AIWaypointsContainer>();
     }
-    bool runUntil(const std::function<bool()>& done, float seconds) {
-        for (float t = 0.0f; t < seconds; t += kStep) {
-            if (done()) return true;
-            runtime->tick(kStep);
-        }
-        return done();
-    }
 };
 
 } // namespace ai_test

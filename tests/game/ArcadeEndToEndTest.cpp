@@ -27,22 +27,7 @@ namespace {
 
 constexpr float kFrame = 0.02f; // s
 
-class ArcadeEndToEndTest : public game_test::GameTest {
-protected:
-    void TearDown() override {
-        InputSystem::instance().keyboard().setKey("w", false);
-        Time::setTimeScale(1.0f);
-        AudioListener::setPaused(false);
-        GameTest::TearDown();
-    }
-    bool runUntil(const std::function<bool()>& done, float seconds) {
-        for (float t = 0.0f; t < seconds; t += kFrame) {
-            if (done()) return true;
-            runtime->tick(kFrame);
-        }
-        return done();
-    }
-};
+class ArcadeEndToEndTest : public game_test::GameTest {};
 
 TEST_F(ArcadeEndToEndTest, DriverBreaksTheFenceReachesTheFinishAndIsPaid) {
     KeyValueStore& store = KeyValueStore::current();

@@ -27,11 +27,6 @@ constexpr int kCarLayer = 8;
 
 class ArcadeTest : public game_test::GameTest {
 protected:
-    void TearDown() override {
-        Time::setTimeScale(1.0f);
-        AudioListener::setPaused(false);
-        GameTest::TearDown();
-    }
     KeyValueStore& store() { return KeyValueStore::current(); }
     ui::Text* Label(const std::string& name) { return runtime->createObject(name)->addComponent<ui::Text>(); }
     Object* Mark(const std::string& name) { return runtime->createObject(name); }

@@ -60,11 +60,6 @@ TEST(CheckpointScoreTest, SliderFadesGreenYellowRed) {
 
 class CheckpointTest : public game_test::GameTest {
 protected:
-    void TearDown() override {
-        Time::setTimeScale(1.0f);
-        AudioListener::setPaused(false);
-        GameTest::TearDown();
-    }
     // A course of four children (three circles and the finish), the first circle with a renderer.
     void Scene(bool withPanel = true) {
         if (withPanel) panel = runtime->createObject("SingleplayerManager")->addComponent<LevelEndPanelStub>();

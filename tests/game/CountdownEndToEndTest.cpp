@@ -32,12 +32,6 @@ constexpr float kFrame = 0.02f; // s
 
 class TimedLevelsEndToEndTest : public game_test::GameTest {
 protected:
-    void TearDown() override {
-        InputSystem::instance().keyboard().setKey("w", false);
-        Time::setTimeScale(1.0f);
-        AudioListener::setPaused(false);
-        GameTest::TearDown();
-    }
     // The village on level 1 of a mode, as the mission screen leaves the record.
     SingleplayerManager* Village(MM::MissionMode mode) {
         MM::MissionsData data;

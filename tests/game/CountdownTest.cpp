@@ -22,11 +22,6 @@ namespace {
 
 class CountdownTest : public game_test::GameTest {
 protected:
-    void TearDown() override {
-        Time::setTimeScale(1.0f);
-        AudioListener::setPaused(false);
-        GameTest::TearDown();
-    }
     void Scene(bool withPanel = true, bool withSettings = true) {
         if (withPanel) panel = runtime->createObject("SingleplayerManager")->addComponent<LevelEndPanelStub>();
         if (withSettings) settings = runtime->createObject("Level1")->addComponent<CountdownSettings>();

@@ -11,6 +11,7 @@
 #include "Event/VEKO_Events.h"
 #include "Inputs/VEKO_InputManager.h"
 
+#include "platform/audio/AudioListener.h"
 #include "platform/data/Resources.h"
 #include "platform/input/InputSystem.h"
 #include "platform/physics/Collider.h"
@@ -18,6 +19,7 @@
 #include "platform/store/KeyValueStore.h"
 #include "platform/time/TaskPool.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,15 @@ protected:
         box->setSharedMaterial(platform::Resources::load<platform::PhysicsMaterial>("Asphalt"));
     }
 
+    // 20 ms frames until the condition holds or the time runs out; true when it held.
+    bool runUntil(const std::function<bool()>& done, float seconds) {
+        for (float t = 0.0f; t < seconds; t += 0.02f) {
+            if (done()) return true;
+            runtime->tick(0.02f);
+        }
+        return done();
+    }
+
 private:
     static void resetGameState() {
         platform::KeyValueStore::setCurrent(platform::KeyValueStore::openMemory());
@@ -57,6 +68,7 @@ private:
         VEKO_Events::ResetAll();
         VEKO_RuntimeSettings::Clear();
         VEKO_InputActions::instance = nullptr;
+        platform::AudioListener::setPaused(false); // a level end pauses all audio
     }
 };
 

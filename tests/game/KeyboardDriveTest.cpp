@@ -42,14 +42,6 @@ protected:
         key(name, false);
         frames(1, kFrame);
     }
-    // Frames until the condition holds or the time runs out; true when it held.
-    bool runUntil(const std::function<bool()>& done, float seconds) {
-        for (float t = 0.0f; t < seconds; t += kFrame) {
-            if (done()) return true;
-            runtime->tick(kFrame);
-        }
-        return done();
-    }
 };
 
 TEST_F(KeyboardDriveTest, KeysStartTheDemoCarDriveItOffShiftUpAndBrakeToAStop) {

@@ -35,12 +35,6 @@ constexpr float kFrame = 0.02f; // s
 
 class ParkingLevelTest : public game_test::GameTest {
 protected:
-    void TearDown() override {
-        Time::setTimeScale(1.0f);
-        AudioListener::setPaused(false);
-        GameTest::TearDown();
-    }
-
     static uint32_t CarLayers() { return Layers::maskOf("VEKO_Vehicle") | Layers::maskOf("VEKO_WheelCollider"); }
 
     // Ground, the player car at the origin heading +z, the controller with its

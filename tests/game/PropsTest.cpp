@@ -37,11 +37,6 @@ void ExpectSameRotation(const Quat& actual, const Quat& expected) {
 
 class PropsTest : public game_test::GameTest {
 protected:
-    void TearDown() override {
-        Time::setTimeScale(1.0f);
-        AudioListener::setPaused(false);
-        GameTest::TearDown();
-    }
     // Whole frames covering at least `s` seconds.
     void seconds(float s) { frames(static_cast<int>(s / kFrame + 0.999f)); }
     Collider* carPart(const std::string& name) { return runtime->createObject(name)->addComponent<BoxCollider>(); }

@@ -34,11 +34,6 @@ MM::MissionsData Record(bool isMission, Mode mode, int level) {
 
 class SingleplayerManagerTest : public game_test::GameTest {
 protected:
-    void TearDown() override {
-        Time::setTimeScale(1.0f);
-        AudioListener::setPaused(false);
-        GameTest::TearDown();
-    }
     void Store(const MM::MissionsData& data) { KeyValueStore::current().setString(MM::SAVE_KEY, MM::ToJson(data)); }
     MM::MissionsData Stored() const { return *MM::Parse(KeyValueStore::current().getString(MM::SAVE_KEY)); }
 

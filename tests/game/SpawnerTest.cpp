@@ -26,8 +26,6 @@ class SpawnerTest : public game_test::GameTest {
 protected:
     void TearDown() override {
         VEKO_DemoVehicles::instance = nullptr;
-        Time::setTimeScale(1.0f);
-        AudioListener::setPaused(false);
         GameTest::TearDown();
     }
 
