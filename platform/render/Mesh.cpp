@@ -24,6 +24,7 @@ std::unique_ptr<Mesh> Mesh::clone() const {
     copy->m_subMeshes = m_subMeshes;
     copy->m_bounds = m_bounds;
     copy->m_dynamic = m_dynamic;
+    copy->m_readable = m_readable;
     return copy;
 }
 

@@ -71,7 +71,10 @@ public:
     // A hint that the mesh is rewritten often (stream buffers on the GPU).
     void markDynamic() { m_dynamic = true; }
     bool isDynamic() const { return m_dynamic; }
-    bool isReadable() const { return true; }
+    // Whether game code may read and write the vertices (a mesh kept only on
+    // the GPU would not be); damage deformation skips meshes that are not.
+    bool isReadable() const { return m_readable; }
+    void setReadable(bool readable) { m_readable = readable; }
 
     uint64_t version() const { return m_version; }
 
@@ -107,6 +110,7 @@ private:
     std::vector<std::vector<int>> m_subMeshes;
     Bounds m_bounds;
     bool m_dynamic = false;
+    bool m_readable = true;
     uint64_t m_version = 1;
 };
 

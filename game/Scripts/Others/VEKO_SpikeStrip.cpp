@@ -1,0 +1,33 @@
+#include "Others/VEKO_SpikeStrip.h"
+
+#include "Vehicle/VEKO_CarController.h"
+#include "Vehicle/VEKO_Damage.h"
+#include "Vehicle/VEKO_WheelCollider.h"
+
+#include "platform/core/Object.h"
+#include "platform/core/TypeRegistry.h"
+
+void VEKO_SpikeStrip::onCreate() {
+    col = object().getComponent<platform::Collider>();
+    if (col) col->setTrigger(true);
+}
+
+void VEKO_SpikeStrip::onTriggerStay(platform::Collider& other) {
+    if (!enabled() || !col) return;
+    VEKO_CarController* car = other.object().getComponentInParent<VEKO_CarController>();
+    if (!car) return;
+    const platform::Bounds bounds = col->bounds();
+    for (const auto& ref : car->AllWheelColliders()) {
+        VEKO_WheelCollider* wheel = ref.get();
+        if (!wheel || !bounds.contains(wheel->object().position())) continue;
+        wheel->Deflate();
+        if (VEKO_Damage* damage = car->Damage()) {
+            damage->deformingNow = true;
+            damage->deformed = false;
+            damage->repairNow = false;
+            damage->repaired = false;
+        }
+    }
+}
+
+PLATFORM_REGISTER_COMPONENT(VEKO_SpikeStrip, VEKO_GenericComponent) { t.field("col", &VEKO_SpikeStrip::col); }
