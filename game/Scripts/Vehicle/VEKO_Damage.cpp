@@ -316,15 +316,19 @@ void VEKO_Damage::DamageWheels(const Vec3& point, float impulse) {
         if (i >= damagedWheelData.size() || i >= originalWheelData.size()) continue;
         platform::WheelCollider* physics = wheel->WheelCollider();
         if (!physics) continue;
-        const Vec3 c = physics->closestPointOnBounds(point);
-        const float sq = (c - point).sqrMagnitude();
-        if (sq >= radiusSq) continue;
-        const float m = (wheelDamageMultiplier * impulse / kWheelPushScale) * (1.0f - 0.5f * std::min(1.0f, sq / radiusSq));
         // Moved in world units against W, through the wheel object's own parent frame.
         platform::Object& wheelObject = wheel->object();
         const platform::Object* parent = wheelObject.parent();
         const Vec3 worldNow = parent ? parent->transformPoint(damagedWheelData[i].wheelPosition)
                                      : damagedWheelData[i].wheelPosition;
+        // The wheel's bounds where its damage has put it, written yet or not, so
+        // inline and background passes push alike.
+        platform::Bounds bounds = physics->bounds();
+        bounds.center += worldNow - wheelObject.position();
+        const Vec3 c = bounds.closestPoint(point);
+        const float sq = (c - point).sqrMagnitude();
+        if (sq >= radiusSq) continue;
+        const float m = (wheelDamageMultiplier * impulse / kWheelPushScale) * (1.0f - 0.5f * std::min(1.0f, sq / radiusSq));
         const Vec3 worldNew = worldNow - w * m;
         const Vec3 localNew = parent ? parent->inverseTransformPoint(worldNew) : worldNew;
         if (maximumDamage > 0.0f && Vec3::distance(localNew, originalWheelData[i].wheelPosition) > maximumDamage &&
