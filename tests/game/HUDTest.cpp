@@ -7,6 +7,7 @@
 #include "Data Assets/VEKO_RuntimeSettings.h"
 #include "Data Assets/VEKO_Settings.h"
 #include "Event/VEKO_Events.h"
+#include "Vehicle/VEKO_Light.h"
 #include "Vehicle/VEKO_Lights.h"
 #include "Vehicle/VEKO_FuelTank.h"
 #include "Vehicle/VEKO_Nos.h"
@@ -83,7 +84,7 @@ TEST_F(HUDTest, IndicatorLampLitBelowHalfTheCycleAndTicksOncePerLitPhase) {
     EXPECT_FALSE(hud->IndicatorAudioSoundLeft); // the next lit phase ticks again
     lights->indicatorsLeft = false;
     lights->indicatorsAll = true;
-    lights->indicatorTimer = 0.49f;
+    lights->indicatorTimer = 0.45f; // the car's clock moves on by the frame before the HUD reads it
     hold(0, 0, 1);
     EXPECT_TRUE(hud->hazard->enabled());
     EXPECT_FALSE(hud->leftON->enabled());

@@ -1,14 +1,53 @@
 #pragma once
-// Body lean add-on.
-// Only what the car framework needs so far; the module's own behaviour
-// comes with its feature.
+// Body lean add-on: the visible body leans with the car's pitch and yaw
+// rates while the physics body stays level. At first start the tilt targets
+// move under a rotating container, the tilt root, and their colliders are
+// copied onto plain objects left behind on the car (so the compound body
+// keeps its shape); every frame the tilt root turns to the smoothed lean.
+//
+// Angles in degrees; pitch about the car's x axis, roll about z; Euler
+// rotations apply z, then x, then y (y up). Sits on the car's root object, so
+// its tilt root is the constraint source of the detachable parts.
+// Runs after the car and its modules (priority 10).
 
 #include "Base/VEKO_Component.h"
+
+#include "platform/math/Vec3.h"
+
+#include <vector>
 
 class VEKO_BodyTilt : public VEKO_Component {
     PLATFORM_COMPONENT(VEKO_BodyTilt)
 public:
     int executionPriority() const override { return 10; }
-    // Reset on enabling or disabling.
+    // Reset on enabling or disabling: nothing to reset.
     void Reload() {}
+
+    // The tilt root, made on first use as "TiltRoot" under this object
+    // (local pose zero, unit scale); nullptr once the add-on is disabled for a
+    // set-up it cannot serve.
+    platform::Object* _tiltRoot();
+
+    // Lean targets (degrees) for angular velocity w (rad/s, in the add-on's
+    // frame); movingBackwards flips the roll.
+    platform::Vec3 TiltTarget(const platform::Vec3& w, bool movingBackwards) const;
+    // Moves the current lean towards target over one frame.
+    void Smooth(const platform::Vec3& target, float frameSeconds);
+
+    std::vector<platform::Ref<platform::Object>> tiltTargets; // body parts that lean
+    float maxTiltAngle = 7.0f;          // degrees of roll; pitch up to half of it
+    float forwardTiltMultiplier = 5.0f; // pitch gain
+    float sidewaysTiltMultiplier = 5.0f; // roll gain
+    float tiltSmoothSpeed = 5.0f;       // 1/s; 0 or less applies targets at once
+    platform::Vec3 _currentTiltEuler;   // degrees: pitch (x), roll (z)
+    platform::Ref<platform::Object> _tiltRootInstance;
+
+protected:
+    void OnStart() override;
+    void onFrame() override;
+
+private:
+    void MoveTargets();
+    void CopyColliders(platform::Object& target, platform::Object& container);
+    void SetLayers();
 };
