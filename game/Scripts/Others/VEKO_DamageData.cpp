@@ -35,7 +35,10 @@ void MarkLoaded(VEKO_Damage& damage) {
 }
 
 // The lamps' broken flags from the record, over the entries both lists have.
-void CopyLampFlags(VEKO_Damage& /*damage*/, const std::vector<bool>& /*flags*/) {}
+void CopyLampFlags(VEKO_Damage& damage, const std::vector<bool>& flags) {
+    for (size_t i = 0; i < damage.lights.size() && i < flags.size(); ++i)
+        if (VEKO_Light* light = damage.lights[i].get()) light->broken = flags[i];
+}
 
 } // namespace
 

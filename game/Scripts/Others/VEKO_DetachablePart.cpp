@@ -1,6 +1,7 @@
 #include "Others/VEKO_DetachablePart.h"
 
 #include "Data Assets/VEKO_Settings.h"
+#include "Others/VEKO_BodyTilt.h"
 #include "Vehicle/VEKO_CarController.h"
 
 #include "platform/core/Layers.h"
@@ -8,6 +9,7 @@
 #include "platform/core/Object.h"
 #include "platform/core/Runtime.h"
 #include "platform/core/TypeRegistry.h"
+#include "platform/physics/ParentConstraint.h"
 #include "platform/time/Time.h"
 
 #include <algorithm>
@@ -60,6 +62,7 @@ void VEKO_DetachablePart::OnCreate() {
     VEKO_CarController* car = CarController();
     if (!j->connected() && car) j->setConnectedBody(car->Rigid());
     Repivot();
+    AddConstraint();
     orgStrength = strength;
 
     VEKO_Settings* settings = VEKOSettings();
@@ -75,6 +78,22 @@ void VEKO_DetachablePart::OnCreate() {
     if (lockAtStart) VEKO_Joint::LockPart(*j);
     const int partLayer = settings ? platform::Layers::nameToLayer(settings->VEKODetachablePartLayer) : -1;
     if (partLayer >= 0) SetLayerRecursively(object(), partLayer);
+}
+
+void VEKO_DetachablePart::AddConstraint() {
+    VEKO_CarController* car = CarController();
+    VEKO_BodyTilt* tilt = car ? car->object().getComponentInChildren<VEKO_BodyTilt>(true) : nullptr;
+    platform::Object* tiltRoot = tilt ? tilt->_tiltRoot() : nullptr;
+    // Without the lean add-on the part hangs on its joint alone.
+    if (!tiltRoot) return;
+    constraint = object().addComponent<platform::ParentConstraint>();
+    constraint->addSource({tiltRoot, 1.0f});
+    constraint->setTranslationOffset(0, object().localPosition());
+    constraint->constraintActive = true;
+}
+
+void VEKO_DetachablePart::SetConstraint(bool active) {
+    if (platform::ParentConstraint* c = constraint.get()) c->constraintActive = active;
 }
 
 void VEKO_DetachablePart::Repivot() {
@@ -113,9 +132,14 @@ void VEKO_DetachablePart::CheckJoint() {
         if (j) j->setEnabled(false); // free on every axis: nothing holds it any more
         object().setParent(nullptr, true);
         m_hideTimer = deactiveAfterSeconds;
+        SetConstraint(false);
         return;
     }
-    if (strength <= static_cast<float>(loosePoint) && j) jointProperties.RestoreMotions(*j);
+    if (strength <= static_cast<float>(loosePoint)) {
+        if (j) jointProperties.RestoreMotions(*j);
+        // The constraint holds every axis: a loose part swings on its joint alone.
+        SetConstraint(false);
+    }
 }
 
 void VEKO_DetachablePart::onFrame() {
@@ -156,8 +180,11 @@ void VEKO_DetachablePart::OnRepair() {
         body->setAngularVelocity(Vec3());
     }
     if (!object().activeSelf()) object().setActive(true);
+    SetConstraint(true);
     m_interpolationSteps = 0;
 }
+
+PLATFORM_REGISTER_ENUM(VEKO_DetachablePart::DetachablePartType, "Hood", "Trunk", "Door", "Bumper_F", "Bumper_R", "Other");
 
 PLATFORM_REGISTER_COMPONENT(VEKO_DetachablePart, VEKO_Component) {
     t.field("joint", &VEKO_DetachablePart::joint);

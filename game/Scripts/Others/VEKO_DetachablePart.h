@@ -12,7 +12,10 @@
 // At creation the part's origin moves onto the hinge (the joint anchor)
 // without moving what it shows, its colliders stop touching the car body's
 // layer, and the joint is locked when lockAtStart. Without a connected body
-// the joint is connected to the car's body.
+// the joint is connected to the car's body. On a car with the body-lean
+// add-on the attached part follows its tilt root through a parent
+// constraint (switched off while loose or broken, as it holds every axis);
+// without one the part hangs on its joint alone.
 
 #include "Base/VEKO_Component.h"
 #include "Others/VEKO_Joint.h"
@@ -22,6 +25,10 @@
 #include "platform/physics/Rigidbody.h"
 
 #include <vector>
+
+namespace platform {
+class ParentConstraint;
+}
 
 class VEKO_DetachablePart : public VEKO_Component {
     PLATFORM_COMPONENT(VEKO_DetachablePart)
@@ -56,6 +63,7 @@ public:
     platform::Vec3 addTorqueAfterLoose;  // N·m per m/s of forward speed
     bool useDamageWeighting = true;
     bool broken = false;
+    platform::Ref<platform::ParentConstraint> constraint; // follows the lean add-on's tilt root, when the car has one
 
 protected:
     void OnCreate() override;
@@ -65,6 +73,8 @@ protected:
 private:
     void CheckJoint();
     void Repivot();
+    void AddConstraint();
+    void SetConstraint(bool active);
 
     float m_hideTimer = -1.0f;      // s left until a broken part is hidden; < 0: none
     int m_interpolationSteps = -1;  // physics steps of the repair's interpolation; < 0: none

@@ -7,6 +7,7 @@
 #include "Vehicle/VEKO_CarController.h"
 #include "Vehicle/VEKO_Customizer.h"
 #include "Vehicle/VEKO_Light.h"
+#include "Vehicle/VEKO_Lights.h"
 #include "Vehicle/VEKO_WheelCollider.h"
 
 #include "platform/core/Log.h"
@@ -63,11 +64,6 @@ void RunMeshJobs(PassWork& work, const platform::CancelToken* token, bool isRepa
         }
     }
 }
-
-// The lamps' side of a hit, a repair and the record.
-void LampHit(VEKO_Light& /*light*/, float /*impulse*/) {}
-void LampRepair(VEKO_Light& /*light*/) {}
-bool LampBroken(const VEKO_Light& /*light*/) { return false; }
 
 } // namespace
 
@@ -259,7 +255,8 @@ void VEKO_Damage::OnCollision(float totalImpulse, const Vec3& point, int otherLa
     if (meshDeformation && !meshFilters.empty()) DamageMesh(point, impulse);
     if (wheelDamage && !car->AllWheelColliders().empty()) DamageWheels(point, impulse);
     if (partDamage && !parts.empty()) DamageParts(point, impulse);
-    if (lightDamage && !lights.empty()) DamageLights(point, impulse);
+    const VEKO_Lights* lamps = car->Lights();
+    if (lightDamage && lamps && !lamps->lights.empty()) DamageLights(point, impulse);
 }
 
 void VEKO_Damage::DamageMesh(const Vec3& point, float impulse) {
@@ -363,7 +360,7 @@ void VEKO_Damage::DamageLights(const Vec3& point, float impulse) {
         if (!light || !light->object().activeInHierarchy()) continue;
         const float sq = (light->object().position() - point).sqrMagnitude();
         if (sq < radiusSq)
-            LampHit(*light, lightDamageMultiplier * impulse * (1.0f - 0.5f * std::min(1.0f, sq / radiusSq)));
+            light->OnCollision(lightDamageMultiplier * impulse * (1.0f - 0.5f * std::min(1.0f, sq / radiusSq)));
     }
 }
 
@@ -478,8 +475,9 @@ void VEKO_Damage::RepairWheelsPartsLights(bool& allRepaired) {
     }
     for (const auto& part : parts)
         if (part) part->OnRepair();
-    for (const auto& light : lights)
-        if (light) LampRepair(*light);
+    if (VEKO_Lights* module = car->Lights())
+        for (const auto& light : module->lights)
+            if (light) light->OnRepair();
 }
 
 void VEKO_Damage::RepairInline() {
@@ -579,7 +577,7 @@ void VEKO_Damage::DamageData::Initialize(VEKO_Damage& damage) {
     damagedWheelData = damage.damagedWheelData;
     lightData.assign(damage.lights.size(), false);
     for (size_t i = 0; i < damage.lights.size(); ++i)
-        if (const VEKO_Light* light = damage.lights[i].get()) lightData[i] = LampBroken(*light);
+        if (const VEKO_Light* light = damage.lights[i].get()) lightData[i] = light->broken;
 }
 
 void VEKO_Damage::Save() {
