@@ -145,3 +145,46 @@ TEST_F(DamageDataTest, DeleteRemovesTheKey) {
 }
 
 } // namespace
+
+#include "Vehicle/VEKO_Light.h"
+#include "Vehicle/VEKO_Lights.h"
+
+namespace {
+
+class DamageLampTest : public DamageDataTest {
+protected:
+    VEKO_Light* lamp(const std::string& name, const Vec3& local) {
+        platform::Object* object = child(car->object(), name, local);
+        object->addComponent<platform::Light>();
+        return object->addComponent<VEKO_Light>();
+    }
+};
+
+TEST_F(DamageLampTest, HitsBreakTheLampsNearThemARepairMendsThemAndTheRecordKeepsThem) {
+    build();
+    child(car->object(), "Lights")->addComponent<VEKO_Lights>();
+    VEKO_Light* front = lamp("HeadlightL", Vec3(-0.5f, 0.6f, 2.0f));
+    VEKO_Light* rear = lamp("TaillightL", Vec3(-0.5f, 0.6f, -2.0f));
+    start();
+    ASSERT_EQ(damage->lights.size(), 2u);
+    const Vec3 at = front->object().position();
+    hit(kUnit * 2, at); // 2 at the lamp: 40 strength
+    EXPECT_FLOAT_EQ(front->strength, 60.0f);
+    hit(kUnit * 2, at);
+    EXPECT_TRUE(front->broken);
+    EXPECT_FALSE(rear->broken);
+    EXPECT_FLOAT_EQ(rear->strength, 100.0f);
+
+    damage->Save();
+    const std::string text = KeyValueStore::current().getString("Car_DamageData");
+    EXPECT_NE(text.find("\"lightData\":[true,false]}"), std::string::npos);
+
+    damage->repairNow = true;
+    frames(1);
+    EXPECT_FALSE(front->broken);
+    damage->Load();
+    EXPECT_TRUE(front->broken);
+    EXPECT_FALSE(rear->broken);
+}
+
+} // namespace

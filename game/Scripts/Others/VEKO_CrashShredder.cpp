@@ -1,11 +1,16 @@
 #include "Others/VEKO_CrashShredder.h"
 
+#include "platform/core/Object.h"
 #include "platform/core/TypeRegistry.h"
+#include "platform/time/Time.h"
 
 void VEKO_CrashShredder::Drive(platform::Rigidbody& body, float /*t*/) {
-    body.addRelativeTorque(direction * force, platform::ForceMode::Acceleration);
-    const platform::Vec3 spin = body.angularVelocity();
-    if (spin.magnitude() > kMaxAngularSpeed) body.setAngularVelocity(spin.normalized() * kMaxAngularSpeed);
+    // This step's spin-up is applied here rather than left to the solver, so
+    // the cap holds after the step too, not only before it.
+    const platform::Vec3 gain = body.object().transformDirection(direction * force) * platform::Time::fixedDeltaTime();
+    platform::Vec3 spin = body.angularVelocity() + gain;
+    if (spin.magnitude() > kMaxAngularSpeed) spin = spin.normalized() * kMaxAngularSpeed;
+    body.setAngularVelocity(spin);
 }
 
 PLATFORM_REGISTER_COMPONENT(VEKO_CrashShredder, VEKO_CrashHazard) {
