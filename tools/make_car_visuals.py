@@ -52,6 +52,74 @@ def body(name, paint, c):
             "object": {"name": name, "children": children}}
 
 
+# ---- deformable body and detachable parts ------------------------------------------
+
+BODY_DIVISIONS = 24  # quads per face edge of the lower body: thousands of vertices to dent
+PART_DIVISIONS = 8
+
+
+def detachable(name, part_type, material, position, size, hinge, axis, swing, collider=None):
+    """A body part on a configurable joint to the car's body: its mesh and collider on
+    children (the part's origin moves onto the hinge), locked until damage loosens it,
+    then swinging up to `swing` degrees about `axis` around `hinge` (part frame, m)."""
+    col_centre, col_size = collider or ([0, 0, 0], size)
+    return {"name": name, "position": position,
+            "components": [
+                {"type": "Rigidbody", "mass": 10, "drag": 0, "angularDrag": 0.05},
+                {"type": "ConfigurableJoint", "anchor": hinge, "axis": axis,
+                 "xMotion": "Locked", "yMotion": "Locked", "zMotion": "Locked",
+                 "angularXMotion": "Limited", "angularYMotion": "Locked", "angularZMotion": "Locked",
+                 "lowAngularXLimit": {"limit": -swing}, "highAngularXLimit": {"limit": swing}},
+                {"type": "VEKO_DetachablePart", "partType": part_type}],
+            "children": [
+                {"name": "Mesh",
+                 "components": [{"type": "MeshFilter", "shape": box(size, PART_DIVISIONS)},
+                                {"type": "MeshRenderer", "materials": ["@" + material]}]},
+                {"name": "Collider", "position": col_centre,
+                 "components": [{"type": "BoxCollider", "size": col_size}]}]}
+
+
+def damage_parts(paint, c):
+    """Hood, trunk (a tailgate on a pickup), both front doors and both bumpers."""
+    width, bottom, top, length = c["width"], c["bottom"], c["top"], c["length"]
+    middle = (bottom + top) / 2
+    hood_length = length * 0.26
+    parts = [detachable("Hood", "Hood", paint, [0, top - 0.015, length / 2 - hood_length / 2 - 0.02],
+                        [width - 0.04, 0.04, hood_length], [0, 0, -hood_length / 2], [1, 0, 0], 40)]
+    if "bedZ" in c:
+        gate = [width - 0.1, (top - bottom) * 0.7, 0.05]
+        parts.append(detachable("Trunk", "Trunk", paint, [0, bottom + gate[1] / 2 + 0.05, -length / 2 - 0.03], gate,
+                                [0, -gate[1] / 2, 0], [1, 0, 0], 80, ([0, 0, 0.08], [gate[0], gate[1], 0.04])))
+    else:
+        lid = length * 0.16
+        parts.append(detachable("Trunk", "Trunk", paint, [0, top - 0.015, -length / 2 + lid / 2 + 0.02],
+                                [width - 0.04, 0.04, lid], [0, 0, lid / 2], [1, 0, 0], 40))
+    door = [0.04, (top - bottom) * 0.8, 1.0]
+    for side, x in (("L", -1), ("R", 1)):
+        parts.append(detachable("Door" + side, "Door", paint, [x * (width / 2 + 0.02), middle, c["cabinZ"] + 0.35], door,
+                                [0, 0, door[2] / 2], [0, 1, 0], 60))
+    # Bumpers hang from their left end once loose; their colliders sit inside the car's
+    # own box, so the body takes the hit and the part only its share of the damage.
+    bumper = [width + 0.04, 0.16, 0.1]
+    for name, part_type, z, inward in (("FrontBumper", "Bumper_F", length / 2 + 0.03, -1),
+                                       ("RearBumper", "Bumper_R", -length / 2 - 0.03, 1)):
+        parts.append(detachable(name, part_type, "CarTrim", [0, bottom + 0.08, z], bumper, [-bumper[0] / 2, 0, 0], [0, 0, 1], 50,
+                                ([0, 0, inward * 0.12], [width - 0.1, 0.12, 0.05])))
+    return parts
+
+
+def deformable(content, paint, c):
+    """The body with a dense lower body, its bumpers replaced by detachable parts."""
+    children = content["object"]["children"]
+    for child in children:
+        if child["name"] == "Body":
+            child["components"][0]["shape"]["segments"] = BODY_DIVISIONS
+    children[:] = [ch for ch in children if ch["name"] not in ("FrontBumper", "RearBumper")]
+    children.extend(damage_parts(paint, c))
+    content["$comment"] = content["$comment"].replace("meshes only", "meshes and detachable parts")
+    return content
+
+
 def wheel(name, radius, width):
     return {"$comment": "Visual wheel, made by tools/make_car_visuals.py: tyre, rim and a spoke that shows the spin; "
                         "the axle is the local x axis.",
@@ -78,7 +146,7 @@ CARS = {
 def main():
     os.makedirs(OUT, exist_ok=True)
     for car, c in CARS.items():
-        for name, content in ((car + "Body", body(car + "Body", car + "Paint", c)),
+        for name, content in ((car + "Body", deformable(body(car + "Body", car + "Paint", c), car + "Paint", c)),
                               (car + "Wheel", wheel(car + "Wheel", c["wheelRadius"], c["wheelWidth"]))):
             with open(os.path.join(OUT, name + ".json"), "w") as f:
                 json.dump(content, f, indent=1)

@@ -113,9 +113,13 @@ TEST_P(DamageFrameTest, DentsInwardsInTheWorld) {
     bodyObject->setLocalRotation(Quat::euler(GetParam().euler));
     bodyObject->setLocalScale(GetParam().scale);
     start();
-    const Vec3 local = bodyObject->inverseTransformPoint(kFront);
-    const size_t v = vertexAt(local);
-    ASSERT_LT(Vec3::distance(bodyObject->transformPoint(bodyVerts()[v]), kFront), 0.25f);
+    // The front-most vertex on the car's centre line, wherever the mesh puts it.
+    size_t v = 0;
+    const Vec3 ahead(0, 0.5f, 10.0f);
+    for (size_t i = 0; i < bodyVerts().size(); ++i)
+        if (Vec3::distance(bodyObject->transformPoint(bodyVerts()[i]), ahead) <
+            Vec3::distance(bodyObject->transformPoint(bodyVerts()[v]), ahead))
+            v = i;
     const Vec3 before = bodyObject->transformPoint(bodyVerts()[v]);
     hit(kUnit * 2, before);
     frames(1);

@@ -62,10 +62,13 @@ TEST_P(PartStrengthTest, TwoHitsOfTen) {
     EXPECT_FLOAT_EQ(part->strength, c.afterSecond);
     EXPECT_EQ(part->IsLoose(), c.looseAfterSecond);
     EXPECT_EQ(part->broken, c.brokenAfterSecond);
-    // Loose or broken, the joint no longer holds every axis.
+    // Loose or broken, the part is simulated; loose, it hangs on its joint.
     const auto* joint = part->Joint();
-    const bool held = joint->enabled() && joint->angularXMotion == ConfigurableJointMotion::Locked;
-    EXPECT_EQ(held, !c.looseAfterSecond && !c.brokenAfterSecond);
+    EXPECT_EQ(part->Rigid()->isKinematic(), !c.looseAfterSecond && !c.brokenAfterSecond);
+    EXPECT_EQ(joint->enabled(), c.looseAfterSecond);
+    if (c.looseAfterSecond) {
+        EXPECT_EQ(joint->angularXMotion, ConfigurableJointMotion::Limited);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -112,7 +115,7 @@ TEST_F(DetachablePartTest, ABrokenPartFallsOffAndIsHiddenAfterFiveSecondsUnlessR
         EXPECT_FLOAT_EQ(part->strength, 100.0f);
         EXPECT_EQ(partObject->parent(), &car->object());
         EXPECT_LT(Vec3::distance(partObject->localPosition(), local), 2e-3f); // where it hung, give the joint's settling
-        EXPECT_TRUE(part->Joint()->enabled());
+        EXPECT_TRUE(part->Rigid()->isKinematic()); // held again
         EXPECT_EQ(part->Joint()->angularXMotion, ConfigurableJointMotion::Locked);
         car->object().setActive(false);
     }

@@ -75,7 +75,10 @@ void VEKO_DetachablePart::OnCreate() {
     if (platform::Rigidbody* body = Rigid(); body && COM) body->setCenterOfMass(object().inverseTransformPoint(COM->position()));
 
     jointProperties.GetProperties(*j);
-    if (lockAtStart) VEKO_Joint::LockPart(*j);
+    if (lockAtStart) {
+        VEKO_Joint::LockPart(*j);
+        SetHeld(true);
+    }
     const int partLayer = settings ? platform::Layers::nameToLayer(settings->VEKODetachablePartLayer) : -1;
     if (partLayer >= 0) SetLayerRecursively(object(), partLayer);
 }
@@ -90,6 +93,13 @@ void VEKO_DetachablePart::AddConstraint() {
     constraint->addSource({tiltRoot, 1.0f});
     constraint->setTranslationOffset(0, object().localPosition());
     constraint->constraintActive = true;
+}
+
+void VEKO_DetachablePart::SetHeld(bool held) {
+    if (platform::Rigidbody* body = Rigid()) body->setKinematic(held);
+    if (platform::ConfigurableJoint* j = Joint()) j->setEnabled(!held);
+    for (const auto& collider : partColliders)
+        if (collider) collider->setEnabled(!held);
 }
 
 void VEKO_DetachablePart::SetConstraint(bool active) {
@@ -128,6 +138,7 @@ void VEKO_DetachablePart::CheckJoint() {
     platform::ConfigurableJoint* j = Joint();
     if (isDetachable && strength <= static_cast<float>(detachPoint)) {
         broken = true;
+        SetHeld(false);
         if (j) VEKO_Joint::LoosePart(*j);
         if (j) j->setEnabled(false); // free on every axis: nothing holds it any more
         object().setParent(nullptr, true);
@@ -137,6 +148,7 @@ void VEKO_DetachablePart::CheckJoint() {
     }
     if (strength <= static_cast<float>(loosePoint)) {
         if (j) jointProperties.RestoreMotions(*j);
+        SetHeld(false);
         // The constraint holds every axis: a loose part swings on its joint alone.
         SetConstraint(false);
     }
@@ -171,9 +183,9 @@ void VEKO_DetachablePart::OnRepair() {
         j = object().addComponent<platform::ConfigurableJoint>();
         joint = j;
     }
-    j->setEnabled(true);
     jointProperties.SetProperties(*j);
     VEKO_Joint::LockPart(*j);
+    SetHeld(lockAtStart);
     if (platform::Rigidbody* body = Rigid()) {
         // Whatever speed the fall left must not fight the joint.
         body->setVelocity(Vec3());

@@ -11,7 +11,12 @@
 //
 // At creation the part's origin moves onto the hinge (the joint anchor)
 // without moving what it shows, its colliders stop touching the car body's
-// layer, and the joint is locked when lockAtStart. Without a connected body
+// layer, and the joint is locked when lockAtStart.
+//
+// A locked part is held: its body is kinematic and rides with the car, its
+// joint and colliders are off, so it adds no mass, jitter or foreign contacts
+// to the car (the car's own collider is its shape). Coming loose or
+// breaking releases it: the body is simulated, hanging on the joint. Without a connected body
 // the joint is connected to the car's body. On a car with the body-lean
 // add-on the attached part follows its tilt root through a parent
 // constraint (switched off while loose or broken, as it holds every axis);
@@ -75,6 +80,7 @@ private:
     void Repivot();
     void AddConstraint();
     void SetConstraint(bool active);
+    void SetHeld(bool held);
 
     float m_hideTimer = -1.0f;      // s left until a broken part is hidden; < 0: none
     int m_interpolationSteps = -1;  // physics steps of the repair's interpolation; < 0: none
