@@ -244,8 +244,10 @@ objects.append(group("Levels", [group("ParkingLevels", parking), group("Countdow
 sys.path.insert(0, os.path.dirname(__file__))
 from village_singleplayer import singleplayer  # noqa: E402
 from village_timed_levels import timed_levels  # noqa: E402
+from village_damage import damage_pieces  # noqa: E402
 singleplayer(objects)
 timed_levels(next(o for o in objects if o["name"] == "Singleplayer"))
+damage_pieces(objects)
 
 # ---- player camera and the spawner --------------------------------------------------------------------
 objects.append({"name": "ChaseCamera", "components": [{"type": "VEKO_Camera"}], "children": [
