@@ -55,7 +55,7 @@ cmake --build "$TSAN_DIR" -j "$JOBS" --target platform_tests game_tests store_cr
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 stage "TSan threaded tests"
 "$TSAN_DIR/platform_tests" --gtest_filter='RuntimeTest.*:RuntimeLifetime.*:KeyValueStoreFileTest.*Process*'
-"$TSAN_DIR/game_tests" --gtest_filter='SceneManager*:VEKO*'
+"$TSAN_DIR/game_tests" --gtest_filter='SceneManager*:VEKO*:DamageThreads*'
 
 # ---- fuzz targets, side by side ------------------------------------------------
 stage "fuzz targets, ${FUZZ_SECONDS} s each"
