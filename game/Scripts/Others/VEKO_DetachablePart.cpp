@@ -90,8 +90,8 @@ void VEKO_DetachablePart::AddConstraint() {
     // Without the lean add-on the part hangs on its joint alone.
     if (!tiltRoot) return;
     constraint = object().addComponent<platform::ParentConstraint>();
+    // The offsets are taken from the poses now: the part stays where it hangs.
     constraint->addSource({tiltRoot, 1.0f});
-    constraint->setTranslationOffset(0, object().localPosition());
     constraint->constraintActive = true;
 }
 

@@ -6,6 +6,20 @@
 
 #include "platform/core/Object.h"
 #include "platform/core/TypeRegistry.h"
+#include "platform/physics/WheelCollider.h"
+
+namespace {
+// Where the tyre is: the physics wheel's centre, else the wheel object.
+platform::Vec3 WheelCentre(VEKO_WheelCollider& wheel) {
+    if (const platform::WheelCollider* physics = wheel.WheelCollider()) {
+        platform::Vec3 position;
+        platform::Quat rotation;
+        physics->getWorldPose(position, rotation);
+        return position;
+    }
+    return wheel.object().position();
+}
+} // namespace
 
 void VEKO_SpikeStrip::onCreate() {
     col = object().getComponent<platform::Collider>();
@@ -19,7 +33,7 @@ void VEKO_SpikeStrip::onTriggerStay(platform::Collider& other) {
     const platform::Bounds bounds = col->bounds();
     for (const auto& ref : car->AllWheelColliders()) {
         VEKO_WheelCollider* wheel = ref.get();
-        if (!wheel || !bounds.contains(wheel->object().position())) continue;
+        if (!wheel || !bounds.contains(WheelCentre(*wheel))) continue;
         wheel->Deflate();
         if (VEKO_Damage* damage = car->Damage()) {
             damage->deformingNow = true;

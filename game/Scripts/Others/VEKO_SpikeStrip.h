@@ -1,7 +1,8 @@
 #pragma once
 // A spike strip: its collider becomes a trigger; every wheel of a car in
-// the volume whose centre lies inside the strip's bounds goes flat, and the
-// car's stored damage is written again (a pending repair is cancelled).
+// the volume whose centre (the physics wheel's) lies inside the strip's
+// bounds goes flat, and the car's stored damage is written again (a
+// pending repair is cancelled).
 
 #include "Base/VEKO_GenericComponent.h"
 

@@ -65,6 +65,21 @@ void RunMeshJobs(PassWork& work, const platform::CancelToken* token, bool isRepa
     }
 }
 
+// The nearest of the vertices to a point, the first of equally near ones; zero for none.
+Vec3 ScanNearest(const std::vector<Vec3>& verts, const Vec3& point) {
+    if (verts.empty()) return Vec3();
+    Vec3 best = verts.front();
+    float bestSq = (best - point).sqrMagnitude();
+    for (const Vec3& v : verts) {
+        const float sq = (v - point).sqrMagnitude();
+        if (sq < bestSq) {
+            bestSq = sq;
+            best = v;
+        }
+    }
+    return best;
+}
+
 } // namespace
 
 VEKO_Damage::VEKO_Damage() { cancellationTokenSource.emplace(); }
@@ -72,12 +87,6 @@ VEKO_Damage::VEKO_Damage() { cancellationTokenSource.emplace(); }
 VEKO_Damage::~VEKO_Damage() = default;
 
 // ---- life cycle -----------------------------------------------------------------
-
-void VEKO_Damage::OnCreate() { VEKO_Component::OnCreate(); }
-
-void VEKO_Damage::OnEnabled() { VEKO_Component::OnEnabled(); }
-
-void VEKO_Damage::OnDisabled() { VEKO_Component::OnDisabled(); }
 
 void VEKO_Damage::OnStart() {
     VEKO_Component::OnStart();
@@ -93,8 +102,8 @@ void VEKO_Damage::OnStart() {
 }
 
 void VEKO_Damage::WarnSharedSaveName() {
-    if (m_started) return;
-    m_started = true;
+    if (m_registeredName) return;
+    m_registeredName = saveName;
     int& users = SaveNamesInUse()[saveName];
     ++users;
     if (users > 1) {
@@ -106,9 +115,9 @@ void VEKO_Damage::WarnSharedSaveName() {
 void VEKO_Damage::onDestroy() {
     if (!cancellationTokenSource) cancellationTokenSource.emplace();
     cancellationTokenSource->cancel();
-    if (m_started) {
+    if (m_registeredName) {
         auto& names = SaveNamesInUse();
-        auto it = names.find(saveName);
+        auto it = names.find(*m_registeredName);
         if (it != names.end() && --it->second <= 0) names.erase(it);
     }
 }
@@ -367,19 +376,7 @@ void VEKO_Damage::DamageLights(const Vec3& point, float impulse) {
 // ---- nearest vertex ------------------------------------------------------------------
 
 Vec3 VEKO_Damage::NearestVertexRaw(const platform::Object& frame, const platform::Mesh& mesh, const Vec3& worldPoint) {
-    const Vec3 local = frame.inverseTransformPoint(worldPoint);
-    const std::vector<Vec3>& verts = mesh.vertices();
-    if (verts.empty()) return Vec3();
-    Vec3 best = verts.front();
-    float bestSq = (best - local).sqrMagnitude();
-    for (const Vec3& v : verts) {
-        const float sq = (v - local).sqrMagnitude();
-        if (sq < bestSq) {
-            bestSq = sq;
-            best = v;
-        }
-    }
-    return best;
+    return ScanNearest(mesh.vertices(), frame.inverseTransformPoint(worldPoint));
 }
 
 void VEKO_Damage::NearestVertex(const platform::Object& frame, const platform::Mesh& mesh, const Vec3& worldPoint,
@@ -389,19 +386,7 @@ void VEKO_Damage::NearestVertex(const platform::Object& frame, const platform::M
     const Vec3 point = frame.inverseTransformPoint(worldPoint);
     auto answer = std::make_shared<Vec3>();
     platform::TaskPool::shared().run(
-        [verts, point, answer](const platform::CancelToken&) {
-            if (verts->empty()) return;
-            Vec3 best = verts->front();
-            float bestSq = (best - point).sqrMagnitude();
-            for (const Vec3& v : *verts) {
-                const float sq = (v - point).sqrMagnitude();
-                if (sq < bestSq) {
-                    bestSq = sq;
-                    best = v;
-                }
-            }
-            *answer = best;
-        },
+        [verts, point, answer](const platform::CancelToken&) { *answer = ScanNearest(*verts, point); },
         [answer, done = std::move(done)](bool) {
             if (done) done(*answer);
         });

@@ -161,10 +161,7 @@ public:
                   const std::vector<OriginalWheelPos>& damagedWheels, const std::string& what);
 
 protected:
-    void OnCreate() override;
     void OnStart() override;
-    void OnEnabled() override;
-    void OnDisabled() override;
     void onFrame() override;
     void onDestroy() override;
 
@@ -185,5 +182,5 @@ private:
     uint64_t m_writtenSeq = 0;
     uint64_t m_minApplySeq = 0;
     uint64_t m_minRepairSeq = 0;
-    bool m_started = false;
+    std::optional<std::string> m_registeredName; // counted among the live cars' save names
 };
