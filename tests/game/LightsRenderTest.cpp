@@ -231,3 +231,30 @@ TEST_F(LightsRenderTest, TheHoodViewShowsTheCockpitWithItsNeedlesMoving) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LightsRenderTest, HeadlightFlaresGlowAroundTheLampsSeenFromAhead) {
+    night();
+    look({1.5f, 1.0f, 9.0f}, {0, 0.6f, 0});
+    lights->lowBeamHeadlights = true;
+    frames(10); // past the lamps' once-a-second camera lookup
+    for (const auto& l : lights->lights) l->mainCam = view; // the lamps judge their flare from this camera
+    frames(2);
+    const Image withFlares = draw();
+    if (const char* dir = std::getenv("LIGHTS_FLARE_PICTURE")) withFlares.writePng(dir);
+    VEKO_Light* head = lampNamed("LampHeadL");
+    ASSERT_NE(head, nullptr);
+    ASSERT_TRUE(head->lensFlare);
+    ASSERT_TRUE(head->mainCam);
+    ASSERT_GT(head->finalFlareBrightness, 0.0f);
+    for (LensFlare* f : runtime->findAllOfType<LensFlare>(true)) f->setEnabled(false);
+    frames(1);
+    const Image without = draw();
+    // Just above the lamp, off its glass: lit by the glow only.
+    const Vec3 above = glassOf("LampHeadL") + car->object().up() * 0.2f;
+    EXPECT_GT(brightnessAt(withFlares, above), brightnessAt(without, above) + 0.2f)
+        << brightnessAt(without, above) << " -> " << brightnessAt(withFlares, above);
+}
+
+} // namespace
