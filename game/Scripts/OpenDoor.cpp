@@ -1,5 +1,6 @@
 #include "OpenDoor.h"
 
+#include "platform/core/Layers.h"
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
 #include "platform/core/TypeRegistry.h"
@@ -137,7 +138,11 @@ void OpenDoor::onFrame() {
     if (!pressed || !object().scene()) return;
     platform::RaycastHit hit;
     const platform::Ray ray = camera->screenPointToRay(platform::Vec3(pointer.x, pointer.y, 0.0f));
-    if (!platform::PhysicsWorld::of(*object().scene()).raycast(ray, hit)) return;
+    // Icons carry triggers that touch nothing, so taps are the only thing that finds them.
+    if (!platform::PhysicsWorld::of(*object().scene())
+             .raycast(ray, hit, platform::math::INF, platform::Layers::kDefaultRaycastMask,
+                      platform::TriggerInteraction::Collide))
+        return;
     const platform::Object* hitObject = hit.object();
     for (size_t i = 0; i < doors.size(); ++i)
         if (hitObject && doors[i].doorIcon.get() == hitObject) {

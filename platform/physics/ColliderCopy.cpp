@@ -14,6 +14,7 @@ Collider* copyAs(const Collider& source, Object& target, Fill fill) {
     fill(*typed, *copy);
     copy->setTrigger(source.isTrigger());
     copy->setSharedMaterial(source.sharedMaterial());
+    copy->excludeLayers = source.excludeLayers;
     return copy;
 }
 } // namespace

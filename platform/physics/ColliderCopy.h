@@ -1,8 +1,8 @@
 #pragma once
 // Copies a collider onto another object: the shape fields (box centre and
 // size; sphere centre and radius; capsule centre, radius, height and
-// direction; mesh vertices, triangles and convex flag), the trigger flag and
-// the physics material. Returns the copy, or nullptr for any other collider
+// direction; mesh vertices, triangles and convex flag), the trigger flag, the
+// excluded layers and the physics material. Returns the copy, or nullptr for any other collider
 // type (wheels, terrains), which the caller reports.
 
 namespace platform {

@@ -95,6 +95,8 @@ struct SceneRenderer::Impl {
     };
     std::unordered_map<uint64_t, TextEntry> texts;
     std::unordered_map<uint64_t, gl::ResourceKey> particleKeys;
+    std::unique_ptr<Texture2D> flareGlow; // soft round sprite of the lens flares, made on first use
+    gl::ResourceKey flareKey = 0;
     std::unordered_map<uint64_t, Ref<RenderTexture>> targets;
     uint64_t nextGenerated = 1;
     uint64_t particleVersion = 0;
@@ -389,6 +391,67 @@ struct SceneRenderer::Impl {
         }
     }
 
+    // A white disc whose alpha falls off towards the rim.
+    Texture2D& glowTexture() {
+        if (!flareGlow) {
+            constexpr int kSize = 32; // pixels
+            flareGlow = std::make_unique<Texture2D>(kSize, kSize, false);
+            for (int y = 0; y < kSize; ++y)
+                for (int x = 0; x < kSize; ++x) {
+                    const float dx = (static_cast<float>(x) + 0.5f) / kSize * 2.0f - 1.0f;
+                    const float dy = (static_cast<float>(y) + 0.5f) / kSize * 2.0f - 1.0f;
+                    const float edge = std::max(0.0f, 1.0f - std::sqrt(dx * dx + dy * dy));
+                    flareGlow->setPixel(x, y, Color(1, 1, 1, edge * edge));
+                }
+        }
+        return *flareGlow;
+    }
+
+    // Lens flares: a glow facing the camera at each flare's object, the same
+    // size on screen at any distance, drawn just in front of its lamp so the
+    // lamp's own glass does not hide it (other things in front still do).
+    void collectLensFlares(const RenderList& list, const Camera& camera, const Vec3& eye, const Vec3& forward,
+                           std::vector<gl::DrawItem>& items) {
+        constexpr float kRadiusPerBrightness = 0.1f;  // half size per unit brightness, per metre of depth
+        constexpr float kMaxBrightness = 3.0f;
+        constexpr float kTowardsCamera = 0.25f; // m
+        const Object& view = camera.object();
+        const Vec3 right = view.right();
+        const Vec3 up = view.up();
+        std::vector<Vec3> positions;
+        std::vector<Color> colours;
+        std::vector<Vec2> uvs;
+        std::vector<uint32_t> indices;
+        float nearest = 0.0f;
+        for (const LensFlare* flare : list.lensFlares) {
+            if (!camera.drawsLayer(flare->object().layer())) continue;
+            const Vec3 at = flare->object().position();
+            const float depth = Vec3::dot(at - eye, forward);
+            if (depth <= kTowardsCamera + camera.nearClipPlane()) continue;
+            const float b = std::min(flare->brightness, kMaxBrightness);
+            const Vec3 c = at + (eye - at).normalized() * kTowardsCamera;
+            const float half = (depth - kTowardsCamera) * kRadiusPerBrightness * b;
+            const Vec3 r = right * half, u = up * half;
+            const uint32_t base = static_cast<uint32_t>(positions.size());
+            positions.insert(positions.end(), {c - r - u, c - r + u, c + r + u, c + r - u});
+            uvs.insert(uvs.end(), {Vec2(0, 0), Vec2(0, 1), Vec2(1, 1), Vec2(1, 0)});
+            Color tint = flare->color;
+            tint.a = std::min(1.0f, b);
+            colours.insert(colours.end(), 4, tint);
+            indices.insert(indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+            nearest = base == 0 ? depth : std::min(nearest, depth);
+        }
+        if (positions.empty()) return;
+        if (!flareKey) flareKey = generatedKey();
+        backend.updateMesh(flareKey, ++particleVersion, arraysOf(positions, uvs, colours, indices));
+        gl::DrawItem d;
+        d.mesh = flareKey;
+        d.material.texture = textureFor(&glowTexture());
+        makeFlatBlended(d.material);
+        d.viewDepth = nearest;
+        items.push_back(d);
+    }
+
     std::vector<gl::LightState> lightsOf(const RenderList& list) {
         std::vector<gl::LightState> out;
         for (const Light* light : list.lights) {
@@ -502,6 +565,7 @@ void SceneRenderer::render(Runtime& runtime, RenderSurface& surface) {
         m->collectSprites(list, *camera, view.eye, view.forward, items);
         m->collectTexts(list, *camera, view.eye, view.forward, items);
         m->collectParticles(list, *camera, view.eye, view.forward, items);
+        m->collectLensFlares(list, *camera, view.eye, view.forward, items);
         // The backend keeps the first lights it can take: the nearest ones.
         viewLights = lights;
         std::stable_sort(viewLights.begin(), viewLights.end(), [&](const gl::LightState& a, const gl::LightState& b) {

@@ -47,7 +47,7 @@ TEST_F(CrashPropsTest, TheSpikeStripFlattensOnlyTheWheelsInsideItAndCancelsARepa
     platform::Collider* body = carCollider();
     platform::Object* strip = runtime->createObject("Strip");
     strip->setPosition(Vec3(0, 0, 1.4f)); // across the front axle
-    strip->addComponent<platform::BoxCollider>()->size = Vec3(3, 0.4f, 0.5f);
+    strip->addComponent<platform::BoxCollider>()->size = Vec3(3, 1.2f, 0.5f); // holds the hanging wheels' centres
     auto* spikes = strip->addComponent<VEKO_SpikeStrip>();
     frames(1);
     EXPECT_TRUE(strip->getComponent<platform::BoxCollider>()->isTrigger());

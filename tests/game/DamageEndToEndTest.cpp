@@ -44,22 +44,12 @@ protected:
         car = VEKO::SpawnVKO(platform::Resources::loadTemplate("CityHatch"), Vec3(0, 0.2f, 0), platform::Quat::identity(),
                              true, true, true);
         if (!car) return nullptr;
-        fitHeadlamps();
         inputs = std::make_shared<VEKO_Inputs>();
         VEKO_Singleton<VEKO_InputManager>::Instance()->OverrideInputs(inputs);
         frames(10);
         return car;
     }
     VEKO_Damage& damage() { return *car->Damage(); }
-    // A template whose visuals carry headlamp glass but no lamp gets a low beam on each, before the car starts.
-    void fitHeadlamps() {
-        for (const char* name : {"Visuals/HeadlightL", "Visuals/HeadlightR"}) {
-            Object* glass = car->object().find(name);
-            if (!glass || glass->getComponent<VEKO_Light>()) continue;
-            if (!glass->getComponent<platform::Light>()) glass->addComponent<platform::Light>();
-            glass->addComponent<VEKO_Light>();
-        }
-    }
     VEKO_DetachablePart* part(const std::string& name) {
         Object* o = car->object().find("Visuals/" + name);
         return o ? o->getComponent<VEKO_DetachablePart>() : nullptr;

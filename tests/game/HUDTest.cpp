@@ -90,6 +90,27 @@ TEST_F(HUDTest, IndicatorLampLitBelowHalfTheCycleAndTicksOncePerLitPhase) {
     EXPECT_FALSE(hud->leftON->enabled());
 }
 
+TEST_F(HUDTest, HazardLampBlinksOnTheCarsClockInStepWithTheCarsIndicatorLamps) {
+    makeHUD();
+    VEKO_Lights* lights = car->Lights();
+    ASSERT_NE(lights, nullptr);
+    std::vector<VEKO_Light*> lamps = lights->Indicatorlights();
+    ASSERT_FALSE(lamps.empty());
+    lights->indicatorsAll = true;
+    // Three blinks: lit in the first half of each second, dark in the second,
+    // the HUD lamp and every indicator lamp of the car together.
+    int litFrames = 0;
+    for (int frame = 0; frame < 150; ++frame) {
+        hold(0, 0, 1);
+        const bool lit = lights->indicatorTimer < 0.5f;
+        EXPECT_EQ(hud->hazard->enabled(), lit) << "frame " << frame;
+        for (VEKO_Light* lamp : lamps)
+            EXPECT_EQ(lamp->GetLight()->intensity > 0.5f * lamp->intensity, lit) << "frame " << frame;
+        litFrames += lit ? 1 : 0;
+    }
+    EXPECT_NEAR(litFrames, 75, 3);
+}
+
 TEST_F(HUDTest, NitrousAndFuelBars) {
     makeHUD();
     VEKO_OtherAddons* addons = car->OtherAddonsManager();
