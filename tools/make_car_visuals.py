@@ -286,11 +286,19 @@ def openable_parts(c):
                "children": [part("Panel", [0, (top - bottom - 0.12) / 2, 0],
                                  box([width - 0.12, top - bottom - 0.12, 0.02]), [c["paint"]])]}
     else:
-        lid_length = -(c["cabinZ"] - c["cabinLength"] / 2) + rear - 0.05
-        lid = {"name": "Trunk", "position": [0, top + 0.012, c["cabinZ"] - c["cabinLength"] / 2 - 0.02],
-               "children": [part("Panel", [0, 0, -lid_length / 2], box([width - 0.1, 0.02, -lid_length]),
+        hinge_z = c["cabinZ"] - c["cabinLength"] / 2 - 0.02
+        lid_length = hinge_z - rear - 0.03
+        lid = {"name": "Trunk", "position": [0, top + 0.012, hinge_z],
+               "children": [part("Panel", [0, 0, -lid_length / 2], box([width - 0.1, 0.02, lid_length]),
                                  [c["paint"]])]}
     return [door, lid]
+
+
+def add_missing(content, parts):
+    """Adds the parts whose names the body does not have yet (a door or trunk may already be a body part)."""
+    children = content["object"]["children"]
+    names = {child["name"] for child in children}
+    children.extend(p for p in parts if p["name"] not in names)
 
 
 def caliper(name):
@@ -318,7 +326,7 @@ def main():
     os.makedirs(OUT, exist_ok=True)
     for car, c in CARS.items():
         shell = body(car + "Body", car + "Paint", c)
-        shell["object"]["children"] += lamps(c) + cockpit(c) + openable_parts(dict(c, paint=car + "Paint"))
+        add_missing(shell, lamps(c) + cockpit(c) + openable_parts(dict(c, paint=car + "Paint")))
         shell = deformable(shell, car + "Paint", c)
         for name, content in ((car + "Body", shell),
                               (car + "Wheel", wheel(car + "Wheel", c["wheelRadius"], c["wheelWidth"])),

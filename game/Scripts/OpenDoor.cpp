@@ -32,8 +32,10 @@ platform::NetworkedView& OpenDoor::NetworkedView() {
     }
     if (view != m_handlersOn) {
         m_handlersOn = view;
-        view->addRpcHandler(RPC_TOGGLE_DOOR, {platform::NetType::Int}, [this](const platform::NetCall& call) {
-            RPC_ToggleDoor(call.args[0].asInt(-1), call.sender);
+        // The view may outlive this component: the handler holds a checked handle.
+        const platform::Ref<OpenDoor> self(this);
+        view->addRpcHandler(RPC_TOGGLE_DOOR, {platform::NetType::Int}, [self](const platform::NetCall& call) {
+            if (OpenDoor* door = self.get()) door->RPC_ToggleDoor(call.args[0].asInt(-1), call.sender);
         });
     }
     return *view;

@@ -96,6 +96,32 @@ TEST_P(CarBodyPartsTest, ARayFindsEachDoorIconButTheIconsTouchNothing) {
     EXPECT_LT(car->absoluteSpeed(), 0.5f);
 }
 
+TEST_P(CarBodyPartsTest, OpeningSwingsTheDoorOutwardsAndLiftsOrDropsTheTrunkAwayFromTheBody) {
+    VEKO_CarController* car = spawn();
+    ASSERT_NE(car, nullptr);
+    OpenDoor* doors = car->object().getComponentInChildren<OpenDoor>(true);
+    ASSERT_NE(doors, nullptr);
+    ASSERT_GE(doors->doors.size(), 2u);
+    const Object& body = car->object();
+    // The far edge of each part in the car's frame: the child mesh's bounds centre.
+    auto farEdge = [&](const OpenDoor::DoorData& d) {
+        const Object* door = d.door.get();
+        return body.inverseTransformPoint(door->transformPoint(door->child(0)->localPosition() * 2.0f));
+    };
+    const Vec3 doorClosed = farEdge(doors->doors[0]);
+    const Vec3 trunkClosed = farEdge(doors->doors[1]);
+    doors->RequestToggle(0);
+    doors->RequestToggle(1);
+    frames(15);
+    const Vec3 doorOpen = farEdge(doors->doors[0]);
+    const Vec3 trunkOpen = farEdge(doors->doors[1]);
+    EXPECT_LT(doorOpen.x, doorClosed.x - 0.3f) << "the driver's door swings out to the left";
+    // A lid lifts its free end; a tailgate drops its top behind the car.
+    EXPECT_TRUE(trunkOpen.y > trunkClosed.y + 0.3f || trunkOpen.z < trunkClosed.z - 0.3f)
+        << trunkClosed.y << " -> " << trunkOpen.y << ", z " << trunkClosed.z << " -> " << trunkOpen.z;
+    EXPECT_GT(trunkOpen.y, 0.2f) << "not into the ground";
+}
+
 INSTANTIATE_TEST_SUITE_P(Cars, CarBodyPartsTest, ::testing::ValuesIn(game_test::AuthoredCarNames()));
 
 } // namespace

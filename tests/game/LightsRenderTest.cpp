@@ -147,6 +147,21 @@ TEST_F(LightsRenderTest, BrakeLampsAreBrighterWithTheBrakePressed) {
     }
 }
 
+TEST_F(LightsRenderTest, ReverseLampsLightWhileTheCarReverses) {
+    car->StartEngine();
+    inputs->brakeInput = 1.0f; // held at a standstill, the automatic box selects reverse
+    ASSERT_TRUE(runUntil([&] { return car->reversingNow; }, 5.0f));
+    frames(2);
+    EXPECT_TRUE(lights->reverseLights);
+    EXPECT_GT(lampNamed("LampReverseL")->GetLight()->intensity, 0.9f);
+    inputs->brakeInput = 0.0f;
+    inputs->throttleInput = 1.0f;
+    ASSERT_TRUE(runUntil([&] { return !car->reversingNow; }, 8.0f));
+    frames(2);
+    EXPECT_FALSE(lights->reverseLights);
+    EXPECT_LT(lampNamed("LampReverseL")->GetLight()->intensity, 0.01f);
+}
+
 TEST_F(LightsRenderTest, AnIndicatorLampIsLitInOneFrameAndDarkHalfAPeriodLater) {
     night();
     look({-2.5f, 1.2f, 5.5f}, {-0.5f, 0.6f, 1.5f});

@@ -3,6 +3,7 @@
 
 #include "FrameworkTestSupport.h"
 
+#include "Data Assets/VEKO_Settings.h"
 #include "Vehicle/VEKO_CarController.h"
 #include "Vehicle/VEKO_Light.h"
 #include "Vehicle/VEKO_Lights.h"
@@ -291,6 +292,38 @@ TEST_F(LightsTest, FlareBrightnessIsContinuousOnTheAxisAndFiniteAtTheLens) {
     EXPECT_LT(VEKO_Light::FlareBrightness(base, 60.0f, 5.0f), VEKO_Light::FlareBrightness(base, 10.0f, 5.0f));
     EXPECT_FLOAT_EQ(VEKO_Light::FlareBrightness(base, 170.0f, 5.0f), 0.0f);
     EXPECT_FLOAT_EQ(VEKO_Light::FlareBrightness(base, NAN, 5.0f), 0.0f);
+}
+
+TEST_F(LightsTest, RenderModeFollowsTheSettingsByLampTypeUnlessOverridden) {
+    VEKO_Settings* settings = lights->VEKOSettings();
+    ASSERT_NE(settings, nullptr);
+    settings->useHeadLightsAsVertexLights = true;
+    settings->useBrakeLightsAsVertexLights = false;
+    settings->useReverseLightsAsVertexLights = true;
+    settings->useIndicatorLightsAsVertexLights = false;
+    using M = platform::LightRenderMode;
+    struct Case {
+        LT type;
+        bool override_;
+        M expected;
+    };
+    const Case cases[] = {
+        {LT::Headlight_LowBeam, false, M::ForceVertex}, {LT::Headlight_HighBeam, false, M::Auto},
+        {LT::Brakelight, false, M::ForcePixel},         {LT::Taillight, false, M::ForcePixel},
+        {LT::Reverselight, false, M::ForceVertex},      {LT::IndicatorRightLight, false, M::ForcePixel},
+        {LT::Reverselight, true, M::Auto},
+    };
+    std::vector<VEKO_Light*> lamps;
+    for (const Case& c : cases) {
+        lamps.push_back(lamp(c.type, 1, "Lamp" + std::to_string(lamps.size())));
+        lamps.back()->overrideRenderMode = c.override_;
+    }
+    activate();
+    frames(1);
+    for (size_t i = 0; i < lamps.size(); ++i) {
+        EXPECT_EQ(lamps[i]->lightRendererMode, cases[i].expected) << i;
+        EXPECT_EQ(lamps[i]->GetLight()->renderMode, cases[i].expected) << i;
+    }
 }
 
 TEST_F(LightsTest, LampWithoutCarOrSceneLightStaysDarkWithoutFailing) {

@@ -156,6 +156,15 @@ TEST_F(OpenDoorTest, AnotherPlayersCopyHidesIconsAndFollowsOnlyItsOwnersValidCal
     EXPECT_TRUE(view->sent.empty());
 }
 
+TEST_F(OpenDoorTest, ACallArrivingAfterTheDoorsAreGoneIsHarmless) {
+    platform::RecordingView* view = online(false);
+    car->setActive(true);
+    frames(1);
+    runtime->destroyImmediate(doors);
+    EXPECT_TRUE(view->deliver(NetCall{4, "RPC_ToggleDoor", {NetValue(int32_t{0})}}));
+    EXPECT_TRUE(Quat::sameRotation(door->localRotation(), Quat::identity()));
+}
+
 TEST_F(OpenDoorTest, ClickingAnIconTogglesThatDoorOnly) {
     Object* camObject = runtime->createObject("Camera");
     camObject->setTag(platform::Camera::kMainCameraTag);
