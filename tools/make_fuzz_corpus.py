@@ -139,12 +139,29 @@ def store_seeds():
     return seeds
 
 
+def damage_record_seeds():
+    """Records for the fuzz car of fuzz_damage_record (one 2 x 1 x 4 m box of 24 vertices, no
+    wheels, no lamps): one that fits, one with a short mesh, one with a wheel too many."""
+    def v(x, y, z):
+        return {"x": x, "y": y, "z": z}
+    corners = [v(x, y, z) for x in (-1, 1) for y in (-0.5, 0.5) for z in (-2, 2)]
+    verts = (corners * 3)[:24]
+    dented = [dict(p, z=p["z"] * 0.9) for p in verts]
+    record = {"originalMeshData": [{"meshVerts": verts}], "damagedMeshData": [{"meshVerts": dented}],
+              "originalWheelData": [], "damagedWheelData": [], "lightData": []}
+    wheel = {"wheelPosition": v(0, 0, 0), "wheelRotation": {"x": 0, "y": 0, "z": 0, "w": 1}}
+    return [json.dumps(r, separators=(",", ":")) for r in (
+        record, dict(record, damagedMeshData=[{"meshVerts": verts[:5]}]),
+        dict(record, originalWheelData=[wheel], damagedWheelData=[wheel]))]
+
+
 def main():
     files = data_files()
     write("fuzz_loader", loader_seeds(files))
     write("fuzz_rebinds", rebinds_seeds(files))
     write("fuzz_json_record", json_record_seeds())
     write("fuzz_store", store_seeds())
+    write("fuzz_damage_record", damage_record_seeds())
     return 0
 
 
