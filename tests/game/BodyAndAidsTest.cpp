@@ -206,8 +206,9 @@ TEST_F(BodyAndAidsTest, LimiterEntriesOfZeroOrBelowNeverLimit) {
             EXPECT_LT(fastest, limit + 5.0f);
         else
             EXPECT_GT(fastest, 30.0f);
+        // Stopped on a pedal short of the one that engages reverse at a standstill.
         record->throttleInput = 0.0f;
-        record->brakeInput = 1.0f;
+        record->brakeInput = 0.7f;
         steps(200);
         record->brakeInput = 0.0f;
     }

@@ -11,7 +11,9 @@
 #include "Others/VEKO_TrailerController.h"
 #include "Vehicle/VEKO_Input.h"
 #include "Vehicle/VEKO_OtherAddons.h"
+#include "Vehicle/VEKO_WheelCollider.h"
 
+#include "platform/physics/Joints.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/WheelCollider.h"
 
@@ -244,6 +246,39 @@ TEST_F(TrailerTest, TheChaseCameraFramesCarAndTrailerWhileHitchedAndReturnsOnDet
     trailer->DetachTrailer();
     frames(2, kStep);
     EXPECT_EQ(camera->cameraMode, VEKO_Camera::CameraMode::TPS);
+}
+
+} // namespace
+
+namespace {
+
+// Car and trailer are drawn at the same moment between two physics steps, so
+// at 60 frames a second over 20 ms steps the hitch they share stays joined on
+// screen at speed.
+TEST_F(TrailerTest, TheDrawnHitchStaysJoinedAtSpeed) {
+    bringTogether();
+    ASSERT_TRUE(trailer->attached);
+    platform::ConfigurableJoint* joint = trailer->Joint();
+    ASSERT_NE(joint, nullptr);
+    // 94 km/h on both bodies, the wheels rolling with the road.
+    const float v = 94.0f / 3.6f;
+    for (platform::Rigidbody* body : {pickup->Rigid(), trailer->Rigid()}) body->setVelocity(Vec3(0, 0, v));
+    for (const auto& w : pickup->AllWheelColliders()) w.get()->WheelCollider()->state().spin = v / w.get()->WheelCollider()->radius;
+    for (const auto& w : trailer->trailerWheels)
+        if (platform::WheelCollider* c = w.wheelCollider.get()) c->state().spin = v / c->radius;
+    auto record = std::make_shared<VEKO_Inputs>();
+    record->throttleInput = 1.0f;
+    pickup->externalControl = true;
+    float worst = 0.0f;
+    for (int frame = 0; frame < 60; ++frame) {
+        pickup->Inputs()->OverrideInputs(record);
+        runtime->tick(1.0f / 60.0f);
+        const Vec3 onCar = pickup->object().transformPoint(joint->connectedAnchor);
+        const Vec3 onTrailer = joint->object().transformPoint(joint->anchor);
+        worst = std::max(worst, Vec3::distance(onCar, onTrailer));
+    }
+    EXPECT_GT(pickup->speed, 85.0f);
+    EXPECT_LT(worst, 0.02f);
 }
 
 } // namespace

@@ -302,6 +302,20 @@ Vec3 VEKO_AI::PathLookAheadPoint(float distance) {
     return c.back();
 }
 
+namespace {
+// Radius of the corner at b between legs a-b and b-c (from the leg into it
+// and its turn angle); infinite for a straight or a leg under 0.1 m.
+float CornerRadius(const Vec3& a, const Vec3& b, const Vec3& c) {
+    const float in = Vec3::distance(a, b);
+    const float out = Vec3::distance(b, c);
+    const float across = Vec3::distance(a, c);
+    if (in <= 0.1f || out <= 0.1f || across <= 0.1f) return math::INF;
+    const float interior = std::acos(math::clamp((in * in + out * out - across * across) / (2.0f * in * out), -1.0f, 1.0f));
+    const float turn = math::PI - interior;
+    return turn > 0.01f ? in / (2.0f * std::sin(turn * 0.5f)) : math::INF;
+}
+} // namespace
+
 float VEKO_AI::TightestRadiusAhead(float scanDistance) {
     const NavMeshAgent* agent = _agent.get();
     if (!agent || !agent->hasPath() || agent->corners().size() < 3) return kStraightRadius;
@@ -309,18 +323,43 @@ float VEKO_AI::TightestRadiusAhead(float scanDistance) {
     float walked = 0.0f;
     float smallest = math::INF;
     for (size_t i = 1; i + 1 < c.size(); ++i) {
-        const float a = Vec3::distance(c[i - 1], c[i]);
-        const float b = Vec3::distance(c[i], c[i + 1]);
-        const float e = Vec3::distance(c[i - 1], c[i + 1]);
-        walked += a;
+        walked += Vec3::distance(c[i - 1], c[i]);
         if (walked > scanDistance) break;
-        if (a <= 0.1f || b <= 0.1f || e <= 0.1f) continue;
-        const float interior = std::acos(math::clamp((a * a + b * b - e * e) / (2.0f * a * b), -1.0f, 1.0f));
-        const float turn = math::PI - interior;
-        if (turn > 0.01f) smallest = std::min(smallest, a / (2.0f * std::sin(turn * 0.5f)));
+        smallest = std::min(smallest, CornerRadius(c[i - 1], c[i], c[i + 1]));
     }
     if (smallest == math::INF) return kStraightRadius;
     return std::max(smallest, kMinCornerRadius);
+}
+
+float VEKO_AI::WaypointCornerSpeedAhead() {
+    const VEKO_AIWaypointsContainer* container = waypointsContainer.get();
+    if (!container || container->waypoints.size() < 3) return kNoCornerSpeed;
+    // The loop in order from the waypoint before the one nearest the car
+    // (the current waypoint lies up to the reach threshold further on, so
+    // the bend the car is in may be behind it).
+    std::vector<Vec3> points;
+    points.reserve(container->waypoints.size());
+    for (const auto& ref : container->waypoints)
+        if (const VEKO_Waypoint* w = ref.get()) points.push_back(w->object().position());
+    const size_t n = points.size();
+    if (n < 3) return kNoCornerSpeed;
+    const Vec3 car = CarPosition();
+    size_t nearest = 0;
+    for (size_t i = 1; i < n; ++i)
+        if ((car - points[i]).sqrMagnitude() < (car - points[nearest]).sqrMagnitude()) nearest = i;
+    auto at = [&](size_t i) -> const Vec3& { return points[(nearest + n - 1 + i) % n]; };
+    const float speed = std::max(CarController() ? CarController()->speed : 0.0f, 0.0f) / kMsToKph; // m/s
+    const float reach = speed * speed / (2.0f * kCornerBrakeDeceleration) + raceLookAhead;              // m
+    float limit = kNoCornerSpeed / kMsToKph; // m/s
+    float distance = 0.0f;                   // m along the loop from the nearest waypoint
+    for (size_t i = 1; i < n && distance <= reach; ++i) {
+        if (i > 1) distance += Vec3::distance(at(i - 1), at(i));
+        const float radius = CornerRadius(at(i - 1), at(i), at(i + 1));
+        if (radius == math::INF) continue;
+        const float corner = TargetSpeedForRadius(std::max(radius, kMinCornerRadius)) / kMsToKph;
+        limit = std::min(limit, std::sqrt(corner * corner + 2.0f * kCornerBrakeDeceleration * distance));
+    }
+    return limit * kMsToKph;
 }
 
 float VEKO_AI::TargetSpeedForRadius(float radius) const {
@@ -360,6 +399,9 @@ void VEKO_AI::ComputeControls() {
     const bool scanFar = behaviour == BehaviourType::RaceWaypoints || behaviour == BehaviourType::ChaseTarget;
     const float radius = std::max(TightestRadiusAhead(scanFar ? raceLookAhead : lookAhead), 1.0f);
     float targetSpeed = TargetSpeedForRadius(radius);
+    // On open ground the planned path runs straight at the look-ahead
+    // point; the loop's own bends set the corner speed there.
+    if (isWaypointBehaviour(behaviour)) targetSpeed = std::min(targetSpeed, WaypointCornerSpeedAhead());
     const VEKO_AIBrakeZone* zone = currentBrakeZone.get();
     if (zone) targetSpeed = std::min(targetSpeed, zone->targetSpeed);
 

@@ -36,6 +36,8 @@ public:
 
     static constexpr float kStraightRadius = 1000.0f;   // m: no corner ahead
     static constexpr float kMinCornerRadius = 5.0f;     // m
+    static constexpr float kNoCornerSpeed = 1000.0f;    // km/h: no corner limits the speed
+    static constexpr float kCornerBrakeDeceleration = 3.0f; // m/s² planned from a corner's limit back to the car
     static constexpr float kStuckSeconds = 2.0f;        // s below kStuckSpeed with throttle before recovering
     static constexpr float kReverseSeconds = 1.5f;      // s of reversing in a recovery
     // The integral term alone may ask for at most this share of full
@@ -93,6 +95,11 @@ public:
     platform::Vec3 WaypointLookAheadPoint(float distance);
     platform::Vec3 PathLookAheadPoint(float distance);
     float TightestRadiusAhead(float scanDistance);
+    // Corner-speed limit of the waypoint loop ahead, km/h: every corner of
+    // the loop within reach (its radius from three neighbouring waypoints)
+    // caps the speed now at what still brakes down to its own corner speed
+    // by the time the car gets there. kNoCornerSpeed without a loop ahead.
+    float WaypointCornerSpeedAhead();
     // Corner-speed limit for a radius, km/h.
     float TargetSpeedForRadius(float radius) const;
     bool RecoveryRunning() const { return m_recovering; }
