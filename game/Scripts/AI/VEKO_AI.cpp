@@ -4,11 +4,13 @@
 #include "AI/VEKO_AIDynamicObstacleAvoidance.h"
 #include "AI/VEKO_AIWaypointsContainer.h"
 #include "AI/VEKO_Waypoint.h"
+#include "Data Assets/VEKO_GroundMaterials.h"
 #include "Vehicle/VEKO_Axle.h"
 #include "Vehicle/VEKO_Axles.h"
 #include "Vehicle/VEKO_CarController.h"
 #include "Vehicle/VEKO_Gearbox.h"
 #include "Vehicle/VEKO_Input.h"
+#include "Vehicle/VEKO_WheelCollider.h"
 
 #include "platform/core/Object.h"
 #include "platform/core/Runtime.h"
@@ -334,9 +336,9 @@ float VEKO_AI::TightestRadiusAhead(float scanDistance) {
 float VEKO_AI::WaypointCornerSpeedAhead() {
     const VEKO_AIWaypointsContainer* container = waypointsContainer.get();
     if (!container || container->waypoints.size() < 3) return kNoCornerSpeed;
-    // The loop in order from the waypoint before the one nearest the car
-    // (the current waypoint lies up to the reach threshold further on, so
-    // the bend the car is in may be behind it).
+    // The loop in order from two waypoints before the one nearest the car:
+    // the current waypoint lies up to the reach threshold further on, and
+    // the bend the car is leaving holds its speed until it has turned out.
     std::vector<Vec3> points;
     points.reserve(container->waypoints.size());
     for (const auto& ref : container->waypoints)
@@ -347,23 +349,47 @@ float VEKO_AI::WaypointCornerSpeedAhead() {
     size_t nearest = 0;
     for (size_t i = 1; i < n; ++i)
         if ((car - points[i]).sqrMagnitude() < (car - points[nearest]).sqrMagnitude()) nearest = i;
-    auto at = [&](size_t i) -> const Vec3& { return points[(nearest + n - 1 + i) % n]; };
+    auto at = [&](size_t i) -> const Vec3& { return points[(nearest + n - 2 + i) % n]; };
+    const float grip = CorneringGrip();
     const float speed = std::max(CarController() ? CarController()->speed : 0.0f, 0.0f) / kMsToKph; // m/s
     const float reach = speed * speed / (2.0f * kCornerBrakeDeceleration) + raceLookAhead;              // m
     float limit = kNoCornerSpeed / kMsToKph; // m/s
     float distance = 0.0f;                   // m along the loop from the nearest waypoint
     for (size_t i = 1; i < n && distance <= reach; ++i) {
-        if (i > 1) distance += Vec3::distance(at(i - 1), at(i));
+        if (i > 2) distance += Vec3::distance(at(i - 1), at(i));
         const float radius = CornerRadius(at(i - 1), at(i), at(i + 1));
         if (radius == math::INF) continue;
-        const float corner = TargetSpeedForRadius(std::max(radius, kMinCornerRadius)) / kMsToKph;
+        const float corner = CornerSpeed(std::max(radius, kMinCornerRadius), grip) / kMsToKph;
         limit = std::min(limit, std::sqrt(corner * corner + 2.0f * kCornerBrakeDeceleration * distance));
     }
     return limit * kMsToKph;
 }
 
-float VEKO_AI::TargetSpeedForRadius(float radius) const {
-    return std::sqrt(roadGrip * kGravity * std::max(radius, 1.0f)) * kMsToKph;
+float VEKO_AI::TargetSpeedForRadius(float radius) const { return CornerSpeed(radius, roadGrip); }
+
+float VEKO_AI::CornerSpeed(float radius, float grip) const {
+    return std::sqrt(std::max(grip, 0.0f) * kGravity * std::max(radius, 1.0f)) * kMsToKph;
+}
+
+float VEKO_AI::CorneringGrip() {
+    VEKO_CarController* car = CarController();
+    if (!car) return roadGrip;
+    // Mean peak side grip of the grounded tyres: curve, tyre and surface.
+    float sum = 0.0f;
+    int grounded = 0;
+    for (const auto& ref : car->AllWheelColliders()) {
+        VEKO_WheelCollider* wheel = ref.get();
+        const platform::WheelCollider* physics = wheel ? wheel->WheelCollider() : nullptr;
+        if (!physics || !physics->enabled() || !physics->isGrounded()) continue;
+        float surface = 1.0f;
+        if (const VEKO_GroundMaterials* materials = wheel->cachedGroundMaterials.get())
+            if (wheel->groundIndex >= 0 && wheel->groundIndex < static_cast<int>(materials->frictions.size()))
+                surface = materials->frictions[static_cast<size_t>(wheel->groundIndex)].sidewaysStiffness;
+        sum += physics->sidewaysFriction.peak() * wheel->grip * surface;
+        ++grounded;
+    }
+    if (grounded == 0) return roadGrip;
+    return std::min(roadGrip, kTyreGripShare * sum / static_cast<float>(grounded));
 }
 
 void VEKO_AI::ComputeControls() {
@@ -398,7 +424,7 @@ void VEKO_AI::ComputeControls() {
 
     const bool scanFar = behaviour == BehaviourType::RaceWaypoints || behaviour == BehaviourType::ChaseTarget;
     const float radius = std::max(TightestRadiusAhead(scanFar ? raceLookAhead : lookAhead), 1.0f);
-    float targetSpeed = TargetSpeedForRadius(radius);
+    float targetSpeed = CornerSpeed(radius, CorneringGrip());
     // On open ground the planned path runs straight at the look-ahead
     // point; the loop's own bends set the corner speed there.
     if (isWaypointBehaviour(behaviour)) targetSpeed = std::min(targetSpeed, WaypointCornerSpeedAhead());
