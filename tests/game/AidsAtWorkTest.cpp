@@ -5,6 +5,8 @@
 #include "GameTest.h"
 
 #include "Base/VEKO_Singleton.h"
+#include "Data Assets/VEKO_RuntimeSettings.h"
+#include "Data Assets/VEKO_Settings.h"
 #include "Inputs/VEKO_InputManager.h"
 #include "Inputs/VEKO_Inputs.h"
 #include "Manager/VEKO.h"
@@ -111,6 +113,81 @@ TEST_F(AidsAtWorkTest, StabilityControlBrakesTheWheelsOnTheSlidingSide) {
     }
 }
 
+// The tail stepping out while the front still rolls straight: the slide of
+// the rear axle alone engages stability control and brakes a rear wheel.
+TEST_F(AidsAtWorkTest, ATailSlidingAloneEngagesStabilityControl) {
+    VEKO_Stability& s = aids();
+    s.ABS = s.TCS = s.steeringHelper = s.tractionHelper = false;
+    ASSERT_TRUE(accelerateTo(70.0f));
+    steps(2);
+    platform::Rigidbody& body = *car->Rigid();
+    VEKO_Axle& front = *car->FrontAxle();
+    VEKO_Axle& rear = *car->RearAxle();
+    // Yaw about the front axle: its contact patches keep rolling straight on.
+    const Vec3 omega(0, 2.0f, 0);
+    const Vec3 com = car->transform().transformPoint(body.centerOfMass());
+    const Vec3 frontMid = (front.leftWheelCollider.get()->transform().position() +
+                           front.rightWheelCollider.get()->transform().position()) * 0.5f;
+    body.setVelocity(body.velocity() - Vec3::cross(omega, frontMid - com));
+    body.setAngularVelocity(omega);
+    bool rearOnly = false, engagedThen = false;
+    float rearBrake = 0.0f;
+    for (int i = 0; i < 8; ++i) {
+        steps(1);
+        const float F = front.leftWheelCollider.get()->_filteredSidewaysSlip + front.rightWheelCollider.get()->_filteredSidewaysSlip;
+        const float R = rear.leftWheelCollider.get()->_filteredSidewaysSlip + rear.rightWheelCollider.get()->_filteredSidewaysSlip;
+        if (std::abs(F) < 0.5f * s.engageESPThreshold && std::abs(R) > 1.5f * s.engageESPThreshold) {
+            rearOnly = true;
+            engagedThen = engagedThen || s.ESPEngaged;
+        }
+        rearBrake += Brake(rear.leftWheelCollider.get()) + Brake(rear.rightWheelCollider.get());
+    }
+    ASSERT_TRUE(rearOnly) << "the set-up slid more than the tail";
+    EXPECT_TRUE(engagedThen);
+    EXPECT_GT(rearBrake, 0.0f);
+}
+
+// With a drift preset selected the drift model yaws the car the way it is
+// steered; the drift-angle limiter reins in a slide past its angle.
+TEST_F(AidsAtWorkTest, DriftYawFollowsTheSteeringAndTheLimiterCatchesTheSlide) {
+    for (float steer : {1.0f, -1.0f}) {
+        SCOPED_TRACE(steer);
+        restart();
+        // The settings copy is the scene's: the selection is restored with it.
+        VEKO_Settings* settings = VEKO_RuntimeSettings::VEKOSettingsInstance();
+        ASSERT_NE(settings, nullptr);
+        int drift = -1;
+        for (size_t i = 0; i < settings->behaviorTypes.size(); ++i)
+            if (settings->behaviorTypes[i].driftMode) drift = static_cast<int>(i);
+        ASSERT_GE(drift, 0) << "no drift preset";
+        const int before = settings->behaviorSelectedIndex;
+        settings->behaviorSelectedIndex = drift;
+        ASSERT_TRUE(accelerateTo(50.0f));
+        record->throttleInput = 0.5f;
+        record->steerInput = steer;
+        steps(15);
+        EXPECT_GT(aids().smoothedDriftTorque.y * steer, 0.0f);
+        settings->behaviorSelectedIndex = before;
+    }
+
+    float spin[2] = {0, 0}; // yaw rate left after the slide: limiter off, on
+    for (int on = 0; on < 2; ++on) {
+        restart();
+        VEKO_Stability& s = aids();
+        s.ESP = s.steeringHelper = false;
+        s.driftAngleLimiter = on == 1;
+        s.maxDriftAngle = 20.0f;
+        ASSERT_TRUE(accelerateTo(50.0f));
+        // Travel 40° off the heading, yawing further.
+        platform::Rigidbody& body = *car->Rigid();
+        body.setVelocity(platform::Quat::euler(0, 40, 0) * body.velocity());
+        body.setAngularVelocity(Vec3(0, -1.5f, 0));
+        steps(5);
+        spin[on] = std::abs(body.angularVelocity().y);
+    }
+    EXPECT_LT(spin[1], 0.8f * spin[0]);
+}
+
 // Spinning the driven wheels without touching the brake is no lock-up.
 TEST_F(AidsAtWorkTest, AntiLockStaysOutOfWheelspin) {
     VEKO_Stability& s = aids();
@@ -156,6 +233,23 @@ TEST_F(AidsAtWorkTest, HelpersChangeTheCarWhileSwitchedOn) {
             EXPECT_FLOAT_EQ(softest, 1.0f);
         }
     }
+}
+
+// The steering helper damps a yaw the car was given on a straight.
+TEST_F(AidsAtWorkTest, SteeringHelperDampsAYawKick) {
+    float left[2] = {0, 0}; // yaw rate after a fifth of a second: helper off, on
+    for (int on = 0; on < 2; ++on) {
+        restart();
+        VEKO_Stability& s = aids();
+        s.ESP = false;
+        s.steeringHelper = on == 1;
+        s.steerHelperStrength = 1.0f;
+        ASSERT_TRUE(accelerateTo(60.0f));
+        car->Rigid()->setAngularVelocity(Vec3(0, 0.8f, 0));
+        steps(10);
+        left[on] = std::abs(car->Rigid()->angularVelocity().y);
+    }
+    EXPECT_LT(left[1], 0.8f * left[0]);
 }
 
 // Nitrous gives a real boost: from 100 km/h the car gains more speed in two

@@ -31,6 +31,7 @@
 #include "platform/physics/WheelCollider.h"
 
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -275,6 +276,37 @@ TEST_F(BodyAndAidsTest, AResetDuringReplayEndsItAndGivesTheCarBack) {
     EXPECT_EQ(recorder.mode, VEKO_Recorder::RecorderMode::Neutral);
     EXPECT_FALSE(car->Inputs()->overridePlayerInputs);
     EXPECT_FALSE(car->Gearbox()->overrideGear);
+}
+
+// A replay ends when asked, by playing again or through the stop
+// operation: the car is the player's again and stays where it is.
+TEST_F(BodyAndAidsTest, PlayingAgainOrStoppingEndsAReplayAtOnce) {
+    VEKO_Recorder& recorder = *addons().Recorder();
+    VEKO::StartStopRecord(car);
+    record->throttleInput = 1.0f;
+    steps(100);
+    VEKO::StartStopRecord(car);
+    record->throttleInput = 0.0f;
+    for (const char* how : {"play again", "stop"}) {
+        SCOPED_TRACE(how);
+        VEKO::StartStopReplay(car);
+        steps(10);
+        ASSERT_EQ(recorder.mode, VEKO_Recorder::RecorderMode::Play);
+        if (std::string(how) == "stop")
+            VEKO::StopRecordReplay(car);
+        else
+            VEKO::StartStopReplay(car);
+        EXPECT_EQ(recorder.mode, VEKO_Recorder::RecorderMode::Neutral);
+        EXPECT_FALSE(car->Inputs()->overridePlayerInputs);
+        EXPECT_FALSE(car->Inputs()->overrideExternalInputs);
+        EXPECT_FALSE(car->Gearbox()->overrideGear);
+        // The recorded run is not driven on: the car coasts and brakes to a stop.
+        record->brakeInput = 0.7f;
+        steps(150);
+        record->brakeInput = 0.0f;
+        EXPECT_EQ(recorder.mode, VEKO_Recorder::RecorderMode::Neutral);
+        EXPECT_LT(car->absoluteSpeed(), 1.0f);
+    }
 }
 
 TEST_F(BodyAndAidsTest, AReplayedRunEndsWhereTheRecordedOneDid) {
