@@ -354,9 +354,20 @@ void DemoDriver::UpdateTopSpeed(VEKO_CarController& vehicle) {
 
 void DemoDriver::StopThen(Phase next) {
     m_stopping = true;
-    m_afterStop = next;
     m_stillSteps = 0;
     Enter(next);
+}
+
+bool DemoDriver::StillStopping(const VEKO_CarController& vehicle) {
+    if (!m_stopping) return false;
+    Drive(0.0f, std::abs(vehicle.speed) > kCreepSpeed ? 1.0f : kHoldingBrake, 0.0f, 0.0f);
+    m_stillSteps = std::abs(vehicle.speed) < kStopSpeed ? m_stillSteps + 1 : 0;
+    if (m_stillSteps < kStillSteps) return true;
+    // Stopped: the phase starts now.
+    m_stopping = false;
+    m_phaseStart = m_time;
+    m_settledSince = -1.0f;
+    return false;
 }
 
 float DemoDriver::FollowLine(const VEKO_CarController& vehicle, const Vec3& from, const Vec3& to) const {
@@ -409,12 +420,7 @@ DemoDriver::PowerBalance DemoDriver::MeasurePower(VEKO_CarController& vehicle) {
 }
 
 void DemoDriver::UpdateToStraight(VEKO_CarController& vehicle) {
-    if (m_stopping) {
-        Drive(0.0f, std::abs(vehicle.speed) > kCreepSpeed ? 1.0f : kHoldingBrake, 0.0f, 0.0f);
-        m_stillSteps = std::abs(vehicle.speed) < kStopSpeed ? m_stillSteps + 1 : 0;
-        if (m_stillSteps >= kStillSteps) m_stopping = false;
-        return;
-    }
+    if (StillStopping(vehicle)) return;
     // Round to the start, then onto the line from beside it.
     const Vec3 p(vehicle.transform().position().x, 0.0f, vehicle.transform().position().z);
     const Vec3 along = (kStraightEnd - kStraightStart).normalized();
@@ -470,16 +476,7 @@ void DemoDriver::UpdateStraight(VEKO_CarController& vehicle) {
 }
 
 void DemoDriver::UpdateHalfSteer(VEKO_CarController& vehicle) {
-    if (m_stopping) {
-        Drive(0.0f, std::abs(vehicle.speed) > kCreepSpeed ? 1.0f : kHoldingBrake, 0.0f, 0.0f);
-        m_stillSteps = std::abs(vehicle.speed) < kStopSpeed ? m_stillSteps + 1 : 0;
-        if (m_stillSteps >= kStillSteps) {
-            m_stopping = false;
-            m_settledSince = -1.0f;
-            m_phaseStart = m_time;
-        }
-        return;
-    }
+    if (StillStopping(vehicle)) return;
     if (m_phase == Phase::HalfSteerRunUp) {
         // Back down the diagonal to speed.
         const float steer = FollowLine(vehicle, kStraightEnd, kStraightStart);
@@ -523,12 +520,8 @@ float DemoDriver::DrawnHitchGap() const {
 }
 
 void DemoDriver::UpdateTow(VEKO_CarController& vehicle) {
-    if (m_stopping) {
-        Drive(0.0f, std::abs(vehicle.speed) > kCreepSpeed ? 1.0f : kHoldingBrake, 0.0f, 0.0f);
-        m_stillSteps = std::abs(vehicle.speed) < kStopSpeed ? m_stillSteps + 1 : 0;
-        if (m_stillSteps < kStillSteps) return;
-        m_stopping = false;
-        m_phaseStart = m_time;
+    if (StillStopping(vehicle)) return;
+    if (m_trailer.missing()) {
         // The scene's trailer is put with its tongue on the car's hitch, in line behind it.
         VEKO_OtherAddons* addons = vehicle.OtherAddonsManager();
         const VEKO_TrailerAttacher* hitch = addons ? addons->TrailAttacher() : nullptr;

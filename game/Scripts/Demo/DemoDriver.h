@@ -116,7 +116,10 @@ private:
     // Throttle and brake that hold a speed, km/h.
     void HoldSpeed(const VEKO_CarController& vehicle, float speed, float steer);
     PowerBalance MeasurePower(VEKO_CarController& vehicle);
+    // Brakes to a stop, then enters next.
     void StopThen(Phase next);
+    // True while the stop StopThen asked for lasts; its phase starts when the car stands.
+    bool StillStopping(const VEKO_CarController& vehicle);
 
     Phase m_phase = Phase::FindCar;
     // What the driver's feet and hands do; 0..1, steering -1..1.
@@ -149,8 +152,7 @@ private:
     float m_checkSpeed = 0.0f;    // km/h at the last level-off check
     float m_nextCheck = 0.0f;     // s of the next level-off check
     // Straight and half-steer runs.
-    bool m_stopping = false;      // braking to a stop before the next phase
-    Phase m_afterStop = Phase::Done;
+    bool m_stopping = false;      // braking to a stop before the phase runs
     float m_lastSpeed = 0.0f;     // m/s at the last step
     std::vector<PowerBalance> m_powerSamples; // the last seconds of the straight
     size_t m_powerNext = 0;
