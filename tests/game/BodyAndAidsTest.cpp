@@ -367,7 +367,9 @@ TEST_F(BodyAndAidsTest, ADetachedWheelFallsAwayAndComesBackWithTheRepair) {
     const Object* shape = runtime->findByName("MeshCollider");
     ASSERT_NE(shape, nullptr);
     ASSERT_NE(shape->parent(), nullptr);
-    EXPECT_NE(shape->parent()->getComponent<platform::Rigidbody>(), nullptr);
+    const auto* loose = shape->parent()->getComponent<platform::Rigidbody>();
+    ASSERT_NE(loose, nullptr);
+    EXPECT_EQ(loose->interpolation(), platform::RigidbodyInterpolation::Interpolate) << "drawn like the car";
     EXPECT_LT(shape->parent()->position().y, 2.0f);
 
     wheel.OnRepair();

@@ -336,33 +336,54 @@ float VEKO_AI::TightestRadiusAhead(float scanDistance) {
 float VEKO_AI::WaypointCornerSpeedAhead() {
     const VEKO_AIWaypointsContainer* container = waypointsContainer.get();
     if (!container || container->waypoints.size() < 3) return kNoCornerSpeed;
-    // The loop in order from two waypoints before the one nearest the car:
-    // the current waypoint lies up to the reach threshold further on, and
-    // the bend the car is leaving holds its speed until it has turned out.
-    std::vector<Vec3> points;
-    points.reserve(container->waypoints.size());
-    for (const auto& ref : container->waypoints)
-        if (const VEKO_Waypoint* w = ref.get()) points.push_back(w->object().position());
-    const size_t n = points.size();
-    if (n < 3) return kNoCornerSpeed;
+    const int count = static_cast<int>(container->waypoints.size());
+    auto waypoint = [&](int i) -> const VEKO_Waypoint* {
+        return container->waypoints[static_cast<size_t>(((i % count) + count) % count)].get();
+    };
+    // The waypoint nearest the car: the current one lies up to the reach
+    // threshold ahead, so step back from it while that comes closer.
     const Vec3 car = CarPosition();
-    size_t nearest = 0;
-    for (size_t i = 1; i < n; ++i)
-        if ((car - points[i]).sqrMagnitude() < (car - points[nearest]).sqrMagnitude()) nearest = i;
-    auto at = [&](size_t i) -> const Vec3& { return points[(nearest + n - 2 + i) % n]; };
+    int nearest = currentWaypointIndex;
+    float best = math::INF;
+    for (int k = 0; k < count; ++k) {
+        const VEKO_Waypoint* w = waypoint(currentWaypointIndex - k);
+        if (!w) continue;
+        const float d = (w->object().position() - car).sqrMagnitude();
+        if (d > best) break;
+        best = d;
+        nearest = currentWaypointIndex - k;
+    }
+    // Every bend from two waypoints before the nearest on (the bend being
+    // left holds its speed until the car has turned out of it); the bends up
+    // to the nearest count as here, later ones at their distance along the loop.
     const float grip = CorneringGrip();
     const float speed = std::max(CarController() ? CarController()->speed : 0.0f, 0.0f) / kMsToKph; // m/s
     const float reach = speed * speed / (2.0f * kCornerBrakeDeceleration) + raceLookAhead;              // m
-    float limit = kNoCornerSpeed / kMsToKph; // m/s
-    float distance = 0.0f;                   // m along the loop from the nearest waypoint
-    for (size_t i = 1; i < n && distance <= reach; ++i) {
-        if (i > 2) distance += Vec3::distance(at(i - 1), at(i));
-        const float radius = CornerRadius(at(i - 1), at(i), at(i + 1));
+    float limit = math::INF;   // m/s
+    float distance = 0.0f;     // m along the loop from the nearest waypoint
+    Vec3 points[3];
+    int have = 0;
+    for (int i = nearest - 2, walked = 0; walked < count + 2 && distance <= reach; ++i, ++walked) {
+        const VEKO_Waypoint* w = waypoint(i);
+        if (!w) continue;
+        const Vec3 p = w->object().position();
+        if (have == 3) {
+            points[0] = points[1];
+            points[1] = points[2];
+        }
+        points[std::min(have, 2)] = p;
+        have = std::min(have + 1, 3);
+        if (have < 3) continue;
+        if (i - 1 > nearest) distance += Vec3::distance(points[0], points[1]);
+        // Past the distance where even a hairpin could be braked for in time, nothing lowers the limit.
+        const float reachable = std::sqrt(2.0f * kCornerBrakeDeceleration * distance);
+        if (reachable >= limit) break;
+        const float radius = CornerRadius(points[0], points[1], points[2]);
         if (radius == math::INF) continue;
         const float corner = CornerSpeed(std::max(radius, kMinCornerRadius), grip) / kMsToKph;
-        limit = std::min(limit, std::sqrt(corner * corner + 2.0f * kCornerBrakeDeceleration * distance));
+        limit = std::min(limit, std::sqrt(corner * corner + reachable * reachable));
     }
-    return limit * kMsToKph;
+    return limit == math::INF ? kNoCornerSpeed : std::min(limit * kMsToKph, kNoCornerSpeed);
 }
 
 float VEKO_AI::TargetSpeedForRadius(float radius) const { return CornerSpeed(radius, roadGrip); }

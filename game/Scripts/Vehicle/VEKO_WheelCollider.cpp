@@ -507,7 +507,8 @@ void VEKO_WheelCollider::DetachWheel() {
     platform::Object* loose = platform::instantiate(*model, model->position(), model->rotation());
     if (!loose) return;
     loose->setActive(true);
-    loose->addComponent<platform::Rigidbody>();
+    // Drawn between physics steps like the car it fell off.
+    loose->addComponent<platform::Rigidbody>()->setInterpolation(platform::RigidbodyInterpolation::Interpolate);
     platform::Object* shape = platform::Runtime::current().createObject("MeshCollider");
     shape->setParent(loose, false);
     shape->setPosition(VEKO_GetBounds::GetBoundsCenter(*loose));
