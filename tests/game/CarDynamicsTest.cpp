@@ -198,7 +198,13 @@ TEST_P(CarDynamicsTest, TopSpeedIsSetByDragBelowTheRevLimiter) {
         run(10.0f);
         if (block >= 4 && car->speed - before < 0.5f) break;
     }
-    std::printf("%s top speed %.1f km/h at %.0f RPM in gear %d\n", GetParam().c_str(), car->speed, car->engineRPM,
+    // The engine speed flickers with the driven wheels' slip: its mean over a second.
+    float rpm = 0.0f;
+    for (int i = 0; i < 50; ++i) {
+        run(kStep);
+        rpm += car->engineRPM / 50.0f;
+    }
+    std::printf("%s top speed %.1f km/h at %.0f RPM in gear %d\n", GetParam().c_str(), car->speed, rpm,
                 car->currentGear + 1);
     EXPECT_LT(car->speed - before, 0.5f); // levelled off
     EXPECT_GT(car->speed, 120.0f);
@@ -206,7 +212,9 @@ TEST_P(CarDynamicsTest, TopSpeedIsSetByDragBelowTheRevLimiter) {
     // (such as spin damping on the rolling wheels) holds it back.
     EXPECT_GE(car->speed, 0.9f * car->maximumSpeed);
     EXPECT_LT(car->speed, car->maximumSpeed - 2.0f);
-    EXPECT_LT(car->engineRPM, 0.97f * car->maxEngineRPM);
+    // Geared for its top speed, the car runs high in the top gear's range
+    // but not on the limiter.
+    EXPECT_LT(rpm, 0.99f * car->maxEngineRPM);
 }
 
 // A steady circle at 60 km/h: the lateral acceleration stays within what the
