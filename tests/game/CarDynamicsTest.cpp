@@ -270,6 +270,7 @@ TEST_P(CarDynamicsTest, ReverseIsLimitedToAWalkingPaceCarSpeed) {
     run(0.5f);
     record->brakeInput = 1.0f;
     run(6.0f);
+    std::printf("%s in reverse after 6 s: %.1f km/h\n", GetParam().c_str(), car->speed);
     EXPECT_TRUE(car->reversingNow);
     EXPECT_LT(car->speed, -15.0f);
     EXPECT_GT(car->speed, -30.0f);

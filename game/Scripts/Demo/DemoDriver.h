@@ -110,8 +110,8 @@ private:
     void UpdateTow(VEKO_CarController& vehicle);
     // Gap between the car's and the trailer's hitch points where they are drawn now, m; -1 unhitched.
     float DrawnHitchGap() const;
-    // Steering toward a point lookAhead metres on along the line from
-    // `from` to `to`, -1..1.
+    // Steering toward the point 40 m further along the line from `from` to
+    // `to` than the car, -1..1.
     float FollowLine(const VEKO_CarController& vehicle, const platform::Vec3& from, const platform::Vec3& to) const;
     // Throttle and brake that hold a speed, km/h.
     void HoldSpeed(const VEKO_CarController& vehicle, float speed, float steer);
