@@ -201,6 +201,19 @@ bool printSummary(const Runtime& runtime, const Object& prototype, const DemoDri
     json["drag_top_speed_kmh"] = rounded(summary.dragTopSpeed, 1);
     json["drag_top_speed_rpm"] = rounded(summary.dragTopSpeedRPM, 0);
     json["max_engine_rpm"] = rounded(summary.maxEngineRPM, 0);
+    json["straight_top_speed_kmh"] = rounded(summary.straightTopSpeed, 1);
+    json["maximum_speed_kmh"] = rounded(summary.maximumSpeed, 1);
+    const DemoDriver::PowerBalance& power = summary.straightPower;
+    json["straight_power_kw"] = {{"wheels", rounded(power.wheels / 1000.0f, 2)},
+                                 {"drag", rounded(power.drag / 1000.0f, 2)},
+                                 {"rolling", rounded(power.rolling / 1000.0f, 2)},
+                                 {"body_damping", rounded(power.bodyDamping / 1000.0f, 2)},
+                                 {"acceleration", rounded(power.acceleration / 1000.0f, 2)}};
+    json["straight_power_balance"] = rounded(power.ratio(), 3);
+    json["half_steer_peak_slip_deg"] = rounded(summary.halfSteerPeakSlip, 1);
+    json["half_steer_late_slip_swing_deg"] = rounded(summary.halfSteerLateSlipSwing, 1);
+    json["tow_top_speed_kmh"] = rounded(summary.towTopSpeed, 1);
+    json["max_hitch_gap_m"] = rounded(summary.maxHitchGap, 3);
     json["game_seconds"] = rounded(static_cast<float>(runtime.time().time), 2);
     json["finished"] = driver.finished();
 

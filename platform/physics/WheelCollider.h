@@ -62,9 +62,12 @@
 // forces then share one friction ellipse of the two peaks.
 //
 // Spin. Inertia 0.5·mass·radius². Each sub-step ω gains motorTorque·h/I,
-// loses road torque (tyre force × radius) and is pulled toward 0 by
-// brakeTorque + wheelDampingRate·|ω| without reversing (a locked wheel stays
-// locked while the brake holds the road torque). rpm() = ω·60/2π, signed.
+// is damped by wheelDampingRate·(ω - ω_road) toward the spin that rolls with
+// the road (ω_road = v_forward / radius; 0 while airborne), so damping calms
+// wheelspin and lock-up but takes nothing from a wheel rolling freely; then
+// it is pulled toward 0 by brakeTorque without reversing (a locked wheel
+// stays locked while the brake holds the road torque) and loses road torque
+// (tyre force × radius). rpm() = ω·60/2π, signed.
 // Sub-steps: stepsBelow while the body is slower than speedThreshold (m/s),
 // else stepsAbove (per body: the largest count among its wheels).
 
@@ -109,7 +112,7 @@ public:
     float motorTorque = 0.0f;            // N·m about the axle, + drives forward
     float brakeTorque = 0.0f;            // N·m, >= 0
     float steerAngle = 0.0f;             // degrees about the object's up axis, + turns right
-    float wheelDampingRate = 0.25f;      // N·m per rad/s of spin, opposing it
+    float wheelDampingRate = 0.25f;      // N·m per rad/s of spin relative to the road, opposing it
 
     float rpm() const;                   // signed, + rolling forward
     bool isGrounded() const { return m_state.grounded; }

@@ -13,6 +13,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -118,6 +121,88 @@ TEST_F(AIDemoTest, DisablingTheAIHandsTheCarToTheKeyboard) {
     EXPECT_GT(car->throttleInput_P, 0.5f);
     EXPECT_GT(car->speed, coasting + 10.0f) << "the key drives the car";
     platform::InputSystem::instance().keyboard().setKey("w", false);
+}
+
+} // namespace
+
+namespace {
+
+// A closed road on open ground: two 80 m straights joined by two 60 m ones
+// through four bends of the given radius, as a smoothed line of waypoints
+// about 3 m apart, anticlockwise from above, starting on the first straight.
+std::vector<Vec3> RoundedLoop(float radius) {
+    std::vector<Vec3> points;
+    const Vec3 centres[4] = {Vec3(30, 0, 40), Vec3(-30, 0, 40), Vec3(-30, 0, -40), Vec3(30, 0, -40)};
+    const float starts[4] = {0.0f, 90.0f, 180.0f, 270.0f}; // degrees, anticlockwise from +x
+    for (int c = 0; c < 4; ++c) {
+        // The straight into the bend: from the last bend's end to this one's start.
+        const float a0 = starts[c] * platform::math::DEG2RAD;
+        const Vec3 begin = centres[c] + Vec3(std::cos(a0), 0, std::sin(a0)) * radius;
+        if (!points.empty()) {
+            const Vec3 from = points.back();
+            const int n = static_cast<int>(Vec3::distance(from, begin) / 3.0f);
+            for (int i = 1; i < n; ++i) points.push_back(Vec3::lerp(from, begin, static_cast<float>(i) / n));
+        }
+        const int n = std::max(3, static_cast<int>(radius * platform::math::PI * 0.5f / 3.0f));
+        for (int i = 0; i <= n; ++i) {
+            const float a = a0 + static_cast<float>(i) / n * platform::math::PI * 0.5f;
+            points.push_back(centres[c] + Vec3(std::cos(a), 0, std::sin(a)) * radius);
+        }
+    }
+    const Vec3 from = points.back(), to = points.front();
+    const int n = static_cast<int>(Vec3::distance(from, to) / 3.0f);
+    for (int i = 1; i < n; ++i) points.push_back(Vec3::lerp(from, to, static_cast<float>(i) / n));
+    for (Vec3& p : points) p.y = 0.5f;
+    return points;
+}
+
+// On open ground the planned path is straight, so the corner speed comes
+// from the bends of the waypoint line: both cars keep to the road round
+// tight and wide bends.
+TEST_F(AIDemoTest, OnOpenGroundTheBendsOfTheLoopSetTheCornerSpeed) {
+    for (const char* carName : {"CityHatch", "RanchPickup"}) {
+        for (float radius : {12.0f, 25.0f}) {
+            SCOPED_TRACE(testing::Message() << carName << " bends of " << radius << " m");
+            TearDown();
+            SetUp();
+            navGround();
+            const std::vector<Vec3> line = RoundedLoop(radius);
+            platform::Object* container = runtime->createObject("Waypoints");
+            for (size_t i = 0; i < line.size(); ++i) {
+                std::string name = "W";
+                name += std::to_string(i);
+                platform::Object* w = runtime->activeScene().createObject(name, container);
+                w->setPosition(line[i]);
+                w->addComponent<VEKO_Waypoint>();
+            }
+            auto* loopLine = container->addComponent<VEKO_AIWaypointsContainer>();
+            // On the straight that leads into the first bend, heading along it.
+            const Vec3 start = line[line.size() - 4];
+            const Vec3 ahead = line.front() - start;
+            VEKO_CarController* car = spawn(carName, start, std::atan2(ahead.x, ahead.z) * platform::math::RAD2DEG);
+            ASSERT_NE(car, nullptr);
+            VEKO_AI* ai = addAI(*car, Behaviour::RaceWaypoints);
+            ai->waypointsContainer = loopLine;
+            // Waypoints count as reached well inside the bends' radius, or the
+            // aim cuts across them.
+            ai->waypointReachThreshold = 6.0f;
+            auto* s = car->object().addComponent<VEKO_AIRaceStats>();
+            s->loop = loopLine;
+            s->roadHalfWidth = 3.0f;
+            float worst = 0.0f;
+            const bool lapped = runUntil(
+                [&] {
+                    if (s->loopLength() > 0.0f) worst = std::max(worst, s->DistanceToLoop(car->object().position()));
+                    return s->laps() >= 2;
+                },
+                240.0f);
+            ASSERT_TRUE(lapped) << "progress " << s->progress << " of " << s->loopLength() << " m";
+            std::printf("%s, bends of %.0f m: %.2f m off the line at worst, %.1f km/h average\n", carName, radius, worst,
+                        s->averageSpeed());
+            EXPECT_LT(worst, 2.0f);
+            EXPECT_EQ(s->offRoadSeconds, 0.0f);
+        }
+    }
 }
 
 } // namespace

@@ -116,6 +116,40 @@ TEST_F(AIDriverTest, BelowTwentyFiveKphOnlyAStopAReverseOrAZoneBrakes) {
     EXPECT_EQ(in.throttleInput, 0.0f);
 }
 
+// Heading well off the aim point at speed brakes, with the throttle off
+// although the speed controller asks for more.
+TEST_F(AIDriverTest, AimingFarOffTheHeadingBrakesWithTheThrottleOff) {
+    struct Row {
+        float yaw;    // degrees the car is turned away from the loop
+        bool brakes;
+    };
+    for (const Row row : {Row{0.0f, false}, Row{60.0f, true}}) {
+        car->object().setRotation(platform::Quat::euler(0, row.yaw, 0));
+        const VEKO_Inputs& in = controlsAt(60.0f);
+        if (row.brakes) {
+            EXPECT_GT(in.brakeInput, 0.9f) << "yaw " << row.yaw;
+            EXPECT_EQ(in.throttleInput, 0.0f) << "yaw " << row.yaw;
+        } else {
+            EXPECT_EQ(in.brakeInput, 0.0f) << "yaw " << row.yaw;
+            EXPECT_GT(in.throttleInput, 0.9f) << "yaw " << row.yaw;
+        }
+    }
+}
+
+// A brake zone caps the target speed: below the zone's speed the car only
+// creeps up to it instead of flooring it toward the open road's limit.
+TEST_F(AIDriverTest, ABrakeZoneCapsTheTargetSpeedBelowItsLimitToo) {
+    EXPECT_GT(controlsAt(35.0f).throttleInput, 0.9f);
+    platform::Object* zoneObject = runtime->createObject("Zone");
+    auto* zone = zoneObject->addComponent<VEKO_AIBrakeZone>();
+    zone->targetSpeed = 40.0f;
+    ai->EnteredBrakeZone(zone);
+    const VEKO_Inputs& in = controlsAt(35.0f);
+    EXPECT_LT(in.throttleInput, 0.2f);
+    EXPECT_GT(in.throttleInput, 0.0f);
+    EXPECT_EQ(in.brakeInput, 0.0f);
+}
+
 TEST_F(AIDriverTest, NoPathMeansStandingOnTheBrake) {
     runtime->activeScene().system<platform::NavMesh>().clear();
     ai->UpdateDestination();

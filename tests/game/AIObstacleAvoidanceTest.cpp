@@ -7,6 +7,8 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
 
+#include <cmath>
+
 namespace {
 
 using namespace ai_test;
@@ -49,6 +51,52 @@ TEST_F(AIObstacleAvoidanceTest, AnObstacleInsideTheEmergencyRangeBrakesHard) {
     ASSERT_TRUE(a.isValid);
     EXPECT_NEAR(a.distance, 1.5f, 0.3f);
     EXPECT_GE(a.brakeIntensity, 0.8f);
+}
+
+// Moving at 10 m/s toward a block in the way: closer than the emergency
+// distance takes at this speed the whole risk brakes; further off only a
+// share of it, scaled by the urgency, as the steering is.
+TEST_F(AIObstacleAvoidanceTest, AHitWithinTheEmergencyTimeBrakesWithTheWholeRisk) {
+    const float v = 10.0f; // m/s, read without a step in between
+    car->Rigid()->setKinematic(false);
+    car->Rigid()->setVelocity(car->object().forward() * v);
+    struct Row {
+        float ahead;   // m from the car's position to the block's centre
+        float minBrake, maxBrake;
+    };
+    for (const Row row : {Row{1.5f, 0.5f, 1.0f}, Row{6.0f, 0.01f, 0.3f}}) {
+        SCOPED_TRACE(testing::Message() << "block " << row.ahead << " m ahead");
+        auto* box = obstacle("Block", p + car->object().forward() * row.ahead + Vec3(0, 0.5f, 0), Vec3(1.5f, 1, 1));
+        avoidance->possibleObstacles.clear();
+        avoidance->AddObstacle(&box->object());
+        avoidance->CalculateAvoidanceInputs();
+        ASSERT_FALSE(avoidance->risks.empty());
+        EXPECT_GE(avoidance->brakeInput, row.minBrake);
+        EXPECT_LE(avoidance->brakeInput, row.maxBrake);
+        EXPECT_LE(std::abs(avoidance->steerInput), avoidance->highestRisk.avoidanceUrgency * avoidance->maxSteerInput + 1e-5f);
+        runtime->destroyImmediate(&box->object());
+    }
+}
+
+// Urgency rises with the risk and as the time to collision shrinks, and
+// with speed while a collision is still more than a second away.
+TEST_F(AIObstacleAvoidanceTest, UrgencyGrowsWithRiskNearnessAndSpeed) {
+    using A = VEKO_AIDynamicObstacleAvoidance;
+    struct Row {
+        float risk, ttc, speed, urgency;
+    };
+    const Row rows[] = {
+        {0.005f, 0.5f, 10.0f, 0.0f},  // negligible risk
+        {0.4f, 0.5f, 10.0f, 0.6f},    // under a second: (2 - T) × r
+        {0.4f, 0.9f, 10.0f, 0.44f},
+        {0.2f, 10.0f, 0.0f, 0.1f},    // 5 / T × r, standing
+        {0.2f, 10.0f, 10.0f, 0.15f},  // faster, more urgent
+        {0.2f, 10.0f, 40.0f, 0.2f},   // speed counts up to 20 m/s
+        {0.9f, 0.2f, 10.0f, 1.0f},    // clamped
+    };
+    for (const Row& r : rows)
+        EXPECT_NEAR(A::Urgency(r.risk, r.ttc, r.speed), r.urgency, 1e-4f)
+            << "risk " << r.risk << " ttc " << r.ttc << " speed " << r.speed;
 }
 
 TEST_F(AIObstacleAvoidanceTest, BulkToTheRightSteersLeftUnlessTheLeftIsBlocked) {

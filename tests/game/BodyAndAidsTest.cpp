@@ -31,6 +31,7 @@
 #include "platform/physics/WheelCollider.h"
 
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -206,8 +207,9 @@ TEST_F(BodyAndAidsTest, LimiterEntriesOfZeroOrBelowNeverLimit) {
             EXPECT_LT(fastest, limit + 5.0f);
         else
             EXPECT_GT(fastest, 30.0f);
+        // Stopped on a pedal short of the one that engages reverse at a standstill.
         record->throttleInput = 0.0f;
-        record->brakeInput = 1.0f;
+        record->brakeInput = 0.7f;
         steps(200);
         record->brakeInput = 0.0f;
     }
@@ -276,6 +278,37 @@ TEST_F(BodyAndAidsTest, AResetDuringReplayEndsItAndGivesTheCarBack) {
     EXPECT_FALSE(car->Gearbox()->overrideGear);
 }
 
+// A replay ends when asked, by playing again or through the stop
+// operation: the car is the player's again and stays where it is.
+TEST_F(BodyAndAidsTest, PlayingAgainOrStoppingEndsAReplayAtOnce) {
+    VEKO_Recorder& recorder = *addons().Recorder();
+    VEKO::StartStopRecord(car);
+    record->throttleInput = 1.0f;
+    steps(100);
+    VEKO::StartStopRecord(car);
+    record->throttleInput = 0.0f;
+    for (const char* how : {"play again", "stop"}) {
+        SCOPED_TRACE(how);
+        VEKO::StartStopReplay(car);
+        steps(10);
+        ASSERT_EQ(recorder.mode, VEKO_Recorder::RecorderMode::Play);
+        if (std::string(how) == "stop")
+            VEKO::StopRecordReplay(car);
+        else
+            VEKO::StartStopReplay(car);
+        EXPECT_EQ(recorder.mode, VEKO_Recorder::RecorderMode::Neutral);
+        EXPECT_FALSE(car->Inputs()->overridePlayerInputs);
+        EXPECT_FALSE(car->Inputs()->overrideExternalInputs);
+        EXPECT_FALSE(car->Gearbox()->overrideGear);
+        // The recorded run is not driven on: the car coasts and brakes to a stop.
+        record->brakeInput = 0.7f;
+        steps(150);
+        record->brakeInput = 0.0f;
+        EXPECT_EQ(recorder.mode, VEKO_Recorder::RecorderMode::Neutral);
+        EXPECT_LT(car->absoluteSpeed(), 1.0f);
+    }
+}
+
 TEST_F(BodyAndAidsTest, AReplayedRunEndsWhereTheRecordedOneDid) {
     VEKO_Recorder& recorder = *addons().Recorder();
     VEKO::StartStopRecord(car);
@@ -334,7 +367,9 @@ TEST_F(BodyAndAidsTest, ADetachedWheelFallsAwayAndComesBackWithTheRepair) {
     const Object* shape = runtime->findByName("MeshCollider");
     ASSERT_NE(shape, nullptr);
     ASSERT_NE(shape->parent(), nullptr);
-    EXPECT_NE(shape->parent()->getComponent<platform::Rigidbody>(), nullptr);
+    const auto* loose = shape->parent()->getComponent<platform::Rigidbody>();
+    ASSERT_NE(loose, nullptr);
+    EXPECT_EQ(loose->interpolation(), platform::RigidbodyInterpolation::Interpolate) << "drawn like the car";
     EXPECT_LT(shape->parent()->position().y, 2.0f);
 
     wheel.OnRepair();

@@ -454,6 +454,48 @@ TEST_F(BehaviorPresetTest, FrontWheelsGetTheFrontCurvesAndAWheelAtZeroTheRearOne
     EXPECT_FLOAT_EQ(axles[1]->rightWheelCollider->WheelCollider()->forwardFriction.extremumValue, 0.7f);
 }
 
+// The preset's gearbox and drift numbers land on the car's gearbox and
+// stability module like its switches do.
+TEST_F(BehaviorPresetTest, GearboxAndDriftValuesLand) {
+    struct Field {
+        float BehaviorType::*preset;
+        float VEKO_Stability::*aid;
+        float value;
+    };
+    const Field drift[] = {
+        {&BehaviorType::driftAngleLimit, &VEKO_Stability::maxDriftAngle, 21.0f},
+        {&BehaviorType::driftAngleCorrectionFactor, &VEKO_Stability::driftAngleCorrectionFactor, 3.5f},
+        {&BehaviorType::driftYawTorqueMultiplier, &VEKO_Stability::driftYawTorqueMultiplier, 0.33f},
+        {&BehaviorType::driftForwardForceMultiplier, &VEKO_Stability::driftForwardForceMultiplier, 1234.0f},
+        {&BehaviorType::driftSidewaysForceMultiplier, &VEKO_Stability::driftSidewaysForceMultiplier, 987.0f},
+        {&BehaviorType::driftMinSpeed, &VEKO_Stability::driftMinSpeed, 12.0f},
+        {&BehaviorType::driftFullForceSpeed, &VEKO_Stability::driftFullForceSpeed, 66.0f},
+        {&BehaviorType::driftThrottleYawFactor, &VEKO_Stability::driftThrottleYawFactor, 0.27f},
+        {&BehaviorType::driftRearSidewaysStiffnessMin, &VEKO_Stability::driftRearSidewaysStiffnessMin, 0.41f},
+        {&BehaviorType::driftRearForwardStiffnessMin, &VEKO_Stability::driftRearForwardStiffnessMin, 0.77f},
+        {&BehaviorType::driftFrontSidewaysStiffnessMin, &VEKO_Stability::driftFrontSidewaysStiffnessMin, 0.88f},
+        {&BehaviorType::driftFrictionResponseSpeed, &VEKO_Stability::driftFrictionResponseSpeed, 7.5f},
+        {&BehaviorType::driftFrictionRecoverySpeed, &VEKO_Stability::driftFrictionRecoverySpeed, 2.5f},
+        {&BehaviorType::driftMaxAngularVelocity, &VEKO_Stability::driftMaxAngularVelocity, 77.0f},
+        {&BehaviorType::driftCounterSteerRecoveryBoost, &VEKO_Stability::driftCounterSteerRecoveryBoost, 1.7f},
+        {&BehaviorType::driftMomentumMaintenanceForce, &VEKO_Stability::driftMomentumMaintenanceForce, 555.0f},
+        {&BehaviorType::driftForceSmoothing, &VEKO_Stability::driftForceSmoothing, 5.5f},
+    };
+    BehaviorType& preset = settings->behaviorTypes[0];
+    for (const Field& f : drift) preset.*f.preset = f.value;
+    preset.gearShiftingThreshold = 0.61f;
+    preset.gearShiftingDelayMinimum = 0.3f;
+    preset.gearShiftingDelayMaximum = 0.4f;
+    VEKO_CarController* car = presetCar();
+    auto* gearbox = child(car->object(), "Gearbox")->addComponent<VEKO_Gearbox>();
+    gearbox->shiftingTime = 0.1f;
+    car->object().setActive(true);
+    step();
+    for (const Field& f : drift) EXPECT_FLOAT_EQ(stability->*f.aid, f.value) << "drift value " << f.value;
+    EXPECT_FLOAT_EQ(gearbox->shiftThreshold, 0.61f);
+    EXPECT_FLOAT_EQ(gearbox->shiftingTime, 0.3f) << "clamped up into the range";
+}
+
 TEST_F(BehaviorPresetTest, ACustomIndexOutsideTheListFallsBackToTheSelection) {
     settings->behaviorTypes[0].ESP = false;
     VEKO_CarController* car = presetCar();

@@ -112,6 +112,15 @@ protected:
         return stop;
     }
 
+    // The best friction coefficient the car's tyres reach on asphalt.
+    float TyreFriction() const {
+        float best = 0.0f;
+        for (const auto& w : car->AllWheelColliders())
+            if (VEKO_WheelCollider* wheel = w.get())
+                best = std::max(best, wheel->WheelCollider()->forwardFriction.peak() * wheel->grip);
+        return best;
+    }
+
     // Height of the lowest corner of the body's box above y = 0 (the demo road).
     float BodyClearance() const {
         const auto* box = car->getComponent<platform::BoxCollider>();
@@ -166,8 +175,10 @@ TEST_P(CarDynamicsTest, BrakingFrom100WithABSStopsLikeARealCarAndLongerWithout) 
         std::printf("%s ABS %d: %.1f m, lock %.2f s, clearance %.3f m\n", GetParam().c_str(), abs, s.distance,
                     s.longestLock, s.lowestBody);
     }
+    // Within a fifth or so of the shortest stop its tyres allow.
+    const float v = 100.0f * kKmh;
     EXPECT_GE(with.distance, 35.0f);
-    EXPECT_LE(with.distance, 48.0f);
+    EXPECT_LE(with.distance, 1.22f * v * v / (2.0f * TyreFriction() * 9.81f));
     EXPECT_LE(with.longestLock, 0.2f);
     EXPECT_GT(with.lowestBody, 0.02f);
     EXPECT_GT(without.distance, with.distance);
@@ -182,17 +193,28 @@ TEST_P(CarDynamicsTest, TopSpeedIsSetByDragBelowTheRevLimiter) {
     run(0.5f);
     record->throttleInput = 1.0f;
     float before = 0.0f;
-    for (int block = 0; block < 12; ++block) { // up to 120 s
+    for (int block = 0; block < 24; ++block) { // up to 240 s: the last km/h come slowly
         before = car->speed;
         run(10.0f);
         if (block >= 4 && car->speed - before < 0.5f) break;
     }
-    std::printf("%s top speed %.1f km/h at %.0f RPM in gear %d\n", GetParam().c_str(), car->speed, car->engineRPM,
+    // The engine speed flickers with the driven wheels' slip: its mean over a second.
+    float rpm = 0.0f;
+    for (int i = 0; i < 50; ++i) {
+        run(kStep);
+        rpm += car->engineRPM / 50.0f;
+    }
+    std::printf("%s top speed %.1f km/h at %.0f RPM in gear %d\n", GetParam().c_str(), car->speed, rpm,
                 car->currentGear + 1);
     EXPECT_LT(car->speed - before, 0.5f); // levelled off
     EXPECT_GT(car->speed, 120.0f);
+    // Power meets drag close to what the car is built for: no hidden brake
+    // (such as spin damping on the rolling wheels) holds it back.
+    EXPECT_GE(car->speed, 0.9f * car->maximumSpeed);
     EXPECT_LT(car->speed, car->maximumSpeed - 2.0f);
-    EXPECT_LT(car->engineRPM, 0.97f * car->maxEngineRPM);
+    // Geared for its top speed, the car runs high in the top gear's range
+    // but not on the limiter.
+    EXPECT_LT(rpm, 0.99f * car->maxEngineRPM);
 }
 
 // A steady circle at 60 km/h: the lateral acceleration stays within what the
@@ -239,6 +261,122 @@ TEST_P(CarDynamicsTest, StepSteerAt80WithESPSettles) {
     std::printf("%s step steer at 80: yaw rate %.3f..%.3f rad/s\n", GetParam().c_str(), *lo, *hi);
     EXPECT_LT(*hi - *lo, 0.1f); // settled
     EXPECT_GT(std::abs(*lo), 0.05f);
+}
+
+// Held on the brake from a stop, the automatic box engages reverse; the car
+// backs up no faster than a car of its kind does.
+TEST_P(CarDynamicsTest, ReverseIsLimitedToAWalkingPaceCarSpeed) {
+    ASSERT_NE(start(), nullptr);
+    run(0.5f);
+    record->brakeInput = 1.0f;
+    run(6.0f);
+    std::printf("%s in reverse after 6 s: %.1f km/h\n", GetParam().c_str(), car->speed);
+    EXPECT_TRUE(car->reversingNow);
+    EXPECT_LT(car->speed, -15.0f);
+    EXPECT_GT(car->speed, -30.0f);
+}
+
+// Half steering from 100 km/h with the aids on: the car settles into a
+// steady turn, without a slide that grips again and slides again.
+TEST_P(CarDynamicsTest, HalfSteerAt100SettlesWithoutSliding) {
+    ASSERT_NE(start(), nullptr);
+    run(0.5f);
+    ASSERT_TRUE(accelerateTo(100.0f));
+    record->steerInput = 0.5f;
+    std::vector<float> slip;
+    for (int i = 0; i < 400; ++i) { // 8 s
+        cruise(100.0f, kStep);
+        const Vec3 v = car->Rigid()->velocity();
+        slip.push_back(Vec3::angle(car->transform().forward(), Vec3(v.x, 0.0f, v.z)));
+    }
+    const float peak = *std::max_element(slip.begin(), slip.end());
+    const auto [lo, hi] = std::minmax_element(slip.begin() + 200, slip.end());
+    std::printf("%s half steer at 100: peak slip %.1f deg, late %.1f..%.1f\n", GetParam().c_str(), peak, *lo, *hi);
+    EXPECT_LE(peak, 6.0f);
+    EXPECT_LT(*hi - *lo, 1.5f);
+}
+
+// The most lateral acceleration the car holds on a circle, raising the
+// speed slowly at a fixed steering input; a pickup holds less than a hatch.
+TEST_P(CarDynamicsTest, SteadyCorneringGripSuitsTheCar) {
+    struct Band {
+        const char* car;
+        float low, high; // g
+    };
+    const Band bands[] = {{"CityHatch", 0.8f, 1.0f}, {"RanchPickup", 0.75f, 0.85f}};
+    const Band* band = nullptr;
+    for (const Band& b : bands)
+        if (GetParam() == b.car) band = &b;
+    if (!band) GTEST_SKIP() << "no band for " << GetParam();
+    ASSERT_NE(start(), nullptr);
+    run(0.5f);
+    ASSERT_TRUE(accelerateTo(40.0f));
+    record->steerInput = 0.35f;
+    // Lateral acceleration: the change of the velocity across the direction
+    // of travel, averaged over half-second windows in which the car stays
+    // close to its heading (a spin is no cornering).
+    float best = 0.0f;
+    for (float target = 40.0f; target < 110.0f; target += 2.0f) {
+        cruise(target, 0.5f);
+        float sum = 0.0f;
+        bool steady = true;
+        Vec3 last = car->Rigid()->velocity();
+        for (int i = 0; i < 25; ++i) {
+            cruise(target, kStep);
+            const Vec3 v = car->Rigid()->velocity();
+            const Vec3 a = (v - last) / kStep;
+            last = v;
+            const Vec3 flat(v.x, 0.0f, v.z);
+            sum += Vec3::cross(flat.normalized(), Vec3(a.x, 0.0f, a.z)).magnitude();
+            steady = steady && Vec3::angle(car->transform().forward(), flat) < 8.0f;
+        }
+        if (!steady) break;
+        best = std::max(best, sum / 25.0f / 9.81f);
+    }
+    std::printf("%s steady lateral grip %.2f g\n", GetParam().c_str(), best);
+    EXPECT_GE(best, band->low);
+    EXPECT_LE(best, band->high);
+}
+
+// Full throttle out of a slow turn: traction control keeps the driven wheels
+// gripping, so the car turns on instead of spinning; without it the pickup
+// spins its wheels.
+TEST_P(CarDynamicsTest, FullThrottleInASlowTurnNeverSpinsWithTractionControl) {
+    float meanSlip[2] = {0, 0}; // driven wheels' forward slip: without, with TCS
+    for (int tcs = 0; tcs < 2; ++tcs) {
+        runtime.reset();
+        runtime = std::make_unique<platform::Runtime>();
+        ASSERT_NE(start(), nullptr);
+        car->ineffectiveBehavior = true;
+        run(0.5f);
+        car->Stability()->TCS = tcs == 1;
+        ASSERT_TRUE(accelerateTo(25.0f));
+        cruise(25.0f, 1.0f);
+        record->steerInput = 0.5f;
+        cruise(25.0f, 2.0f);
+        record->throttleInput = 1.0f;
+        int samples = 0;
+        for (int i = 0; i < 150; ++i) {
+            run(kStep);
+            for (VEKO_Axle* axle : car->PoweredAxles())
+                for (VEKO_WheelCollider* w : {axle->leftWheelCollider.get(), axle->rightWheelCollider.get()}) {
+                    platform::WheelHit hit;
+                    if (!w->WheelCollider()->getGroundHit(hit)) continue;
+                    meanSlip[tcs] += hit.forwardSlip;
+                    ++samples;
+                }
+            const Vec3 v = car->Rigid()->velocity();
+            if (tcs == 1) {
+                // A tight turn runs at some body slip; a spin goes far past it.
+                ASSERT_LT(Vec3::angle(car->transform().forward(), Vec3(v.x, 0.0f, v.z)), 20.0f) << "spinning";
+            }
+        }
+        meanSlip[tcs] /= static_cast<float>(std::max(samples, 1));
+    }
+    std::printf("%s driven-wheel slip out of a slow turn: %.2f without TCS, %.2f with\n", GetParam().c_str(),
+                meanSlip[0], meanSlip[1]);
+    EXPECT_LT(meanSlip[1], 0.15f);
+    EXPECT_LT(meanSlip[1], 0.6f * meanSlip[0]);
 }
 
 // A car template with a mass no body can have is refused at spawn with log

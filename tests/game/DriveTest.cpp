@@ -12,8 +12,10 @@
 #include "Inputs/VEKO_InputManager.h"
 #include "Inputs/VEKO_Inputs.h"
 #include "Manager/VEKO.h"
+#include "Vehicle/VEKO_AeroDynamics.h"
 #include "Vehicle/VEKO_Axle.h"
 #include "Vehicle/VEKO_CarController.h"
+#include "Vehicle/VEKO_OtherAddons.h"
 #include "Vehicle/VEKO_WheelCollider.h"
 
 #include "platform/core/Object.h"
@@ -75,6 +77,16 @@ protected:
         return *record;
     }
 
+    // Deceleration (m/s²) that air drag and the body's damping give the car at speed v (m/s).
+    static float DragDeceleration(VEKO_CarController& car, float v) {
+        const platform::Rigidbody* body = car.Rigid();
+        if (!body || body->mass() <= 0.0f) return 0.0f;
+        float force = body->drag() * body->mass() * v;
+        if (const VEKO_AeroDynamics* aero = car.AeroDynamics())
+            force += (0.5f - 0.465f * std::min(1.0f, v / 80.0f)) * v * aero->airResistance;
+        return force / body->mass();
+    }
+
     // The best friction coefficient the car's tyres reach on asphalt.
     static float PeakFriction(VEKO_CarController& car) {
         float tyre = 0.0f;
@@ -106,9 +118,10 @@ TEST_P(DriveTest, RoadTestGivesFiguresARealCarOfItsKindCouldReach) {
     for (size_t i = 1; i < s.gears.size(); ++i) EXPECT_EQ(s.gears[i], s.gears[i - 1] + 1) << "gear change " << i;
     EXPECT_GE(s.maxGear, 3);
 
-    // No tyre stops a car in less than v²/(2µg).
+    // No tyre stops a car in less than v²/(2(µg + d)), d the most the air
+    // and the body's damping take off at the start of the stop.
     const float v = 100.0f / 3.6f; // m/s
-    const float shortest = v * v / (2.0f * PeakFriction(*car) * kGravity);
+    const float shortest = v * v / (2.0f * (PeakFriction(*car) * kGravity + DragDeceleration(*car, v)));
     EXPECT_GE(s.braking100To0, shortest);
     EXPECT_GT(s.braking100To0, 35.0f);
     EXPECT_LT(s.braking100To0, 80.0f);
@@ -120,6 +133,23 @@ TEST_P(DriveTest, RoadTestGivesFiguresARealCarOfItsKindCouldReach) {
     // Flat out, drive meets drag short of the rev limit.
     EXPECT_GT(s.dragTopSpeed, 120.0f);
     EXPECT_LT(s.dragTopSpeedRPM, 0.97f * s.maxEngineRPM);
+
+    // On the straight the car gets close to what it is built for, or every
+    // watt at the wheels is accounted for by drag, damping and speed gained.
+    const float balance = s.straightPower.ratio();
+    EXPECT_TRUE(s.straightTopSpeed >= 0.9f * s.maximumSpeed || std::abs(balance - 1.0f) <= 0.05f)
+        << s.straightTopSpeed << " km/h, balance " << balance;
+    EXPECT_GT(s.straightTopSpeed, 140.0f);
+    // Half steering at 100 km/h: a steady turn without a slide.
+    EXPECT_GE(s.halfSteerPeakSlip, 0.0f);
+    EXPECT_LE(s.halfSteerPeakSlip, 6.0f);
+    EXPECT_LT(s.halfSteerLateSlipSwing, 1.5f);
+    // A car with a hitch tows the trailer up to speed with the drawn hitch joined.
+    if (car->OtherAddonsManager() && car->OtherAddonsManager()->TrailAttacher()) {
+        EXPECT_GE(s.towTopSpeed, d->towSpeed);
+        EXPECT_GE(s.maxHitchGap, 0.0f);
+        EXPECT_LT(s.maxHitchGap, 0.02f);
+    }
 
     EXPECT_GE(s.turnRadius, 4.0f);
     EXPECT_LE(s.turnRadius, 15.0f);

@@ -10,8 +10,11 @@
 #include "Others/VEKO_TrailerAttacher.h"
 #include "Others/VEKO_TrailerController.h"
 #include "Vehicle/VEKO_Input.h"
+#include "Vehicle/VEKO_Light.h"
 #include "Vehicle/VEKO_OtherAddons.h"
+#include "Vehicle/VEKO_WheelCollider.h"
 
+#include "platform/physics/Joints.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/WheelCollider.h"
 
@@ -244,6 +247,98 @@ TEST_F(TrailerTest, TheChaseCameraFramesCarAndTrailerWhileHitchedAndReturnsOnDet
     trailer->DetachTrailer();
     frames(2, kStep);
     EXPECT_EQ(camera->cameraMode, VEKO_Camera::CameraMode::TPS);
+}
+
+} // namespace
+
+namespace {
+
+// Car and trailer are drawn at the same moment between two physics steps, so
+// at 60 frames a second over 20 ms steps the hitch they share stays joined on
+// screen at speed.
+TEST_F(TrailerTest, TheDrawnHitchStaysJoinedAtSpeed) {
+    bringTogether();
+    ASSERT_TRUE(trailer->attached);
+    platform::ConfigurableJoint* joint = trailer->Joint();
+    ASSERT_NE(joint, nullptr);
+    // 94 km/h on both bodies, the wheels rolling with the road.
+    const float v = 94.0f / 3.6f;
+    for (platform::Rigidbody* body : {pickup->Rigid(), trailer->Rigid()}) body->setVelocity(Vec3(0, 0, v));
+    for (const auto& w : pickup->AllWheelColliders()) w.get()->WheelCollider()->state().spin = v / w.get()->WheelCollider()->radius;
+    for (const auto& w : trailer->trailerWheels)
+        if (platform::WheelCollider* c = w.wheelCollider.get()) c->state().spin = v / c->radius;
+    auto record = std::make_shared<VEKO_Inputs>();
+    record->throttleInput = 1.0f;
+    pickup->externalControl = true;
+    float worst = 0.0f;
+    for (int frame = 0; frame < 60; ++frame) {
+        pickup->Inputs()->OverrideInputs(record);
+        runtime->tick(1.0f / 60.0f);
+        const Vec3 onCar = pickup->object().transformPoint(joint->connectedAnchor);
+        const Vec3 onTrailer = joint->object().transformPoint(joint->anchor);
+        worst = std::max(worst, Vec3::distance(onCar, onTrailer));
+    }
+    EXPECT_GT(pickup->speed, 85.0f);
+    EXPECT_LT(worst, 0.02f);
+}
+
+} // namespace
+
+namespace {
+
+// The hitch joint holds the trailer at the car's hitch point, not at the
+// car's centre: the joined anchors sit as far back as the car's attacher.
+TEST_F(TrailerTest, TheJointHoldsTheTrailerAtTheCarsHitchPoint) {
+    bringTogether();
+    ASSERT_TRUE(trailer->attached);
+    platform::ConfigurableJoint* joint = trailer->Joint();
+    ASSERT_NE(joint, nullptr);
+    const Vec3 hitch = pickup->object().inverseTransformPoint(attacher->object().position());
+    ASSERT_LT(hitch.z, -1.0f) << "the pickup's hitch is at its tail";
+    EXPECT_NEAR(joint->connectedAnchor.z, hitch.z, 0.3f);
+    frames(25, kStep);
+    // The trailer's anchor is held there.
+    const Vec3 onCar = pickup->object().transformPoint(joint->connectedAnchor);
+    EXPECT_LT(Vec3::distance(onCar, joint->object().transformPoint(joint->anchor)), 0.05f);
+}
+
+// The trailer's lamps take the towing car as theirs while hitched and no
+// car once unhitched.
+TEST_F(TrailerTest, TheTrailersLampsFollowTheTowingCar) {
+    Object* lamp = runtime->activeScene().createObject("Lamp", &trailer->object());
+    auto* light = lamp->addComponent<VEKO_Light>();
+    trailer->GetAllLights();
+    ASSERT_EQ(trailer->allLights.size(), 1u);
+    bringTogether();
+    ASSERT_TRUE(trailer->attached);
+    frames(2, kStep);
+    EXPECT_EQ(light->CarController(), pickup);
+    trailer->DetachTrailer();
+    frames(2, kStep);
+    EXPECT_EQ(light->CarController(), nullptr);
+}
+
+// Past the jack-knife limit the swing's spin loses a share every step
+// beside the push back; short of it, it keeps it.
+TEST_F(TrailerTest, PastTheJackKnifeLimitTheSwingIsDamped) {
+    float spin[2] = {0, 0}; // short of, past the limit
+    for (int past = 0; past < 2; ++past) {
+        if (past == 1) {
+            TearDown();
+            SetUp();
+        }
+        bringTogether();
+        ASSERT_TRUE(trailer->attached);
+        frames(10, kStep);
+        // The limit just under or over the swing it rests at.
+        const float swing = std::fabs(trailer->SwingAngle());
+        trailer->maxAngle = past == 1 ? swing - 0.01f : swing + 1.0f;
+        trailer->Rigid()->setAngularVelocity(Vec3(0, 0.3f, 0));
+        frames(1, kStep);
+        spin[past] = trailer->Rigid()->angularVelocity().y;
+    }
+    EXPECT_GT(spin[0], 0.0f);
+    EXPECT_LT(spin[1], 0.97f * spin[0]);
 }
 
 } // namespace

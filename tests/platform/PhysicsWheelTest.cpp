@@ -224,6 +224,46 @@ TEST_F(PhysicsWheelTest, FreeRollingWheelsTurnAtRoadSpeed) {
     }
 }
 
+// Spin damping works on the wheel's spin against the road: it calms a wheel
+// spinning in the air or faster than the road, but a loaded wheel rolling
+// with the road loses nothing to it, however high the rate.
+TEST_F(PhysicsWheelTest, SpinDampingCalmsSlipButNeverBrakesARollingWheel) {
+    struct Row {
+        float rate;        // N·m per rad/s
+        float maxLoss;     // m/s lost in 5 s of coasting at 30 m/s
+    };
+    float lost[2] = {0, 0};
+    const Row rows[] = {{0.0f, 1.0f}, {5.0f, 1.0f}};
+    for (int r = 0; r < 2; ++r) {
+        runtime.reset();
+        runtime = std::make_unique<Runtime>();
+        runtime->time().fixedDeltaTime = 0.02f;
+        ground();
+        car(Quat::identity(), Vec3(0, 0, -150));
+        seconds(1);
+        for (auto* w : wheels) w->wheelDampingRate = rows[r].rate;
+        rollAt(30.0f);
+        seconds(5);
+        lost[r] = 30.0f - forwardSpeed();
+        EXPECT_LT(lost[r], rows[r].maxLoss) << "rate " << rows[r].rate;
+    }
+    // Heavy damping costs no more than 2 % of the speed over the undamped roll.
+    EXPECT_LT(lost[1] - lost[0], 0.6f);
+
+    // In the air the same damping stops the spin.
+    runtime.reset();
+    runtime = std::make_unique<Runtime>();
+    runtime->time().fixedDeltaTime = 0.02f;
+    car();
+    body->setUseGravity(false);
+    for (auto* w : wheels) {
+        w->wheelDampingRate = 5.0f;
+        w->state().spin = 50.0f;
+    }
+    seconds(1);
+    for (auto* w : wheels) EXPECT_LT(std::abs(w->state().spin), 50.0f * 0.1f);
+}
+
 TEST_F(PhysicsWheelTest, BrakedCarStandsStillOnATenPercentSlope) {
     const float slope = std::atan(0.1f) * math::RAD2DEG;
     ground(slope);

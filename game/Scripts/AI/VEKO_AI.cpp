@@ -4,11 +4,13 @@
 #include "AI/VEKO_AIDynamicObstacleAvoidance.h"
 #include "AI/VEKO_AIWaypointsContainer.h"
 #include "AI/VEKO_Waypoint.h"
+#include "Data Assets/VEKO_GroundMaterials.h"
 #include "Vehicle/VEKO_Axle.h"
 #include "Vehicle/VEKO_Axles.h"
 #include "Vehicle/VEKO_CarController.h"
 #include "Vehicle/VEKO_Gearbox.h"
 #include "Vehicle/VEKO_Input.h"
+#include "Vehicle/VEKO_WheelCollider.h"
 
 #include "platform/core/Object.h"
 #include "platform/core/Runtime.h"
@@ -302,6 +304,20 @@ Vec3 VEKO_AI::PathLookAheadPoint(float distance) {
     return c.back();
 }
 
+namespace {
+// Radius of the corner at b between legs a-b and b-c (from the leg into it
+// and its turn angle); infinite for a straight or a leg under 0.1 m.
+float CornerRadius(const Vec3& a, const Vec3& b, const Vec3& c) {
+    const float in = Vec3::distance(a, b);
+    const float out = Vec3::distance(b, c);
+    const float across = Vec3::distance(a, c);
+    if (in <= 0.1f || out <= 0.1f || across <= 0.1f) return math::INF;
+    const float interior = std::acos(math::clamp((in * in + out * out - across * across) / (2.0f * in * out), -1.0f, 1.0f));
+    const float turn = math::PI - interior;
+    return turn > 0.01f ? in / (2.0f * std::sin(turn * 0.5f)) : math::INF;
+}
+} // namespace
+
 float VEKO_AI::TightestRadiusAhead(float scanDistance) {
     const NavMeshAgent* agent = _agent.get();
     if (!agent || !agent->hasPath() || agent->corners().size() < 3) return kStraightRadius;
@@ -309,22 +325,92 @@ float VEKO_AI::TightestRadiusAhead(float scanDistance) {
     float walked = 0.0f;
     float smallest = math::INF;
     for (size_t i = 1; i + 1 < c.size(); ++i) {
-        const float a = Vec3::distance(c[i - 1], c[i]);
-        const float b = Vec3::distance(c[i], c[i + 1]);
-        const float e = Vec3::distance(c[i - 1], c[i + 1]);
-        walked += a;
+        walked += Vec3::distance(c[i - 1], c[i]);
         if (walked > scanDistance) break;
-        if (a <= 0.1f || b <= 0.1f || e <= 0.1f) continue;
-        const float interior = std::acos(math::clamp((a * a + b * b - e * e) / (2.0f * a * b), -1.0f, 1.0f));
-        const float turn = math::PI - interior;
-        if (turn > 0.01f) smallest = std::min(smallest, a / (2.0f * std::sin(turn * 0.5f)));
+        smallest = std::min(smallest, CornerRadius(c[i - 1], c[i], c[i + 1]));
     }
     if (smallest == math::INF) return kStraightRadius;
     return std::max(smallest, kMinCornerRadius);
 }
 
-float VEKO_AI::TargetSpeedForRadius(float radius) const {
-    return std::sqrt(roadGrip * kGravity * std::max(radius, 1.0f)) * kMsToKph;
+float VEKO_AI::WaypointCornerSpeedAhead() {
+    const VEKO_AIWaypointsContainer* container = waypointsContainer.get();
+    if (!container || container->waypoints.size() < 3) return kNoCornerSpeed;
+    const int count = static_cast<int>(container->waypoints.size());
+    auto waypoint = [&](int i) -> const VEKO_Waypoint* {
+        return container->waypoints[static_cast<size_t>(((i % count) + count) % count)].get();
+    };
+    // The waypoint nearest the car: the current one lies up to the reach
+    // threshold ahead, so step back from it while that comes closer.
+    const Vec3 car = CarPosition();
+    int nearest = currentWaypointIndex;
+    float best = math::INF;
+    for (int k = 0; k < count; ++k) {
+        const VEKO_Waypoint* w = waypoint(currentWaypointIndex - k);
+        if (!w) continue;
+        const float d = (w->object().position() - car).sqrMagnitude();
+        if (d > best) break;
+        best = d;
+        nearest = currentWaypointIndex - k;
+    }
+    // Every bend from two waypoints before the nearest on (the bend being
+    // left holds its speed until the car has turned out of it); the bends up
+    // to the nearest count as here, later ones at their distance along the loop.
+    const float grip = CorneringGrip();
+    const float speed = std::max(CarController() ? CarController()->speed : 0.0f, 0.0f) / kMsToKph; // m/s
+    const float reach = speed * speed / (2.0f * kCornerBrakeDeceleration) + raceLookAhead;              // m
+    float limit = math::INF;   // m/s
+    float distance = 0.0f;     // m along the loop from the nearest waypoint
+    Vec3 points[3];
+    int have = 0;
+    for (int i = nearest - 2, walked = 0; walked < count + 2 && distance <= reach; ++i, ++walked) {
+        const VEKO_Waypoint* w = waypoint(i);
+        if (!w) continue;
+        const Vec3 p = w->object().position();
+        if (have == 3) {
+            points[0] = points[1];
+            points[1] = points[2];
+        }
+        points[std::min(have, 2)] = p;
+        have = std::min(have + 1, 3);
+        if (have < 3) continue;
+        if (i - 1 > nearest) distance += Vec3::distance(points[0], points[1]);
+        // Past the distance where even a hairpin could be braked for in time, nothing lowers the limit.
+        const float reachable = std::sqrt(2.0f * kCornerBrakeDeceleration * distance);
+        if (reachable >= limit) break;
+        const float radius = CornerRadius(points[0], points[1], points[2]);
+        if (radius == math::INF) continue;
+        const float corner = CornerSpeed(std::max(radius, kMinCornerRadius), grip) / kMsToKph;
+        limit = std::min(limit, std::sqrt(corner * corner + reachable * reachable));
+    }
+    return limit == math::INF ? kNoCornerSpeed : std::min(limit * kMsToKph, kNoCornerSpeed);
+}
+
+float VEKO_AI::TargetSpeedForRadius(float radius) const { return CornerSpeed(radius, roadGrip); }
+
+float VEKO_AI::CornerSpeed(float radius, float grip) const {
+    return std::sqrt(std::max(grip, 0.0f) * kGravity * std::max(radius, 1.0f)) * kMsToKph;
+}
+
+float VEKO_AI::CorneringGrip() {
+    VEKO_CarController* car = CarController();
+    if (!car) return roadGrip;
+    // Mean peak side grip of the grounded tyres: curve, tyre and surface.
+    float sum = 0.0f;
+    int grounded = 0;
+    for (const auto& ref : car->AllWheelColliders()) {
+        VEKO_WheelCollider* wheel = ref.get();
+        const platform::WheelCollider* physics = wheel ? wheel->WheelCollider() : nullptr;
+        if (!physics || !physics->enabled() || !physics->isGrounded()) continue;
+        float surface = 1.0f;
+        if (const VEKO_GroundMaterials* materials = wheel->cachedGroundMaterials.get())
+            if (wheel->groundIndex >= 0 && wheel->groundIndex < static_cast<int>(materials->frictions.size()))
+                surface = materials->frictions[static_cast<size_t>(wheel->groundIndex)].sidewaysStiffness;
+        sum += physics->sidewaysFriction.peak() * wheel->grip * surface;
+        ++grounded;
+    }
+    if (grounded == 0) return roadGrip;
+    return std::min(roadGrip, kTyreGripShare * sum / static_cast<float>(grounded));
 }
 
 void VEKO_AI::ComputeControls() {
@@ -359,7 +445,10 @@ void VEKO_AI::ComputeControls() {
 
     const bool scanFar = behaviour == BehaviourType::RaceWaypoints || behaviour == BehaviourType::ChaseTarget;
     const float radius = std::max(TightestRadiusAhead(scanFar ? raceLookAhead : lookAhead), 1.0f);
-    float targetSpeed = TargetSpeedForRadius(radius);
+    float targetSpeed = CornerSpeed(radius, CorneringGrip());
+    // On open ground the planned path runs straight at the look-ahead
+    // point; the loop's own bends set the corner speed there.
+    if (isWaypointBehaviour(behaviour)) targetSpeed = std::min(targetSpeed, WaypointCornerSpeedAhead());
     const VEKO_AIBrakeZone* zone = currentBrakeZone.get();
     if (zone) targetSpeed = std::min(targetSpeed, zone->targetSpeed);
 

@@ -36,6 +36,11 @@ public:
 
     static constexpr float kStraightRadius = 1000.0f;   // m: no corner ahead
     static constexpr float kMinCornerRadius = 5.0f;     // m
+    static constexpr float kNoCornerSpeed = 1000.0f;    // km/h: no corner limits the speed
+    // m/s² planned from a corner's limit back to the car: about what a car loses
+    // coasting, since brake demands under the pedal threshold are dropped.
+    static constexpr float kCornerBrakeDeceleration = 0.8f;
+    static constexpr float kTyreGripShare = 0.85f;      // of the tyres' peak side grip a corner is planned at
     static constexpr float kStuckSeconds = 2.0f;        // s below kStuckSpeed with throttle before recovering
     static constexpr float kReverseSeconds = 1.5f;      // s of reversing in a recovery
     // The integral term alone may ask for at most this share of full
@@ -93,8 +98,16 @@ public:
     platform::Vec3 WaypointLookAheadPoint(float distance);
     platform::Vec3 PathLookAheadPoint(float distance);
     float TightestRadiusAhead(float scanDistance);
+    // Corner-speed limit of the waypoint loop ahead, km/h: every corner of
+    // the loop within reach (its radius from three neighbouring waypoints)
+    // caps the speed now at what still brakes down to its own corner speed
+    // by the time the car gets there. kNoCornerSpeed without a loop ahead.
+    float WaypointCornerSpeedAhead();
     // Corner-speed limit for a radius, km/h.
     float TargetSpeedForRadius(float radius) const;
+    // The friction coefficient corners are planned with: roadGrip, but no
+    // more than the car's own tyres hold on the ground they are on.
+    float CorneringGrip();
     bool RecoveryRunning() const { return m_recovering; }
 
 protected:
@@ -109,6 +122,8 @@ private:
     void RestoreDrivingSettings();
     platform::Vec3 CarPosition();
     platform::Vec3 CarForward();
+    // km/h for a radius at the cornering grip.
+    float CornerSpeed(float radius, float grip) const;
 
     bool m_recovering = false;
     bool m_avoidanceLooked = false;

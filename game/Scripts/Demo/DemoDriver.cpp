@@ -4,11 +4,16 @@
 #include "Inputs/VEKO_InputManager.h"
 #include "Inputs/VEKO_Inputs.h"
 #include "Manager/VEKO_SceneManager.h"
+#include "Others/VEKO_TrailerAttacher.h"
+#include "Others/VEKO_TrailerController.h"
+#include "Vehicle/VEKO_AeroDynamics.h"
 #include "Vehicle/VEKO_Axle.h"
 #include "Vehicle/VEKO_CarController.h"
+#include "Vehicle/VEKO_OtherAddons.h"
 #include "Vehicle/VEKO_Stability.h"
 #include "Vehicle/VEKO_WheelCollider.h"
 
+#include "platform/physics/Joints.h"
 #include "platform/physics/Rigidbody.h"
 
 #include "platform/core/Log.h"
@@ -42,6 +47,20 @@ constexpr float kFullSteerError = 20.0f;  // degrees of heading error that take 
 constexpr float kLevelCheck = 5.0f;       // s between level-off checks
 constexpr float kLevelGain = 0.5f;        // km/h gained per check that counts as levelled off
 constexpr float kTopSpeedTimeLimit = 150.0f; // s before a run that never levels off is given up
+// The straight: the ground's diagonal, south-west to north-east, inside its walls.
+const Vec3 kStraightStart(-555.0f, 0.0f, -555.0f);
+const Vec3 kStraightEnd(555.0f, 0.0f, 555.0f);
+constexpr float kTransferSpeed = 70.0f;    // km/h on the way to the straight's start
+constexpr float kApproachSpeed = 35.0f;    // km/h close to it and turning onto a line
+constexpr float kLineLookAhead = 40.0f;    // m ahead along a line the driver aims at
+constexpr float kStraightBraking = 6.0f;   // m/s² planned when braking at the straight's end
+constexpr float kStraightMargin = 60.0f;   // m kept to the end of the straight
+constexpr float kPowerWindow = 2.0f;       // s of samples averaged for the power balance
+constexpr float kHalfSteerSpeed = 100.0f;  // km/h
+constexpr float kHalfSteer = 0.5f;         // steering input of the half-steer turn, to the right
+constexpr float kHalfSteerRunUp = 3.0f;    // s held at speed before the step
+constexpr float kHalfSteerSeconds = 8.0f;  // s of the turn measured
+constexpr float kPhaseTimeLimit = 120.0f;  // s before one of these runs is given up
 
 // Heading about the vertical axis, degrees.
 float Yaw(const Object& object) {
@@ -92,6 +111,8 @@ void DemoDriver::Drive(float throttle, float brake, float steer, float handbrake
 
 void DemoDriver::onFrame() {
     if (m_phase == Phase::FindCar) return;
+    // Bodies are drawn where the frame shows them, between two physics steps.
+    if (m_phase == Phase::Tow) m_summary.maxHitchGap = std::max(m_summary.maxHitchGap, DrawnHitchGap());
     VEKO_InputManager* manager = VEKO_Singleton<VEKO_InputManager>::Instance();
     VEKO_Inputs* record = manager ? manager->GetInputs().get() : nullptr;
     if (!record) return;
@@ -201,6 +222,24 @@ void DemoDriver::onPhysicsStep() {
         UpdateTopSpeed(*vehicle);
         break;
 
+    case Phase::ToStraight:
+        UpdateToStraight(*vehicle);
+        break;
+
+    case Phase::Straight:
+        UpdateStraight(*vehicle);
+        break;
+
+    case Phase::HalfSteerRunUp:
+    case Phase::HalfSteer:
+        UpdateHalfSteer(*vehicle);
+        break;
+
+    case Phase::Hitch:
+    case Phase::Tow:
+        UpdateTow(*vehicle);
+        break;
+
     case Phase::Done:
         break;
     }
@@ -308,9 +347,230 @@ void DemoDriver::UpdateTopSpeed(VEKO_CarController& vehicle) {
                 Log::warning("DemoDriver: the speed did not level off within " + Number(kTopSpeedTimeLimit, 0) + " s");
             }
             m_summary.maxEngineRPM = vehicle.maxEngineRPM;
-            Drive(0.0f, 1.0f, 0.0f, 0.0f);
+            StopThen(Phase::ToStraight);
+        }
+    }
+}
+
+void DemoDriver::StopThen(Phase next) {
+    m_stopping = true;
+    m_stillSteps = 0;
+    Enter(next);
+}
+
+bool DemoDriver::StillStopping(const VEKO_CarController& vehicle) {
+    if (!m_stopping) return false;
+    Drive(0.0f, std::abs(vehicle.speed) > kCreepSpeed ? 1.0f : kHoldingBrake, 0.0f, 0.0f);
+    m_stillSteps = std::abs(vehicle.speed) < kStopSpeed ? m_stillSteps + 1 : 0;
+    if (m_stillSteps < kStillSteps) return true;
+    // Stopped: the phase starts now.
+    m_stopping = false;
+    m_phaseStart = m_time;
+    m_settledSince = -1.0f;
+    return false;
+}
+
+float DemoDriver::FollowLine(const VEKO_CarController& vehicle, const Vec3& from, const Vec3& to) const {
+    const Object& body = vehicle.transform();
+    const Vec3 p(body.position().x, 0.0f, body.position().z);
+    const Vec3 along = (to - from).normalized();
+    const float s = Vec3::dot(p - from, along);
+    const Vec3 target = from + along * (s + kLineLookAhead);
+    const Vec3 forward(body.forward().x, 0.0f, body.forward().z);
+    const float headingError = Vec3::signedAngle(forward, target - p, Vec3::up()); // degrees, + to the right
+    return math::clamp(headingError / kFullSteerError, -1.0f, 1.0f);
+}
+
+void DemoDriver::HoldSpeed(const VEKO_CarController& vehicle, float speed, float steer) {
+    const float error = speed - vehicle.speed; // km/h
+    const float throttle = math::clamp(0.3f + 0.15f * error, 0.0f, 1.0f);
+    Drive(error < -3.0f ? 0.0f : throttle, error < -3.0f ? math::clamp(-0.05f * error, 0.0f, kHoldingBrake) : 0.0f,
+          steer, 0.0f);
+}
+
+DemoDriver::PowerBalance DemoDriver::MeasurePower(VEKO_CarController& vehicle) {
+    PowerBalance p;
+    const platform::Rigidbody* body = vehicle.Rigid();
+    if (!body) return p;
+    const float dt = Time::deltaTime();
+    const auto& wheels = vehicle.AllWheelColliders();
+    m_lastSpins.resize(wheels.size(), 0.0f);
+    for (size_t i = 0; i < wheels.size(); ++i) {
+        VEKO_WheelCollider* w = wheels[i].get();
+        const platform::WheelCollider* physics = w ? w->WheelCollider() : nullptr;
+        if (!physics) continue;
+        const float spin = physics->rpm() * 2.0f * math::PI / 60.0f; // rad/s
+        p.wheels += physics->motorTorque * spin;
+        const float inertia = 0.5f * physics->mass * physics->radius * physics->radius;
+        if (dt > 0.0f) p.acceleration += inertia * spin * (spin - m_lastSpins[i]) / dt;
+        m_lastSpins[i] = spin;
+    }
+    const Vec3 v = body->velocity();
+    const float speed = v.magnitude(); // m/s
+    const float z = std::abs(Vec3::dot(v, vehicle.transform().forward()));
+    if (const VEKO_AeroDynamics* aero = vehicle.AeroDynamics()) {
+        const float t = std::min(1.0f, z / 80.0f);
+        p.drag = (0.5f - 0.465f * t) * z * aero->airResistance * speed;
+        if (vehicle.IsGrounded()) p.rolling = aero->wheelResistance * 50.0f * (1.0f - vehicle.throttleInput_V) * z;
+    }
+    p.bodyDamping = body->drag() * body->mass() * speed * speed;
+    if (dt > 0.0f) p.acceleration += body->mass() * speed * (speed - m_lastSpeed) / dt;
+    m_lastSpeed = speed;
+    return p;
+}
+
+void DemoDriver::UpdateToStraight(VEKO_CarController& vehicle) {
+    if (StillStopping(vehicle)) return;
+    // Round to the start, then onto the line from beside it.
+    const Vec3 p(vehicle.transform().position().x, 0.0f, vehicle.transform().position().z);
+    const Vec3 along = (kStraightEnd - kStraightStart).normalized();
+    const Vec3 approach = kStraightStart + along * 20.0f;
+    const float distance = Vec3::distance(p, approach);
+    HoldSpeed(vehicle, distance > 100.0f ? kTransferSpeed : kApproachSpeed, FollowLine(vehicle, p, approach));
+    if (distance < 15.0f) {
+        m_powerSamples.assign(static_cast<size_t>(std::max(1.0f, kPowerWindow / Time::fixedDeltaTime())), PowerBalance{});
+        m_powerNext = 0;
+        m_summary.straightTopSpeed = 0.0f;
+        m_summary.maximumSpeed = vehicle.maximumSpeed;
+        m_lastSpeed = vehicle.Rigid() ? vehicle.Rigid()->velocity().magnitude() : 0.0f;
+        m_lastSpins.clear();
+        MeasurePower(vehicle); // the spins and speed the first sample differs from
+        Enter(Phase::Straight);
+    } else if (m_time - m_phaseStart > kPhaseTimeLimit) {
+        Log::warning("DemoDriver: the straight's start was not reached");
+        Enter(Phase::Done);
+    }
+}
+
+void DemoDriver::UpdateStraight(VEKO_CarController& vehicle) {
+    const float steer = FollowLine(vehicle, kStraightStart, kStraightEnd);
+    // Flat out once lined up.
+    const float heading = std::abs(steer) * kFullSteerError;
+    Drive(heading < 30.0f ? 1.0f : 0.3f, 0.0f, steer, 0.0f);
+    m_summary.straightTopSpeed = std::max(m_summary.straightTopSpeed, vehicle.speed);
+    m_powerSamples[m_powerNext] = MeasurePower(vehicle);
+    m_powerNext = (m_powerNext + 1) % m_powerSamples.size();
+
+    const Vec3 p(vehicle.transform().position().x, 0.0f, vehicle.transform().position().z);
+    const float left = Vec3::dot(kStraightEnd - p, (kStraightEnd - kStraightStart).normalized());
+    const float v = std::abs(vehicle.speed) / 3.6f;
+    if (left < v * v / (2.0f * kStraightBraking) + kStraightMargin || m_time - m_phaseStart > kPhaseTimeLimit) {
+        PowerBalance mean;
+        for (const PowerBalance& sample : m_powerSamples) {
+            mean.wheels += sample.wheels;
+            mean.drag += sample.drag;
+            mean.rolling += sample.rolling;
+            mean.bodyDamping += sample.bodyDamping;
+            mean.acceleration += sample.acceleration;
+        }
+        const float n = static_cast<float>(m_powerSamples.size());
+        mean.wheels /= n;
+        mean.drag /= n;
+        mean.rolling /= n;
+        mean.bodyDamping /= n;
+        mean.acceleration /= n;
+        m_summary.straightPower = mean;
+        m_slips.clear();
+        StopThen(Phase::HalfSteerRunUp);
+    }
+}
+
+void DemoDriver::UpdateHalfSteer(VEKO_CarController& vehicle) {
+    if (StillStopping(vehicle)) return;
+    if (m_phase == Phase::HalfSteerRunUp) {
+        // Back down the diagonal to speed.
+        const float steer = FollowLine(vehicle, kStraightEnd, kStraightStart);
+        HoldSpeed(vehicle, std::abs(steer) > 0.9f ? kApproachSpeed : kHalfSteerSpeed, steer);
+        const bool atSpeed = std::abs(vehicle.speed - kHalfSteerSpeed) < 2.0f;
+        if (!atSpeed)
+            m_settledSince = -1.0f;
+        else if (m_settledSince < 0.0f)
+            m_settledSince = m_time;
+        if (m_settledSince >= 0.0f && m_time - m_settledSince >= kHalfSteerRunUp) {
+            Enter(Phase::HalfSteer);
+        } else if (m_time - m_phaseStart > kPhaseTimeLimit) {
+            Log::warning("DemoDriver: the half-steer run never reached its speed");
             Enter(Phase::Done);
         }
+        return;
+    }
+    // A step to half steering; the throttle holds what it can of the speed.
+    HoldSpeed(vehicle, kHalfSteerSpeed, kHalfSteer);
+    if (const platform::Rigidbody* body = vehicle.Rigid()) {
+        const Vec3 v(body->velocity().x, 0.0f, body->velocity().z);
+        const Vec3 f(vehicle.transform().forward().x, 0.0f, vehicle.transform().forward().z);
+        m_slips.push_back(v.magnitude() > 1.0f ? Vec3::angle(f, v) : 0.0f);
+    }
+    if (m_time - m_phaseStart >= kHalfSteerSeconds && !m_slips.empty()) {
+        m_summary.halfSteerPeakSlip = *std::max_element(m_slips.begin(), m_slips.end());
+        const auto late = m_slips.begin() + static_cast<std::ptrdiff_t>(m_slips.size() / 2);
+        const auto [low, high] = std::minmax_element(late, m_slips.end());
+        m_summary.halfSteerLateSlipSwing = *high - *low;
+        StopThen(Phase::Hitch);
+    }
+}
+
+float DemoDriver::DrawnHitchGap() const {
+    VEKO_TrailerController* trailer = m_trailer.get();
+    const platform::ConfigurableJoint* joint = trailer ? trailer->Joint() : nullptr;
+    const platform::Rigidbody* connected = joint ? joint->connectedBody.get() : nullptr;
+    if (!connected || !trailer->attached) return -1.0f;
+    return Vec3::distance(connected->object().transformPoint(joint->connectedAnchor),
+                          joint->object().transformPoint(joint->anchor));
+}
+
+void DemoDriver::UpdateTow(VEKO_CarController& vehicle) {
+    if (StillStopping(vehicle)) return;
+    if (m_trailer.missing()) {
+        // The scene's trailer is put with its tongue on the car's hitch, in line behind it.
+        VEKO_OtherAddons* addons = vehicle.OtherAddonsManager();
+        const VEKO_TrailerAttacher* hitch = addons ? addons->TrailAttacher() : nullptr;
+        VEKO_TrailerController* trailer = platform::Runtime::current().findFirstOfType<VEKO_TrailerController>();
+        if (!hitch || !trailer || !trailer->attacher.get() || !trailer->Rigid()) {
+            Enter(Phase::Done);
+            return;
+        }
+        m_trailer = trailer;
+        Object& t = trailer->object();
+        t.setRotation(vehicle.transform().rotation());
+        const Vec3 offset = hitch->object().position() - trailer->attacher.get()->object().position();
+        t.setPosition(t.position() + Vec3(offset.x, 0.0f, offset.z));
+        trailer->Rigid()->setVelocity(Vec3::zero());
+        trailer->Rigid()->setAngularVelocity(Vec3::zero());
+        return;
+    }
+    VEKO_TrailerController* trailer = m_trailer.get();
+    if (!trailer) {
+        Enter(Phase::Done);
+        return;
+    }
+    if (m_phase == Phase::Hitch) {
+        Drive(0.0f, kHoldingBrake, 0.0f, 1.0f);
+        if (trailer->attached) {
+            // Toward the far side of the ground, through its middle.
+            const Vec3 p(vehicle.transform().position().x, 0.0f, vehicle.transform().position().z);
+            m_towFrom = p;
+            m_towTo = p.magnitude() > 1.0f ? p.normalized() * -450.0f : Vec3(0.0f, 0.0f, 450.0f);
+            m_summary.maxHitchGap = 0.0f;
+            m_atTowSpeedSince = -1.0f;
+            Enter(Phase::Tow);
+        } else if (m_time - m_phaseStart > 5.0f) {
+            Log::warning("DemoDriver: the trailer did not hitch");
+            Enter(Phase::Done);
+        }
+        return;
+    }
+    const float steer = FollowLine(vehicle, m_towFrom, m_towTo);
+    HoldSpeed(vehicle, std::abs(steer) > 0.9f ? kApproachSpeed : towSpeed + 5.0f, steer);
+    m_summary.towTopSpeed = std::max(m_summary.towTopSpeed, vehicle.speed);
+    if (vehicle.speed >= towSpeed && m_atTowSpeedSince < 0.0f) m_atTowSpeedSince = m_time;
+    const Vec3 p(vehicle.transform().position().x, 0.0f, vehicle.transform().position().z);
+    const float left = Vec3::dot(m_towTo - p, (m_towTo - m_towFrom).normalized());
+    const bool held = m_atTowSpeedSince >= 0.0f && m_time - m_atTowSpeedSince >= 2.0f;
+    if (held || left < 150.0f || !trailer->attached || m_time - m_phaseStart > kPhaseTimeLimit) {
+        if (!held) Log::warning("DemoDriver: the towed run ended before holding " + Number(towSpeed, 0) + " km/h");
+        Drive(0.0f, 1.0f, 0.0f, 0.0f);
+        Enter(Phase::Done);
     }
 }
 
@@ -322,4 +582,5 @@ PLATFORM_REGISTER_COMPONENT(DemoDriver, Component) {
     t.field("circleSettleTime", &DemoDriver::circleSettleTime);
     t.field("printTelemetry", &DemoDriver::printTelemetry);
     t.field("measureBodyForces", &DemoDriver::measureBodyForces);
+    t.field("towSpeed", &DemoDriver::towSpeed);
 }

@@ -8,7 +8,11 @@
 // it measures what a road test would: 0-100 time, top speed, gears, the
 // braking distance from 100 km/h (and whether ABS acted), the turning
 // radius, the lateral acceleration at 60 km/h and the speed where the drive
-// meets drag.
+// meets drag. Then flat out along the ground's diagonal for the straight-line
+// top speed and where the power goes there, and back at 100 km/h into a turn
+// on half steering for the body slip it builds; a car with a hitch then
+// takes the scene's trailer up to speed for the gap between the two hitch
+// points as they are drawn.
 
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
@@ -17,11 +21,27 @@
 #include <vector>
 
 class VEKO_CarController;
+class VEKO_TrailerController;
 
 class DemoDriver : public platform::Component {
     PLATFORM_COMPONENT(DemoDriver)
 public:
-    enum class Phase { FindCar, StartEngine, Accelerate, HoldGear, Brake, Circle, Circle60, TopSpeed, Done };
+    enum class Phase {
+        FindCar, StartEngine, Accelerate, HoldGear, Brake, Circle, Circle60, TopSpeed,
+        ToStraight, Straight, HalfSteerRunUp, HalfSteer, Hitch, Tow, Done
+    };
+
+    // Where the power goes at the straight's top speed, W (averaged over the
+    // last seconds before braking).
+    struct PowerBalance {
+        float wheels = 0.0f;       // drive torque × spin over the wheels
+        float drag = 0.0f;         // air drag
+        float rolling = 0.0f;      // rolling resistance
+        float bodyDamping = 0.0f;  // the body's linear damping
+        float acceleration = 0.0f; // kinetic energy still being gained, the wheels' spin included
+        // (drag + rolling + bodyDamping + acceleration) / wheels; 1 when every watt is accounted for.
+        float ratio() const { return wheels > 0.0f ? (drag + rolling + bodyDamping + acceleration) / wheels : 0.0f; }
+    };
 
     struct Summary {
         float zeroTo100 = -1.0f;     // s from full throttle to targetSpeed; -1 when not reached
@@ -38,6 +58,19 @@ public:
         float dragTopSpeed = -1.0f;  // km/h where full throttle stops gaining speed; -1 when not measured
         float dragTopSpeedRPM = 0.0f; // engine RPM there
         float maxEngineRPM = 0.0f;   // the car's rev limit, RPM
+        float straightTopSpeed = -1.0f; // km/h, flat out along the diagonal; -1 when not measured
+        float maximumSpeed = 0.0f;      // km/h, the car's authored top speed
+        PowerBalance straightPower;
+        // Body slip (angle between heading and travel) after a step to half
+        // steering at 100 km/h: its peak and its swing over the last half of
+        // the turn; degrees, -1 when not measured.
+        float halfSteerPeakSlip = -1.0f;
+        float halfSteerLateSlipSwing = -1.0f;
+        // Towing the scene's trailer up to towSpeed: the widest gap between
+        // the car's and the trailer's hitch points as drawn each frame; m, -1
+        // when the car has no hitch or the scene no trailer.
+        float maxHitchGap = -1.0f;
+        float towTopSpeed = 0.0f;       // km/h reached with the trailer
     };
 
     // Frames: after the input manager refreshes its record (-50) and before
@@ -55,6 +88,7 @@ public:
     float circleSettleTime = 3.0f;         // s at circle speed before measuring
     bool printTelemetry = false;           // one log line per second of game time
     bool measureBodyForces = true;         // run the 60 km/h circle and the flat-out circle
+    float towSpeed = 94.0f;                // km/h of the towed run
 
 protected:
     // The script and the measurements, at the physics rate.
@@ -70,6 +104,22 @@ private:
     void UpdateCircle(VEKO_CarController& vehicle);
     void UpdateCircle60(VEKO_CarController& vehicle);
     void UpdateTopSpeed(VEKO_CarController& vehicle);
+    void UpdateToStraight(VEKO_CarController& vehicle);
+    void UpdateStraight(VEKO_CarController& vehicle);
+    void UpdateHalfSteer(VEKO_CarController& vehicle);
+    void UpdateTow(VEKO_CarController& vehicle);
+    // Gap between the car's and the trailer's hitch points where they are drawn now, m; -1 unhitched.
+    float DrawnHitchGap() const;
+    // Steering toward the point 40 m further along the line from `from` to
+    // `to` than the car, -1..1.
+    float FollowLine(const VEKO_CarController& vehicle, const platform::Vec3& from, const platform::Vec3& to) const;
+    // Throttle and brake that hold a speed, km/h.
+    void HoldSpeed(const VEKO_CarController& vehicle, float speed, float steer);
+    PowerBalance MeasurePower(VEKO_CarController& vehicle);
+    // Brakes to a stop, then enters next.
+    void StopThen(Phase next);
+    // True while the stop StopThen asked for lasts; its phase starts when the car stands.
+    bool StillStopping(const VEKO_CarController& vehicle);
 
     Phase m_phase = Phase::FindCar;
     // What the driver's feet and hands do; 0..1, steering -1..1.
@@ -101,4 +151,15 @@ private:
     bool m_circle60Steering = false; // up to speed, now on the circle
     float m_checkSpeed = 0.0f;    // km/h at the last level-off check
     float m_nextCheck = 0.0f;     // s of the next level-off check
+    // Straight and half-steer runs.
+    bool m_stopping = false;      // braking to a stop before the phase runs
+    float m_lastSpeed = 0.0f;     // m/s at the last step
+    std::vector<PowerBalance> m_powerSamples; // the last seconds of the straight
+    size_t m_powerNext = 0;
+    std::vector<float> m_slips;   // degrees, each step of the half-steer turn
+    std::vector<float> m_lastSpins; // rad/s of each wheel at the last step
+    // Towed run.
+    platform::Ref<VEKO_TrailerController> m_trailer;
+    platform::Vec3 m_towFrom, m_towTo; // the line towed along
+    float m_atTowSpeedSince = -1.0f;   // s
 };

@@ -234,6 +234,7 @@ PLATFORM_REGISTER_COMPONENT(VEKO_Gearbox, VEKO_Component) {
     t.field("shiftThreshold", &VEKO_Gearbox::shiftThreshold);
     t.field("shiftUpRPM", &VEKO_Gearbox::shiftUpRPM);
     t.field("shiftDownRPM", &VEKO_Gearbox::shiftDownRPM);
+    t.field("maximumReverseSpeed", &VEKO_Gearbox::maximumReverseSpeed);
     t.field("receivedTorqueAsNM", &VEKO_Gearbox::receivedTorqueAsNM);
     t.field("producedTorqueAsNM", &VEKO_Gearbox::producedTorqueAsNM);
     t.field("outputEvent", &VEKO_Gearbox::outputEvent);

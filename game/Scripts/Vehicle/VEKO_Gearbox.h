@@ -75,6 +75,7 @@ public:
     float shiftThreshold = 0.8f;              // fraction of a gear's target speed to shift up
     float shiftUpRPM = 5500.0f;               // RPM
     float shiftDownRPM = 2750.0f;             // RPM
+    float maximumReverseSpeed = 25.0f;        // km/h; the wheels get no drive past it in reverse
     float receivedTorqueAsNM = 0.0f;          // N·m
     float producedTorqueAsNM = 0.0f;          // N·m
     VEKO_Event_Output outputEvent;

@@ -239,6 +239,11 @@ bool VEKO_WheelCollider::OverTorque() {
     if (!car->engineRunning) return true;
     if (car->absoluteSpeed() > car->maximumSpeed) return true;
     if (VEKO_Gearbox* gearbox = car->Gearbox()) {
+        // Reverse runs on first gear's ratio, which alone would let a car
+        // back up at first gear's top speed.
+        if (gearbox->currentGearState.gearState == VEKO_Gearbox::GearState::InReverseGear &&
+            std::abs(wheelRPM2Speed) > gearbox->maximumReverseSpeed)
+            return true;
         const std::vector<float>& targets = gearbox->TargetSpeeds();
         const int gear = gearbox->currentGear;
         if (gear >= 0 && gear < static_cast<int>(targets.size()) &&
@@ -502,7 +507,8 @@ void VEKO_WheelCollider::DetachWheel() {
     platform::Object* loose = platform::instantiate(*model, model->position(), model->rotation());
     if (!loose) return;
     loose->setActive(true);
-    loose->addComponent<platform::Rigidbody>();
+    // Drawn between physics steps like the car it fell off.
+    loose->addComponent<platform::Rigidbody>()->setInterpolation(platform::RigidbodyInterpolation::Interpolate);
     platform::Object* shape = platform::Runtime::current().createObject("MeshCollider");
     shape->setParent(loose, false);
     shape->setPosition(VEKO_GetBounds::GetBoundsCenter(*loose));

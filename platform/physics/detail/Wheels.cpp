@@ -354,10 +354,18 @@ void WorldImpl::solveWheels(BodyEntry& b, float dt) {
             WheelCollider& wheel = *k.wheel;
             WheelCollider::State& s = wheel.state();
             const float I = k.inertia, r = k.radius;
-            // Drive, then brake and spin damping as friction toward zero spin.
+            const btVector3 pv = k.grounded ? v + w.cross(k.rel) - k.groundVelocity : btVector3(0, 0, 0);
+            const float vf = static_cast<float>(pv.dot(k.fwd));
+            const float vs = static_cast<float>(pv.dot(k.side));
+            // Drive, then spin damping toward the spin that rolls with the
+            // road (toward rest in the air): it damps wheelspin and lock-up
+            // but never brakes a wheel rolling with the road. Implicit, so
+            // any rate is stable.
             float om = s.spin + finiteOr0(wheel.motorTorque) * h / I;
-            const float brake = std::max(0.0f, finiteOr0(wheel.brakeTorque)) +
-                                std::max(0.0f, finiteOr0(wheel.wheelDampingRate)) * std::fabs(om);
+            const float rolling = k.grounded ? vf / r : 0.0f;
+            om = rolling + (om - rolling) / (1.0f + std::max(0.0f, finiteOr0(wheel.wheelDampingRate)) * h / I);
+            // Then the brake, as friction toward zero spin.
+            const float brake = std::max(0.0f, finiteOr0(wheel.brakeTorque));
             const float brakeStep = brake * h / I;
             bool locked = false;
             float slack = 0.0f; // brake torque left over once the wheel is held
@@ -372,9 +380,6 @@ void WorldImpl::solveWheels(BodyEntry& b, float dt) {
                 s.spin = om;
                 continue;
             }
-            const btVector3 pv = v + w.cross(k.rel) - k.groundVelocity;
-            const float vf = static_cast<float>(pv.dot(k.fwd));
-            const float vs = static_cast<float>(pv.dot(k.side));
             const float planar = std::sqrt(vf * vf + vs * vs);
             const float stick = math::clamp01(1.0f - planar / kStickSpeed);
             const float N = k.load;
