@@ -16,6 +16,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 from village_singleplayer import ACCENT, PANEL, WHITE, label, rect  # noqa: E402  (the village interface helpers)
+from pause_ui import pause_button, pause_menu_component, pause_panel  # noqa: E402
 
 VEHICLE_MASK = 1 << 8   # layer "VEKO_Vehicle"
 ROAD_WIDTH = 10.0       # m
@@ -158,7 +159,6 @@ level_panel = rect("ArcadeLevelPanel", stretch=True, children=[
     label("Timer", "00:00", (0, -50), (240, 60), 44, WHITE, anchor=(0.5, 1)),
     rect("Stars", (0, -110), (160, 40), anchor=(0.5, 1),
          children=[mark("Star1", (-45, 0)), mark("Star2", (0, 0)), mark("Star3", (45, 0))]),
-    button("PauseButton", "II", (-60, -50), "PauseLevel", size=(70, 60)),
     label("BonusNotice", "+0", (0, 120), (300, 60), 40, ACCENT),
 ])
 level_panel["children"][-1]["active"] = False
@@ -192,6 +192,10 @@ canvas = {"name": "Canvas", "components": [
     {"type": "Canvas", "scaleMode": "ScaleWithScreenSize", "referenceResolution": [1280, 720],
      "matchWidthOrHeight": 0.5}],
     "children": [level_panel, finish_panel, failed_panel, banner, loading]}
+# The pause button goes with the in-level interface (hidden at an end); the
+# panel after the banner, so the banner never covers it.
+level_panel["children"].append(pause_button())
+canvas["children"].insert(4, pause_panel([]))
 
 P = "Canvas/ArcadeLevelPanel/"
 F = "Canvas/FinishPanel/"
@@ -200,6 +204,8 @@ arcade = {"name": "Arcade", "components": [
      "messageText": "Canvas/LoadingScreen/Tip", "loadingSlider": "Canvas/LoadingScreen/Progress",
      "arcadeLevelPanel": "Canvas/ArcadeLevelPanel", "levels": [f"Levels/Level{n}" for n in range(1, len(levels) + 1)],
      "nextLevelButton": F + "NextButton"},
+    dict(pause_menu_component("Canvas/", ["FinishPanel", "FailedPanel", "LoadingScreen"]),
+         pauseButton="Canvas/ArcadeLevelPanel/PauseButton"),
     {"type": "LevelsArcade", "timerText": P + "Timer", "star1": P + "Stars/Star1", "star2": P + "Stars/Star2",
      "star3": P + "Stars/Star3", "arcadeLevelPanel": "Canvas/ArcadeLevelPanel", "finishPanel": "Canvas/FinishPanel",
      "failedPanel": "Canvas/FailedPanel", "finishLevelText": F + "LevelNumber",

@@ -11,6 +11,7 @@ from easy (long clock, wide approach) to tight (short clock, cones beside
 the spot).
 """
 
+from pause_ui import pause_button, pause_menu_component, pause_panel
 from scene_ui import WHITE, rect, text
 from scene_ui import image as ui_image
 
@@ -122,10 +123,12 @@ def canvas():
     loading = rect("LoadingScreen", stretch=True, active=False, components=[image([0.05, 0.06, 0.08, 1], True)],
                    children=[label("Tip", "", (0, 0), (1000, 60), 28),
                              slider("Progress", (0, -120), (700, 20), path="GameplayCanvas/LoadingScreen/")])
+    pause = pause_panel([("RespawnButton", "RESPAWN", "RespawnLocal"), ("RestartButton", "RESTART", "RestartLevel")])
+    # Above the HUD (order 10): the end, pause and loading panels cover the dashboard.
     return {"name": "GameplayCanvas", "components": [
         {"type": "Canvas", "scaleMode": "ScaleWithScreenSize", "referenceResolution": [1280, 720],
-         "matchWidthOrHeight": 0.5, "sortingOrder": 5}],
-        "children": [parking_ui, finish, failed, loading]}
+         "matchWidthOrHeight": 0.5, "sortingOrder": 20}],
+        "children": [parking_ui, pause_button(), pause, finish, failed, loading]}
 
 
 def singleplayer(objects):
@@ -152,12 +155,14 @@ def singleplayer(objects):
         "star01": finish + "Stars/Star1", "star02": finish + "Stars/Star2", "star03": finish + "Stars/Star3",
         "income": finish + "Income", "bonus": finish + "Bonus", "total": finish + "Total",
         "nextButton": finish + "NextButton",
+        "respawnBtn": ui + "PausePanel/RespawnButton", "restartBtn": ui + "PausePanel/RestartButton",
     }
     manager = {"name": "ParkingManager", "active": False, "components": [
         {"type": "ParkingManager", "numberOfTime": ui + "ParkingUI/Clock",
          "parkingSlider": ui + "ParkingUI/HoldSlider", "parkingMaterial": "@ParkingSpotMarking"},
         {"type": "ParkingCollisionDetector", "vehicleLayer": CAR_LAYERS}]}
-    root = {"name": "Singleplayer", "components": [controller], "children": [
+    pause_menu = pause_menu_component(ui, ["LevelFinishPanel", "LevelFailedPanel", "LoadingScreen"])
+    root = {"name": "Singleplayer", "components": [controller, pause_menu], "children": [
         {"name": "FreeRoad", "children": [spawn]},
         levels,
         manager,

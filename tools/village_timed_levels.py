@@ -79,7 +79,8 @@ def timed_levels(root):
 
     ui = "GameplayCanvas/"
     canvas = find(root["children"], "GameplayCanvas")
-    canvas["children"] += [
+    # Read-outs first: the pause, end and loading panels drawn after them cover them.
+    canvas["children"][1:1] = [
         rect("CountdownUI", (0, 0), (1280, 720), active=False, children=[
             rect("ClockBack", (0, -50), (260, 64), anchor=(0.5, 1), components=[
                 {"type": "Image", "color": PANEL, "raycastTarget": False}]),

@@ -28,6 +28,12 @@ void VEKO_UI_DashboardButton::onEnable() {
 
 void VEKO_UI_DashboardButton::onDisable() { VEKO_Events::OnVehicleChanged.unsubscribe(this); }
 
+// A click's event reaches the car's modules after the click itself, and keys
+// or the car change the same states: the mark follows them every frame.
+void VEKO_UI_DashboardButton::onLateFrame() {
+    if (buttonType != Type::TrailAttachDetach) Check();
+}
+
 VEKO_CarController* VEKO_UI_DashboardButton::PlayerCar() {
     VEKO_SceneManager* scene = VEKOSceneManager();
     return scene ? scene->activePlayerVehicle.get() : nullptr;
@@ -93,6 +99,12 @@ void VEKO_UI_DashboardButton::Check() {
     case Type::GearToggleAutomatic: if (gearbox) SetShown(on, gearbox->transmissionType == Transmission::Automatic); break;
     case Type::GearToggleDNRP: if (gearbox) SetShown(on, gearbox->transmissionType == Transmission::Automatic_DNRP); break;
     case Type::GearToggleManual: if (gearbox) SetShown(on, gearbox->transmissionType == Transmission::Manual); break;
+    // The engine and the hazard lamps show their state too, so no toggle looks the same on and off.
+    case Type::StartEngine:
+    case Type::StopEngine: SetShown(on, car->engineRunning); break;
+    case Type::HazardLights:
+        if (VEKO_Lights* lights = car->Lights()) SetShown(on, lights->indicatorsAll);
+        break;
     case Type::TrailAttachDetach: {
         VEKO_OtherAddons* addons = car->OtherAddonsManager();
         VEKO_TrailerAttacher* attacher = addons ? addons->TrailAttacher() : nullptr;
