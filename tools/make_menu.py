@@ -187,6 +187,18 @@ menu_canvas = rect("MenuCanvas", stretch=True, components=[
 # The canvas is the root: its own rectangle is the screen.
 menu_canvas["components"] = menu_canvas["components"][1:]
 
+def pin_back_buttons(o):
+    """BACK buttons sit in the bottom left corner at every screen shape, never off a narrow screen."""
+    for child in o.get("children", []):
+        if child["name"].endswith("BackButton"):
+            rt = child["components"][0]
+            w, h = rt["sizeDelta"]
+            rt.update({"anchorMin": [0, 0], "anchorMax": [0, 0], "anchoredPosition": [24 + w / 2, 24 + h / 2]})
+        pin_back_buttons(child)
+
+
+pin_back_buttons(menu_canvas)
+
 menu = [
     {"name": "MenuCamera", "tag": "MainCamera", "position": [0, 1.6, -6], "rotation": [8, 0, 0],
      "components": [{"type": "Camera", "clearFlags": "SolidColor", "backgroundColor": [0.1, 0.14, 0.2, 1]},

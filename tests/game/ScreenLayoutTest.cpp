@@ -13,6 +13,7 @@
 #include "Manager/VEKO_SceneManager.h"
 #include "UI/VEKO_UI_DashboardButton.h"
 #include "Vehicle/VEKO_CarController.h"
+#include "Vehicle/VEKO_Engine.h"
 #include "Vehicle/VEKO_Lights.h"
 #include "Vehicle/VEKO_Stability.h"
 
@@ -102,21 +103,34 @@ std::string LayoutFaults() {
     for (size_t i = 0; i < drawn.size(); ++i) {
         const Shown& item = drawn[i];
         if (!item.item) continue;
-        bool hidden = false;
-        for (size_t j = i + 1; j < drawn.size() && !hidden; ++j) {
-            const Shown& over = drawn[j];
-            if (IsUnder(over.object, item.object)) continue;
-            const bool cover = over.screen.width >= screenRect.width * 0.98f && over.screen.height >= screenRect.height * 0.98f;
-            if (cover) {
-                hidden = !IsUnder(item.object, over.object);
-                continue;
+        auto covers = [&](const Shown& over) {
+            return over.screen.width >= screenRect.width * 0.98f && over.screen.height >= screenRect.height * 0.98f;
+        };
+        // A cover made for one element (the lock over a locked tile) hides it on purpose.
+        const Object* owner = item.object;
+        for (const Object* p = item.object; p; p = p->parent())
+            if (p->getComponent<ui::Button>()) {
+                owner = p;
+                break;
             }
-            if (IsUnder(item.object, over.object)) continue;
+        const Rect ownerRect = owner->getComponent<ui::RectTransform>()->worldRect();
+        auto coversOwner = [&](const Shown& over) {
+            const Rect& r = over.screen;
+            const bool contains = r.x <= item.screen.x + 1 && r.y <= item.screen.y + 1 &&
+                                  r.xMax() >= item.screen.xMax() - 1 && r.yMax() >= item.screen.yMax() - 1;
+            return contains && r.width * r.height <= ownerRect.width * ownerRect.height * 1.1f;
+        };
+        bool hidden = false;
+        for (size_t j = i + 1; j < drawn.size() && !hidden; ++j)
+            hidden = (covers(drawn[j]) || coversOwner(drawn[j])) && !IsUnder(item.object, drawn[j].object);
+        if (hidden) continue;
+        for (size_t j = i + 1; j < drawn.size(); ++j) {
+            const Shown& over = drawn[j];
+            if (IsUnder(over.object, item.object) || IsUnder(item.object, over.object) || covers(over)) continue;
             if (Overlap(item.screen, over.screen) > 4.0f)
                 faults << "'" << item.object->name() << "' (under " << item.object->parent()->name() << ") lies under '"
                        << over.object->name() << "' (under " << over.object->parent()->name() << ")\n";
         }
-        if (hidden) continue;
         if (Overlap(item.screen, screenRect) < item.screen.width * item.screen.height * 0.99f)
             faults << "'" << item.object->name() << "' runs off the screen\n";
         if (item.object->getComponent<ui::Button>()) {
@@ -241,7 +255,7 @@ TEST_F(ScreenLayoutTest, EveryHudToggleShowsOnAndOff) {
         {"ABS", [&] { return car->Stability()->ABS; }},
         {"ESP", [&] { return car->Stability()->ESP; }},
         {"TCS", [&] { return car->Stability()->TCS; }},
-        {"Engine", [&] { return car->engineRunning; }},
+        {"Engine", [&] { return car->Engine()->engineRunning; }},
         {"Hazard", [&] { return car->Lights()->indicatorsAll; }},
     };
     Object* column = runtime->findByName("Buttons", false);
@@ -255,8 +269,9 @@ TEST_F(ScreenLayoutTest, EveryHudToggleShowsOnAndOff) {
         for (int press = 0; press < 2; ++press) {
             const bool before = t.state();
             Tap(button);
-            for (int i = 0; i < 3; ++i) runtime->tick(kFrame);
-            ASSERT_NE(t.state(), before) << "the press did not reach the car";
+            // An engine start takes its start time.
+            ASSERT_TRUE(runUntil([&] { return t.state() != before; }, 3.0f)) << "the press did not reach the car";
+            runtime->tick(kFrame);
             EXPECT_EQ(mark->activeInHierarchy(), t.state()) << "the button does not show the car's state";
         }
     }

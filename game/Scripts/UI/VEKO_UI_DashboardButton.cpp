@@ -6,6 +6,7 @@
 #include "Others/VEKO_TrailerAttacher.h"
 #include "UI/VEKO_UIShow.h"
 #include "Vehicle/VEKO_CarController.h"
+#include "Vehicle/VEKO_Engine.h"
 #include "Vehicle/VEKO_Gearbox.h"
 #include "Vehicle/VEKO_Lights.h"
 #include "Vehicle/VEKO_OtherAddons.h"
@@ -101,7 +102,9 @@ void VEKO_UI_DashboardButton::Check() {
     case Type::GearToggleManual: if (gearbox) SetShown(on, gearbox->transmissionType == Transmission::Manual); break;
     // The engine and the hazard lamps show their state too, so no toggle looks the same on and off.
     case Type::StartEngine:
-    case Type::StopEngine: SetShown(on, car->engineRunning); break;
+    case Type::StopEngine:
+        if (VEKO_Engine* engine = car->Engine()) SetShown(on, engine->engineRunning);
+        break;
     case Type::HazardLights:
         if (VEKO_Lights* lights = car->Lights()) SetShown(on, lights->indicatorsAll);
         break;
