@@ -81,16 +81,16 @@ def timed_levels(root):
     canvas = find(root["children"], "GameplayCanvas")
     # Read-outs first: the pause, end and loading panels drawn after them cover them.
     canvas["children"][1:1] = [
-        rect("CountdownUI", (0, 0), (1280, 720), active=False, children=[
+        rect("CountdownUI", stretch=True, active=False, children=[
             rect("ClockBack", (0, -50), (260, 64), anchor=(0.5, 1), components=[
                 {"type": "Image", "color": PANEL, "raycastTarget": False}]),
             label("Clock", "00:00:00", (0, -50), (260, 64), 40, WHITE, anchor=(0.5, 1)),
             label("Distance", "0 m", (0, -110), (260, 40), 26, ACCENT, anchor=(0.5, 1))]),
-        rect("CheckpointUI", (0, 0), (1280, 720), active=False, children=[
+        rect("CheckpointUI", stretch=True, active=False, children=[
             rect("SegmentSlider", (0, -50), (420, 24), anchor=(0.5, 1), components=[
                 {"type": "Image", "color": [0.2, 0.22, 0.26, 1], "raycastTarget": False},
                 {"type": "Slider", "fillRect": ui + "CheckpointUI/SegmentSlider/Fill", "interactable": False}],
-                children=[rect("Fill", (0, 0), (420, 24), components=[
+                children=[rect("Fill", stretch=True, components=[
                     {"type": "Image", "color": [0, 1, 0, 1], "raycastTarget": False}])]),
             label("Passed", "0", (-30, -100), (80, 44), 34, WHITE, anchor=(0.5, 1)),
             label("All", "/0", (30, -100), (80, 44), 34, WHITE, anchor=(0.5, 1))]),

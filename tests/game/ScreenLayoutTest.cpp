@@ -10,6 +10,7 @@
 #include "Levels/LevelPauseMenu.h"
 #include "MissionsManagement.h"
 #include "SingleplayerManager.h"
+#include "Base/VEKO_GetBounds.h"
 #include "Manager/VEKO_SceneManager.h"
 #include "UI/VEKO_UI_DashboardButton.h"
 #include "Vehicle/VEKO_CarController.h"
@@ -17,6 +18,7 @@
 #include "Vehicle/VEKO_Lights.h"
 #include "Vehicle/VEKO_Stability.h"
 
+#include "platform/render/Camera.h"
 #include "platform/render/Screen.h"
 #include "platform/time/Time.h"
 #include "platform/ui/Button.h"
@@ -36,7 +38,7 @@ using MM = MissionsManagement;
 
 namespace {
 
-struct Shown {
+struct Drawn {
     Object* object;
     Rect screen; // pixels: what it covers
     bool item;   // a text or a button: must not be covered
@@ -48,7 +50,7 @@ bool IsUnder(const Object* o, const Object* ancestor) {
     return false;
 }
 
-Rect Bounds(const ui::CanvasElement& e, Rect local) {
+Rect ScreenBounds(const ui::CanvasElement& e, Rect local) {
     Vec2 lo(1e9f, 1e9f), hi(-1e9f, -1e9f);
     for (const Vec2& p : {Vec2(local.xMin(), local.yMin()), Vec2(local.xMax(), local.yMin()),
                           Vec2(local.xMin(), local.yMax()), Vec2(local.xMax(), local.yMax())}) {
@@ -76,18 +78,18 @@ float Overlap(const Rect& a, const Rect& b) {
 }
 
 // Everything drawn on the overlay now, in draw order.
-std::vector<Shown> DrawnNow() {
-    std::vector<Shown> out;
+std::vector<Drawn> DrawnNow() {
+    std::vector<Drawn> out;
     for (ui::Canvas* canvas : ui::Canvas::activeCanvases())
         for (const ui::CanvasElement& e : canvas->elements()) {
             ui::Graphic* g = e.graphic;
             if (!g || e.alpha <= 0.01f || g->color.a <= 0.01f) continue;
             Object* o = &g->object();
-            Rect screen = Bounds(e, e.rect);
+            Rect screen = ScreenBounds(e, e.rect);
             bool item = o->getComponent<ui::Button>() != nullptr;
             if (auto* t = dynamic_cast<ui::Text*>(g)) {
                 if (t->text.empty()) continue;
-                screen = Bounds(e, TextBox(*t, e.rect));
+                screen = ScreenBounds(e, TextBox(*t, e.rect));
                 item = true;
             }
             out.push_back({o, screen, item});
@@ -97,13 +99,13 @@ std::vector<Shown> DrawnNow() {
 
 // Faults of the screen as drawn now, one line each.
 std::string LayoutFaults() {
-    const std::vector<Shown> drawn = DrawnNow();
+    const std::vector<Drawn> drawn = DrawnNow();
     const Rect screenRect(0, 0, static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
     std::ostringstream faults;
     for (size_t i = 0; i < drawn.size(); ++i) {
-        const Shown& item = drawn[i];
+        const Drawn& item = drawn[i];
         if (!item.item) continue;
-        auto covers = [&](const Shown& over) {
+        auto covers = [&](const Drawn& over) {
             return over.screen.width >= screenRect.width * 0.98f && over.screen.height >= screenRect.height * 0.98f;
         };
         // A cover made for one element (the lock over a locked tile) hides it on purpose.
@@ -114,7 +116,7 @@ std::string LayoutFaults() {
                 break;
             }
         const Rect ownerRect = owner->getComponent<ui::RectTransform>()->worldRect();
-        auto coversOwner = [&](const Shown& over) {
+        auto coversOwner = [&](const Drawn& over) {
             const Rect& r = over.screen;
             const bool contains = r.x <= item.screen.x + 1 && r.y <= item.screen.y + 1 &&
                                   r.xMax() >= item.screen.xMax() - 1 && r.yMax() >= item.screen.yMax() - 1;
@@ -125,7 +127,7 @@ std::string LayoutFaults() {
             hidden = (covers(drawn[j]) || coversOwner(drawn[j])) && !IsUnder(item.object, drawn[j].object);
         if (hidden) continue;
         for (size_t j = i + 1; j < drawn.size(); ++j) {
-            const Shown& over = drawn[j];
+            const Drawn& over = drawn[j];
             if (IsUnder(over.object, item.object) || IsUnder(item.object, over.object) || covers(over)) continue;
             if (Overlap(item.screen, over.screen) > 4.0f)
                 faults << "'" << item.object->name() << "' (under " << item.object->parent()->name() << ") lies under '"
@@ -241,6 +243,45 @@ TEST_F(ScreenLayoutTest, MenuScreens) {
     Tap("MissionsBackButton");
     Tap("ArcadeButton");
     CheckAtEveryResolution("arcade grid");
+}
+
+// The player's car as the chase camera shows it, in screen pixels.
+Rect CarOnScreen(Object& car) {
+    Bounds b;
+    if (!VEKO_GetBounds::GetBounds(car, b)) return Rect();
+    Camera* camera = Camera::main();
+    if (!camera) return Rect();
+    Vec2 lo(1e9f, 1e9f), hi(-1e9f, -1e9f);
+    for (int corner = 0; corner < 8; ++corner) {
+        const Vec3 p = b.center + Vec3(corner & 1 ? b.extents.x : -b.extents.x, corner & 2 ? b.extents.y : -b.extents.y,
+                                       corner & 4 ? b.extents.z : -b.extents.z);
+        const Vec3 s = camera->worldToScreenPoint(p);
+        lo = Vec2(std::min(lo.x, s.x), std::min(lo.y, s.y));
+        hi = Vec2(std::max(hi.x, s.x), std::max(hi.y, s.y));
+    }
+    return Rect(lo.x, lo.y, hi.x - lo.x, hi.y - lo.y);
+}
+
+TEST_F(ScreenLayoutTest, TheHudLeavesTheCarClearInTheChaseView) {
+    Village(false, MM::MissionMode::Parking);
+    VEKO_CarController* car = VEKO_SceneManager::Instance()->activePlayerVehicle.get();
+    ASSERT_NE(car, nullptr);
+    runUntil([] { return false; }, 2.0f); // the camera settles behind the car
+    for (const Resolution& r : kResolutions) {
+        Screen::setSize(r.width, r.height);
+        runtime->tick(kFrame);
+        const Rect carRect = CarOnScreen(car->object());
+        ASSERT_GT(carRect.width, 50.0f) << "the car is not in view";
+        // The car's own body, not its shadow or the sky around it: a quarter of its box is allowed.
+        for (const Drawn& s : DrawnNow()) {
+            if (s.screen.width >= r.width * 0.98f && s.screen.height >= r.height * 0.98f) continue; // drag panel
+            EXPECT_LT(Overlap(s.screen, carRect), carRect.width * carRect.height * 0.05f)
+                << "'" << s.object->name() << "' covers the car at " << r.width << "x" << r.height << ": car "
+                << carRect.x << ".." << carRect.xMax() << " x " << carRect.y << ".." << carRect.yMax() << ", it "
+                << s.screen.x << ".." << s.screen.xMax() << " x " << s.screen.y << ".." << s.screen.yMax();
+        }
+    }
+    Screen::setSize(1280, 720);
 }
 
 TEST_F(ScreenLayoutTest, EveryHudToggleShowsOnAndOff) {
