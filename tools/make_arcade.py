@@ -16,7 +16,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 from village_singleplayer import ACCENT, PANEL, WHITE, label, rect  # noqa: E402  (the village interface helpers)
-from pause_ui import pause_button, pause_menu_component, pause_panel  # noqa: E402
+from pause_ui import goal_banner, pause_button, pause_menu_component, pause_panel  # noqa: E402
 
 VEHICLE_MASK = 1 << 8   # layer "VEKO_Vehicle"
 ROAD_WIDTH = 10.0       # m
@@ -124,7 +124,8 @@ def base(n):
 
 pit = zone("Pit", (-12, 0.5, 60), (10, 1, 30), {"type": "LevelsArcadeFailed", "vehicleLayer": VEHICLE_MASK})
 levels = [
-    level(1, 12, 100, 80, [fence(base(1), 40)]),
+    # Level 1: 80 m, about 10 s at a careful 40 km/h from a standing start; 16 s gives 25.6 s on the clock.
+    level(1, 16, 100, 80, [fence(base(1), 40)]),
     level(2, 14, 120, 90, [barrier(base(2), 45)]),
     level(3, 16, 140, 100, [platform(base(3), 9, 50), pit]),
     level(4, 16, 160, 100, [gates(base(4), 50)]),
@@ -175,7 +176,8 @@ finish_panel = end_panel("FinishPanel", "LEVEL COMPLETE", [
 ])
 failed_panel = end_panel("FailedPanel", "TIME IS UP", [])
 banner = rect("LevelNumberPanel", (0, 0), (420, 140), components=[{"type": "Image", "color": PANEL}],
-              children=[label("LevelNumberText", "01", (0, 0), (400, 120), 72, ACCENT)])
+              children=[label("LevelNumberText", "01", (0, 0), (400, 120), 72, ACCENT),
+                        goal_banner("Reach the finish line before the clock runs out", (0, -110), 700)])
 loading = rect("LoadingScreen", stretch=True, active=False, components=[{"type": "Image", "color": [0.04, 0.05, 0.07, 1]}],
                children=[
                    label("LoadingTitle", "LOADING", (0, 80), (600, 70), 48, ACCENT),

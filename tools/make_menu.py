@@ -56,7 +56,7 @@ def tile_mark(name, caption, color, pos, size):
 def locked_cover(name, pos, size):
     """A dark cover over a locked tile that catches the press, so nothing under it opens."""
     return rect(name, pos, size, components=[image([0, 0, 0, 0.6], raycast=True)], active=False,
-                children=[label("Lock", "LOCKED", (0, 0), size, 24)])
+                children=[label("Lock", "LOCKED", (0, -size[1] / 2 + 18), (size[0], 28), 18)])
 
 
 # ---- the main menu ----------------------------------------------------------------------------

@@ -11,7 +11,7 @@ from easy (long clock, wide approach) to tight (short clock, cones beside
 the spot).
 """
 
-from pause_ui import pause_button, pause_menu_component, pause_panel
+from pause_ui import goal_banner, pause_button, pause_menu_component, pause_panel
 from scene_ui import WHITE, rect, text
 from scene_ui import image as ui_image
 
@@ -93,6 +93,7 @@ def parking_level(group_object, index):
 
 def canvas():
     parking_ui = rect("ParkingUI", stretch=True, active=False, children=[
+        goal_banner("Park the car inside the blue spot and hold it there before the clock runs out"),
         rect("ClockBack", (0, -50), (200, 64), anchor=(0.5, 1), components=[image(PANEL)]),
         label("Clock", "00:00", (0, -50), (200, 64), 40, WHITE, anchor=(0.5, 1)),
         slider("HoldSlider", (0, 120), (420, 22), active=False, path="GameplayCanvas/ParkingUI/"),
@@ -123,7 +124,7 @@ def canvas():
     loading = rect("LoadingScreen", stretch=True, active=False, components=[image([0.05, 0.06, 0.08, 1], True)],
                    children=[label("Tip", "", (0, 0), (1000, 60), 28),
                              slider("Progress", (0, -120), (700, 20), path="GameplayCanvas/LoadingScreen/")])
-    pause = pause_panel([("RespawnButton", "RESPAWN", "RespawnLocal"), ("RestartButton", "RESTART", "RestartLevel")])
+    pause = pause_panel([[("RespawnButton", "RESPAWN", "RespawnLocal"), ("RestartButton", "RESTART", "RestartLevel")]])
     # Above the HUD (order 10): the end, pause and loading panels cover the dashboard.
     return {"name": "GameplayCanvas", "components": [
         {"type": "Canvas", "scaleMode": "ScaleWithScreenSize", "referenceResolution": [1280, 720],

@@ -10,15 +10,16 @@ all of them to the level controller. Level 1 of each kind runs straight up the
 middle street from the spawn point; the later ones turn at the junctions.
 """
 
+from pause_ui import goal_banner
 from village_singleplayer import ACCENT, CAR_LAYERS, PANEL, WHITE, find, label, rect
 
 SPAWN = [0.0, 0.6, -60.0]         # m, heading north (+z)
 ROAD_WIDTH = 10.0                 # m
-SEGMENT_TIME = 8.0                # s allowed per checkpoint segment
+SEGMENT_TIME = 14.0               # s per checkpoint segment: twice what a careful first-timer needs on level 1
 
 # time T (s), income (coins), destination (x, z)
 COUNTDOWN_LEVELS = [
-    (20.0, 500, (0, 40)),
+    (30.0, 500, (0, 40)),    # 100 m: a careful 40 km/h needs about 12 s
     (45.0, 650, (100, 100)),
     (45.0, 800, (100, -100)),
 ]
@@ -82,11 +83,13 @@ def timed_levels(root):
     # Read-outs first: the pause, end and loading panels drawn after them cover them.
     canvas["children"][1:1] = [
         rect("CountdownUI", stretch=True, active=False, children=[
+            goal_banner("Follow the arrow to the marked destination before the clock runs out"),
             rect("ClockBack", (0, -50), (260, 64), anchor=(0.5, 1), components=[
                 {"type": "Image", "color": PANEL, "raycastTarget": False}]),
             label("Clock", "00:00:00", (0, -50), (260, 64), 40, WHITE, anchor=(0.5, 1)),
             label("Distance", "0 m", (0, -110), (260, 40), 26, ACCENT, anchor=(0.5, 1))]),
         rect("CheckpointUI", stretch=True, active=False, children=[
+            goal_banner("Drive through every gate in turn: each gate refills the time bar"),
             rect("SegmentSlider", (0, -50), (420, 24), anchor=(0.5, 1), components=[
                 {"type": "Image", "color": [0.2, 0.22, 0.26, 1], "raycastTarget": False},
                 {"type": "Slider", "fillRect": ui + "CheckpointUI/SegmentSlider/Fill", "interactable": False}],

@@ -4,6 +4,11 @@
 
 #include "MenuRoadTest.h"
 
+#include "Levels/Arcade/LevelSettings.h"
+#include "Levels/Checkpoint/CheckpointLevel.h"
+#include "Levels/Checkpoint/CheckpointManager.h"
+#include "Levels/Countdown/CountdownSettings.h"
+#include "Levels/LevelGoalBanner.h"
 #include "Levels/Parking/ParkingManager.h"
 #include "MissionsManagement.h"
 #include "SingleplayerManager.h"
@@ -11,6 +16,9 @@
 #include "platform/store/KeyValueStore.h"
 #include "platform/time/Time.h"
 #include "platform/ui/Text.h"
+
+#include <cmath>
+#include <functional>
 
 using namespace platform;
 using MM = MissionsManagement;
@@ -22,6 +30,18 @@ protected:
     void TearDown() override {
         Time::setTimeScale(1.0f);
         MenuRoadTest::TearDown();
+    }
+    void Village(MM::MissionMode mode, int level = 1) {
+        MM::MissionsData data;
+        data.isMission = true;
+        data.selectedMode = mode;
+        data.selectedLevel = level;
+        data.maps.push_back(MM::MapData{{MM::ModeData{std::vector<MM::LevelData>(3)},
+                                         MM::ModeData{std::vector<MM::LevelData>(3)},
+                                         MM::ModeData{std::vector<MM::LevelData>(3)}}});
+        KeyValueStore::current().setString(MM::SAVE_KEY, MM::ToJson(data));
+        ASSERT_TRUE(Scenes::loadImmediate("Village"));
+        runtime->tick(kFrame);
     }
     void ToArcadeGrid() {
         ASSERT_TRUE(Scenes::loadImmediate("MainMenu"));
@@ -71,6 +91,75 @@ TEST_F(NewPlayerTest, StoredLevelPastTheVillagesListPlaysItsLastLevel) {
     for (int i = 0; i < 60 * 60 && !controller->levelFailedPanel->activeSelf(); ++i) runtime->tick(kFrame);
     EXPECT_TRUE(controller->levelFailedPanel->activeSelf());
     EXPECT_EQ(controller->failedNrLevel->text, "3");
+}
+
+// A careful first-timer: reads for 3 s, pulls away at 3 m/s² and holds 40 km/h.
+float CarefulSeconds(float metres, bool standingStart) {
+    constexpr float kReading = 3.0f, kAcceleration = 3.0f, kCruise = 40.0f / 3.6f; // s, m/s², m/s
+    if (!standingStart) return metres / kCruise;
+    const float accelerating = kCruise * kCruise / (2 * kAcceleration); // m
+    if (metres <= accelerating) return kReading + std::sqrt(2 * metres / kAcceleration);
+    return kReading + kCruise / kAcceleration + (metres - accelerating) / kCruise;
+}
+// Along the streets: the levels run on a grid.
+float StreetMetres(const Vec3& a, const Vec3& b) { return std::fabs(a.x - b.x) + std::fabs(a.z - b.z); }
+
+TEST_F(NewPlayerTest, FirstLevelOfEveryModeGivesTwiceWhatACarefulFirstTimerNeeds) {
+    Village(MM::MissionMode::Countdown);
+    const Vec3 start = runtime->findWithTag("SpawnPoint")->position();
+    auto* countdown = runtime->findFirstOfType<CountdownSettings>();
+    ASSERT_NE(countdown, nullptr);
+    const float toDestination = StreetMetres(start, runtime->findWithTag("CountdownDestination")->position());
+    EXPECT_GE(countdown->Time1Star(), 2 * CarefulSeconds(toDestination, true)) << "countdown, " << toDestination << " m";
+
+    Village(MM::MissionMode::Checkpoint);
+    auto* course = runtime->findFirstOfType<CheckpointLevel>();
+    auto* checkpoints = runtime->findFirstOfType<CheckpointManager>();
+    ASSERT_NE(course, nullptr);
+    ASSERT_NE(checkpoints, nullptr);
+    Vec3 from = runtime->findWithTag("SpawnPoint")->position();
+    for (size_t i = 0; i < course->checkpointCircle.size(); ++i) {
+        const Vec3 to = course->checkpointCircle[i]->position();
+        EXPECT_GE(checkpoints->timeCheckpoint, 2 * CarefulSeconds(StreetMetres(from, to), i == 0)) << "gate " << i + 1;
+        from = to;
+    }
+
+    KeyValueStore::current().setInt("LevelsArcade", 1);
+    ASSERT_TRUE(Scenes::loadImmediate("Arcade"));
+    runtime->tick(kFrame);
+    auto* arcade = runtime->findFirstOfType<LevelSettings>();
+    ASSERT_NE(arcade, nullptr);
+    const Object* finish = runtime->findByName("Finish", false);
+    ASSERT_NE(finish, nullptr);
+    const float toFinish = StreetMetres(runtime->findWithTag("SpawnPoint")->position(), finish->position());
+    EXPECT_GE(arcade->ThreeStarsTime() * 1.6f, 2 * CarefulSeconds(toFinish, true)) << "arcade, " << toFinish << " m";
+}
+
+TEST_F(NewPlayerTest, EveryLevelSaysItsGoalAtTheStartAndThenClearsTheScreen) {
+    struct Case {
+        const char* what;
+        std::function<void()> load;
+    };
+    const Case cases[] = {
+        {"parking", [&] { Village(MM::MissionMode::Parking); }},
+        {"countdown", [&] { Village(MM::MissionMode::Countdown); }},
+        {"checkpoint", [&] { Village(MM::MissionMode::Checkpoint); }},
+        {"arcade", [&] {
+             KeyValueStore::current().setInt("LevelsArcade", 1);
+             ASSERT_TRUE(Scenes::loadImmediate("Arcade"));
+             runtime->tick(kFrame);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.load();
+        auto* goal = runtime->findFirstOfType<LevelGoalBanner>();
+        ASSERT_NE(goal, nullptr) << "no goal shows at the start";
+        const auto* line = goal->object().find("Text")->getComponent<ui::Text>();
+        EXPECT_GT(line->text.size(), 20u);
+        for (int i = 0; i < 8 * 60; ++i) runtime->tick(kFrame);
+        EXPECT_FALSE(goal->object().activeInHierarchy()) << "the goal stays over the level";
+    }
 }
 
 } // namespace
