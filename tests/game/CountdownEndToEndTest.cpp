@@ -70,7 +70,7 @@ TEST_F(TimedLevelsEndToEndTest, CountdownLevelOneDrivenToItsDestinationPaysAndSt
     auto* manager = runtime->findFirstOfType<CountdownManager>();
     ASSERT_NE(manager, nullptr);
     EXPECT_TRUE(manager->isTimeRunning);
-    EXPECT_FLOAT_EQ(manager->countdownSettings.get()->LevelTime(), 20.0f);
+    EXPECT_FLOAT_EQ(manager->countdownSettings.get()->LevelTime(), 30.0f);
     ASSERT_NE(manager->target.get(), nullptr); // the spawned car
     ASSERT_TRUE(DriveUntilTheEnd(*controller, 30.0f)) << "time left " << manager->CurrentTime();
     const int stars = manager->WinStars();
