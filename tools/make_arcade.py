@@ -15,13 +15,12 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
-from village_singleplayer import ACCENT, PANEL, WHITE, label, rect  # noqa: E402  (the village interface helpers)
+from village_singleplayer import ACCENT, PANEL, WHITE, label, rect, star_slots  # noqa: E402  (the village interface helpers)
 from pause_ui import goal_banner, pause_button, pause_menu_component, pause_panel  # noqa: E402
 
 VEHICLE_MASK = 1 << 8   # layer "VEKO_Vehicle"
 ROAD_WIDTH = 10.0       # m
 BUTTON = [0.16, 0.42, 0.78, 1]
-STAR = [1, 0.85, 0.2, 1]
 
 
 # ---- world helpers ------------------------------------------------------------------
@@ -136,10 +135,6 @@ levels = [
 # ---- interface helpers -------------------------------------------------------------------
 
 
-def mark(name, pos, size=(34, 34), color=STAR):
-    return rect(name, pos, size, components=[{"type": "Image", "color": color, "raycastTarget": False}])
-
-
 def button(name, caption, pos, call, size=(220, 60)):
     return rect(name, pos, size, components=[
         {"type": "Image", "color": BUTTON}, {"type": "Button"},
@@ -158,20 +153,18 @@ def end_panel(name, title, extra):
 
 level_panel = rect("ArcadeLevelPanel", stretch=True, children=[
     label("Timer", "00:00", (0, -50), (240, 60), 44, WHITE, anchor=(0.5, 1)),
-    rect("Stars", (0, -110), (160, 40), anchor=(0.5, 1),
-         children=[mark("Star1", (-45, 0)), mark("Star2", (0, 0)), mark("Star3", (45, 0))]),
+    rect("Stars", (0, -110), (160, 40), anchor=(0.5, 1), children=star_slots(40, 45)),
     label("BonusNotice", "+0", (0, 120), (300, 60), 40, ACCENT),
 ])
 level_panel["children"][-1]["active"] = False
 
 finish_panel = end_panel("FinishPanel", "LEVEL COMPLETE", [
     label("LevelNumber", "01", (0, 130), (200, 50), 36),
-    rect("FinishStars", (0, 60), (220, 60), children=[mark("Star1", (-60, 0), (50, 50)),
-                                                      mark("Star2", (0, 0), (50, 50)),
-                                                      mark("Star3", (60, 0), (50, 50))]),
-    label("Income", "0", (0, 0), (300, 40)),
-    label("Bonus", "0", (0, -45), (300, 40)),
-    label("Total", "0", (0, -95), (300, 50), 36, ACCENT),
+    rect("FinishStars", (0, 60), (220, 60), children=star_slots(60, 70)),
+    label("IncomeCaption", "INCOME", (-100, 0), (220, 40)), label("Income", "0", (120, 0), (200, 40)),
+    label("BonusCaption", "BONUS", (-100, -45), (220, 40)), label("Bonus", "0", (120, -45), (200, 40)),
+    label("TotalCaption", "TOTAL", (-100, -95), (220, 50), 30, ACCENT),
+    label("Total", "0", (120, -95), (200, 50), 36, ACCENT),
     button("NextButton", "NEXT", (240, -220), "NextLevel"),
 ])
 failed_panel = end_panel("FailedPanel", "TIME IS UP", [])
@@ -208,11 +201,11 @@ arcade = {"name": "Arcade", "components": [
      "nextLevelButton": F + "NextButton"},
     dict(pause_menu_component("Canvas/", ["FinishPanel", "FailedPanel", "LoadingScreen"]),
          pauseButton="Canvas/ArcadeLevelPanel/PauseButton"),
-    {"type": "LevelsArcade", "timerText": P + "Timer", "star1": P + "Stars/Star1", "star2": P + "Stars/Star2",
-     "star3": P + "Stars/Star3", "arcadeLevelPanel": "Canvas/ArcadeLevelPanel", "finishPanel": "Canvas/FinishPanel",
+    {"type": "LevelsArcade", "timerText": P + "Timer", "star1": P + "Stars/Slot1/Star1", "star2": P + "Stars/Slot2/Star2",
+     "star3": P + "Stars/Slot3/Star3", "arcadeLevelPanel": "Canvas/ArcadeLevelPanel", "finishPanel": "Canvas/FinishPanel",
      "failedPanel": "Canvas/FailedPanel", "finishLevelText": F + "LevelNumber",
-     "finishStar1": F + "FinishStars/Star1", "finishStar2": F + "FinishStars/Star2",
-     "finishStar3": F + "FinishStars/Star3", "incomeText": F + "Income", "bonusText": F + "Bonus",
+     "finishStar1": F + "FinishStars/Slot1/Star1", "finishStar2": F + "FinishStars/Slot2/Star2",
+     "finishStar3": F + "FinishStars/Slot3/Star3", "incomeText": F + "Income", "bonusText": F + "Bonus",
      "totalText": F + "Total", "levelNumberPanel": "Canvas/LevelNumberPanel",
      "levelNumberText": "Canvas/LevelNumberPanel/LevelNumberText", "bonusNotification": P + "BonusNotice",
      "bonusNotificationText": P + "BonusNotice"}],

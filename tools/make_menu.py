@@ -48,6 +48,11 @@ def mark(name, color, pos=(0, 0), size=(18, 18), active=False):
     return rect(name, pos, size, components=[image(color, raycast=False)], active=active)
 
 
+def star(name, pos, size=26):
+    """A star mark: the star itself, not a square."""
+    return rect(name, pos, (size, size), active=False, components=[text("\u2605", size, [1, 0.85, 0.2, 1])])
+
+
 def tile_mark(name, caption, color, pos, size):
     """A level tile's state mark: a word, not a bare square."""
     return rect(name, pos, size, active=False, components=[text(caption, 16, color)])
@@ -91,7 +96,7 @@ levels = []
 level_refs = []
 for n in range(1, LEVELS + 1):
     x = -250 + (n - 1) * 250
-    stars = [mark(f"Star{s}", [1, 0.85, 0.2, 1], (-30 + (s - 1) * 30, -50), (22, 22)) for s in (1, 2, 3)]
+    stars = [star(f"Star{s}", (-30 + (s - 1) * 30, -40)) for s in (1, 2, 3)]
     levels.append(button(f"Level{n}", f"LEVEL {n}", (x, 0), [("SelectLevel", n)], size=(200, 120), font=28,
                          children=[
                              tile_mark("Done", "DONE", [0.3, 0.85, 0.4, 1], (0, 40), (190, 26)),
@@ -118,7 +123,7 @@ arcade_buttons = []
 arcade_refs = []
 for n in range(1, ARCADE_LEVELS + 1):
     col, row = (n - 1) % 3, (n - 1) // 3
-    stars = [mark(f"Star{s}", [1, 0.85, 0.2, 1], (-30 + (s - 1) * 30, -45), (22, 22)) for s in (1, 2, 3)]
+    stars = [star(f"Star{s}", (-30 + (s - 1) * 30, -45)) for s in (1, 2, 3)]
     arcade_buttons.append(button(f"ArcadeLevel{n}", str(n), (-220 + col * 220, 80 - row * 160),
                                  [("SelectArcadeLevel", n), "GoToSinglePlayerMode", "GoToLevelsArcade"],
                                  size=(180, 130), font=44, children=[

@@ -51,9 +51,15 @@ def slider(name, pos, size, active=True, path=""):
         children=[rect("Fill", stretch=True, components=[image(ACCENT)])])
 
 
+def star_slots(size, step):
+    """Three star places: a grey star each, the earned gold star drawn over it (Slot{n}/Star{n})."""
+    return [rect(f"Slot{i + 1}", (step * (i - 1), 0), (size, size), components=[text("\u2605", size, STAR_OFF)],
+                 children=[rect(f"Star{i + 1}", stretch=True, active=False, components=[text("\u2605", size, ACCENT)])])
+            for i in range(3)]
+
+
 def stars(prefix):
-    return [rect(f"Star{i + 1}", (-90 + 90 * i, 0), (64, 64), components=[image(ACCENT)],
-                 children=[], active=False) for i in range(3)]
+    return star_slots(72, 90)
 
 
 def find(objects, name):
@@ -153,7 +159,8 @@ def singleplayer(objects):
         "parkingLevels": [f"Levels/ParkingLevels/{o['name']}" for o in parking["children"]],
         "levelFailedPanel": ui + "LevelFailedPanel", "failedNrLevel": ui + "LevelFailedPanel/LevelNr",
         "levelFinishPanel": ui + "LevelFinishPanel", "finishNrLevel": finish + "LevelNr",
-        "star01": finish + "Stars/Star1", "star02": finish + "Stars/Star2", "star03": finish + "Stars/Star3",
+        "star01": finish + "Stars/Slot1/Star1", "star02": finish + "Stars/Slot2/Star2",
+        "star03": finish + "Stars/Slot3/Star3",
         "income": finish + "Income", "bonus": finish + "Bonus", "total": finish + "Total",
         "nextButton": finish + "NextButton",
         "respawnBtn": ui + "PausePanel/RespawnButton", "restartBtn": ui + "PausePanel/RestartButton",

@@ -11,6 +11,7 @@ middle street from the spawn point; the later ones turn at the junctions.
 """
 
 from pause_ui import goal_banner
+from scene_ui import text
 from village_singleplayer import ACCENT, CAR_LAYERS, PANEL, WHITE, find, label, rect
 
 SPAWN = [0.0, 0.6, -60.0]         # m, heading north (+z)
@@ -95,8 +96,9 @@ def timed_levels(root):
                 {"type": "Slider", "fillRect": ui + "CheckpointUI/SegmentSlider/Fill", "interactable": False}],
                 children=[rect("Fill", stretch=True, components=[
                     {"type": "Image", "color": [0, 1, 0, 1], "raycastTarget": False}])]),
-            label("Passed", "0", (-30, -100), (80, 44), 34, WHITE, anchor=(0.5, 1)),
-            label("All", "/0", (30, -100), (80, 44), 34, WHITE, anchor=(0.5, 1))]),
+            # "3/4" reads as one figure: the count ends where the total starts.
+            rect("Passed", (-40, -100), (80, 44), anchor=(0.5, 1), components=[text("0", 34, WHITE, "MiddleRight")]),
+            rect("All", (40, -100), (80, 44), anchor=(0.5, 1), components=[text("/0", 34, WHITE, "MiddleLeft")])]),
     ]
     root["children"] += [
         {"name": "CountdownManager", "active": False, "components": [

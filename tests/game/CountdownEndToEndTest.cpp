@@ -89,6 +89,7 @@ TEST_F(TimedLevelsEndToEndTest, CheckpointLevelOneDrivenThroughItsCirclesPaysAnd
     EXPECT_EQ(manager->allCheckpoint.get()->text, "/4");
     ASSERT_TRUE(DriveUntilTheEnd(*controller, 30.0f)) << "segments " << manager->checkpointScores.size();
     ASSERT_EQ(manager->checkpointScores.size(), 4u);
+    EXPECT_EQ(manager->numberOfCheckpoint.get()->text + manager->allCheckpoint.get()->text, "4/4");
     const int score = manager->GetFinalCheckpointScore();
     const int stars = score >= 3 ? 3 : score == 2 ? 2 : 1;
     const int bonus = stars == 3 ? 200 : stars == 2 ? 100 : 0;
