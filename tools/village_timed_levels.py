@@ -69,6 +69,22 @@ def checkpoint_level(level, index):
     level["children"] = [spawn_point(), {"name": "Course", "tag": "CheckCircle", "children": circles}]
 
 
+def guide_arrow():
+    """The countdown arrow's model. The manager turns the arrow by (260, yaw + 180, 0); the model
+    undoes that pitch and half turn, so its tip (+z of "Shape") points level at the destination."""
+    def piece(name, pos, size, yaw=0):
+        o = {"name": name, "position": list(pos), "components": [
+            {"type": "MeshFilter", "shape": {"shape": "Box", "size": list(size)}},
+            {"type": "MeshRenderer", "materials": ["@ConeOrange"]}]}
+        if yaw:
+            o["rotation"] = [0, yaw, 0]
+        return o
+    return {"name": "Model", "rotation": [100, 0, 0], "children": [{"name": "Shape", "rotation": [0, 180, 0], "children": [
+        piece("Shaft", (0, 0, -0.15), (0.22, 0.1, 0.9)),
+        piece("HeadLeft", (-0.16, 0, 0.38), (0.14, 0.1, 0.6), yaw=40),
+        piece("HeadRight", (0.16, 0, 0.38), (0.14, 0.1, 0.6), yaw=-40)]}]}
+
+
 def timed_levels(root):
     """Fills the countdown and checkpoint levels and wires them to the controller."""
     levels = find(root["children"], "Levels")
@@ -104,9 +120,7 @@ def timed_levels(root):
         {"name": "CountdownManager", "active": False, "components": [
             {"type": "CountdownManager", "arrow": "CountdownManager/Arrow", "yourTime": ui + "CountdownUI/Clock",
              "distanceTarget": ui + "CountdownUI/Distance"}],
-         "children": [{"name": "Arrow", "children": [{"name": "Model", "components": [
-             {"type": "MeshFilter", "shape": {"shape": "Box", "size": [0.3, 0.1, 1.2]}},
-             {"type": "MeshRenderer", "materials": ["@ConeOrange"]}]}]}]},
+         "children": [{"name": "Arrow", "children": [guide_arrow()]}]},
         {"name": "CheckpointManager", "active": False, "components": [
             {"type": "CheckpointManager", "sliderTime": ui + "CheckpointUI/SegmentSlider",
              "numberOfCheckpoint": ui + "CheckpointUI/Passed", "allCheckpoint": ui + "CheckpointUI/All",

@@ -135,6 +135,20 @@ TEST_F(NewPlayerTest, FirstLevelOfEveryModeGivesTwiceWhatACarefulFirstTimerNeeds
     EXPECT_GE(arcade->ThreeStarsTime() * 1.6f, 2 * CarefulSeconds(toFinish, true)) << "arcade, " << toFinish << " m";
 }
 
+TEST_F(NewPlayerTest, CountdownArrowPointsLevelAtTheDestination) {
+    Village(MM::MissionMode::Countdown, 2); // the destination lies off to the side
+    runUntil([] { return false; }, 2.0f);   // the arrow turns at its rate
+    const Object* shape = runtime->findByName("Shape", false);
+    const Object* destination = runtime->findWithTag("CountdownDestination");
+    ASSERT_NE(shape, nullptr);
+    ASSERT_NE(destination, nullptr);
+    const Vec3 tip = shape->forward();
+    Vec3 toward = destination->position() - shape->position();
+    toward.y = 0;
+    EXPECT_LT(std::fabs(tip.y), 0.1f) << "the arrow stands up";
+    EXPECT_GT(Vec3::dot(tip, toward.normalized()), 0.97f) << "the arrow points away from the destination";
+}
+
 TEST_F(NewPlayerTest, EveryLevelSaysItsGoalAtTheStartAndThenClearsTheScreen) {
     struct Case {
         const char* what;
