@@ -9,9 +9,16 @@
 #include "Levels/Checkpoint/CheckpointManager.h"
 #include "Levels/Countdown/CountdownSettings.h"
 #include "Levels/LevelGoalBanner.h"
+#include "Levels/LevelPauseMenu.h"
 #include "Levels/Parking/ParkingManager.h"
 #include "MissionsManagement.h"
 #include "SingleplayerManager.h"
+#include "UI/VEKO_UIManager.h"
+#include "Manager/VEKO_SceneManager.h"
+#include "Vehicle/VEKO_CarController.h"
+#include "Vehicle/VEKO_Customizer.h"
+
+#include "platform/input/InputSystem.h"
 
 #include "platform/store/KeyValueStore.h"
 #include "platform/time/Time.h"
@@ -93,6 +100,15 @@ TEST_F(NewPlayerTest, StoredLevelPastTheVillagesListPlaysItsLastLevel) {
     EXPECT_EQ(controller->failedNrLevel->text, "3");
 }
 
+// The odometer in the stored loadout of the default car, km; -1 without one.
+float StoredOdometer() {
+    auto* car = VEKO_SceneManager::Existing() ? VEKO_SceneManager::Existing()->activePlayerVehicle.get() : nullptr;
+    const std::string key = car && car->Customizer() ? car->Customizer()->saveFileName : "CityHatch";
+    const std::string record = KeyValueStore::current().getString(key);
+    const size_t at = record.find("\"odometer\":");
+    return at == std::string::npos ? -1.0f : std::stof(record.substr(at + 11));
+}
+
 // A careful first-timer: reads for 3 s, pulls away at 3 m/s² and holds 40 km/h.
 float CarefulSeconds(float metres, bool standingStart) {
     constexpr float kReading = 3.0f, kAcceleration = 3.0f, kCruise = 40.0f / 3.6f; // s, m/s², m/s
@@ -147,6 +163,36 @@ TEST_F(NewPlayerTest, CountdownArrowPointsLevelAtTheDestination) {
     toward.y = 0;
     EXPECT_LT(std::fabs(tip.y), 0.1f) << "the arrow stands up";
     EXPECT_GT(Vec3::dot(tip, toward.normalized()), 0.97f) << "the arrow points away from the destination";
+}
+
+TEST_F(NewPlayerTest, DistanceDrivenInALevelSurvivesRestartNextAndHome) {
+    using Leave = void (SingleplayerManager::*)();
+    struct Way {
+        const char* what;
+        Leave leave;
+        const char* scene;
+    };
+    for (const Way& way : {Way{"restart", &SingleplayerManager::RestartLevel, "Village"},
+                           Way{"next", &SingleplayerManager::NextLevel, "Village"},
+                           Way{"home", &SingleplayerManager::GoToHome, "MainMenu"}}) {
+        SCOPED_TRACE(way.what);
+        Village(MM::MissionMode::Countdown);
+        auto* hud = runtime->findFirstOfType<VEKO_UIManager>();
+        ASSERT_NE(hud, nullptr);
+        InputSystem::instance().keyboard().setKey("w", true);
+        runUntil([&] { return hud->GetOdometerValue() > 0.02f; }, 10.0f);
+        InputSystem::instance().keyboard().setKey("w", false);
+        const float driven = hud->GetOdometerValue();
+        ASSERT_GT(driven, 0.02f);
+        (runtime->findFirstOfType<SingleplayerManager>()->*way.leave)();
+        runtime->tick(kFrame); // the way out starts a frame after the press
+        runtime->tick(kFrame);
+        // Stored before the scene goes: a kill during the load loses nothing either.
+        EXPECT_NEAR(StoredOdometer(), driven, 0.01f);
+        for (int i = 0; i < 120; ++i) runtime->tick(kFrame);
+        EXPECT_EQ(Scenes::activeName(), way.scene);
+        EXPECT_NEAR(StoredOdometer(), driven, 0.01f) << "the next scene starts from an older distance";
+    }
 }
 
 TEST_F(NewPlayerTest, EveryLevelSaysItsGoalAtTheStartAndThenClearsTheScreen) {
