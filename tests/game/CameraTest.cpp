@@ -151,6 +151,12 @@ TEST_F(CameraTest, TriggersAndTheCarsOwnPartsDoNotOcclude) {
     box->setTrigger(true);
     drive(0, 2);
     EXPECT_EQ(camera->occluded, Vec3::zero());
+    // A collider of the car on a layer outside the vehicle layers is still the car's own.
+    Object* part = runtime->activeScene().createObject("Spoiler", &car->object());
+    part->setLayer(0);
+    part->setLocalPosition(Vec3(0, 0.8f, -2.3f)); // a plate just behind the body
+    part->addComponent<BoxCollider>()->size = Vec3(1.6f, 2.0f, 0.1f);
+    EXPECT_EQ(camera->Occluding(car->CenterPosition(), car->transform().position() + Vec3(0, 1.2f, -6.0f)), Vec3::zero());
     // From the car's centre through its own body: nothing.
     EXPECT_EQ(camera->Occluding(car->CenterPosition(), car->transform().position() + Vec3(0, 0, 2.5f)), Vec3::zero());
 }
@@ -168,6 +174,20 @@ TEST_F(CameraTest, OrbitSwingsBackTwoSecondsAfterTheLastMoveOnlyWhileDriving) {
     drive(20, 90); // 1.8 s at 20 km/h: the timer was already out, back at once
     EXPECT_EQ(camera->orbitX, 0.0f);
     EXPECT_EQ(camera->orbitY, 0.0f);
+}
+
+TEST_F(CameraTest, OrbitPitchStopsAtItsLimitsBothWays) {
+    drive(0, 10);
+    struct Case {
+        float drag; // px, up on screen
+        float pitch;
+    };
+    for (const Case c : {Case{-100000, camera->maxOrbitY}, Case{100000, camera->minOrbitY}}) {
+        camera->OnDrag(Vec2(0, c.drag));
+        EXPECT_FLOAT_EQ(camera->orbitY, c.pitch) << c.drag;
+        drive(0, 2);
+        EXPECT_FLOAT_EQ(camera->orbitY, c.pitch) << "after a frame, " << c.drag;
+    }
 }
 
 TEST_F(CameraTest, OrbitWhileDrivingWaitsTwoSeconds) {
