@@ -38,18 +38,7 @@ protected:
         Time::setTimeScale(1.0f);
         MenuRoadTest::TearDown();
     }
-    void Village(MM::MissionMode mode, int level = 1) {
-        MM::MissionsData data;
-        data.isMission = true;
-        data.selectedMode = mode;
-        data.selectedLevel = level;
-        data.maps.push_back(MM::MapData{{MM::ModeData{std::vector<MM::LevelData>(3)},
-                                         MM::ModeData{std::vector<MM::LevelData>(3)},
-                                         MM::ModeData{std::vector<MM::LevelData>(3)}}});
-        KeyValueStore::current().setString(MM::SAVE_KEY, MM::ToJson(data));
-        ASSERT_TRUE(Scenes::loadImmediate("Village"));
-        runtime->tick(kFrame);
-    }
+    void Village(MM::MissionMode mode, int level = 1) { ASSERT_TRUE(LoadVillage(true, mode, level)); }
     void ToArcadeGrid() {
         ASSERT_TRUE(Scenes::loadImmediate("MainMenu"));
         runtime->tick(kFrame);
@@ -77,13 +66,7 @@ TEST_F(NewPlayerTest, LockedArcadeTilesOpenNothingAndTheCurrentOneOpens) {
 }
 
 TEST_F(NewPlayerTest, StoredLevelPastTheVillagesListPlaysItsLastLevel) {
-    MM::MissionsData data;
-    data.isMission = true;
-    data.selectedMode = MM::MissionMode::Parking;
-    data.selectedLevel = 5;
-    data.maps.push_back(MM::MapData{{MM::ModeData{std::vector<MM::LevelData>(5)}, MM::ModeData{}, MM::ModeData{}}});
-    KeyValueStore::current().setString(MM::SAVE_KEY, MM::ToJson(data));
-    ASSERT_TRUE(Scenes::loadImmediate("Village"));
+    ASSERT_TRUE(LoadVillage(true, MM::MissionMode::Parking, 5));
     for (int i = 0; i < 30; ++i) runtime->tick(kFrame);
     auto* controller = runtime->findFirstOfType<SingleplayerManager>();
     auto* parking = runtime->findFirstOfType<ParkingManager>();

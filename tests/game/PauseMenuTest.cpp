@@ -52,16 +52,8 @@ protected:
         if (c.arcade) {
             KeyValueStore::current().setInt("LevelsArcade", 1);
             if (!Scenes::loadImmediate("Arcade")) return nullptr;
-        } else {
-            MM::MissionsData data;
-            data.isMission = c.mission;
-            data.selectedMode = c.mode;
-            data.selectedLevel = 1;
-            data.maps.push_back(MM::MapData{{MM::ModeData{std::vector<MM::LevelData>(3)},
-                                             MM::ModeData{std::vector<MM::LevelData>(3)},
-                                             MM::ModeData{std::vector<MM::LevelData>(3)}}});
-            KeyValueStore::current().setString(MM::SAVE_KEY, MM::ToJson(data));
-            if (!Scenes::loadImmediate("Village")) return nullptr;
+        } else if (!LoadVillage(c.mission, c.mode)) {
+            return nullptr;
         }
         for (int i = 0; i < 5; ++i) runtime->tick(kFrame);
         return runtime->findFirstOfType<LevelPauseMenu>();

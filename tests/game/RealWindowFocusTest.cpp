@@ -169,13 +169,7 @@ protected:
 
 TEST_F(RealWindowFocusTest, FocusElsewhereOrMinimisedPausesTheMissionUntilResumed) {
     if (!m_skip.empty()) GTEST_SKIP() << m_skip;
-    MM::MissionsData data;
-    data.isMission = true;
-    data.selectedLevel = 1;
-    data.maps.push_back(MM::MapData{{MM::ModeData{std::vector<MM::LevelData>(3)}, MM::ModeData{}, MM::ModeData{}}});
-    KeyValueStore::current().setString(MM::SAVE_KEY, MM::ToJson(data));
-    ASSERT_TRUE(Scenes::loadImmediate("Village"));
-    runtime->tick(kFrame);
+    ASSERT_TRUE(LoadVillage(true, MM::MissionMode::Parking));
     auto* menu = runtime->findFirstOfType<LevelPauseMenu>();
     auto* parking = runtime->findFirstOfType<ParkingManager>();
     ASSERT_NE(menu, nullptr);

@@ -159,16 +159,8 @@ protected:
         MenuRoadTest::TearDown();
     }
     void Village(bool mission, MM::MissionMode mode) {
-        MM::MissionsData data;
-        data.isMission = mission;
-        data.selectedMode = mode;
-        data.selectedLevel = 1;
-        data.maps.push_back(MM::MapData{{MM::ModeData{std::vector<MM::LevelData>(3)},
-                                         MM::ModeData{std::vector<MM::LevelData>(3)},
-                                         MM::ModeData{std::vector<MM::LevelData>(3)}}});
-        KeyValueStore::current().setString(MM::SAVE_KEY, MM::ToJson(data));
-        ASSERT_TRUE(Scenes::loadImmediate("Village"));
-        for (int i = 0; i < 5; ++i) runtime->tick(kFrame);
+        ASSERT_TRUE(LoadVillage(mission, mode));
+        for (int i = 0; i < 4; ++i) runtime->tick(kFrame);
     }
     void Arcade() {
         KeyValueStore::current().setInt("LevelsArcade", 1);
