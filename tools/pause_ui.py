@@ -57,3 +57,9 @@ def goal_banner(caption, pos=(0, -200), width=900):
     low on the screen: the read-outs hold the top, the dashboard the top right."""
     return rect("Goal", pos, (width, 56), components=[image(PANEL, raycast=False), {"type": "LevelGoalBanner", "duration": 6}],
                 children=[rect("Text", stretch=True, components=[text(caption, 26, WHITE)])])
+
+
+def start_cover(color):
+    """Covers the screen for the scene's first frames (SceneStartCover); drawn last, and
+    only a picture: a press goes through to what lies under it."""
+    return rect("StartCover", stretch=True, components=[image(color, raycast=False), {"type": "SceneStartCover"}])

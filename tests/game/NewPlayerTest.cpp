@@ -22,6 +22,8 @@
 
 #include "platform/store/KeyValueStore.h"
 #include "platform/time/Time.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 
 #include <cmath>
@@ -175,6 +177,34 @@ TEST_F(NewPlayerTest, DistanceDrivenInALevelSurvivesRestartNextAndHome) {
         for (int i = 0; i < 120; ++i) runtime->tick(kFrame);
         EXPECT_EQ(Scenes::activeName(), way.scene);
         EXPECT_NEAR(StoredOdometer(), driven, 0.01f) << "the next scene starts from an older distance";
+    }
+}
+
+TEST_F(NewPlayerTest, TheFirstFramesOfADrivingSceneAreCoveredThenTheGameShows) {
+    for (const char* scene : {"Village", "Arcade"}) {
+        SCOPED_TRACE(scene);
+        if (std::string(scene) == "Village") {
+            ASSERT_TRUE(LoadVillage(false, MM::MissionMode::Parking)); // one frame run
+        } else {
+            ASSERT_TRUE(Scenes::loadImmediate(scene));
+            runtime->tick(kFrame);
+        }
+        // What the overlay draws last, over everything else.
+        auto drawnLast = [] {
+            const auto canvases = ui::Canvas::activeCanvases();
+            std::string last;
+            for (ui::Canvas* canvas : canvases)
+                for (const ui::CanvasElement& e : canvas->elements()) last = e.graphic->object().name();
+            return last;
+        };
+        EXPECT_EQ(drawnLast(), "StartCover") << "the first frame shows the scene half made";
+        const Object* cover = runtime->findByName("StartCover", true);
+        ASSERT_NE(cover, nullptr);
+        const Rect covered = cover->getComponent<ui::RectTransform>()->worldRect();
+        EXPECT_GE(covered.width, 1280.0f);
+        EXPECT_GE(covered.height, 720.0f);
+        for (int i = 0; i < 3; ++i) runtime->tick(kFrame);
+        EXPECT_FALSE(cover->activeInHierarchy()) << "the cover stays over the game";
     }
 }
 
