@@ -102,6 +102,21 @@ TEST_F(CameraTest, TheCycleSkipsMissingMountsAndFallsBackFromTheTrailerViewToAVi
     EXPECT_EQ(seen, (std::vector<Mode>{Mode::FIXED, Mode::CINEMATIC, Mode::TPS, Mode::FIXED, Mode::CINEMATIC}));
 }
 
+TEST_F(CameraTest, EveryPressOfTheCycleChangesTheView) {
+    // A wall ahead hides the car from the cinematic rig ten metres in front: that view falls back.
+    Object* wall = runtime->createObject("Wall");
+    wall->setPosition(Vec3(0, 1, 5));
+    wall->addComponent<BoxCollider>()->size = Vec3(10, 6, 0.5f);
+    std::vector<Mode> seen{camera->cameraMode};
+    for (int press = 0; press < 8; ++press) {
+        camera->ChangeCamera();
+        drive(0, 3);
+        seen.push_back(camera->cameraMode);
+    }
+    for (size_t i = 1; i < seen.size(); ++i)
+        EXPECT_NE(seen[i], seen[i - 1]) << "press " << i << " left the view as it was";
+}
+
 TEST_F(CameraTest, TheFirstFourPressesVisitTheTrailerView) {
     removeMounts();
     std::vector<Mode> seen;
