@@ -205,6 +205,28 @@ TEST_F(CameraTest, OrbitPitchStopsAtItsLimitsBothWays) {
     }
 }
 
+TEST_F(CameraTest, ReversingTurnsTheChaseViewsToLookWhereTheCarGoes) {
+    camera->TPSFreeFall = false; // the scripted car is not on its wheels
+    struct Case {
+        const char* view;
+        VEKO_Camera::TPSMode mode;
+    };
+    for (const Case c : {Case{"TPS1", VEKO_Camera::TPSMode::TPS1}, Case{"TPS2", VEKO_Camera::TPSMode::TPS2}}) {
+        SCOPED_TRACE(c.view);
+        camera->tPSMode = c.mode;
+        car->direction = 1;
+        drive(10, 150);
+        EXPECT_GT(Vec3::dot(camera->object().forward(), car->transform().forward()), 0.9f);
+        for (int i = 0; i < 250; ++i) { // rolling back in reverse
+            car->direction = -1;
+            drive(-10, 1);
+        }
+        EXPECT_GT(camera->object().position().z, car->transform().position().z) << "the view does not turn round";
+        EXPECT_LT(Vec3::dot(camera->object().forward(), car->transform().forward()), -0.9f);
+        car->direction = 1;
+    }
+}
+
 TEST_F(CameraTest, OrbitWhileDrivingWaitsTwoSeconds) {
     drive(20, 10);
     camera->OnDrag(Vec2(0, -100));
