@@ -15,12 +15,12 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
-from village_singleplayer import ACCENT, PANEL, WHITE, label, rect  # noqa: E402  (the village interface helpers)
+from village_singleplayer import ACCENT, PANEL, WHITE, label, rect, star_slots  # noqa: E402  (the village interface helpers)
+from pause_ui import goal_banner, pause_button, pause_menu_component, pause_panel, start_cover  # noqa: E402
 
 VEHICLE_MASK = 1 << 8   # layer "VEKO_Vehicle"
 ROAD_WIDTH = 10.0       # m
 BUTTON = [0.16, 0.42, 0.78, 1]
-STAR = [1, 0.85, 0.2, 1]
 
 
 # ---- world helpers ------------------------------------------------------------------
@@ -123,7 +123,8 @@ def base(n):
 
 pit = zone("Pit", (-12, 0.5, 60), (10, 1, 30), {"type": "LevelsArcadeFailed", "vehicleLayer": VEHICLE_MASK})
 levels = [
-    level(1, 12, 100, 80, [fence(base(1), 40)]),
+    # Level 1: 80 m, about 10 s at a careful 40 km/h from a standing start; 16 s gives 25.6 s on the clock.
+    level(1, 16, 100, 80, [fence(base(1), 40)]),
     level(2, 14, 120, 90, [barrier(base(2), 45)]),
     level(3, 16, 140, 100, [platform(base(3), 9, 50), pit]),
     level(4, 16, 160, 100, [gates(base(4), 50)]),
@@ -132,10 +133,6 @@ levels = [
 
 
 # ---- interface helpers -------------------------------------------------------------------
-
-
-def mark(name, pos, size=(34, 34), color=STAR):
-    return rect(name, pos, size, components=[{"type": "Image", "color": color, "raycastTarget": False}])
 
 
 def button(name, caption, pos, call, size=(220, 60)):
@@ -156,26 +153,24 @@ def end_panel(name, title, extra):
 
 level_panel = rect("ArcadeLevelPanel", stretch=True, children=[
     label("Timer", "00:00", (0, -50), (240, 60), 44, WHITE, anchor=(0.5, 1)),
-    rect("Stars", (0, -110), (160, 40), anchor=(0.5, 1),
-         children=[mark("Star1", (-45, 0)), mark("Star2", (0, 0)), mark("Star3", (45, 0))]),
-    button("PauseButton", "II", (-60, -50), "PauseLevel", size=(70, 60)),
+    rect("Stars", (0, -110), (160, 40), anchor=(0.5, 1), children=star_slots(40, 45)),
     label("BonusNotice", "+0", (0, 120), (300, 60), 40, ACCENT),
 ])
 level_panel["children"][-1]["active"] = False
 
 finish_panel = end_panel("FinishPanel", "LEVEL COMPLETE", [
     label("LevelNumber", "01", (0, 130), (200, 50), 36),
-    rect("FinishStars", (0, 60), (220, 60), children=[mark("Star1", (-60, 0), (50, 50)),
-                                                      mark("Star2", (0, 0), (50, 50)),
-                                                      mark("Star3", (60, 0), (50, 50))]),
-    label("Income", "0", (0, 0), (300, 40)),
-    label("Bonus", "0", (0, -45), (300, 40)),
-    label("Total", "0", (0, -95), (300, 50), 36, ACCENT),
+    rect("FinishStars", (0, 60), (220, 60), children=star_slots(60, 70)),
+    label("IncomeCaption", "INCOME", (-100, 0), (220, 40)), label("Income", "0", (120, 0), (200, 40)),
+    label("BonusCaption", "BONUS", (-100, -45), (220, 40)), label("Bonus", "0", (120, -45), (200, 40)),
+    label("TotalCaption", "TOTAL", (-100, -95), (220, 50), 30, ACCENT),
+    label("Total", "0", (120, -95), (200, 50), 36, ACCENT),
     button("NextButton", "NEXT", (240, -220), "NextLevel"),
 ])
 failed_panel = end_panel("FailedPanel", "TIME IS UP", [])
 banner = rect("LevelNumberPanel", (0, 0), (420, 140), components=[{"type": "Image", "color": PANEL}],
-              children=[label("LevelNumberText", "01", (0, 0), (400, 120), 72, ACCENT)])
+              children=[label("LevelNumberText", "01", (0, 0), (400, 120), 72, ACCENT),
+                        goal_banner("Reach the finish line before the clock runs out", (0, -110), 700)])
 loading = rect("LoadingScreen", stretch=True, active=False, components=[{"type": "Image", "color": [0.04, 0.05, 0.07, 1]}],
                children=[
                    label("LoadingTitle", "LOADING", (0, 80), (600, 70), 48, ACCENT),
@@ -192,6 +187,11 @@ canvas = {"name": "Canvas", "components": [
     {"type": "Canvas", "scaleMode": "ScaleWithScreenSize", "referenceResolution": [1280, 720],
      "matchWidthOrHeight": 0.5}],
     "children": [level_panel, finish_panel, failed_panel, banner, loading]}
+# The pause button goes with the in-level interface (hidden at an end); the
+# panel after the banner, so the banner never covers it.
+level_panel["children"].append(pause_button())
+canvas["children"].insert(4, pause_panel([]))
+canvas["children"].append(start_cover([0.04, 0.05, 0.07, 1]))
 
 P = "Canvas/ArcadeLevelPanel/"
 F = "Canvas/FinishPanel/"
@@ -200,11 +200,13 @@ arcade = {"name": "Arcade", "components": [
      "messageText": "Canvas/LoadingScreen/Tip", "loadingSlider": "Canvas/LoadingScreen/Progress",
      "arcadeLevelPanel": "Canvas/ArcadeLevelPanel", "levels": [f"Levels/Level{n}" for n in range(1, len(levels) + 1)],
      "nextLevelButton": F + "NextButton"},
-    {"type": "LevelsArcade", "timerText": P + "Timer", "star1": P + "Stars/Star1", "star2": P + "Stars/Star2",
-     "star3": P + "Stars/Star3", "arcadeLevelPanel": "Canvas/ArcadeLevelPanel", "finishPanel": "Canvas/FinishPanel",
+    dict(pause_menu_component("Canvas/", ["FinishPanel", "FailedPanel", "LoadingScreen", "StartCover"]),
+         pauseButton="Canvas/ArcadeLevelPanel/PauseButton"),
+    {"type": "LevelsArcade", "timerText": P + "Timer", "star1": P + "Stars/Slot1/Star1", "star2": P + "Stars/Slot2/Star2",
+     "star3": P + "Stars/Slot3/Star3", "arcadeLevelPanel": "Canvas/ArcadeLevelPanel", "finishPanel": "Canvas/FinishPanel",
      "failedPanel": "Canvas/FailedPanel", "finishLevelText": F + "LevelNumber",
-     "finishStar1": F + "FinishStars/Star1", "finishStar2": F + "FinishStars/Star2",
-     "finishStar3": F + "FinishStars/Star3", "incomeText": F + "Income", "bonusText": F + "Bonus",
+     "finishStar1": F + "FinishStars/Slot1/Star1", "finishStar2": F + "FinishStars/Slot2/Star2",
+     "finishStar3": F + "FinishStars/Slot3/Star3", "incomeText": F + "Income", "bonusText": F + "Bonus",
      "totalText": F + "Total", "levelNumberPanel": "Canvas/LevelNumberPanel",
      "levelNumberText": "Canvas/LevelNumberPanel/LevelNumberText", "bonusNotification": P + "BonusNotice",
      "bonusNotificationText": P + "BonusNotice"}],

@@ -48,6 +48,22 @@ def mark(name, color, pos=(0, 0), size=(18, 18), active=False):
     return rect(name, pos, size, components=[image(color, raycast=False)], active=active)
 
 
+def star(name, pos, size=26):
+    """A star mark: the star itself, not a square."""
+    return rect(name, pos, (size, size), active=False, components=[text("\u2605", size, [1, 0.85, 0.2, 1])])
+
+
+def tile_mark(name, caption, color, pos, size):
+    """A level tile's state mark: a word, not a bare square."""
+    return rect(name, pos, size, active=False, components=[text(caption, 16, color)])
+
+
+def locked_cover(name, pos, size):
+    """A dark cover over a locked tile that catches the press, so nothing under it opens."""
+    return rect(name, pos, size, components=[image([0, 0, 0, 0.6], raycast=True)], active=False,
+                children=[label("Lock", "LOCKED", (0, -size[1] / 2 + 18), (size[0], 28), 18)])
+
+
 # ---- the main menu ----------------------------------------------------------------------------
 home = rect("HomePanel", stretch=True, children=[
     label("GameTitle", "VILLAGE DRIVING", (0, -120), (1000, 90), 64, ACCENT, anchor=(0.5, 1)),
@@ -80,11 +96,11 @@ levels = []
 level_refs = []
 for n in range(1, LEVELS + 1):
     x = -250 + (n - 1) * 250
-    stars = [mark(f"Star{s}", [1, 0.85, 0.2, 1], (-30 + (s - 1) * 30, -50), (22, 22)) for s in (1, 2, 3)]
+    stars = [star(f"Star{s}", (-30 + (s - 1) * 30, -40)) for s in (1, 2, 3)]
     levels.append(button(f"Level{n}", f"LEVEL {n}", (x, 0), [("SelectLevel", n)], size=(200, 120), font=28,
                          children=[
-                             mark("Done", [0.2, 0.75, 0.3, 1], (80, 40)),
-                             mark("Current", [0.95, 0.95, 0.95, 1], (80, 40)),
+                             tile_mark("Done", "DONE", [0.3, 0.85, 0.4, 1], (0, 40), (190, 26)),
+                             tile_mark("Current", "NEXT", [0.95, 0.95, 0.95, 1], (0, 40), (190, 26)),
                              rect("Locked", (0, 0), (200, 120), components=[image([0, 0, 0, 0.55], raycast=False)],
                                   active=False, children=[label("Lock", "LOCKED", (0, -38), (200, 30), 18)]),
                              rect("Selected", (0, -66), (200, 6), components=[image(ACCENT, raycast=False)],
@@ -107,23 +123,27 @@ arcade_buttons = []
 arcade_refs = []
 for n in range(1, ARCADE_LEVELS + 1):
     col, row = (n - 1) % 3, (n - 1) // 3
-    stars = [mark(f"Star{s}", [1, 0.85, 0.2, 1], (-30 + (s - 1) * 30, -45), (22, 22)) for s in (1, 2, 3)]
+    stars = [star(f"Star{s}", (-30 + (s - 1) * 30, -45)) for s in (1, 2, 3)]
     arcade_buttons.append(button(f"ArcadeLevel{n}", str(n), (-220 + col * 220, 80 - row * 160),
                                  [("SelectArcadeLevel", n), "GoToSinglePlayerMode", "GoToLevelsArcade"],
                                  size=(180, 130), font=44, children=[
-                                     mark("Completed", [0.2, 0.75, 0.3, 1], (70, 45)),
-                                     mark("Current", [0.95, 0.95, 0.95, 1], (70, 45)),
-                                     rect("Locked", (0, 0), (180, 130),
-                                          components=[image([0, 0, 0, 0.55], raycast=False)], active=False,
-                                          children=[label("Lock", "LOCKED", (0, -38), (180, 30), 18)]),
+                                     tile_mark("Completed", "DONE", [0.3, 0.85, 0.4, 1], (0, 45), (170, 26)),
+                                     tile_mark("Current", "NEXT", [0.95, 0.95, 0.95, 1], (0, 45), (170, 26)),
                                  ] + stars))
+    # The lock lies over its tile, not inside it, and takes the press itself.
+    arcade_buttons.append(locked_cover(f"ArcadeLevel{n}Locked", (-220 + col * 220, 80 - row * 160), (180, 130)))
     base = f"PlayPanel/ArcadeMiniPanel/ArcadeLevel{n}/"
-    arcade_refs.append({"completed": base + "Completed", "current": base + "Current", "locked": base + "Locked",
+    arcade_refs.append({"completed": base + "Completed", "current": base + "Current",
+                        "locked": f"PlayPanel/ArcadeMiniPanel/ArcadeLevel{n}Locked",
                         "star1": base + "Star1", "star2": base + "Star2", "star3": base + "Star3"})
 arcade_mini = rect("ArcadeMiniPanel", stretch=True, active=False, children=arcade_buttons + [
     button("ArcadeBackButton", "BACK", (-520, -300), ["GoToArcadeBack"], size=(180, 56), color=BACK)])
 
 play = panel("PlayPanel", "PLAY", [play_mini, missions_mini, arcade_mini])
+# Each screen of the play panel says what it is, in place of one "PLAY" over all three.
+play["children"] = [c for c in play["children"] if c["name"] != "Title"]
+for mini, heading in ((play_mini, "PLAY"), (missions_mini, "MISSIONS"), (arcade_mini, "ARCADE")):
+    mini["children"].insert(0, label("Title", heading, (0, -70), (900, 70), 44, ACCENT, anchor=(0.5, 1)))
 garage = panel("GaragePanel", "GARAGE", [
     label("Hint", "Your cars, upgrades and paint", (0, 0), (900, 40), 26),
     button("GarageBackButton", "BACK", (-520, -300), ["GoToGarageBack"], size=(180, 56), color=BACK)])
@@ -171,6 +191,18 @@ menu_canvas = rect("MenuCanvas", stretch=True, components=[
 ], children=[home, play, garage, settings, account, multiplayer, coins, loading])
 # The canvas is the root: its own rectangle is the screen.
 menu_canvas["components"] = menu_canvas["components"][1:]
+
+def pin_back_buttons(o):
+    """BACK buttons sit in the bottom left corner at every screen shape, never off a narrow screen."""
+    for child in o.get("children", []):
+        if child["name"].endswith("BackButton"):
+            rt = child["components"][0]
+            w, h = rt["sizeDelta"]
+            rt.update({"anchorMin": [0, 0], "anchorMax": [0, 0], "anchoredPosition": [24 + w / 2, 24 + h / 2]})
+        pin_back_buttons(child)
+
+
+pin_back_buttons(menu_canvas)
 
 menu = [
     {"name": "MenuCamera", "tag": "MainCamera", "position": [0, 1.6, -6], "rotation": [8, 0, 0],

@@ -11,6 +11,7 @@ from easy (long clock, wide approach) to tight (short clock, cones beside
 the spot).
 """
 
+from pause_ui import goal_banner, pause_button, pause_menu_component, pause_panel, start_cover
 from scene_ui import WHITE, rect, text
 from scene_ui import image as ui_image
 
@@ -50,9 +51,15 @@ def slider(name, pos, size, active=True, path=""):
         children=[rect("Fill", stretch=True, components=[image(ACCENT)])])
 
 
+def star_slots(size, step):
+    """Three star places: a grey star each, the earned gold star drawn over it (Slot{n}/Star{n})."""
+    return [rect(f"Slot{i + 1}", (step * (i - 1), 0), (size, size), components=[text("\u2605", size, STAR_OFF)],
+                 children=[rect(f"Star{i + 1}", stretch=True, active=False, components=[text("\u2605", size, ACCENT)])])
+            for i in range(3)]
+
+
 def stars(prefix):
-    return [rect(f"Star{i + 1}", (-90 + 90 * i, 0), (64, 64), components=[image(ACCENT)],
-                 children=[], active=False) for i in range(3)]
+    return star_slots(72, 90)
 
 
 def find(objects, name):
@@ -92,6 +99,7 @@ def parking_level(group_object, index):
 
 def canvas():
     parking_ui = rect("ParkingUI", stretch=True, active=False, children=[
+        goal_banner("Park the car inside the blue spot and hold it there before the clock runs out"),
         rect("ClockBack", (0, -50), (200, 64), anchor=(0.5, 1), components=[image(PANEL)]),
         label("Clock", "00:00", (0, -50), (200, 64), 40, WHITE, anchor=(0.5, 1)),
         slider("HoldSlider", (0, 120), (420, 22), active=False, path="GameplayCanvas/ParkingUI/"),
@@ -122,10 +130,12 @@ def canvas():
     loading = rect("LoadingScreen", stretch=True, active=False, components=[image([0.05, 0.06, 0.08, 1], True)],
                    children=[label("Tip", "", (0, 0), (1000, 60), 28),
                              slider("Progress", (0, -120), (700, 20), path="GameplayCanvas/LoadingScreen/")])
+    pause = pause_panel([[("RespawnButton", "RESPAWN", "RespawnLocal"), ("RestartButton", "RESTART", "RestartLevel")]])
+    # Above the HUD (order 10): the end, pause and loading panels cover the dashboard.
     return {"name": "GameplayCanvas", "components": [
         {"type": "Canvas", "scaleMode": "ScaleWithScreenSize", "referenceResolution": [1280, 720],
-         "matchWidthOrHeight": 0.5, "sortingOrder": 5}],
-        "children": [parking_ui, finish, failed, loading]}
+         "matchWidthOrHeight": 0.5, "sortingOrder": 20}],
+        "children": [parking_ui, pause_button(), pause, finish, failed, loading, start_cover([0.05, 0.06, 0.08, 1])]}
 
 
 def singleplayer(objects):
@@ -149,15 +159,18 @@ def singleplayer(objects):
         "parkingLevels": [f"Levels/ParkingLevels/{o['name']}" for o in parking["children"]],
         "levelFailedPanel": ui + "LevelFailedPanel", "failedNrLevel": ui + "LevelFailedPanel/LevelNr",
         "levelFinishPanel": ui + "LevelFinishPanel", "finishNrLevel": finish + "LevelNr",
-        "star01": finish + "Stars/Star1", "star02": finish + "Stars/Star2", "star03": finish + "Stars/Star3",
+        "star01": finish + "Stars/Slot1/Star1", "star02": finish + "Stars/Slot2/Star2",
+        "star03": finish + "Stars/Slot3/Star3",
         "income": finish + "Income", "bonus": finish + "Bonus", "total": finish + "Total",
         "nextButton": finish + "NextButton",
+        "respawnBtn": ui + "PausePanel/RespawnButton", "restartBtn": ui + "PausePanel/RestartButton",
     }
     manager = {"name": "ParkingManager", "active": False, "components": [
         {"type": "ParkingManager", "numberOfTime": ui + "ParkingUI/Clock",
          "parkingSlider": ui + "ParkingUI/HoldSlider", "parkingMaterial": "@ParkingSpotMarking"},
         {"type": "ParkingCollisionDetector", "vehicleLayer": CAR_LAYERS}]}
-    root = {"name": "Singleplayer", "components": [controller], "children": [
+    pause_menu = pause_menu_component(ui, ["LevelFinishPanel", "LevelFailedPanel", "LoadingScreen", "StartCover"])
+    root = {"name": "Singleplayer", "components": [controller, pause_menu], "children": [
         {"name": "FreeRoad", "children": [spawn]},
         levels,
         manager,

@@ -10,15 +10,17 @@ all of them to the level controller. Level 1 of each kind runs straight up the
 middle street from the spawn point; the later ones turn at the junctions.
 """
 
+from pause_ui import goal_banner
+from scene_ui import text
 from village_singleplayer import ACCENT, CAR_LAYERS, PANEL, WHITE, find, label, rect
 
 SPAWN = [0.0, 0.6, -60.0]         # m, heading north (+z)
 ROAD_WIDTH = 10.0                 # m
-SEGMENT_TIME = 8.0                # s allowed per checkpoint segment
+SEGMENT_TIME = 14.0               # s per checkpoint segment: twice what a careful first-timer needs on level 1
 
 # time T (s), income (coins), destination (x, z)
 COUNTDOWN_LEVELS = [
-    (20.0, 500, (0, 40)),
+    (30.0, 500, (0, 40)),    # 100 m: a careful 40 km/h needs about 12 s
     (45.0, 650, (100, 100)),
     (45.0, 800, (100, -100)),
 ]
@@ -67,6 +69,22 @@ def checkpoint_level(level, index):
     level["children"] = [spawn_point(), {"name": "Course", "tag": "CheckCircle", "children": circles}]
 
 
+def guide_arrow():
+    """The countdown arrow's model. The manager turns the arrow by (260, yaw + 180, 0); the model
+    undoes that pitch and half turn, so its tip (+z of "Shape") points level at the destination."""
+    def piece(name, pos, size, yaw=0):
+        o = {"name": name, "position": list(pos), "components": [
+            {"type": "MeshFilter", "shape": {"shape": "Box", "size": list(size)}},
+            {"type": "MeshRenderer", "materials": ["@ConeOrange"]}]}
+        if yaw:
+            o["rotation"] = [0, yaw, 0]
+        return o
+    return {"name": "Model", "rotation": [100, 0, 0], "children": [{"name": "Shape", "rotation": [0, 180, 0], "children": [
+        piece("Shaft", (0, 0, -0.15), (0.22, 0.1, 0.9)),
+        piece("HeadLeft", (-0.16, 0, 0.38), (0.14, 0.1, 0.6), yaw=40),
+        piece("HeadRight", (0.16, 0, 0.38), (0.14, 0.1, 0.6), yaw=-40)]}]}
+
+
 def timed_levels(root):
     """Fills the countdown and checkpoint levels and wires them to the controller."""
     levels = find(root["children"], "Levels")
@@ -79,28 +97,30 @@ def timed_levels(root):
 
     ui = "GameplayCanvas/"
     canvas = find(root["children"], "GameplayCanvas")
-    canvas["children"] += [
-        rect("CountdownUI", (0, 0), (1280, 720), active=False, children=[
+    # Read-outs first: the pause, end and loading panels drawn after them cover them.
+    canvas["children"][1:1] = [
+        rect("CountdownUI", stretch=True, active=False, children=[
+            goal_banner("Follow the arrow to the marked destination before the clock runs out"),
             rect("ClockBack", (0, -50), (260, 64), anchor=(0.5, 1), components=[
                 {"type": "Image", "color": PANEL, "raycastTarget": False}]),
             label("Clock", "00:00:00", (0, -50), (260, 64), 40, WHITE, anchor=(0.5, 1)),
             label("Distance", "0 m", (0, -110), (260, 40), 26, ACCENT, anchor=(0.5, 1))]),
-        rect("CheckpointUI", (0, 0), (1280, 720), active=False, children=[
+        rect("CheckpointUI", stretch=True, active=False, children=[
+            goal_banner("Drive through every gate in turn: each gate refills the time bar"),
             rect("SegmentSlider", (0, -50), (420, 24), anchor=(0.5, 1), components=[
                 {"type": "Image", "color": [0.2, 0.22, 0.26, 1], "raycastTarget": False},
                 {"type": "Slider", "fillRect": ui + "CheckpointUI/SegmentSlider/Fill", "interactable": False}],
-                children=[rect("Fill", (0, 0), (420, 24), components=[
+                children=[rect("Fill", stretch=True, components=[
                     {"type": "Image", "color": [0, 1, 0, 1], "raycastTarget": False}])]),
-            label("Passed", "0", (-30, -100), (80, 44), 34, WHITE, anchor=(0.5, 1)),
-            label("All", "/0", (30, -100), (80, 44), 34, WHITE, anchor=(0.5, 1))]),
+            # "3/4" reads as one figure: the count ends where the total starts.
+            rect("Passed", (-40, -100), (80, 44), anchor=(0.5, 1), components=[text("0", 34, WHITE, "MiddleRight")]),
+            rect("All", (40, -100), (80, 44), anchor=(0.5, 1), components=[text("/0", 34, WHITE, "MiddleLeft")])]),
     ]
     root["children"] += [
         {"name": "CountdownManager", "active": False, "components": [
             {"type": "CountdownManager", "arrow": "CountdownManager/Arrow", "yourTime": ui + "CountdownUI/Clock",
              "distanceTarget": ui + "CountdownUI/Distance"}],
-         "children": [{"name": "Arrow", "children": [{"name": "Model", "components": [
-             {"type": "MeshFilter", "shape": {"shape": "Box", "size": [0.3, 0.1, 1.2]}},
-             {"type": "MeshRenderer", "materials": ["@ConeOrange"]}]}]}]},
+         "children": [{"name": "Arrow", "children": [guide_arrow()]}]},
         {"name": "CheckpointManager", "active": False, "components": [
             {"type": "CheckpointManager", "sliderTime": ui + "CheckpointUI/SegmentSlider",
              "numberOfCheckpoint": ui + "CheckpointUI/Passed", "allCheckpoint": ui + "CheckpointUI/All",

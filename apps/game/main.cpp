@@ -239,8 +239,8 @@ int playInWindow(Runtime& runtime, std::unique_ptr<Window> window) {
     if (!window->vsync() && runtime.time().targetFrameRate <= 0) runtime.time().targetFrameRate = kFallbackFrameRate;
     SceneRenderer renderer;
     if (!renderer.init()) return 1;
-    Log::info("Drive: I starts the engine, W/S or the triggers for throttle and brake, A/D or the left stick "
-              "to steer, Space for the handbrake; F11 toggles fullscreen");
+    Log::info("Drive: I stops and starts the engine, W/S or the triggers for throttle and brake, A/D or the left stick "
+              "to steer, Space for the handbrake, Escape pauses; F11 toggles fullscreen");
     while (!runtime.quitRequested()) {
         window->pollEvents(runtime);
         runtime.tick(runtime.paceFrame());

@@ -107,11 +107,17 @@ void SingleplayerManager::SetupMode(platform::Object* manager, platform::Object*
     if (ui) ui->setActive(true);
     else warning("SingleplayerManager: UI-ul pentru " + modeName + " nu este setat.");
     for (const auto& level : levels) SetActive(level, false);
-    const int index = levelNumber - 1;
-    if (index < 0 || index >= static_cast<int>(levels.size())) {
+    const int count = static_cast<int>(levels.size());
+    if (levelNumber < 1 || levelNumber > count) {
         error("SingleplayerManager: Level invalid pentru " + modeName + ": " + std::to_string(levelNumber));
-        return;
+        if (count == 0) return;
+        // A record from another build (more levels, or a hand edit) still plays
+        // a level with its clock, its spot and its end panels: the nearest one.
+        levelNumber = MissionsManagement::ClampLevel(levelNumber, count);
+        missionsData->selectedLevel = levelNumber;
+        info("SingleplayerManager: se joaca nivelul " + std::to_string(levelNumber));
     }
+    const int index = levelNumber - 1;
     if (platform::Object* level = levels[static_cast<size_t>(index)].get()) level->setActive(true);
     else warning("SingleplayerManager: Level " + std::to_string(levelNumber) + " pentru " + modeName + " nu este setat.");
 }

@@ -29,6 +29,9 @@ void Log::write(LogLevel level, std::string_view message) {
     if (s.console) {
         std::FILE* out = level == LogLevel::Info ? stdout : stderr;
         std::fprintf(out, "%s%.*s\n", prefix(level), static_cast<int>(message.size()), message.data());
+        // Per line, also when stdout is a file or a pipe: a killed or crashed
+        // game still leaves every line it wrote.
+        std::fflush(out);
     }
 }
 void Log::info(std::string_view message) { write(LogLevel::Info, message); }

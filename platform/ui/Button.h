@@ -11,7 +11,9 @@ class Button : public Selectable, public IPointerClickHandler, public ISubmitHan
 public:
     Event<> onClick;
 
-    void onPointerClick(PointerEventData&) override { press(); }
+    void onPointerClick(PointerEventData&) override {
+        if (takePressBegun()) press();
+    }
     void onSubmit(BaseEventData&) override { press(); }
 
 private:

@@ -66,7 +66,8 @@ void Selectable::onPointerExit(PointerEventData&) {
     refreshState();
 }
 void Selectable::onPointerDown(PointerEventData&) {
-    if (!isInteractable()) return;
+    m_pressBegun = isInteractable();
+    if (!m_pressBegun) return;
     m_pointerDown = true;
     refreshState();
 }

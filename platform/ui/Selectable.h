@@ -56,8 +56,16 @@ public:
 
 protected:
     bool m_interactable = true;
+    // True once per press that began while interactable: a press begun on a
+    // disabled control never clicks, even when it is enabled before release.
+    bool takePressBegun() {
+        const bool began = m_pressBegun;
+        m_pressBegun = false;
+        return began;
+    }
 
 private:
+    bool m_pressBegun = false;
     bool m_pointerInside = false;
     bool m_pointerDown = false;
     bool m_selected = false;

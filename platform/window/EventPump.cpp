@@ -212,7 +212,9 @@ void EventPump::pump(Runtime& runtime) {
             break;
         }
         case SDL_MOUSEMOTION: {
-            const int h = windowHeight(e.motion.windowID);
+            // Pixels from the bottom: the window's height, or the surface's when the event names no window.
+            int h = windowHeight(e.motion.windowID);
+            if (h <= 0) h = s.surfaceHeight;
             input.mouse().setPosition({static_cast<float>(e.motion.x), flipY(static_cast<float>(e.motion.y), h)});
             input.mouse().addDelta({static_cast<float>(e.motion.xrel), -static_cast<float>(e.motion.yrel)});
             break;

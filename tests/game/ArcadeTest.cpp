@@ -18,6 +18,8 @@
 #include "platform/time/Time.h"
 #include "platform/ui/Text.h"
 
+#include <climits>
+
 using namespace platform;
 
 namespace {
@@ -208,6 +210,34 @@ TEST_F(ArcadeTest, BannerShowsTwoDigitsAndLeavesAfterFourRealSecondsWhilePaused)
     manager->ResumeLevel();
     EXPECT_EQ(Time::timeScale(), 1.0f);
     EXPECT_FALSE(AudioListener::paused());
+}
+
+TEST_F(ArcadeTest, PaymentPastTheLargestBalanceStopsThereInsteadOfWrapping) {
+    store().setInt("AllCoins", INT_MAX - 50);
+    Scene(1);
+    arcade->AddBonus(90);
+    Arrive(1);
+    EXPECT_EQ(store().getInt("AllCoins", 0), INT_MAX);
+    arcade->DoubleFinishReward();
+    EXPECT_EQ(store().getInt("AllCoins", 0), INT_MAX);
+}
+
+TEST_F(ArcadeTest, FailureTriggerAfterOrWithTheFinishLeavesTheFinishPanel) {
+    Scene(1);
+    Object* zone = runtime->createObject("Pit");
+    zone->setActive(false);
+    auto* failed = zone->addComponent<LevelsArcadeFailed>();
+    failed->vehicleLayer = Layers::maskOf(kCarLayer);
+    zone->setActive(true);
+    Arrive(1);
+    Object* car = runtime->createObject("Car");
+    car->setLayer(kCarLayer);
+    static_cast<Component*>(failed)->onTriggerEnter(*car->addComponent<BoxCollider>()); // the same step
+    frames(1, 0.0f);
+    arcade->LevelFailed(); // and any later failure
+    EXPECT_TRUE(arcade->finishPanel.get()->activeSelf());
+    EXPECT_FALSE(arcade->failedPanel.get()->activeSelf());
+    EXPECT_EQ(store().getInt("AllCoins", 0), 100);
 }
 
 TEST_F(ArcadeTest, FailureTriggerFailsOnceForTheCarOnly) {

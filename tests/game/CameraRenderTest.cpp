@@ -1,6 +1,7 @@
 // What the player sees: the demo scene drawn offscreen through the chase
 // camera a few seconds into the scripted road test. The car's red paint
-// fills the middle of the chase view and is gone from it on the hood.
+// fills the middle of the chase view and is gone from it on the hood; the
+// wheel view shows the road beside the car more than the car itself.
 
 #include "GameTest.h"
 
@@ -23,6 +24,18 @@ constexpr int kWidth = 192;  // pixels
 constexpr int kHeight = 108; // pixels
 
 bool isPaint(const Color& c) { return c.r > 0.45f && c.g < 0.25f && c.b < 0.25f; }
+
+// Share of the lower half of the picture (below the HUD, where the road
+// lies) taken by the car itself: its paint, or its black tyres and trim.
+float carInLowerHalf(const Image& image) {
+    int car = 0, total = 0;
+    for (int y = image.height / 2; y < image.height; ++y) // rows run from the top
+        for (int x = 0; x < image.width; ++x, ++total) {
+            const Color c = image.pixel(x, y);
+            if (isPaint(c) || (c.r + c.g + c.b) / 3.0f < 0.08f) ++car;
+        }
+    return total ? static_cast<float>(car) / static_cast<float>(total) : 0.0f;
+}
 
 // Share of paint-coloured pixels in the middle third of the picture.
 float paintInMiddleThird(const Image& image) {
@@ -80,6 +93,15 @@ TEST_F(CameraRenderTest, TheChaseViewCentresTheCarAndTheHoodViewLeavesItOut) {
     ASSERT_EQ(camera->cameraMode, VEKO_Camera::CameraMode::FPS);
     const float hood = paintInMiddleThird(draw());
     EXPECT_LT(hood, 0.01f);
+}
+
+TEST_F(CameraRenderTest, TheWheelViewShowsTheRoadMoreThanTheCarsOwnSide) {
+    frames(150, 1.0f / 50.0f);
+    camera->ChangeCamera(VEKO_Camera::CameraMode::WHEEL);
+    frames(5, 1.0f / 50.0f);
+    ASSERT_EQ(camera->cameraMode, VEKO_Camera::CameraMode::WHEEL);
+    const Image view = draw();
+    EXPECT_LT(carInLowerHalf(view), 0.2f) << "the car's own side and wheel fill the wheel view";
 }
 
 } // namespace

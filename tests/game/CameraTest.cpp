@@ -102,6 +102,21 @@ TEST_F(CameraTest, TheCycleSkipsMissingMountsAndFallsBackFromTheTrailerViewToAVi
     EXPECT_EQ(seen, (std::vector<Mode>{Mode::FIXED, Mode::CINEMATIC, Mode::TPS, Mode::FIXED, Mode::CINEMATIC}));
 }
 
+TEST_F(CameraTest, EveryPressOfTheCycleChangesTheView) {
+    // A wall ahead hides the car from the cinematic rig ten metres in front: that view falls back.
+    Object* wall = runtime->createObject("Wall");
+    wall->setPosition(Vec3(0, 1, 5));
+    wall->addComponent<BoxCollider>()->size = Vec3(10, 6, 0.5f);
+    std::vector<Mode> seen{camera->cameraMode};
+    for (int press = 0; press < 8; ++press) {
+        camera->ChangeCamera();
+        drive(0, 3);
+        seen.push_back(camera->cameraMode);
+    }
+    for (size_t i = 1; i < seen.size(); ++i)
+        EXPECT_NE(seen[i], seen[i - 1]) << "press " << i << " left the view as it was";
+}
+
 TEST_F(CameraTest, TheFirstFourPressesVisitTheTrailerView) {
     removeMounts();
     std::vector<Mode> seen;
@@ -151,6 +166,12 @@ TEST_F(CameraTest, TriggersAndTheCarsOwnPartsDoNotOcclude) {
     box->setTrigger(true);
     drive(0, 2);
     EXPECT_EQ(camera->occluded, Vec3::zero());
+    // A collider of the car on a layer outside the vehicle layers is still the car's own.
+    Object* part = runtime->activeScene().createObject("Spoiler", &car->object());
+    part->setLayer(0);
+    part->setLocalPosition(Vec3(0, 0.8f, -2.3f)); // a plate just behind the body
+    part->addComponent<BoxCollider>()->size = Vec3(1.6f, 2.0f, 0.1f);
+    EXPECT_EQ(camera->Occluding(car->CenterPosition(), car->transform().position() + Vec3(0, 1.2f, -6.0f)), Vec3::zero());
     // From the car's centre through its own body: nothing.
     EXPECT_EQ(camera->Occluding(car->CenterPosition(), car->transform().position() + Vec3(0, 0, 2.5f)), Vec3::zero());
 }
@@ -168,6 +189,42 @@ TEST_F(CameraTest, OrbitSwingsBackTwoSecondsAfterTheLastMoveOnlyWhileDriving) {
     drive(20, 90); // 1.8 s at 20 km/h: the timer was already out, back at once
     EXPECT_EQ(camera->orbitX, 0.0f);
     EXPECT_EQ(camera->orbitY, 0.0f);
+}
+
+TEST_F(CameraTest, OrbitPitchStopsAtItsLimitsBothWays) {
+    drive(0, 10);
+    struct Case {
+        float drag; // px, up on screen
+        float pitch;
+    };
+    for (const Case c : {Case{-100000, camera->maxOrbitY}, Case{100000, camera->minOrbitY}}) {
+        camera->OnDrag(Vec2(0, c.drag));
+        EXPECT_FLOAT_EQ(camera->orbitY, c.pitch) << c.drag;
+        drive(0, 2);
+        EXPECT_FLOAT_EQ(camera->orbitY, c.pitch) << "after a frame, " << c.drag;
+    }
+}
+
+TEST_F(CameraTest, ReversingTurnsTheChaseViewsToLookWhereTheCarGoes) {
+    camera->TPSFreeFall = false; // the scripted car is not on its wheels
+    struct Case {
+        const char* view;
+        VEKO_Camera::TPSMode mode;
+    };
+    for (const Case c : {Case{"TPS1", VEKO_Camera::TPSMode::TPS1}, Case{"TPS2", VEKO_Camera::TPSMode::TPS2}}) {
+        SCOPED_TRACE(c.view);
+        camera->tPSMode = c.mode;
+        car->direction = 1;
+        drive(10, 150);
+        EXPECT_GT(Vec3::dot(camera->object().forward(), car->transform().forward()), 0.9f);
+        for (int i = 0; i < 250; ++i) { // rolling back in reverse
+            car->direction = -1;
+            drive(-10, 1);
+        }
+        EXPECT_GT(camera->object().position().z, car->transform().position().z) << "the view does not turn round";
+        EXPECT_LT(Vec3::dot(camera->object().forward(), car->transform().forward()), -0.9f);
+        car->direction = 1;
+    }
 }
 
 TEST_F(CameraTest, OrbitWhileDrivingWaitsTwoSeconds) {

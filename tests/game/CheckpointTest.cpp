@@ -9,6 +9,7 @@
 #include "Levels/Checkpoint/CheckpointFinish.h"
 #include "Levels/Checkpoint/CheckpointLevel.h"
 #include "Levels/Checkpoint/CheckpointManager.h"
+#include "Levels/LevelCoins.h"
 
 #include "platform/audio/AudioListener.h"
 #include "platform/core/Layers.h"
@@ -46,8 +47,14 @@ TEST(CheckpointScoreTest, LevelMeanRoundsHalfToEven) {
     EXPECT_EQ(CheckpointManager::MeanScore({2, 1}), 2); // 1.5
     EXPECT_EQ(CheckpointManager::MeanScore({3, 3, 2}), 3);
     EXPECT_EQ(CheckpointManager::MeanScore({1, 0}), 0); // 0.5
-    EXPECT_EQ(CheckpointFinish::StarsForScore(0), 1);
-    EXPECT_EQ(CheckpointFinish::StarsForScore(2), 2);
+    struct Case {
+        int score, stars, bonus;
+    };
+    // Every row of the table: a mean of 1 is one star and no bonus, like 0.
+    for (const Case c : {Case{0, 1, 0}, Case{1, 1, 0}, Case{2, 2, 100}, Case{3, 3, 200}}) {
+        EXPECT_EQ(CheckpointFinish::StarsForScore(c.score), c.stars) << c.score;
+        EXPECT_EQ(LevelCoins::StarBonus(CheckpointFinish::StarsForScore(c.score)), c.bonus) << c.score;
+    }
 }
 
 TEST(CheckpointScoreTest, SliderFadesGreenYellowRed) {

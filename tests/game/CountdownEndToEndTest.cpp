@@ -70,7 +70,7 @@ TEST_F(TimedLevelsEndToEndTest, CountdownLevelOneDrivenToItsDestinationPaysAndSt
     auto* manager = runtime->findFirstOfType<CountdownManager>();
     ASSERT_NE(manager, nullptr);
     EXPECT_TRUE(manager->isTimeRunning);
-    EXPECT_FLOAT_EQ(manager->countdownSettings.get()->LevelTime(), 20.0f);
+    EXPECT_FLOAT_EQ(manager->countdownSettings.get()->LevelTime(), 30.0f);
     ASSERT_NE(manager->target.get(), nullptr); // the spawned car
     ASSERT_TRUE(DriveUntilTheEnd(*controller, 30.0f)) << "time left " << manager->CurrentTime();
     const int stars = manager->WinStars();
@@ -89,6 +89,7 @@ TEST_F(TimedLevelsEndToEndTest, CheckpointLevelOneDrivenThroughItsCirclesPaysAnd
     EXPECT_EQ(manager->allCheckpoint.get()->text, "/4");
     ASSERT_TRUE(DriveUntilTheEnd(*controller, 30.0f)) << "segments " << manager->checkpointScores.size();
     ASSERT_EQ(manager->checkpointScores.size(), 4u);
+    EXPECT_EQ(manager->numberOfCheckpoint.get()->text + manager->allCheckpoint.get()->text, "4/4");
     const int score = manager->GetFinalCheckpointScore();
     const int stars = score >= 3 ? 3 : score == 2 ? 2 : 1;
     const int bonus = stars == 3 ? 200 : stars == 2 ? 100 : 0;

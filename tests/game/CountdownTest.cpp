@@ -83,7 +83,10 @@ TEST_F(CountdownTest, SecondStarBandPaysOneHundred) {
 
 TEST_F(CountdownTest, RunningOutFailsOnceAndAnArrivalAfterwardsIsIgnored) {
     Scene();
-    frames(865, 0.1f);
+    frames(863, 0.1f); // 86.3 s of 86.4: not yet
+    EXPECT_EQ(panel->failures, 0);
+    EXPECT_TRUE(manager->isTimeRunning);
+    frames(2, 0.1f); // the clock reaches zero on this side of 86.5 s
     EXPECT_EQ(panel->failures, 1);
     EXPECT_EQ(manager->yourTime.get()->text, "00:00:00");
     EXPECT_FALSE(manager->isTimeRunning);

@@ -113,6 +113,19 @@ TEST_F(LoadoutTest, SavedLoadoutReadsBackOnAnotherCopyOfTheCarMemberByMember) {
     EXPECT_TRUE(read == expected) << read.ToJson();
 }
 
+TEST_F(LoadoutTest, DeletedLoadoutStaysGoneOnTheNextCopyOfTheCar) {
+    VEKO_CarController* first = Spawn();
+    first->Customizer()->GetLoadout() = EveryMemberChanged();
+    first->Customizer()->Save();
+    first->Customizer()->Delete();
+    EXPECT_FALSE(KeyValueStore::current().hasKey("CityHatch"));
+    EXPECT_TRUE(first->Customizer()->GetLoadout() == VEKO_CustomizationLoadout{});
+
+    VEKO_CarController* second = Spawn();
+    EXPECT_TRUE(second->Customizer()->GetLoadout() == VEKO_CustomizationLoadout{})
+        << second->Customizer()->GetLoadout().ToJson();
+}
+
 TEST_F(LoadoutTest, PartialOrOlderTextKeepsTheDefaultsOfMissingMembers) {
     KeyValueStore::current().setString(
         "CityHatch", R"({"paint":{"r":0.5,"g":0,"b":0,"a":1},"engineLevel":3,"customizationData":{"ABS":true}})");

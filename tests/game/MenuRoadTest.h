@@ -5,6 +5,8 @@
 
 #include "GameTest.h"
 
+#include "MissionsManagement.h"
+
 #include "platform/render/Screen.h"
 #include "platform/scene/Scenes.h"
 #include "platform/ui/EventSystem.h"
@@ -54,6 +56,22 @@ protected:
         runtime->tick(kFrame);
     }
     void Tap(const std::string& name) { Tap(Find(name)); }
+    // The village as the menu leaves the record: a mission of one mode (or the
+    // open world) on a level, three levels in each mode; then its first frame.
+    bool LoadVillage(bool mission, MissionsManagement::MissionMode mode, int level = 1) {
+        MissionsManagement::MissionsData data;
+        data.isMission = mission;
+        data.selectedMode = mode;
+        data.selectedLevel = level;
+        MissionsManagement::MapData map;
+        for (int i = 0; i < MissionsManagement::kModeCount; ++i)
+            map.modes.push_back(MissionsManagement::ModeData{std::vector<MissionsManagement::LevelData>(3)});
+        data.maps.push_back(map);
+        platform::KeyValueStore::current().setString(MissionsManagement::SAVE_KEY, MissionsManagement::ToJson(data));
+        if (!platform::Scenes::loadImmediate("Village")) return false;
+        runtime->tick(kFrame);
+        return true;
+    }
     bool Shown(const std::string& name) {
         platform::Object* o = runtime->findByName(name, true);
         return o && o->activeInHierarchy();

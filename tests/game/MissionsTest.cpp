@@ -176,6 +176,8 @@ TEST_F(MissionsTest, UnusableStoredRecordIsKeptAsideLoggedAndReplacedByAFreshOne
     const char* texts[] = {
         "{not json",
         R"({"selectedMap":1,"selectedMode":5,"selectedLevel":1,"isMission":false,"maps":[]})",
+        R"({"selectedMap":1,"selectedMode":3,"selectedLevel":1,"isMission":false,"maps":[]})", // one past the modes
+        R"({"selectedMap":1,"selectedMode":-1,"selectedLevel":1,"isMission":false,"maps":[]})",
         R"({"selectedMap":9,"selectedMode":0,"selectedLevel":1,"isMission":false,"maps":[]})",
         R"({"selectedMap":0,"selectedMode":0,"selectedLevel":1,"isMission":false,"maps":[]})",
     };

@@ -218,6 +218,34 @@ TEST_F(ParkingLevelTest, OnlyThePlayerCarsOwnCollidersStartAndCancelTheHold) {
     EXPECT_EQ(marking->color(), Color(0, 0, 1, 1));
 }
 
+TEST_F(ParkingLevelTest, TriggerCollidersOfThePlayerCarNeitherStartNorCancelTheHold) {
+    Level(30.0f);
+    Object* sensor = runtime->activeScene().createObject("Sensor", &car->object());
+    sensor->setLayer(Layers::nameToLayer("VEKO_Vehicle"));
+    auto* volume = sensor->addComponent<BoxCollider>();
+    volume->setTrigger(true);
+    finish->onTriggerEnter(*volume);
+    EXPECT_FALSE(manager->IsHolding());
+    finish->onTriggerEnter(*CarBody());
+    ASSERT_TRUE(manager->IsHolding());
+    finish->onTriggerExit(*volume);
+    EXPECT_TRUE(manager->IsHolding());
+}
+
+TEST_F(ParkingLevelTest, WithoutLevelSettingsAHoldNeitherEndsNorPays) {
+    Level(30.0f);
+    runtime->destroyImmediate(&settings->object());
+    runtime->destroyImmediate(&manager->object()); // a scene whose level lost its settings
+    Object* idle = runtime->createObject("IdleParkingManager");
+    auto* bare = idle->addComponent<ParkingManager>();
+    frames(1);
+    bare->ParkingEntered();
+    frames(200); // well past the two-second hold
+    EXPECT_FALSE(controller->levelFinishPanel->activeSelf());
+    EXPECT_FALSE(controller->levelFailedPanel->activeSelf());
+    EXPECT_EQ(Coins(), 0);
+}
+
 TEST_F(ParkingLevelTest, DrivingIntoTheSpotAndStoppingFinishesTheLevel) {
     Level(30.0f);
     VEKO_SceneManager::Instance()->Transport(car, Vec3(0, 0.6f, 10), Quat::identity());

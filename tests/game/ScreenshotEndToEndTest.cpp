@@ -105,8 +105,8 @@ TEST_F(ScreenshotEndToEndTest, CarIsAtTheCentreWithSkyAboveAndGroundBelow) {
     };
     const float bodyNearCentre =
         share(0.4f, 0.6f, 0.3f, 0.6f, [&](const Color& c) { return sameChroma(c, tint(*body), 0.15f); });
-    // Beside the HUD: its buttons run along the top left, its dashboard sits at the bottom centre.
-    const float skyAbove = share(0.55f, 1.0f, 0.85f, 1.0f, [&](const Color& c) { return sameColour(c, sky, 0.03f); });
+    // Beside the HUD: its buttons run down the left edge, its dashboard sits in the top right corner.
+    const float skyAbove = share(0.3f, 0.62f, 0.85f, 1.0f, [&](const Color& c) { return sameColour(c, sky, 0.03f); });
     const float groundBelow = share(0.0f, 0.3f, 0.0f, 0.12f, [&](const Color& c) {
         return sameChroma(c, tint(*ground), 0.15f) && !sameColour(c, sky, 0.05f);
     });

@@ -1,6 +1,7 @@
 // A process finishing parking levels is killed at random points; the store
 // it leaves always holds the coins and the stars of every level it reported
-// finished, and never coins without the record they were paid for.
+// finished, and never coins without the record they were paid for. The
+// same for arcade levels, killed right after a finish.
 
 #include "MissionsManagement.h"
 
@@ -113,6 +114,24 @@ TEST_F(SingleplayerKillTest, StoreAlwaysReopensWithThePaidCoinsAndStarsOfFinishe
     }
     // The kills must land inside the run for the test to say anything.
     EXPECT_GT(killedMidway, kKills / 4);
+}
+
+TEST_F(SingleplayerKillTest, ArcadeFinishIsOnDiskBeforeTheNextLevel) {
+    ASSERT_TRUE(fs::exists(MISSION_KILL_HELPER_EXE)) << MISSION_KILL_HELPER_EXE;
+    const std::string path = (dir / "arcade.db").string();
+    HelperChild child = testing_support::spawnHelperProcess(MISSION_KILL_HELPER_EXE, {path, "arcade"});
+    ASSERT_GT(child.pid, 0);
+    testing_support::readFrom(child, "finished 2\n", std::chrono::seconds(20));
+    kill(child.pid, SIGKILL);
+    waitpid(child.pid, nullptr, 0);
+    close(child.out);
+    ASSERT_EQ(Reported(child.said), 2) << child.said;
+    std::unique_ptr<platform::KeyValueStore> store = platform::KeyValueStore::openFile(path);
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(store->getInt("AllCoins", 0), 100 + 200); // the rewards of levels 1 and 2, nothing of level 3
+    EXPECT_EQ(store->getInt("ArcadeLevelStars_1", 0), 3);
+    EXPECT_EQ(store->getInt("ArcadeLevelStars_2", 0), 3);
+    EXPECT_EQ(store->getInt("ArcadeUnlockedLevel", 0), 3);
 }
 
 } // namespace

@@ -135,10 +135,11 @@ TEST_F(SingleplayerManagerTest, SetUpSwitchesOnExactlyTheChosenPieces) {
     EXPECT_TRUE(log.contains(LogLevel::Info, "MODE: COUNTDOWN"));
 }
 
-TEST_F(SingleplayerManagerTest, LevelOutsideTheListLeavesEveryLevelOfThatModeOff) {
+TEST_F(SingleplayerManagerTest, LevelOutsideTheListPlaysTheNearestLevel) {
     OpenWith(Record(true, Mode::Countdown, 5));
     EXPECT_TRUE(log.contains(LogLevel::Error, "SingleplayerManager: Level invalid pentru COUNTDOWN: 5"));
-    EXPECT_EQ(On(sp->countdownLevels), "000");
+    EXPECT_EQ(On(sp->countdownLevels), "001");
+    EXPECT_EQ(sp->missionsData->selectedLevel, 3);
     EXPECT_TRUE(sp->countdownManager->activeSelf());
 }
 
@@ -215,9 +216,11 @@ TEST_F(SingleplayerManagerTest, SelectionOutsideTheRecordStillPaysAndLeavesTheRe
         const char* message;
     };
     for (const Case& c : {Case{2, 1, "SingleplayerManager: mapIndex invalid."},
-                          Case{1, kLevelsPerMode + 1, "SingleplayerManager: levelIndex invalid."}}) {
+                          Case{1, kLevelsPerMode, "SingleplayerManager: levelIndex invalid."}}) {
         MM::MissionsData data = Record(true, Mode::Parking, c.level);
         data.selectedMap = c.map;
+        // The scene has the level; the record (from an older build) lists one fewer.
+        if (c.map == 1) data.maps[0].modes[0].levels.pop_back();
         KeyValueStore::current().setInt("AllCoins", 0);
         OpenWith(data);
         const std::string before = KeyValueStore::current().getString(MM::SAVE_KEY);

@@ -1,12 +1,17 @@
 // Child process of the mission kill test.
 //
-// mission_kill_helper <store path>
+// mission_kill_helper <store path> [arcade]
 //   Plays parking levels 1, 2 and 3 of map 1 in turn, each in a fresh
 //   runtime that reads the record from the store, as a scene reload does.
 //   Every level is finished by holding in its spot; once the finish panel
 //   is up (coins paid, record saved, both flushed) it prints
 //   "finished <level>". Then "done", and it waits to be killed.
+//   With "arcade": arcade levels 1, 2 and 3 instead, each finished as soon
+//   as it starts; after each "finished <level>" it waits 0.3 s, so a kill
+//   right after the line lands before the next level pays.
 
+#include "Levels/Arcade/LevelSettings.h"
+#include "Levels/Arcade/LevelsArcade.h"
 #include "Levels/Parking/ParkingManager.h"
 #include "Levels/Parking/ParkingSettings.h"
 #include "MissionsManagement.h"
@@ -20,6 +25,7 @@
 #include "platform/time/Time.h"
 
 #include <cstdio>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -55,11 +61,35 @@ bool PlayLevel() {
     return true;
 }
 
+bool PlayArcadeLevel(int level) {
+    platform::KeyValueStore::current().setInt(LevelsArcade::LEVEL_KEY, level);
+    platform::Runtime runtime;
+    runtime.createObject("Level")->addComponent<LevelSettings>()->reward = 100 * level;
+    auto* arcade = runtime.createObject("ArcadeUI")->addComponent<LevelsArcade>();
+    runtime.tick(kFrame);
+    arcade->LevelCompleted();
+    platform::Time::setTimeScale(1.0f);
+    return arcade->levelEnded;
+}
+
+int PlayArcade() {
+    for (int level = 1; level <= kLevels; ++level) {
+        if (!PlayArcadeLevel(level)) return 4;
+        std::printf("finished %d\n", level);
+        std::fflush(stdout);
+        usleep(300 * 1000);
+    }
+    std::printf("done\n");
+    std::fflush(stdout);
+    for (int i = 0; i < 100; ++i) usleep(100 * 1000);
+    _exit(3);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <store path>\n", argv[0]);
+    if (argc != 2 && !(argc == 3 && std::string(argv[2]) == "arcade")) {
+        std::fprintf(stderr, "usage: %s <store path> [arcade]\n", argv[0]);
         return 2;
     }
     platform::Log::setConsoleEnabled(false);
@@ -68,6 +98,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<platform::KeyValueStore> store = platform::KeyValueStore::openFile(argv[1]);
     if (!store) return 1;
     platform::KeyValueStore::setCurrent(std::move(store));
+    if (argc == 3) return PlayArcade();
     platform::KeyValueStore& kv = platform::KeyValueStore::current();
     for (int level = 1; level <= kLevels; ++level) {
         MM::MissionsData data;

@@ -92,6 +92,16 @@ TEST_F(LocalizationTest, SwitchingToRomanianChangesALabel) {
     EXPECT_EQ(label->text, "Setări");
 }
 
+TEST_F(LocalizationTest, ChoosingTheLocaleAlreadyShownAnnouncesNothing) {
+    ASSERT_TRUE(startAndWait());
+    std::vector<std::string> heard;
+    Localization::onSelectedLocaleChanged.subscribe(this, [&](const std::string& code) { heard.push_back(code); });
+    ASSERT_TRUE(Localization::setSelectedLocale("ro"));
+    EXPECT_TRUE(Localization::setSelectedLocale("ro")); // the same again
+    Localization::onSelectedLocaleChanged.unsubscribe(this);
+    EXPECT_EQ(heard, (std::vector<std::string>{"ro"}));
+}
+
 TEST_F(LocalizationTest, BrokenTablesAreSkippedAndKeysFallBackToEnglish) {
     const std::filesystem::path root = std::filesystem::temp_directory_path() / "loc_test_root";
     std::filesystem::remove_all(root);

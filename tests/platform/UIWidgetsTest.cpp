@@ -92,6 +92,36 @@ TEST_F(SliderFixture, DragSetsTheValueAndListenersHearEachChange) {
     EXPECT_NEAR(slider->value(), 7.5f, 1e-4f);
 }
 
+TEST_F(UITest, ControlPressedWhileDisabledDoesNotClickOnceEnabled) {
+    Image* img = image(nullptr, "button", {0, 0}, {100, 40}, Color::red());
+    auto* button = img->object().addComponent<Button>();
+    int clicks = 0;
+    button->onClick.subscribe([&] { ++clicks; });
+    button->setInteractable(false);
+    down({400, 300});
+    button->setInteractable(true);
+    up({400, 300}); // the press began on a disabled control: no click
+    EXPECT_EQ(clicks, 0);
+    click({400, 300});
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(SliderFixture, ValuesOutsideTheRangeAreClampedAndNarrowingTheRangeLowersTheValue) {
+    slider->setMaxValue(10);
+    struct Case {
+        float set, kept;
+    };
+    for (const Case c : {Case{-3, 0}, Case{4, 4}, Case{12, 10}}) {
+        slider->setValue(c.set);
+        EXPECT_FLOAT_EQ(slider->value(), c.kept) << c.set;
+    }
+    slider->setMaxValue(5); // the value follows the narrower range, never above it
+    EXPECT_FLOAT_EQ(slider->value(), 5);
+    slider->setMinValue(1);
+    slider->setValue(0);
+    EXPECT_FLOAT_EQ(slider->value(), 1);
+}
+
 TEST_F(UITest, DropdownSetWithoutNotifyFiresNothingAndTheListPicks) {
     Image* img = image(nullptr, "dropdown", {0, 100}, {160, 30});
     RectTransform* captionRect = rect(&img->object(), "caption", {0.5f, 0.5f}, {0, 0}, {160, 30});
@@ -180,6 +210,17 @@ TEST_F(InputFixture, TypingRespectsTheCharacterLimitInCodePoints) {
     events->setSelectedGameObject(nullptr);
     EXPECT_EQ(keyboard, (std::vector<bool>{true, false}));
     InputField::onTextInputWanted.unsubscribe(this);
+}
+
+TEST_F(InputFixture, NumberFieldsTakeAMinusSignOnlyFirst) {
+    field->contentType = InputField::ContentType::IntegerNumber;
+    click({400, 300});
+    ASSERT_TRUE(field->isFocused());
+    events->sendTextInput("-12-3");
+    EXPECT_EQ(field->text(), "-123");
+    field->setText("");
+    events->sendTextInput("4-5");
+    EXPECT_EQ(field->text(), "45");
 }
 
 TEST_F(InputFixture, ReturnSubmitsEscapeRestoresAndLeavingEndsTheEdit) {

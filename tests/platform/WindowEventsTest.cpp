@@ -128,8 +128,10 @@ TEST_F(WindowEventsTest, MouseMotionButtonsAndWheel) {
     wheel.type = SDL_MOUSEWHEEL;
     wheel.wheel.y = 1;
     push(wheel);
+    pump->setSurfaceSize(200, 100);
     frame();
     EXPECT_EQ(input().mouse().delta(), Vec2(5, -2)); // y up
+    EXPECT_EQ(input().mouse().position(), Vec2(40, 70)); // from the bottom: a click lands on its own button
     EXPECT_EQ(input().mouse().scroll(), Vec2(0, 1));
     EXPECT_TRUE(input().mouse().isPressed("rightButton"));
     EXPECT_FALSE(input().mouse().isPressed("leftButton"));

@@ -166,6 +166,13 @@ void VEKO_Camera::ChangeCamera() {
     cameraSwitchCount = 0;
 }
 
+// A view the car cannot show: the chase view, and the cycle restarts from it,
+// so the next press shows the next view instead of the chase view again.
+void VEKO_Camera::FallBackToTPS() {
+    cameraMode = CameraMode::TPS;
+    cameraSwitchCount = 0;
+}
+
 void VEKO_Camera::OnDrag(const Vec2& delta) {
     if (!useOrbitOnlyHolding) return;
     const float dt = Time::deltaTime();
@@ -609,7 +616,7 @@ void VEKO_Camera::FPS() {
 
 void VEKO_Camera::WHEEL() {
     if (!useOcclusion) return;
-    if (Occluding(GetPlayerPosition(), object().position()) != Vec3::zero()) cameraMode = CameraMode::TPS;
+    if (Occluding(GetPlayerPosition(), object().position()) != Vec3::zero()) FallBackToTPS();
 }
 
 void VEKO_Camera::FIXED() {
@@ -626,8 +633,7 @@ void VEKO_Camera::CINEMATIC() {
     if (!cinematic) return;
     if (cinematic->object().parent()) cinematic->object().setParent(nullptr, true);
     targetFieldOfView = cinematic->targetFOV;
-    if (useOcclusion && Occluding(GetPlayerPosition(), object().position()) != Vec3::zero())
-        cameraMode = CameraMode::TPS;
+    if (useOcclusion && Occluding(GetPlayerPosition(), object().position()) != Vec3::zero()) FallBackToTPS();
 }
 
 void VEKO_Camera::TOP() {
@@ -649,9 +655,7 @@ void VEKO_Camera::TRUCKTRAILER() {
     VEKO_CarController* car = TargetCar();
     if (!car->ConnectedTrailer()) {
         SetTarget(car);
-        cameraMode = CameraMode::TPS;
-        // The cycle restarts from TPS, so the next press shows the next view.
-        cameraSwitchCount = 0;
+        FallBackToTPS();
         return;
     }
     TPS2();

@@ -174,6 +174,7 @@ protected:
     void onLateFrame() override;
 
 private:
+    void FallBackToTPS();
     void ORBIT();
     void TPS1();
     void TPS2();

@@ -2,8 +2,10 @@
 
 #include "LoadingMenu.h"
 #include "MessageContainer.h"
+#include "UI/VEKO_UIManager.h"
 
 #include "platform/core/Object.h"
+#include "platform/core/Runtime.h"
 #include "platform/scene/Scenes.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
@@ -16,6 +18,8 @@ constexpr const char* kMenuScene = "MainMenu";
 } // namespace
 
 void LevelSceneLoads::Show(const Screen& screen) {
+    // Every way out of a level keeps the distance driven in it.
+    if (VEKO_UIManager* hud = platform::Runtime::current().findFirstOfType<VEKO_UIManager>()) hud->SaveOdometerToLoadout();
     if (platform::Object* o = screen.loadingScreen.get()) o->setActive(true);
     platform::ui::Text* label = screen.messageText.get();
     if (!screen.messageContainer || !label) return;

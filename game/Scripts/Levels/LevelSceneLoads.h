@@ -2,7 +2,8 @@
 // The level scenes' ways out behind their loading screen, one frame after the
 // button: home loads "MainMenu" holding activation at 0.9 (slider = progress
 // / 0.9), waits 0.5 s of scaled time and activates; a reload loads the active
-// scene again by name without holding. A tip is shown when the list has one.
+// scene again by name without holding. A tip is shown when the list has one,
+// and the HUD's odometer is saved to the car's loadout before the load.
 // Start them on the component that owns the loading screen.
 
 #include "platform/core/Ref.h"

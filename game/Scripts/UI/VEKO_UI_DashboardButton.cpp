@@ -6,6 +6,7 @@
 #include "Others/VEKO_TrailerAttacher.h"
 #include "UI/VEKO_UIShow.h"
 #include "Vehicle/VEKO_CarController.h"
+#include "Vehicle/VEKO_Engine.h"
 #include "Vehicle/VEKO_Gearbox.h"
 #include "Vehicle/VEKO_Lights.h"
 #include "Vehicle/VEKO_OtherAddons.h"
@@ -27,6 +28,12 @@ void VEKO_UI_DashboardButton::onEnable() {
 }
 
 void VEKO_UI_DashboardButton::onDisable() { VEKO_Events::OnVehicleChanged.unsubscribe(this); }
+
+// A click's event reaches the car's modules after the click itself, and keys
+// or the car change the same states: the mark follows them every frame.
+void VEKO_UI_DashboardButton::onLateFrame() {
+    if (buttonType != Type::TrailAttachDetach) Check();
+}
 
 VEKO_CarController* VEKO_UI_DashboardButton::PlayerCar() {
     VEKO_SceneManager* scene = VEKOSceneManager();
@@ -93,6 +100,14 @@ void VEKO_UI_DashboardButton::Check() {
     case Type::GearToggleAutomatic: if (gearbox) SetShown(on, gearbox->transmissionType == Transmission::Automatic); break;
     case Type::GearToggleDNRP: if (gearbox) SetShown(on, gearbox->transmissionType == Transmission::Automatic_DNRP); break;
     case Type::GearToggleManual: if (gearbox) SetShown(on, gearbox->transmissionType == Transmission::Manual); break;
+    // The engine and the hazard lamps show their state too, so no toggle looks the same on and off.
+    case Type::StartEngine:
+    case Type::StopEngine:
+        if (VEKO_Engine* engine = car->Engine()) SetShown(on, engine->engineRunning);
+        break;
+    case Type::HazardLights:
+        if (VEKO_Lights* lights = car->Lights()) SetShown(on, lights->indicatorsAll);
+        break;
     case Type::TrailAttachDetach: {
         VEKO_OtherAddons* addons = car->OtherAddonsManager();
         VEKO_TrailerAttacher* attacher = addons ? addons->TrailAttacher() : nullptr;

@@ -38,6 +38,7 @@ public:
 protected:
     void onEnable() override;
     void onDisable() override;
+    void onLateFrame() override;
 
 private:
     VEKO_CarController* PlayerCar();

@@ -114,6 +114,10 @@ void CheckpointManager::CheckpointFinish() {
     if (m_failed) return;
     checkpointScores.push_back(SegmentScore(elapsedTime, timeCheckpoint));
     m_isTimeRunning = false;
+    // The finish is a circle too: the result reads 4/4, not 3/4.
+    const CheckpointLevel* level = checkpointLevel.get();
+    if (platform::ui::Text* passed = numberOfCheckpoint.get(); passed && level)
+        passed->text = std::to_string(level->CircleCount());
 }
 
 int CheckpointManager::GetFinalCheckpointScore() const { return MeanScore(checkpointScores); }

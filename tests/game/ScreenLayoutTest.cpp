@@ -1,0 +1,313 @@
+// Every screen a player reaches, at 1280 x 720, 1920 x 1080 and 800 x 600:
+// no text or button lies under another visible graphic drawn after it (its
+// own children aside; a panel covering the whole screen hides what is under
+// it), and the centre of every button hit-tests to that button. The HUD's
+// toggles show their state, on and off.
+
+#include "MenuRoadTest.h"
+
+#include "Levels/Arcade/LevelsArcade.h"
+#include "Levels/LevelPauseMenu.h"
+#include "MissionsManagement.h"
+#include "SingleplayerManager.h"
+#include "Base/VEKO_GetBounds.h"
+#include "Manager/VEKO_SceneManager.h"
+#include "UI/VEKO_UI_DashboardButton.h"
+#include "Vehicle/VEKO_CarController.h"
+#include "Vehicle/VEKO_Engine.h"
+#include "Vehicle/VEKO_Lights.h"
+#include "Vehicle/VEKO_Stability.h"
+
+#include "platform/render/Camera.h"
+#include "platform/render/Screen.h"
+#include "platform/time/Time.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+
+#include <algorithm>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace platform;
+using MM = MissionsManagement;
+
+namespace {
+
+struct Drawn {
+    Object* object;
+    Rect screen; // pixels: what it covers
+    bool item;   // a text or a button: must not be covered
+};
+
+bool IsUnder(const Object* o, const Object* ancestor) {
+    for (const Object* p = o; p; p = p->parent())
+        if (p == ancestor) return true;
+    return false;
+}
+
+Rect ScreenBounds(const ui::CanvasElement& e, Rect local) {
+    Vec2 lo(1e9f, 1e9f), hi(-1e9f, -1e9f);
+    for (const Vec2& p : {Vec2(local.xMin(), local.yMin()), Vec2(local.xMax(), local.yMin()),
+                          Vec2(local.xMin(), local.yMax()), Vec2(local.xMax(), local.yMax())}) {
+        const Vec2 s = e.toScreen.apply(p);
+        lo = Vec2(std::min(lo.x, s.x), std::min(lo.y, s.y));
+        hi = Vec2(std::max(hi.x, s.x), std::max(hi.y, s.y));
+    }
+    return Rect(lo.x, lo.y, hi.x - lo.x, hi.y - lo.y);
+}
+
+// A text covers its glyphs, placed in its rectangle by its alignment, not the whole rectangle.
+Rect TextBox(const ui::Text& t, const Rect& r) {
+    const float w = std::min(r.width, t.preferredWidth());
+    const float h = std::min(r.height, t.preferredHeight());
+    const int a = static_cast<int>(t.alignment);
+    const float x = a % 3 == 0 ? r.x : a % 3 == 1 ? r.x + (r.width - w) / 2 : r.xMax() - w;
+    const float y = a / 3 == 0 ? r.yMax() - h : a / 3 == 1 ? r.y + (r.height - h) / 2 : r.y;
+    return Rect(x, y, w, h);
+}
+
+float Overlap(const Rect& a, const Rect& b) {
+    const float w = std::min(a.xMax(), b.xMax()) - std::max(a.x, b.x);
+    const float h = std::min(a.yMax(), b.yMax()) - std::max(a.y, b.y);
+    return w > 0 && h > 0 ? w * h : 0.0f;
+}
+
+// Everything drawn on the overlay now, in draw order.
+std::vector<Drawn> DrawnNow() {
+    std::vector<Drawn> out;
+    for (ui::Canvas* canvas : ui::Canvas::activeCanvases())
+        for (const ui::CanvasElement& e : canvas->elements()) {
+            ui::Graphic* g = e.graphic;
+            if (!g || e.alpha <= 0.01f || g->color.a <= 0.01f) continue;
+            Object* o = &g->object();
+            Rect screen = ScreenBounds(e, e.rect);
+            bool item = o->getComponent<ui::Button>() != nullptr;
+            if (auto* t = dynamic_cast<ui::Text*>(g)) {
+                if (t->text.empty()) continue;
+                screen = ScreenBounds(e, TextBox(*t, e.rect));
+                item = true;
+            }
+            out.push_back({o, screen, item});
+        }
+    return out;
+}
+
+// Faults of the screen as drawn now, one line each.
+std::string LayoutFaults() {
+    const std::vector<Drawn> drawn = DrawnNow();
+    const Rect screenRect(0, 0, static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
+    std::ostringstream faults;
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        const Drawn& item = drawn[i];
+        if (!item.item) continue;
+        auto covers = [&](const Drawn& over) {
+            return over.screen.width >= screenRect.width * 0.98f && over.screen.height >= screenRect.height * 0.98f;
+        };
+        // A cover made for one element (the lock over a locked tile) hides it on purpose.
+        const Object* owner = item.object;
+        for (const Object* p = item.object; p; p = p->parent())
+            if (p->getComponent<ui::Button>()) {
+                owner = p;
+                break;
+            }
+        const Rect ownerRect = owner->getComponent<ui::RectTransform>()->worldRect();
+        auto coversOwner = [&](const Drawn& over) {
+            const Rect& r = over.screen;
+            const bool contains = r.x <= item.screen.x + 1 && r.y <= item.screen.y + 1 &&
+                                  r.xMax() >= item.screen.xMax() - 1 && r.yMax() >= item.screen.yMax() - 1;
+            return contains && r.width * r.height <= ownerRect.width * ownerRect.height * 1.1f;
+        };
+        bool hidden = false;
+        for (size_t j = i + 1; j < drawn.size() && !hidden; ++j)
+            hidden = (covers(drawn[j]) || coversOwner(drawn[j])) && !IsUnder(item.object, drawn[j].object);
+        if (hidden) continue;
+        for (size_t j = i + 1; j < drawn.size(); ++j) {
+            const Drawn& over = drawn[j];
+            if (IsUnder(over.object, item.object) || IsUnder(item.object, over.object) || covers(over)) continue;
+            if (Overlap(item.screen, over.screen) > 4.0f)
+                faults << "'" << item.object->name() << "' (under " << item.object->parent()->name() << ") lies under '"
+                       << over.object->name() << "' (under " << over.object->parent()->name() << ")\n";
+        }
+        if (Overlap(item.screen, screenRect) < item.screen.width * item.screen.height * 0.99f)
+            faults << "'" << item.object->name() << "' runs off the screen\n";
+        if (item.object->getComponent<ui::Button>()) {
+            const Vec2 centre = item.screen.center();
+            const auto hits = ui::EventSystem::current()->raycastAll(centre);
+            const Object* top = hits.empty() ? nullptr : hits.front().object.get();
+            if (!top || !IsUnder(top, item.object))
+                faults << "the centre of button '" << item.object->name() << "' hits '"
+                       << (top ? top->name() : std::string("nothing")) << "'\n";
+        }
+    }
+    return faults.str();
+}
+
+struct Resolution {
+    int width, height;
+};
+constexpr Resolution kResolutions[] = {{1280, 720}, {1920, 1080}, {800, 600}};
+
+class ScreenLayoutTest : public game_test::MenuRoadTest {
+protected:
+    void TearDown() override {
+        Time::setTimeScale(1.0f);
+        MenuRoadTest::TearDown();
+    }
+    void Village(bool mission, MM::MissionMode mode) {
+        ASSERT_TRUE(LoadVillage(mission, mode));
+        for (int i = 0; i < 4; ++i) runtime->tick(kFrame);
+    }
+    void Arcade() {
+        KeyValueStore::current().setInt("LevelsArcade", 1);
+        ASSERT_TRUE(Scenes::loadImmediate("Arcade"));
+        for (int i = 0; i < 5; ++i) runtime->tick(kFrame);
+    }
+    void CheckAtEveryResolution(const std::string& what) {
+        for (const Resolution& r : kResolutions) {
+            Screen::setSize(r.width, r.height);
+            runtime->tick(kFrame);
+            const std::string faults = LayoutFaults();
+            EXPECT_TRUE(faults.empty()) << what << " at " << r.width << "x" << r.height << ":\n" << faults;
+        }
+        Screen::setSize(1280, 720);
+    }
+    LevelPauseMenu* PauseMenu() { return runtime->findFirstOfType<LevelPauseMenu>(); }
+};
+
+TEST_F(ScreenLayoutTest, VillageScreensInEveryModeAndTheirPanels) {
+    struct Case {
+        const char* what;
+        bool mission;
+        MM::MissionMode mode;
+    };
+    const Case cases[] = {{"free roam", false, MM::MissionMode::Parking},
+                          {"parking", true, MM::MissionMode::Parking},
+                          {"checkpoint", true, MM::MissionMode::Checkpoint},
+                          {"countdown", true, MM::MissionMode::Countdown}};
+    for (const Case& c : cases) {
+        Village(c.mission, c.mode);
+        CheckAtEveryResolution(std::string(c.what) + " driving");
+        ASSERT_TRUE(PauseMenu()->OpenPauseMenu());
+        CheckAtEveryResolution(std::string(c.what) + " pause panel");
+        PauseMenu()->ResumeFromPause();
+        if (!c.mission) continue;
+        auto* controller = runtime->findFirstOfType<SingleplayerManager>();
+        ASSERT_TRUE(controller->ShowLevelFinish(3, 500, 200));
+        CheckAtEveryResolution(std::string(c.what) + " finish panel");
+        controller->levelFinishPanel->setActive(false);
+        ASSERT_TRUE(controller->ShowLevelFailed());
+        CheckAtEveryResolution(std::string(c.what) + " failed panel");
+    }
+}
+
+TEST_F(ScreenLayoutTest, ArcadeLevelItsBannerAndItsPanels) {
+    Arcade();
+    CheckAtEveryResolution("arcade with the level banner");
+    for (int i = 0; i < 5 * 60; ++i) runtime->tick(kFrame);
+    CheckAtEveryResolution("arcade driving");
+    ASSERT_TRUE(PauseMenu()->OpenPauseMenu());
+    CheckAtEveryResolution("arcade pause panel");
+    PauseMenu()->ResumeFromPause();
+    auto* level = runtime->findFirstOfType<LevelsArcade>();
+    ASSERT_NE(level, nullptr);
+    level->LevelCompleted();
+    CheckAtEveryResolution("arcade finish panel");
+    ASSERT_TRUE(Scenes::loadImmediate("Arcade"));
+    for (int i = 0; i < 5; ++i) runtime->tick(kFrame);
+    runtime->findFirstOfType<LevelsArcade>()->LevelFailed();
+    CheckAtEveryResolution("arcade failed panel");
+}
+
+TEST_F(ScreenLayoutTest, MenuScreens) {
+    ASSERT_TRUE(Scenes::loadImmediate("MainMenu"));
+    runtime->tick(kFrame);
+    runtime->tick(kFrame);
+    CheckAtEveryResolution("home");
+    Tap("PlayButton");
+    CheckAtEveryResolution("play");
+    Tap("MissionsButton");
+    CheckAtEveryResolution("missions");
+    Tap("MissionsBackButton");
+    Tap("ArcadeButton");
+    CheckAtEveryResolution("arcade grid");
+}
+
+// The player's car as the chase camera shows it, in screen pixels.
+Rect CarOnScreen(Object& car) {
+    Bounds b;
+    if (!VEKO_GetBounds::GetBounds(car, b)) return Rect();
+    Camera* camera = Camera::main();
+    if (!camera) return Rect();
+    Vec2 lo(1e9f, 1e9f), hi(-1e9f, -1e9f);
+    for (int corner = 0; corner < 8; ++corner) {
+        const Vec3 p = b.center + Vec3(corner & 1 ? b.extents.x : -b.extents.x, corner & 2 ? b.extents.y : -b.extents.y,
+                                       corner & 4 ? b.extents.z : -b.extents.z);
+        const Vec3 s = camera->worldToScreenPoint(p);
+        lo = Vec2(std::min(lo.x, s.x), std::min(lo.y, s.y));
+        hi = Vec2(std::max(hi.x, s.x), std::max(hi.y, s.y));
+    }
+    return Rect(lo.x, lo.y, hi.x - lo.x, hi.y - lo.y);
+}
+
+TEST_F(ScreenLayoutTest, TheHudLeavesTheCarClearInTheChaseView) {
+    Village(false, MM::MissionMode::Parking);
+    VEKO_CarController* car = VEKO_SceneManager::Instance()->activePlayerVehicle.get();
+    ASSERT_NE(car, nullptr);
+    runUntil([] { return false; }, 2.0f); // the camera settles behind the car
+    for (const Resolution& r : kResolutions) {
+        Screen::setSize(r.width, r.height);
+        runtime->tick(kFrame);
+        const Rect carRect = CarOnScreen(car->object());
+        ASSERT_GT(carRect.width, 50.0f) << "the car is not in view";
+        // The car's own body, not its shadow or the sky around it: a quarter of its box is allowed.
+        for (const Drawn& s : DrawnNow()) {
+            if (s.screen.width >= r.width * 0.98f && s.screen.height >= r.height * 0.98f) continue; // drag panel
+            EXPECT_LT(Overlap(s.screen, carRect), carRect.width * carRect.height * 0.05f)
+                << "'" << s.object->name() << "' covers the car at " << r.width << "x" << r.height << ": car "
+                << carRect.x << ".." << carRect.xMax() << " x " << carRect.y << ".." << carRect.yMax() << ", it "
+                << s.screen.x << ".." << s.screen.xMax() << " x " << s.screen.y << ".." << s.screen.yMax();
+        }
+    }
+    Screen::setSize(1280, 720);
+}
+
+TEST_F(ScreenLayoutTest, EveryHudToggleShowsOnAndOff) {
+    Village(false, MM::MissionMode::Parking);
+    VEKO_CarController* car = VEKO_SceneManager::Instance()->activePlayerVehicle.get();
+    ASSERT_NE(car, nullptr);
+    struct Toggle {
+        const char* button;
+        std::function<bool()> state;
+    };
+    const Toggle toggles[] = {
+        {"ABS", [&] { return car->Stability()->ABS; }},
+        {"ESP", [&] { return car->Stability()->ESP; }},
+        {"TCS", [&] { return car->Stability()->TCS; }},
+        {"Engine", [&] { return car->Engine()->engineRunning; }},
+        {"Hazard", [&] { return car->Lights()->indicatorsAll; }},
+    };
+    Object* column = runtime->findByName("Buttons", false);
+    ASSERT_NE(column, nullptr);
+    for (const Toggle& t : toggles) {
+        SCOPED_TRACE(t.button);
+        Object* button = column->find(t.button);
+        ASSERT_NE(button, nullptr);
+        Object* mark = button->find("On");
+        ASSERT_NE(mark, nullptr);
+        for (int press = 0; press < 2; ++press) {
+            const bool before = t.state();
+            Tap(button);
+            // An engine start takes its start time.
+            ASSERT_TRUE(runUntil([&] { return t.state() != before; }, 3.0f)) << "the press did not reach the car";
+            runtime->tick(kFrame);
+            EXPECT_EQ(mark->activeInHierarchy(), t.state()) << "the button does not show the car's state";
+        }
+    }
+}
+
+} // namespace
