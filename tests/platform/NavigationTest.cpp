@@ -138,4 +138,23 @@ TEST_F(NavigationTest, AgentPlansFromItsSimulatedPositionAndWalksOnlyWhenAllowed
     EXPECT_LT(distanceXZ(o->position(), Vec3(20, 0, 0)), 0.5f);
 }
 
+// A standing agent given a new destination plans to it, not along the path it had.
+TEST_F(NavigationTest, AStandingAgentReplansForEveryNewDestination) {
+    ground();
+    Object* o = runtime->createObject("Agent");
+    o->addComponent<NavMeshSurface>();
+    auto* agent = o->addComponent<NavMeshAgent>();
+    agent->updatePosition = false;
+    frames(1);
+    const Vec3 targets[] = {Vec3(20, 0, 0), Vec3(-15, 0, 25), Vec3(-15, 0, 25), Vec3(0, 0, -30)};
+    for (const Vec3& target : targets) {
+        ASSERT_TRUE(agent->setDestination(target));
+        ASSERT_TRUE(agent->hasPath());
+        EXPECT_LT(distanceXZ(agent->corners().back(), target), 0.5f)
+            << "to " << target.x << ", " << target.z;
+        EXPECT_LT(distanceXZ(agent->corners().front(), Vec3::zero()), 0.5f) << "from where it stands";
+        frames(5);
+    }
+}
+
 } // namespace
