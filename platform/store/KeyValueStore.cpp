@@ -267,6 +267,13 @@ private:
     uint64_t m_hash = 0xcbf29ce484222325ull;
 };
 
+// Steps a statement that returns no rows, ready to run again.
+int stepOnce(sqlite3_stmt* stmt) {
+    sqlite3_reset(stmt);
+    const int rc = sqlite3_step(stmt);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
 struct CurrentSlot {
     // The log must outlive the store: the store may log while it flushes at exit.
     CurrentSlot() { (void)Log::consoleEnabled(); }
@@ -279,6 +286,20 @@ CurrentSlot& currentSlot() {
 }
 
 } // namespace
+
+struct KeyValueStore::Statements {
+    explicit Statements(sqlite3* db)
+        : begin(db, "BEGIN IMMEDIATE"), commit(db, "COMMIT"), clear(db, "DELETE FROM entries"),
+          upsert(db, "INSERT OR REPLACE INTO entries (key, type, value, checksum) VALUES (?1, ?2, ?3, ?4)"),
+          remove(db, "DELETE FROM entries WHERE key = ?1") {}
+    // SQLITE_OK, or the first preparation's failure.
+    int prepareResult() const {
+        for (const Statement* s : {&begin, &commit, &clear, &upsert, &remove})
+            if (!s->ok()) return s->prepareResult();
+        return SQLITE_OK;
+    }
+    Statement begin, commit, clear, upsert, remove;
+};
 
 std::unique_ptr<KeyValueStore> KeyValueStore::openMemory() { return std::unique_ptr<KeyValueStore>(new KeyValueStore()); }
 
@@ -649,6 +670,7 @@ bool KeyValueStore::recoverLostFile() {
     const bool replaced = std::filesystem::exists(m_path, ec);
     Log::error("KeyValueStore: the file '" + m_path + "' was " + (replaced ? "replaced" : "deleted") +
                " while the store was open; writing everything the store holds into a new file");
+    m_statements.reset();
     sqlite3_close_v2(m_db);
     m_db = nullptr;
     auto lost = [&](const std::string& why) {
@@ -696,6 +718,7 @@ void KeyValueStore::keepDamagedCopy(const std::vector<std::string>& damaged) {
 KeyValueStore::~KeyValueStore() {
     if (m_db) {
         if (m_clearPending || !m_pending.empty()) flush();
+        m_statements.reset();
         sqlite3_close_v2(m_db);
     }
     if (m_lockFd >= 0) ::close(m_lockFd);
@@ -794,13 +817,16 @@ bool KeyValueStore::flush() {
     if (!fileIsStillOurs() && !recoverLostFile()) return flush();
     if (!m_clearPending && m_pending.empty()) return true;
 
-    int rc = execFixed(m_db, "BEGIN IMMEDIATE");
-    if (rc == SQLITE_OK && m_clearPending) rc = execFixed(m_db, "DELETE FROM entries");
+    // Prepared once: preparing anew took a third of a flush.
+    if (!m_statements) m_statements = std::make_unique<Statements>(m_db);
+    Statements& statements = *m_statements;
+    int rc = statements.prepareResult();
+    if (rc != SQLITE_OK) m_statements.reset(); // prepared again next time
+    if (rc == SQLITE_OK) rc = stepOnce(statements.begin.get());
+    if (rc == SQLITE_OK && m_clearPending) rc = stepOnce(statements.clear.get());
     if (rc == SQLITE_OK) {
-        Statement upsert(m_db,
-                         "INSERT OR REPLACE INTO entries (key, type, value, checksum) VALUES (?1, ?2, ?3, ?4)");
-        Statement remove(m_db, "DELETE FROM entries WHERE key = ?1");
-        rc = !upsert.ok() ? upsert.prepareResult() : remove.prepareResult();
+        const Statement& upsert = statements.upsert;
+        const Statement& remove = statements.remove;
         for (auto key = m_pending.begin(); rc == SQLITE_OK && key != m_pending.end(); ++key) {
             const auto entry = m_values.find(*key);
             sqlite3_stmt* stmt = entry == m_values.end() ? remove.get() : upsert.get();
@@ -830,7 +856,14 @@ bool KeyValueStore::flush() {
             }
         }
     }
-    if (rc == SQLITE_OK) rc = execFixed(m_db, "COMMIT");
+    if (rc == SQLITE_OK) rc = stepOnce(statements.commit.get());
+    // A statement left mid-step would hold the read snapshot open.
+    if (m_statements) {
+        for (const Statement* s : {&statements.upsert, &statements.remove}) {
+            sqlite3_reset(s->get());
+            sqlite3_clear_bindings(s->get()); // the bound keys go with m_pending
+        }
+    }
     if (rc != SQLITE_OK) {
         const std::string message = sqliteMessage(m_db, rc);
         if (!sqlite3_get_autocommit(m_db)) execFixed(m_db, "ROLLBACK");

@@ -126,8 +126,11 @@ private:
     void keepDamagedCopy(const std::vector<std::string>& damaged);
     void markChanged(const std::string& key);
 
+    struct Statements; // the flush's prepared statements, made once per open file
+
     std::string m_path;                              // file of the store, empty in memory
     sqlite3* m_db = nullptr;                         // owned; null for a memory store
+    std::unique_ptr<Statements> m_statements;        // on m_db; finalised before it closes
     int m_lockFd = -1;                               // owned; holds "<path>.lock" exclusively
     unsigned long long m_fileDevice = 0;             // identity of the file the store opened
     unsigned long long m_fileInode = 0;
