@@ -52,6 +52,7 @@ bool RoomServer::start() {
         Log::error("[roomserver] Cannot listen on " + platform::netdetail::describe(address));
         return false;
     }
+    platform::netdetail::enlargeSocketBuffers(m_host);
     ENetAddress bound{};
     enet_socket_get_address(m_host->socket, &bound);
     m_port = bound.port;
@@ -87,6 +88,7 @@ void RoomServer::serviceOnce(uint32_t timeoutMs) {
 // ---- connections -------------------------------------------------------------------
 
 void RoomServer::onConnect(ENetPeer* peer) {
+    platform::netdetail::keepUnreliablePackets(peer);
     auto session = std::make_unique<Session>();
     session->peer = peer;
     session->id = m_nextSessionId++;
@@ -202,12 +204,12 @@ void RoomServer::onReceive(Session& s, uint8_t channel, const uint8_t* data, siz
     }
     case MsgType::Stream: {
         proto::Stream m;
-        if (decoded(m)) handleStream(s, m);
+        if (decoded(m)) handleStream(s, m, data, size);
         return;
     }
     case MsgType::Voice: {
         proto::Voice m;
-        if (decoded(m)) handleVoice(s, m);
+        if (decoded(m)) handleVoice(s, data, size);
         return;
     }
     default: return malformed();
@@ -622,7 +624,7 @@ void RoomServer::handleRemoveRpcs(Session& s, const proto::RemoveRpcs& m) {
                     [&](const CacheEntry& e) { return !e.creation && e.viewId == m.viewId && e.method == m.method; });
 }
 
-void RoomServer::handleStream(Session& s, proto::Stream& m) {
+void RoomServer::handleStream(Session& s, const proto::Stream& m, const uint8_t* data, size_t size) {
     Room* room = s.room;
     if (!room) return drop(s, MsgType::Stream, "not in a room");
     for (const proto::ViewState& view : m.views) {
@@ -630,15 +632,13 @@ void RoomServer::handleStream(Session& s, proto::Stream& m) {
         if (it == room->viewOwner.end() || it->second != s.actor)
             return drop(s, MsgType::Stream, "for view " + std::to_string(view.viewId) + " it does not own");
     }
-    m.sender = s.actor;
-    broadcast(*room, proto::encode(MsgType::StreamEvent, m), proto::kStream, false, s.actor);
+    broadcast(*room, proto::relayWithSender(data, size, MsgType::StreamEvent, s.actor), proto::kStream, false, s.actor);
 }
 
-void RoomServer::handleVoice(Session& s, proto::Voice& m) {
+void RoomServer::handleVoice(Session& s, const uint8_t* data, size_t size) {
     Room* room = s.room;
     if (!room) return drop(s, MsgType::Voice, "not in a room");
-    m.sender = s.actor;
-    broadcast(*room, proto::encode(MsgType::VoiceEvent, m), proto::kVoice, false, s.actor);
+    broadcast(*room, proto::relayWithSender(data, size, MsgType::VoiceEvent, s.actor), proto::kVoice, false, s.actor);
 }
 
 } // namespace roomserver

@@ -123,8 +123,9 @@ private:
     void handleDestroy(Session& s, proto::Destroy& message);
     void handleRpc(Session& s, proto::Rpc& message);
     void handleRemoveRpcs(Session& s, const proto::RemoveRpcs& message);
-    void handleStream(Session& s, proto::Stream& message);
-    void handleVoice(Session& s, proto::Voice& message);
+    // Both relay the packet as it came with the sender stamped (data, size: the whole packet).
+    void handleStream(Session& s, const proto::Stream& message, const uint8_t* data, size_t size);
+    void handleVoice(Session& s, const uint8_t* data, size_t size);
 
     Room* createRoom(const Session& s, const proto::RoomRequest& request);
     bool canJoin(const Room& room, std::string& why, proto::RoomError& code) const;

@@ -389,6 +389,18 @@ size_t measure(const M& message) {
     return 1 + m.size();
 }
 
+// A packet to relay from a client's Rpc, Stream or Voice packet (already decoded, so exactly one
+// message): the server's type and the true sender in the sender field that opens the body
+// (always 4 bytes). The same bytes as encoding the stamped message, without encoding it again.
+inline std::vector<uint8_t> relayWithSender(const uint8_t* packet, size_t size, MsgType type, int32_t sender) {
+    std::vector<uint8_t> out(packet, packet + size);
+    if (size < 5) return {};
+    out[0] = static_cast<uint8_t>(type);
+    const uint32_t encoded = static_cast<uint32_t>(sender); // the field's range starts at 0
+    for (size_t i = 0; i < 4; ++i) out[1 + i] = static_cast<uint8_t>(encoded >> (8 * i));
+    return out;
+}
+
 // The full room list as RoomList packets of at most kMaxPacketBytes each (one,
 // empty, for no rooms): every page but the last has `more` set.
 std::vector<std::vector<uint8_t>> encodeRoomListPages(const std::vector<RoomEntry>& rooms);

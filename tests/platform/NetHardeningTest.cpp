@@ -39,6 +39,24 @@ TEST(NetWireBounds, ReadsStopAtTheEndOfTheirOwnRangeAndEmptyBlocksRoundTrip) {
     EXPECT_TRUE(back.frame.empty());
 }
 
+// The server relays streams and voice by stamping the sender into the packet as it came.
+TEST(NetWireBounds, StampingTheSenderGivesTheBytesOfTheStampedMessage) {
+    proto::Stream stream;
+    stream.sender = 999; // a client's claim, overwritten
+    stream.sentTime = 12.5;
+    stream.sequence = 77;
+    stream.views = {proto::ViewState{3001, {NetValue(1.5f), NetValue(int32_t{-4})}}};
+    const std::vector<uint8_t> sent = proto::encode(proto::MsgType::Stream, stream);
+    stream.sender = 3;
+    EXPECT_EQ(proto::relayWithSender(sent.data(), sent.size(), proto::MsgType::StreamEvent, 3),
+              proto::encode(proto::MsgType::StreamEvent, stream));
+    proto::Voice voice{0, {1, 2, 3}};
+    const std::vector<uint8_t> spoken = proto::encode(proto::MsgType::Voice, voice);
+    voice.sender = proto::kMaxActor;
+    EXPECT_EQ(proto::relayWithSender(spoken.data(), spoken.size(), proto::MsgType::VoiceEvent, proto::kMaxActor),
+              proto::encode(proto::MsgType::VoiceEvent, voice));
+}
+
 TEST(NetText, NamesAreValidUtf8WithoutControlsOrDirectionOverridesAndNotBlank) {
     struct Case {
         const char* what;
