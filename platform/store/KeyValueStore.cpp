@@ -403,6 +403,28 @@ std::unique_ptr<KeyValueStore> KeyValueStore::openReadOnly(const std::string& pa
 }
 
 namespace {
+// Which of the store's columns the table "entries" has.
+struct EntryColumns {
+    bool key = false, type = false, value = false, checksum = false;
+    bool storeShaped() const { return key && type && value; }
+};
+
+// An SQLite result code; columns filled when SQLITE_OK.
+int readEntryColumns(sqlite3* db, EntryColumns& columns) {
+    Statement info(db, "PRAGMA table_info(entries)");
+    if (!info.ok()) return info.prepareResult();
+    int rc;
+    while ((rc = sqlite3_step(info.get())) == SQLITE_ROW) {
+        const unsigned char* text = sqlite3_column_text(info.get(), 1);
+        const std::string name = text ? reinterpret_cast<const char*>(text) : "";
+        columns.key |= name == "key";
+        columns.type |= name == "type";
+        columns.value |= name == "value";
+        columns.checksum |= name == "checksum";
+    }
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
 // Why the open database is not one of our stores (another program's tables, a table of another
 // shape); why stays empty when it is ours or new. An SQLite result code.
 int foreignReason(sqlite3* db, std::string& why) {
@@ -426,19 +448,9 @@ int foreignReason(sqlite3* db, std::string& why) {
         why = "it holds another program's tables";
         return SQLITE_OK;
     }
-    bool hasKey = false, hasType = false, hasValue = false;
-    Statement columns(db, "PRAGMA table_info(entries)");
-    if (!columns.ok()) return columns.prepareResult();
-    int rc;
-    while ((rc = sqlite3_step(columns.get())) == SQLITE_ROW) {
-        const unsigned char* text = sqlite3_column_text(columns.get(), 1);
-        const std::string name = text ? reinterpret_cast<const char*>(text) : "";
-        hasKey |= name == "key";
-        hasType |= name == "type";
-        hasValue |= name == "value";
-    }
-    if (rc != SQLITE_DONE) return rc;
-    if (!hasKey || !hasType || !hasValue) why = "its table has another shape than a store's";
+    EntryColumns columns;
+    if (const int rc = readEntryColumns(db, columns); rc != SQLITE_OK) return rc;
+    if (!columns.storeShaped()) why = "its table has another shape than a store's";
     return SQLITE_OK;
 }
 } // namespace
@@ -524,26 +536,14 @@ std::unique_ptr<KeyValueStore> KeyValueStore::openDatabase(const std::string& pa
 
 bool KeyValueStore::prepareSchema(int& rc, std::string& foreignWhy) {
     if ((rc = execFixed(m_db, CREATE_TABLE_SQL)) != SQLITE_OK) return false;
-    bool hasKey = false, hasType = false, hasValue = false, hasChecksum = false;
-    {
-        Statement columns(m_db, "PRAGMA table_info(entries)");
-        rc = columns.prepareResult();
-        if (!columns.ok()) return false;
-        while ((rc = sqlite3_step(columns.get())) == SQLITE_ROW) {
-            const unsigned char* text = sqlite3_column_text(columns.get(), 1);
-            const std::string name = text ? reinterpret_cast<const char*>(text) : "";
-            hasKey |= name == "key";
-            hasType |= name == "type";
-            hasValue |= name == "value";
-            hasChecksum |= name == "checksum";
-        }
-        if (rc != SQLITE_DONE) return false;
-    }
-    if (!hasKey || !hasType || !hasValue) {
+    EntryColumns columns;
+    if ((rc = readEntryColumns(m_db, columns)) != SQLITE_OK) return false;
+    if (!columns.storeShaped()) {
         rc = SQLITE_MISMATCH;
         foreignWhy = "its table has another shape than a store's";
         return false;
     }
+    const bool hasChecksum = columns.checksum;
     // Stores written before checksums existed: the column is added, the rows get theirs once read.
     if (!hasChecksum && (rc = execFixed(m_db, "ALTER TABLE entries ADD COLUMN checksum INTEGER")) != SQLITE_OK) return false;
     rc = SQLITE_OK;
