@@ -166,6 +166,20 @@ private:
     std::vector<int> m_index;
 };
 
+// The address checker keeps freed memory aside for a while: the server's size then says nothing
+// about what it holds.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSizeMeaningful = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSizeMeaningful = false;
+#else
+constexpr bool kSizeMeaningful = true;
+#endif
+#else
+constexpr bool kSizeMeaningful = true;
+#endif
+
 long residentKilobytes(int pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(in, line);)
@@ -407,7 +421,9 @@ TEST_F(NetHardeningTest, BufferedCallCacheIsBoundedPerSenderPerRoomAndInTotal) {
                kClients * kCallsEach;
     }, 30.0));
     const long after = residentKilobytes(server->pid());
-    EXPECT_LT(after - before, kRssLimitKb) << "server grew from " << before << " kB to " << after << " kB";
+    if (kSizeMeaningful) {
+        EXPECT_LT(after - before, kRssLimitKb) << "server grew from " << before << " kB to " << after << " kB";
+    }
     const size_t kept = hands.total(proto::MsgType::RpcEvent) / kClients;
     EXPECT_LT(kept * 7000, (512u << 10) + 7200u) << "one sender keeps at most its bound";
     EXPECT_GT(kept, 0u);
