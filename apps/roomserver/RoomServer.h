@@ -15,7 +15,13 @@
 // calls; a joining player receives, right after the join, the creations and
 // then the calls, each in send order; destroying a view drops its creation and its calls; a leaving
 // player's views are destroyed for everyone and every cache entry it sent
-// or that belongs to its views is purged. An empty room is destroyed.
+// or that belongs to its views is purged. An empty room is destroyed. The
+// cache is bounded in bytes per room, per player and for the whole server
+// (ServerConfig): past a bound the creation or call is refused to its sender
+// with the reason, so a late joiner's replay stays bounded too.
+//
+// Names and versions from clients are checked as printable UTF-8
+// (proto::validText); any client text in a log line is escaped first.
 //
 // Times are seconds since the server started.
 
