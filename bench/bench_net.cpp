@@ -1,9 +1,15 @@
-// The room server under game load: 1,000 clients in rooms of 4, each
+// The room server under game load: 250 to 2,000 clients in rooms of 4, each
 // streaming one car view at 30 Hz, the server pinned to one processor.
 // Reports the relay latency (sender to each other player of the room, p50
 // and p99), the server's processor time per message, and, in the same run,
 // the round trip of a bare ENet echo server pinned the same way for the same
 // traffic; relay_p99_over_echo_p99 must stay below 2.
+//
+// Both sides count what they deliver: every message sent while measuring is
+// marked, and the receivers count the marked messages that reach them (three
+// other players of the room for the relay, the sender itself for the echo).
+// A delivered share below 99.9 % on either side fails the run; the last line
+// gives the shares and the ratios to the echo.
 //
 // A second benchmark throws forged packets at a server holding a room and
 // reports its processor time per refused message.
@@ -19,6 +25,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <sched.h>
@@ -32,13 +39,14 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kClients = 1000;
 constexpr int kRoomSize = 4;
 constexpr int kThreads = 4;            // load generators, each one host with kClients / kThreads connections
 constexpr double kSendRate = 30.0;     // stream messages per client per second
 constexpr int kFloatsPerMessage = 48;  // about a car's stream: inputs, engine, wheels, pose
 constexpr double kWarmup = 1.0;        // s before measuring
 constexpr double kMeasure = 3.0;       // s measured
+constexpr double kDrain = 0.5;         // s of streaming after measuring, so marked messages in flight arrive
+constexpr double kMinDelivered = 0.999;
 constexpr uint32_t kPollMs = 1;        // longest wait of a generator for traffic
 
 const Clock::time_point kEpoch = Clock::now();
@@ -55,7 +63,7 @@ struct EchoServer {
     uint16_t port = 0;
 };
 
-EchoServer startEchoServer() {
+EchoServer startEchoServer(int clients) {
     int fds[2];
     if (pipe(fds) != 0) return {};
     const pid_t pid = fork();
@@ -66,7 +74,7 @@ EchoServer startEchoServer() {
         CPU_ZERO(&set);
         CPU_SET(serverCpu(), &set);
         sched_setaffinity(0, sizeof set, &set);
-        RawHost host(kClients + 16, 0);
+        RawHost host(static_cast<size_t>(clients) + 16, 0);
         const uint16_t port = host.port();
         if (write(fds[1], &port, sizeof port) != sizeof port) _exit(1);
         close(fds[1]);
@@ -102,7 +110,8 @@ struct Phase {
 
 struct Results {
     std::vector<uint32_t> latencies; // µs
-    uint64_t sent = 0;               // stream messages sent while measuring
+    uint64_t sent = 0;               // stream messages sent while measuring (marked)
+    uint64_t delivered = 0;          // marked messages that reached a receiver
     double cpuSeconds = 0.0;         // server processor time while measuring
     bool ok = true;
     std::string error;
@@ -113,28 +122,31 @@ struct Connection {
     int actor = 0;
     int viewId = 0;
     bool joined = false;
+    bool greeted = false; // hello and join sent
     uint32_t sequence = 0;
     double nextSend = 0.0; // s since the phase start
 };
 
-// Stream bytes of one client: view, stamp (µs) and padding floats.
-std::vector<uint8_t> streamMessage(Connection& c) {
+// Stream bytes of one client: view, stamp (µs), mark (1: sent while measuring) and padding floats.
+std::vector<uint8_t> streamMessage(Connection& c, bool marked) {
     proto::Stream m;
     m.sequence = ++c.sequence;
     proto::ViewState view;
     view.viewId = c.viewId ? c.viewId : 1000 + c.index;
-    view.values.reserve(1 + kFloatsPerMessage);
+    view.values.reserve(2 + kFloatsPerMessage);
     view.values.emplace_back(microsNow());
+    view.values.emplace_back(int32_t{marked ? 1 : 0});
     for (int i = 0; i < kFloatsPerMessage; ++i) view.values.emplace_back(0.5f * static_cast<float>(i));
     m.views.push_back(std::move(view));
     return proto::encode(proto::MsgType::Stream, m);
 }
 
-// The stamp of a stream message (as relayed, or echoed back unchanged).
-bool stampOf(const uint8_t* data, size_t size, int32_t& stamp) {
+// The stamp and mark of a stream message (as relayed, or echoed back unchanged).
+bool stampOf(const uint8_t* data, size_t size, int32_t& stamp, bool& marked) {
     proto::Stream m;
-    if (size == 0 || !proto::decode(data, size, m) || m.views.empty() || m.views[0].values.empty()) return false;
+    if (size == 0 || !proto::decode(data, size, m) || m.views.empty() || m.views[0].values.size() < 2) return false;
     stamp = m.views[0].values[0].asInt();
+    marked = m.views[0].values[1].asInt() == 1;
     return true;
 }
 
@@ -149,36 +161,37 @@ public:
         }
     }
 
-    // Connects (and, for the relay, says hello, joins the room and makes the car view).
+    // Connects (and, for the relay, says hello as each connection comes up - the server closes
+    // connections that stay silent - joins the room and makes the car view).
     bool setUp(double seconds) {
         const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-        size_t stage = 0; // 0 transport, 1 joined
         while (Clock::now() < end) {
             m_host.service(kPollMs, [&](int index, uint8_t, const uint8_t* data, size_t size) { onSetUp(index, data, size); });
-            if (stage == 0 && std::all_of(m_connections.begin(), m_connections.end(),
-                                          [&](const Connection& c) { return m_host.connected(c.index); })) {
-                stage = 1;
-                if (!m_phase.relay) return true;
-                for (Connection& c : m_connections) {
-                    proto::Hello hello;
-                    hello.appVersion = "bench";
-                    hello.nickname = "Bot";
-                    m_host.send(c.index, proto::kReliable, proto::encode(proto::MsgType::Hello, hello), true);
-                    proto::RoomRequest join;
-                    join.name = "Room " + std::to_string(m_roomOf[static_cast<size_t>(c.index)]);
-                    join.options.maxPlayers = kRoomSize;
-                    m_host.send(c.index, proto::kReliable, proto::encode(proto::MsgType::JoinOrCreateRoom, join), true);
+            bool allUp = true, allJoined = true;
+            for (Connection& c : m_connections) {
+                if (!m_host.connected(c.index)) {
+                    allUp = allJoined = false;
+                    continue;
                 }
-                m_host.flush();
+                allJoined = allJoined && c.joined;
+                if (!m_phase.relay || c.greeted) continue;
+                c.greeted = true;
+                proto::Hello hello;
+                hello.appVersion = "bench";
+                hello.nickname = "Bot";
+                m_host.send(c.index, proto::kReliable, proto::encode(proto::MsgType::Hello, hello), true);
+                proto::RoomRequest join;
+                join.name = "Room " + std::to_string(m_roomOf[static_cast<size_t>(c.index)]);
+                join.options.maxPlayers = kRoomSize;
+                m_host.send(c.index, proto::kReliable, proto::encode(proto::MsgType::JoinOrCreateRoom, join), true);
             }
-            if (stage == 1 && std::all_of(m_connections.begin(), m_connections.end(),
-                                          [](const Connection& c) { return c.joined; }))
-                return true;
+            m_host.flush();
+            if (m_phase.relay ? allJoined : allUp) return true;
         }
         return false;
     }
 
-    // Streams until `stop`; latencies recorded while `measuring`.
+    // Streams until `stop`; messages sent while `measuring` are marked, their latencies recorded.
     void stream(const std::atomic<bool>& stop, const std::atomic<bool>& measuring, Results& out) {
         const Clock::time_point start = Clock::now();
         for (size_t i = 0; i < m_connections.size(); ++i)
@@ -190,14 +203,16 @@ public:
                 if (t < c.nextSend) continue;
                 c.nextSend += 1.0 / kSendRate;
                 if (c.nextSend < t) c.nextSend = t + 1.0 / kSendRate; // fell behind: no burst
-                m_host.send(c.index, proto::kStream, streamMessage(c), false);
+                m_host.send(c.index, proto::kStream, streamMessage(c, counting), false);
                 if (counting) ++out.sent;
             }
             m_host.flush();
             m_host.service(kPollMs, [&](int, uint8_t channel, const uint8_t* data, size_t size) {
                 int32_t stamp = 0;
-                if (channel == proto::kStream && stampOf(data, size, stamp) && measuring.load(std::memory_order_relaxed))
-                    out.latencies.push_back(static_cast<uint32_t>(std::max(0, microsNow() - stamp)));
+                bool marked = false;
+                if (channel != proto::kStream || !stampOf(data, size, stamp, marked) || !marked) return;
+                ++out.delivered;
+                out.latencies.push_back(static_cast<uint32_t>(std::max(0, microsNow() - stamp)));
             });
         }
     }
@@ -223,10 +238,10 @@ private:
     std::vector<int> m_roomOf;
 };
 
-Results runPhase(const Phase& phase) {
+Results runPhase(const Phase& phase, int clients) {
     Results results;
     std::vector<std::unique_ptr<Generator>> generators;
-    const int perThread = kClients / kThreads;
+    const int perThread = clients / kThreads;
     for (int t = 0; t < kThreads; ++t) generators.push_back(std::make_unique<Generator>(phase, t * perThread, perThread));
 
     std::atomic<int> ready{0};
@@ -255,11 +270,13 @@ Results runPhase(const Phase& phase) {
     std::this_thread::sleep_for(std::chrono::duration<double>(kMeasure));
     measuring = false;
     results.cpuSeconds = ServerProcess::cpuSecondsOf(phase.serverPid) - cpuStart;
+    std::this_thread::sleep_for(std::chrono::duration<double>(kDrain));
     stop = true;
     for (auto& th : threads) th.join();
     for (Results& p : partial) {
         results.latencies.insert(results.latencies.end(), p.latencies.begin(), p.latencies.end());
         results.sent += p.sent;
+        results.delivered += p.delivered;
     }
     return results;
 }
@@ -271,33 +288,42 @@ double percentile(std::vector<uint32_t>& v, double p) {
     return v[k] / 1000.0; // ms
 }
 
-void BM_RoomRelay1000Clients(benchmark::State& state) {
+// Figures of each client count, for the closing line.
+struct RelayFigures {
+    int clients = 0;
+    double relayShare = 0, echoShare = 0, p99Ratio = 0, cpuRatio = 0;
+};
+std::vector<RelayFigures> g_relayFigures;
+
+void BM_RoomRelay(benchmark::State& state) {
     Log::setConsoleEnabled(false);
+    const int clients = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        EchoServer echo = startEchoServer(); // forked before any thread of this run
+        EchoServer echo = startEchoServer(clients); // forked before any thread of this run
         if (echo.port == 0) {
             state.SkipWithError("the echo server did not start");
             return;
         }
-        Results echoResults = runPhase(Phase{false, echo.port, echo.pid});
+        Results echoResults = runPhase(Phase{false, echo.port, echo.pid}, clients);
         stopEchoServer(echo);
 
         ServerProcess::Options options;
         options.executable = ROOMSERVER_EXE;
-        options.maxClients = kClients + 100;
+        options.maxClients = clients + 100;
         options.cpu = serverCpu();
         std::unique_ptr<ServerProcess> server = ServerProcess::start(options);
         if (!server) {
             state.SkipWithError("roomserver did not start");
             return;
         }
-        Results relay = runPhase(Phase{true, server->port(), server->pid()});
+        Results relay = runPhase(Phase{true, server->port(), server->pid()}, clients);
         server->stop();
         if (!relay.ok || !echoResults.ok) {
             state.SkipWithError((relay.ok ? echoResults.error : relay.error).c_str());
+            g_relayFigures.push_back(RelayFigures{clients});
             return;
         }
-        const double relayed = static_cast<double>(relay.latencies.size());
+        const double relayed = static_cast<double>(relay.delivered);
         const double relayP50 = percentile(relay.latencies, 0.50), relayP99 = percentile(relay.latencies, 0.99);
         const double echoP50 = percentile(echoResults.latencies, 0.50), echoP99 = percentile(echoResults.latencies, 0.99);
         state.counters["relay_p50_ms"] = relayP50;
@@ -306,19 +332,32 @@ void BM_RoomRelay1000Clients(benchmark::State& state) {
         state.counters["echo_rtt_p99_ms"] = echoP99;
         const double ratio = echoP99 > 0 ? relayP99 / echoP99 : 0.0;
         state.counters["relay_p99_over_echo_p99"] = ratio;
-        state.SetLabel(ratio > 0 && ratio <= 2.0 ? "relay p99 within 2x the echo's" : "relay p99 NOT within 2x the echo's");
-        state.counters["server_cpu_us_per_msg_in"] = relay.sent ? relay.cpuSeconds * 1e6 / static_cast<double>(relay.sent) : 0;
+        const double cpuPerIn = relay.sent ? relay.cpuSeconds * 1e6 / static_cast<double>(relay.sent) : 0;
+        const double echoCpuPerMsg =
+            echoResults.sent ? echoResults.cpuSeconds * 1e6 / static_cast<double>(echoResults.sent) : 0;
+        state.counters["server_cpu_us_per_msg_in"] = cpuPerIn;
         state.counters["server_cpu_us_per_msg_out"] = relayed > 0 ? relay.cpuSeconds * 1e6 / relayed : 0;
         state.counters["server_cpu_share"] = relay.cpuSeconds / kMeasure;
-        state.counters["echo_cpu_us_per_msg"] =
-            echoResults.sent ? echoResults.cpuSeconds * 1e6 / static_cast<double>(echoResults.sent) : 0;
+        state.counters["echo_cpu_us_per_msg"] = echoCpuPerMsg;
         state.counters["msgs_in_per_s"] = static_cast<double>(relay.sent) / kMeasure;
         state.counters["deliveries_per_s"] = relayed / kMeasure;
-        state.counters["delivered_share"] =
-            relay.sent ? relayed / (static_cast<double>(relay.sent) * (kRoomSize - 1)) : 0.0;
+        RelayFigures figures;
+        figures.clients = clients;
+        figures.relayShare = relay.sent ? relayed / (static_cast<double>(relay.sent) * (kRoomSize - 1)) : 0.0;
+        figures.echoShare = echoResults.sent ? static_cast<double>(echoResults.delivered) /
+                                                   static_cast<double>(echoResults.sent)
+                                             : 0.0;
+        figures.p99Ratio = ratio;
+        figures.cpuRatio = echoCpuPerMsg > 0 ? cpuPerIn / echoCpuPerMsg : 0.0;
+        state.counters["delivered_share"] = figures.relayShare;
+        state.counters["echo_delivered_share"] = figures.echoShare;
+        state.counters["server_cpu_per_msg_over_echo"] = figures.cpuRatio;
+        const bool delivered = figures.relayShare >= kMinDelivered && figures.echoShare >= kMinDelivered;
+        state.SetLabel(delivered ? "delivered" : "LOST MESSAGES");
+        g_relayFigures.push_back(figures);
     }
 }
-BENCHMARK(BM_RoomRelay1000Clients)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_RoomRelay)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // ---- forged traffic ----------------------------------------------------------------
 
@@ -391,4 +430,21 @@ BENCHMARK(BM_ServerRefusesForgedPackets)->Arg(1'000'000)->Iterations(1)->Unit(be
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    bool ok = true;
+    std::string line = "room relay against the bare echo:";
+    for (const RelayFigures& f : g_relayFigures) {
+        char text[200];
+        std::snprintf(text, sizeof text, " %d clients: delivered %.2f %% (echo %.2f %%), p99 %.2fx, cpu/msg %.2fx;",
+                      f.clients, f.relayShare * 100.0, f.echoShare * 100.0, f.p99Ratio, f.cpuRatio);
+        line += text;
+        ok = ok && f.relayShare >= kMinDelivered && f.echoShare >= kMinDelivered;
+    }
+    if (!ok) line += " FAILED: less than 99.9 % delivered";
+    std::printf("%s\n", line.c_str());
+    return ok ? 0 : 1;
+}

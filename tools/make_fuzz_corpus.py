@@ -155,8 +155,46 @@ def damage_record_seeds():
         dict(record, originalWheelData=[wheel], damagedWheelData=[wheel]))]
 
 
+def media_seeds():
+    """The test data's media files, each behind the decoder byte of fuzz/MediaInput.h."""
+    font, image, ogg, wav, glb, gltf = range(6)
+    tests = os.path.join(ROOT, "tests", "data")
+    seeds = []
+    for kind, name in ((image, "images/Pixels4x2.png"), (image, "images/TwoBlocks.jpg"),
+                       (ogg, "audio/tone440.ogg"), (gltf, "models/TwoParts.gltf")):
+        with open(os.path.join(tests, name), "rb") as f:
+            seeds.append(bytes([kind]) + f.read())
+    fmt = struct.pack("<HHIIHH", 1, 1, 8000, 16000, 2, 16)
+    samples = b"".join(struct.pack("<h", (i * 997) % 20000 - 10000) for i in range(64))
+    seeds.append(bytes([wav]) + b"RIFF" + struct.pack("<I", 36 + len(samples)) + b"WAVE" + b"fmt " +
+                 struct.pack("<I", 16) + fmt + b"data" + struct.pack("<I", len(samples)) + samples)
+    seeds.append(bytes([glb]) + b"glTF" + struct.pack("<II", 2, 12))
+    seeds.append(bytes([font]) + b"\0\1\0\0\0\0\0\0\0\0\0\0")
+    return seeds
+
+
+def wire_seeds():
+    """One packet of each common kind, encoded as the protocol does (little-endian, 16-bit lengths)."""
+    def text(s):
+        b = s.encode("utf-8")
+        return struct.pack("<H", len(b)) + b
+    hello = bytes([1]) + struct.pack("<I", 2) + text("1") + text("Ana")
+    time_request = bytes([2]) + struct.pack("<dd", 12.5, 0.0)
+    options = bytes([1, 1, 3]) + struct.pack("<H", 1) + text("SetNumberPlate") + struct.pack("<H", 0)
+    create = bytes([5]) + text("Garage") + options
+    instantiate = bytes([11]) + struct.pack("<I", 2001 - 1000) + struct.pack("<I", 0) + text("CityHatch") + \
+        struct.pack("<7f", 1, 2, 3, 0, 0, 0, 1)
+    rpc = bytes([13]) + struct.pack("<I", 0) + struct.pack("<I", 2001 - 1) + bytes([1]) + text("RPC_Horn") + \
+        struct.pack("<B", 2) + bytes([0]) + struct.pack("<f", 1.5) + bytes([3]) + text("plate")
+    voice = bytes([16]) + struct.pack("<I", 0) + text("")
+    room_list = bytes([69, 1, 0]) + struct.pack("<H", 1) + text("Garage") + bytes([1, 4, 1, 1, 0])
+    return [hello, time_request, create, instantiate, rpc, voice, room_list, bytes([3])]
+
+
 def main():
     files = data_files()
+    write("fuzz_media", media_seeds())
+    write("fuzz_wire", wire_seeds())
     write("fuzz_loader", loader_seeds(files))
     write("fuzz_rebinds", rebinds_seeds(files))
     write("fuzz_json_record", json_record_seeds())

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Clang builds under the sanitizers, as CI runs them after ./test.sh:
 #   1. the whole test suite under AddressSanitizer + UndefinedBehaviorSanitizer
-#      (float-cast-overflow included; any report fails the run),
+#      (float-cast-overflow included; any report fails the run); the room server
+#      the network tests start is the sanitized build too, so their floods of
+#      forged packets and datagrams run it under both (a report ends the server,
+#      and the test that stops it fails),
 #   2. the threaded tests (task pool, runtime, scene probes) under ThreadSanitizer,
 #   3. each libFuzzer target of fuzz/ for FUZZ_SECONDS, from its committed corpus.
 # Build trees: build-asan/ and build-tsan/. JOBS (default: all cores) sets

@@ -10,6 +10,7 @@ PACKAGES=(build-essential cmake pkg-config nlohmann-json3-dev libsqlite3-dev
           libsdl2-dev libepoxy-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
           libstb-dev libtinygltf-dev fonts-dejavu-core libopenal-dev
           librecast-dev libenet-dev libopus-dev
+          libfreetype-dev libpng-dev libjpeg62-turbo-dev libvorbis-dev libogg-dev
           clang libclang-rt-14-dev # clang and its sanitizer and fuzzer runtimes: tools/sanitize.sh
           xvfb openbox xdotool x11-utils) # the real-window focus test: X server, window manager, focus and a second window
 

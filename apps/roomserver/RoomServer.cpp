@@ -25,10 +25,7 @@ std::string peerText(uint32_t id, int actor) {
     return s;
 }
 
-bool validName(const std::string& name) {
-    if (name.empty() || name.size() > proto::kMaxNameLength) return false;
-    return std::none_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
-}
+bool validName(const std::string& name) { return proto::validText(name, proto::kMaxNameLength); }
 } // namespace
 
 RoomServer::RoomServer(ServerConfig config) : m_config(std::move(config)), m_start(std::chrono::steady_clock::now()) {}
@@ -55,6 +52,7 @@ bool RoomServer::start() {
         Log::error("[roomserver] Cannot listen on " + platform::netdetail::describe(address));
         return false;
     }
+    platform::netdetail::enlargeSocketBuffers(m_host);
     ENetAddress bound{};
     enet_socket_get_address(m_host->socket, &bound);
     m_port = bound.port;
@@ -90,6 +88,7 @@ void RoomServer::serviceOnce(uint32_t timeoutMs) {
 // ---- connections -------------------------------------------------------------------
 
 void RoomServer::onConnect(ENetPeer* peer) {
+    platform::netdetail::keepUnreliablePackets(peer);
     auto session = std::make_unique<Session>();
     session->peer = peer;
     session->id = m_nextSessionId++;
@@ -124,7 +123,8 @@ void RoomServer::onDisconnect(ENetPeer* peer) {
 
 void RoomServer::dropRaw(const Session& s, const std::string& reason) {
     ++m_stats.dropped;
-    Log::warning("[roomserver] Dropped a message from " + peerText(s.id, s.actor) + ": " + reason);
+    // The reason quotes what the client sent: escaped, so it cannot write a line of its own.
+    Log::warning("[roomserver] Dropped a message from " + peerText(s.id, s.actor) + ": " + proto::printable(reason));
 }
 
 void RoomServer::drop(const Session& s, MsgType type, const std::string& reason) {
@@ -204,12 +204,12 @@ void RoomServer::onReceive(Session& s, uint8_t channel, const uint8_t* data, siz
     }
     case MsgType::Stream: {
         proto::Stream m;
-        if (decoded(m)) handleStream(s, m);
+        if (decoded(m)) handleStream(s, m, data, size);
         return;
     }
     case MsgType::Voice: {
         proto::Voice m;
-        if (decoded(m)) handleVoice(s, m);
+        if (decoded(m)) handleVoice(s, data, size);
         return;
     }
     default: return malformed();
@@ -257,9 +257,9 @@ void RoomServer::handleHello(Session& s, const proto::Hello& hello) {
         refused.code = proto::RefuseCode::ServiceFull;
         refused.message = "MaxCcuReached: the service holds its maximum of " + std::to_string(m_config.maxClients) +
                           " players";
-    } else if (hello.appVersion.empty()) {
+    } else if (!proto::validText(hello.appVersion, proto::kMaxAppVersionLength)) {
         refused.code = proto::RefuseCode::BadHello;
-        refused.message = "An application version is required";
+        refused.message = "An application version of printable UTF-8 is required";
     } else {
         s.welcomed = true;
         s.appVersion = hello.appVersion;
@@ -269,7 +269,7 @@ void RoomServer::handleHello(Session& s, const proto::Hello& hello) {
         sendTo(s, MsgType::Welcome, proto::Welcome{now()});
         return;
     }
-    Log::info("[roomserver] Refused " + peerText(s.id, 0) + ": " + refused.message);
+    Log::info("[roomserver] Refused " + peerText(s.id, 0) + ": " + proto::printable(refused.message));
     sendTo(s, MsgType::Refused, refused);
     enet_peer_disconnect_later(s.peer, proto::kDisconnectRefused);
 }
@@ -291,14 +291,11 @@ void RoomServer::handleJoinLobby(Session& s) {
     if (s.inLobby) return drop(s, MsgType::JoinLobby, "already in the lobby");
     addToLobby(s);
     sendTo(s, MsgType::LobbyJoined, proto::Empty{});
-    proto::RoomList list;
-    list.full = true;
-    for (const auto& [key, room] : m_rooms) {
-        if (key.first != s.appVersion || !room->options.visible) continue;
-        if (list.rooms.size() == proto::kMaxListedRooms) break;
-        list.rooms.push_back(entryOf(*room, false));
-    }
-    sendTo(s, MsgType::RoomList, list);
+    // Pages that each fit a packet: every visible room reaches the client.
+    std::vector<proto::RoomEntry> rooms;
+    for (const auto& [key, room] : m_rooms)
+        if (key.first == s.appVersion && room->options.visible) rooms.push_back(entryOf(*room, false));
+    for (const std::vector<uint8_t>& page : proto::encodeRoomListPages(rooms)) sendBytes(s, page, proto::kReliable, true);
     sendTo(s, MsgType::LobbyStats, statsFor(s.appVersion));
 }
 
@@ -451,7 +448,7 @@ void RoomServer::enterRoom(Session& s, Room& room, bool created) {
 
 void RoomServer::destroyView(Room& room, int viewId, int sender) {
     room.viewOwner.erase(viewId);
-    room.cache.remove_if([&](const CacheEntry& e) { return e.viewId == viewId; });
+    removeFromCache(room, [&](const CacheEntry& e) { return e.viewId == viewId; });
     broadcast(room, proto::encode(MsgType::Destroyed, proto::Destroy{viewId, sender}), proto::kReliable, true);
 }
 
@@ -468,10 +465,11 @@ void RoomServer::leaveRoom(Session& s) {
         if (owner == actor) owned.push_back(viewId);
     std::sort(owned.begin(), owned.end());
     for (int viewId : owned) destroyView(*room, viewId, actor);
-    room->cache.remove_if([&](const CacheEntry& e) { return e.sender == actor; });
+    removeFromCache(*room, [&](const CacheEntry& e) { return e.sender == actor; });
     broadcast(*room, proto::encode(MsgType::PlayerLeft, proto::PlayerEntry{actor, ""}), proto::kReliable, true);
 
     if (room->players.empty()) {
+        removeFromCache(*room, [](const CacheEntry&) { return true; });
         announceRoom(*room, true);
         --m_roomsByVersion[room->appVersion];
         m_rooms.erase({room->appVersion, room->name});
@@ -496,10 +494,48 @@ void RoomServer::handleNickname(Session& s, const proto::PlayerEntry& entry) {
 
 // ---- views, calls, stream --------------------------------------------------------------------------
 
-bool RoomServer::cacheHasRoom(const Session& s, const Room& room, MsgType type) {
-    if (room.cache.size() < m_config.maxCachedPerRoom) return true;
-    drop(s, type, "refused: the room's cache is full");
+bool RoomServer::cacheHasRoom(Session& s, const Room& room, MsgType type, size_t bytes) {
+    auto mine = room.cacheBytesBySender.find(s.actor);
+    const size_t senderBytes = mine == room.cacheBytesBySender.end() ? 0 : mine->second;
+    std::string why;
+    if (room.cache.size() >= m_config.maxCachedPerRoom)
+        why = "the room keeps at most " + std::to_string(m_config.maxCachedPerRoom) + " creations and buffered calls";
+    else if (room.cacheBytes + bytes > m_config.maxCacheBytesPerRoom)
+        why = "the room keeps at most " + std::to_string(m_config.maxCacheBytesPerRoom) + " bytes of them";
+    else if (senderBytes + bytes > m_config.maxCacheBytesPerSender)
+        why = "a player keeps at most " + std::to_string(m_config.maxCacheBytesPerSender) + " bytes of them";
+    else if (m_cacheBytes + bytes > m_config.maxCacheBytesTotal)
+        why = "the server's cache is full";
+    else
+        return true;
+    drop(s, type, "refused: " + why);
+    fail(s, type, RoomError::Full, "Not kept: " + why);
     return false;
+}
+
+void RoomServer::addToCache(Room& room, CacheEntry entry) {
+    const size_t bytes = entry.packet.size();
+    room.cacheBytes += bytes;
+    room.cacheBytesBySender[entry.sender] += bytes;
+    m_cacheBytes += bytes;
+    room.cache.push_back(std::move(entry));
+}
+
+template <class Pred>
+void RoomServer::removeFromCache(Room& room, Pred pred) {
+    for (auto it = room.cache.begin(); it != room.cache.end();) {
+        if (!pred(*it)) {
+            ++it;
+            continue;
+        }
+        const size_t bytes = it->packet.size();
+        room.cacheBytes -= bytes;
+        m_cacheBytes -= bytes;
+        auto sender = room.cacheBytesBySender.find(it->sender);
+        if (sender != room.cacheBytesBySender.end() && (sender->second -= bytes) == 0)
+            room.cacheBytesBySender.erase(sender);
+        it = room.cache.erase(it);
+    }
 }
 
 void RoomServer::handleInstantiate(Session& s, proto::Instantiate& m) {
@@ -512,16 +548,16 @@ void RoomServer::handleInstantiate(Session& s, proto::Instantiate& m) {
     const float q2 = m.rotation[0] * m.rotation[0] + m.rotation[1] * m.rotation[1] + m.rotation[2] * m.rotation[2] +
                      m.rotation[3] * m.rotation[3];
     if (!(q2 >= kMinQuatLength2 && q2 <= 4.0f)) return drop(s, MsgType::Instantiate, "with a degenerate rotation");
-    if (!cacheHasRoom(s, *room, MsgType::Instantiate)) return;
     m.owner = s.actor;
     CacheEntry entry;
     entry.viewId = m.viewId;
     entry.sender = s.actor;
     entry.creation = true;
     entry.packet = proto::encode(MsgType::Created, m);
+    if (!cacheHasRoom(s, *room, MsgType::Instantiate, entry.packet.size())) return;
     room->viewOwner[m.viewId] = s.actor;
     broadcast(*room, entry.packet, proto::kReliable, true);
-    room->cache.push_back(std::move(entry));
+    addToCache(*room, std::move(entry));
 }
 
 void RoomServer::handleDestroy(Session& s, proto::Destroy& m) {
@@ -558,14 +594,14 @@ void RoomServer::handleRpc(Session& s, proto::Rpc& m) {
     }
     case proto::RpcTarget::All: broadcast(*room, proto::encode(MsgType::RpcEvent, m), proto::kReliable, true); return;
     case proto::RpcTarget::AllBuffered: {
-        if (!cacheHasRoom(s, *room, MsgType::Rpc)) return;
         CacheEntry entry;
         entry.viewId = m.viewId;
         entry.sender = s.actor;
         entry.method = m.method;
         entry.packet = proto::encode(MsgType::RpcEvent, m);
+        if (!cacheHasRoom(s, *room, MsgType::Rpc, entry.packet.size())) return;
         broadcast(*room, entry.packet, proto::kReliable, true);
-        room->cache.push_back(std::move(entry));
+        addToCache(*room, std::move(entry));
         return;
     }
     }
@@ -584,11 +620,11 @@ void RoomServer::handleRemoveRpcs(Session& s, const proto::RemoveRpcs& m) {
     if (owner != s.actor && !room->removableByAnyone.count(m.method))
         return drop(s, MsgType::RemoveRpcs,
                     m.method + " on view " + std::to_string(m.viewId) + " refused: not the owner");
-    room->cache.remove_if(
-        [&](const CacheEntry& e) { return !e.creation && e.viewId == m.viewId && e.method == m.method; });
+    removeFromCache(*room,
+                    [&](const CacheEntry& e) { return !e.creation && e.viewId == m.viewId && e.method == m.method; });
 }
 
-void RoomServer::handleStream(Session& s, proto::Stream& m) {
+void RoomServer::handleStream(Session& s, const proto::Stream& m, const uint8_t* data, size_t size) {
     Room* room = s.room;
     if (!room) return drop(s, MsgType::Stream, "not in a room");
     for (const proto::ViewState& view : m.views) {
@@ -596,15 +632,13 @@ void RoomServer::handleStream(Session& s, proto::Stream& m) {
         if (it == room->viewOwner.end() || it->second != s.actor)
             return drop(s, MsgType::Stream, "for view " + std::to_string(view.viewId) + " it does not own");
     }
-    m.sender = s.actor;
-    broadcast(*room, proto::encode(MsgType::StreamEvent, m), proto::kStream, false, s.actor);
+    broadcast(*room, proto::relayWithSender(data, size, MsgType::StreamEvent, s.actor), proto::kStream, false, s.actor);
 }
 
-void RoomServer::handleVoice(Session& s, proto::Voice& m) {
+void RoomServer::handleVoice(Session& s, const uint8_t* data, size_t size) {
     Room* room = s.room;
     if (!room) return drop(s, MsgType::Voice, "not in a room");
-    m.sender = s.actor;
-    broadcast(*room, proto::encode(MsgType::VoiceEvent, m), proto::kVoice, false, s.actor);
+    broadcast(*room, proto::relayWithSender(data, size, MsgType::VoiceEvent, s.actor), proto::kVoice, false, s.actor);
 }
 
 } // namespace roomserver

@@ -15,7 +15,13 @@
 // calls; a joining player receives, right after the join, the creations and
 // then the calls, each in send order; destroying a view drops its creation and its calls; a leaving
 // player's views are destroyed for everyone and every cache entry it sent
-// or that belongs to its views is purged. An empty room is destroyed.
+// or that belongs to its views is purged. An empty room is destroyed. The
+// cache is bounded in bytes per room, per player and for the whole server
+// (ServerConfig): past a bound the creation or call is refused to its sender
+// with the reason, so a late joiner's replay stays bounded too.
+//
+// Names and versions from clients are checked as printable UTF-8
+// (proto::validText); any client text in a log line is escaped first.
 //
 // Times are seconds since the server started.
 
@@ -44,6 +50,11 @@ struct ServerConfig {
     int maxClients = 2000;     // welcomed players at once; more are refused with "MaxCcuReached"
     double statsInterval = 2.0; // s between lobby statistics pushes
     size_t maxCachedPerRoom = 4096; // creations and buffered calls a room keeps
+    // Bytes of cached packets: what one room keeps (and replays to a late joiner), what one
+    // player may have cached in its room, and what the whole server keeps.
+    size_t maxCacheBytesPerRoom = 2u << 20;
+    size_t maxCacheBytesPerSender = 512u << 10;
+    size_t maxCacheBytesTotal = 256u << 20;
 };
 
 struct ServerStats {
@@ -96,6 +107,8 @@ private:
         int nextActor = 1;
         std::map<int, Session*> players;
         std::list<CacheEntry> cache;
+        size_t cacheBytes = 0;                           // packets of the cache
+        std::unordered_map<int, size_t> cacheBytesBySender; // actor -> bytes of its entries
         std::unordered_map<int, int> viewOwner; // created views -> owner actor
     };
     using RoomKey = std::pair<std::string, std::string>; // application version, name
@@ -116,8 +129,9 @@ private:
     void handleDestroy(Session& s, proto::Destroy& message);
     void handleRpc(Session& s, proto::Rpc& message);
     void handleRemoveRpcs(Session& s, const proto::RemoveRpcs& message);
-    void handleStream(Session& s, proto::Stream& message);
-    void handleVoice(Session& s, proto::Voice& message);
+    // Both relay the packet as it came with the sender stamped (data, size: the whole packet).
+    void handleStream(Session& s, const proto::Stream& message, const uint8_t* data, size_t size);
+    void handleVoice(Session& s, const uint8_t* data, size_t size);
 
     Room* createRoom(const Session& s, const proto::RoomRequest& request);
     bool canJoin(const Room& room, std::string& why, proto::RoomError& code) const;
@@ -140,7 +154,11 @@ private:
     void sendBytes(Session& s, const std::vector<uint8_t>& bytes, uint8_t channel, bool reliable);
     // One packet to every player of the room but `except` (0: nobody excepted).
     void broadcast(Room& room, const std::vector<uint8_t>& bytes, uint8_t channel, bool reliable, int except = 0);
-    bool cacheHasRoom(const Session& s, const Room& room, proto::MsgType type);
+    // True when the entry fits every cache bound; else refused to the sender with the reason.
+    bool cacheHasRoom(Session& s, const Room& room, proto::MsgType type, size_t bytes);
+    void addToCache(Room& room, CacheEntry entry);
+    template <class Pred>
+    void removeFromCache(Room& room, Pred pred);
 
     ServerConfig m_config;
     _ENetHost* m_host = nullptr;
@@ -155,6 +173,7 @@ private:
     std::map<std::string, int> m_playersByVersion;
     std::map<std::string, int> m_roomsByVersion;
     ServerStats m_stats;
+    size_t m_cacheBytes = 0; // cached packets of every room
 };
 
 } // namespace roomserver

@@ -26,7 +26,7 @@
 
 namespace platform::proto {
 
-constexpr uint32_t kProtocolVersion = 1;
+constexpr uint32_t kProtocolVersion = 2; // 2: the full room list comes in pages
 
 enum Channel : uint8_t { kReliable = 0, kStream = 1, kVoice = 2, kChannelCount = 3 };
 
@@ -94,6 +94,15 @@ enum class MsgType : uint8_t {
     LastServer = VoiceEvent,
 };
 const char* toString(MsgType type);
+
+// A name or version a peer may send: 1..maxLength bytes of valid UTF-8, not only
+// spaces, with no control character (C0, DEL, C1) and no bidirectional embedding,
+// override or isolate, which would let it rewrite how the text around it reads.
+bool validText(const std::string& text, size_t maxLength);
+// Text from a peer made safe for one log line: control characters and bytes
+// that are not UTF-8 become \n, \t or \xNN escapes, backslashes are doubled.
+std::string printable(const std::string& text);
+
 inline bool isClientMessage(uint8_t t) { return t >= 1 && t <= static_cast<uint8_t>(MsgType::LastClient); }
 inline bool isServerMessage(uint8_t t) {
     return t >= static_cast<uint8_t>(MsgType::Welcome) && t <= static_cast<uint8_t>(MsgType::LastServer);
@@ -204,12 +213,14 @@ struct RoomEntry {
     }
 };
 
+// The full list may take several packets: every page but the last has `more` set.
 struct RoomList {
     bool full = false; // the whole list (on joining the lobby) rather than a delta
+    bool more = false; // a page of the full list, another page follows
     std::vector<RoomEntry> rooms;
     template <class S>
     bool serialize(S& s) {
-        return serializeBool(s, full) &&
+        return serializeBool(s, full) && serializeBool(s, more) &&
                serializeList(s, rooms, kMaxListedRooms, [](S& st, RoomEntry& e) { return e.serialize(st); });
     }
 };
@@ -377,5 +388,21 @@ size_t measure(const M& message) {
     const_cast<M&>(message).serialize(m);
     return 1 + m.size();
 }
+
+// A packet to relay from a client's Rpc, Stream or Voice packet (already decoded, so exactly one
+// message): the server's type and the true sender in the sender field that opens the body
+// (always 4 bytes). The same bytes as encoding the stamped message, without encoding it again.
+inline std::vector<uint8_t> relayWithSender(const uint8_t* packet, size_t size, MsgType type, int32_t sender) {
+    std::vector<uint8_t> out(packet, packet + size);
+    if (size < 5) return {};
+    out[0] = static_cast<uint8_t>(type);
+    const uint32_t encoded = static_cast<uint32_t>(sender); // the field's range starts at 0
+    for (size_t i = 0; i < 4; ++i) out[1 + i] = static_cast<uint8_t>(encoded >> (8 * i));
+    return out;
+}
+
+// The full room list as RoomList packets of at most kMaxPacketBytes each (one,
+// empty, for no rooms): every page but the last has `more` set.
+std::vector<std::vector<uint8_t>> encodeRoomListPages(const std::vector<RoomEntry>& rooms);
 
 } // namespace platform::proto

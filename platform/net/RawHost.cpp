@@ -26,7 +26,11 @@ RawHost::RawHost(size_t maxConnections, int listenPort, const std::string& bindA
     } else {
         m_impl->host = enet_host_create(nullptr, maxConnections, 3, 0, 0);
     }
-    if (!m_impl->host) Log::error("[Net] Cannot open a raw host");
+    if (!m_impl->host) {
+        Log::error("[Net] Cannot open a raw host");
+        return;
+    }
+    netdetail::enlargeSocketBuffers(m_impl->host);
 }
 
 RawHost::~RawHost() = default;
@@ -80,6 +84,7 @@ void RawHost::service(uint32_t timeoutMs, const Receiver& receive) {
         int index = event.peer ? static_cast<int>(reinterpret_cast<intptr_t>(event.peer->data)) - 1 : -1;
         switch (event.type) {
         case ENET_EVENT_TYPE_CONNECT:
+            netdetail::keepUnreliablePackets(event.peer);
             if (index < 0) { // an incoming connection of a listening host
                 index = static_cast<int>(m_impl->peers.size());
                 event.peer->data = reinterpret_cast<void*>(static_cast<intptr_t>(index + 1));

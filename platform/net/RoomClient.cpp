@@ -18,6 +18,7 @@ constexpr uint32_t kPeerTimeoutMaxMs = 10000;
 constexpr double kTimeRequestInterval = 1.0;     // s between clock samples once synchronised
 constexpr double kFirstTimeRequestInterval = 0.05; // s between the first samples
 constexpr int kFastTimeSamples = 8;
+constexpr size_t kMaxGatheredRooms = 100000;     // rooms of one full list kept; a flood of pages cannot grow it further
 constexpr double kMaxClockSample = 5.0;          // s; round trips beyond this are not clock samples
 constexpr double kRoundTripDrift = 1.01;         // the best round trip ages so the offset can follow drift
 
@@ -340,7 +341,7 @@ void RoomClient::handlePacket(const uint8_t* data, size_t size) {
     case MsgType::Refused: {
         proto::Refused refused;
         if (!decoded(refused)) return;
-        Log::warning(std::string(kTag) + "Connection refused: " + refused.message);
+        Log::warning(std::string(kTag) + "Connection refused: " + proto::printable(refused.message));
         m_transport->refusal = refused.code == proto::RefuseCode::ServiceFull       ? DisconnectCause::ServiceFull
                                : refused.code == proto::RefuseCode::ProtocolMismatch ? DisconnectCause::ProtocolMismatch
                                                                                      : DisconnectCause::ServerClosed;
@@ -373,11 +374,22 @@ void RoomClient::handlePacket(const uint8_t* data, size_t size) {
     case MsgType::RoomList: {
         proto::RoomList list;
         if (!decoded(list)) return;
-        std::vector<RoomInfo> rooms;
-        rooms.reserve(list.rooms.size());
-        for (const proto::RoomEntry& e : list.rooms)
+        if (list.more && !list.full) return bad();
+        // Pages of a full list are gathered and raised as one list with the last page.
+        std::vector<RoomInfo>& rooms = m_roomListPages;
+        if (!list.full) rooms.clear();
+        if (rooms.size() + list.rooms.size() > kMaxGatheredRooms) {
+            Log::warning(std::string(kTag) + "Room list longer than " + std::to_string(kMaxGatheredRooms) +
+                         " rooms; the rest is not shown");
+        }
+        for (const proto::RoomEntry& e : list.rooms) {
+            if (rooms.size() >= kMaxGatheredRooms) break;
             rooms.push_back(RoomInfo{e.name, e.playerCount, e.maxPlayers, e.open, e.visible, e.removed});
-        roomListUpdate.raise(rooms);
+        }
+        if (list.more) return;
+        const std::vector<RoomInfo> complete = std::move(rooms);
+        rooms.clear();
+        roomListUpdate.raise(complete);
         return;
     }
     case MsgType::LobbyStats: {
@@ -395,6 +407,12 @@ void RoomClient::handlePacket(const uint8_t* data, size_t size) {
     case MsgType::OperationFailed: {
         proto::OperationFailed failed;
         if (!decoded(failed)) return;
+        if (failed.operation == MsgType::Instantiate || failed.operation == MsgType::Rpc) {
+            // A creation or buffered call the server would not keep: the room itself is unchanged.
+            Log::warning(std::string(kTag) + proto::toString(failed.operation) +
+                         " refused by the server: " + proto::printable(failed.message));
+            return;
+        }
         if (m_state == ClientState::JoiningRoom)
             m_state = m_inLobbyBeforeRoom ? ClientState::InLobby : ClientState::ConnectedToMaster;
         const int code = static_cast<int>(failed.code);
@@ -535,14 +553,14 @@ void RoomClient::onRpc(const proto::Rpc& call) {
         if (it != views->second.end()) entry = &it->second;
     }
     if (!entry) {
-        Log::warning(std::string(kTag) + "Remote call " + call.method + " on " + viewText(call.viewId) +
+        Log::warning(std::string(kTag) + "Remote call " + proto::printable(call.method) + " on " + viewText(call.viewId) +
                      " has no handler; dropped");
         return;
     }
     bool matches = entry->parameters.size() == call.args.size();
     for (size_t i = 0; matches && i < call.args.size(); ++i) matches = call.args[i].is(entry->parameters[i]);
     if (!matches) {
-        Log::warning(std::string(kTag) + "Remote call " + call.method + " on " + viewText(call.viewId) +
+        Log::warning(std::string(kTag) + "Remote call " + proto::printable(call.method) + " on " + viewText(call.viewId) +
                      " with other arguments than its handler takes; dropped");
         return;
     }
@@ -628,9 +646,9 @@ bool RoomClient::roomRequest(proto::MsgType type, const std::string& name, const
     proto::RoomRequest request;
     request.name = name;
     request.options = options;
-    if (type != proto::MsgType::JoinRandomRoom && (name.empty() || name.size() > proto::kMaxNameLength)) {
+    if (type != proto::MsgType::JoinRandomRoom && !proto::validText(name, proto::kMaxNameLength)) {
         Log::warning(std::string(kTag) + operation + " refused: a room name has 1 to " +
-                     std::to_string(proto::kMaxNameLength) + " bytes");
+                     std::to_string(proto::kMaxNameLength) + " bytes of printable UTF-8");
         return false;
     }
     if (!sendMessage(type, request)) return false;

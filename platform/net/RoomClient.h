@@ -308,6 +308,7 @@ private:
     int m_timeSamples = 0;
 
     LobbyStatistics m_lobbyStats;
+    std::vector<RoomInfo> m_roomListPages; // the full list's pages so far
     RoomState m_room;
     std::map<int, LocalView> m_views;
     std::map<int, std::map<std::string, HandlerEntry>> m_handlers;

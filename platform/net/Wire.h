@@ -26,6 +26,7 @@ public:
     static constexpr bool kWriting = true;
     explicit WriteStream(std::vector<uint8_t>& out) : m_out(out) {}
     bool bytes(const void* data, size_t count) {
+        if (count == 0) return true; // an empty block may have no storage at all
         const auto* p = static_cast<const uint8_t*>(data);
         m_out.insert(m_out.end(), p, p + count);
         return true;
@@ -55,6 +56,7 @@ public:
     ReadStream(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
     bool bytes(void* out, size_t count) {
         if (count > m_size - m_pos) return false;
+        if (count == 0) return true; // memcpy must not see the null data of an empty block
         std::memcpy(out, m_data + m_pos, count);
         m_pos += count;
         return true;

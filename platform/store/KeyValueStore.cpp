@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <optional>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 #include <pwd.h>
@@ -160,10 +161,12 @@ std::string putAside(const std::string& file, bool copy, std::string& errorText)
 
 // Takes the exclusive hold of "<path>.lock", waiting up to waitMs for another holder.
 // The descriptor, or -1 with errorText set.
-int acquireHold(const std::string& path, int waitMs, std::string& errorText) {
+int acquireHold(const std::string& path, int waitMs, std::string& errorText, bool& notWritable) {
     const std::string lockPath = path + ".lock";
+    notWritable = false;
     const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
+        notWritable = errno == EACCES || errno == EROFS || errno == EPERM;
         errorText = "cannot create '" + lockPath + "': " + std::strerror(errno);
         return -1;
     }
@@ -182,6 +185,63 @@ int acquireHold(const std::string& path, int waitMs, std::string& errorText) {
     }
     ::close(fd);
     return -1;
+}
+
+// Moves a file that is not a readable store aside with the journals that belong to it (a journal
+// left behind would be replayed into the new store). The new name, or empty with errorText set.
+std::string moveAsideWithJournals(const std::string& path, std::string& errorText) {
+    const std::string aside = putAside(path, false, errorText);
+    if (aside.empty()) return {};
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        std::error_code journalError;
+        if (!std::filesystem::exists(path + suffix, journalError)) continue;
+        if (!renameNoReplace(path + suffix, aside + suffix)) {
+            errorText = "cannot move '" + path + suffix + "' aside: " + std::strerror(errno);
+            return {};
+        }
+    }
+    return aside;
+}
+
+// Why the file at path cannot be one of our stores, from its header alone; empty when it may be
+// (or does not exist). SQLite would open an empty file as a new database and a file of a newer
+// format version read-only.
+std::string headerProblem(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return {};
+    const uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec) return {};
+    if (size == 0) return "the file is empty";
+    unsigned char header[100] = {};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    const ssize_t got = ::read(fd, header, sizeof(header));
+    ::close(fd);
+    if (got < static_cast<ssize_t>(sizeof(header))) return "the file is cut short (" + std::to_string(size) + " bytes)";
+    if (std::memcmp(header, "SQLite format 3", 16) != 0) return "the file is not a database";
+    const int writeVersion = header[18], readVersion = header[19];
+    if (writeVersion < 1 || writeVersion > 2 || readVersion < 1 || readVersion > 2)
+        return "the file has format versions " + std::to_string(writeVersion) + "/" + std::to_string(readVersion) +
+               " this store cannot write";
+    return {};
+}
+
+// A "file:" URI of path with the given query, for sqlite3_open_v2 with SQLITE_OPEN_URI.
+std::string fileUri(const std::string& path, const char* query) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (unsigned char c : path) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
+                           c == '.' || c == '_' || c == '-';
+        if (plain) {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += kHex[c >> 4];
+            uri += kHex[c & 0xF];
+        }
+    }
+    return uri + "?" + query;
 }
 
 // FNV-1a, 64 bits.
@@ -207,6 +267,13 @@ private:
     uint64_t m_hash = 0xcbf29ce484222325ull;
 };
 
+// Steps a statement that returns no rows, ready to run again.
+int stepOnce(sqlite3_stmt* stmt) {
+    sqlite3_reset(stmt);
+    const int rc = sqlite3_step(stmt);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
 struct CurrentSlot {
     // The log must outlive the store: the store may log while it flushes at exit.
     CurrentSlot() { (void)Log::consoleEnabled(); }
@@ -219,6 +286,20 @@ CurrentSlot& currentSlot() {
 }
 
 } // namespace
+
+struct KeyValueStore::Statements {
+    explicit Statements(sqlite3* db)
+        : begin(db, "BEGIN IMMEDIATE"), commit(db, "COMMIT"), clear(db, "DELETE FROM entries"),
+          upsert(db, "INSERT OR REPLACE INTO entries (key, type, value, checksum) VALUES (?1, ?2, ?3, ?4)"),
+          remove(db, "DELETE FROM entries WHERE key = ?1") {}
+    // SQLITE_OK, or the first preparation's failure.
+    int prepareResult() const {
+        for (const Statement* s : {&begin, &commit, &clear, &upsert, &remove})
+            if (!s->ok()) return s->prepareResult();
+        return SQLITE_OK;
+    }
+    Statement begin, commit, clear, upsert, remove;
+};
 
 std::unique_ptr<KeyValueStore> KeyValueStore::openMemory() { return std::unique_ptr<KeyValueStore>(new KeyValueStore()); }
 
@@ -249,8 +330,11 @@ std::unique_ptr<KeyValueStore> KeyValueStore::openFile(const std::string& path, 
     }
 
     std::string holdError;
-    const int lockFd = acquireHold(path, std::max(0, lockWaitMs), holdError);
+    bool notWritable = false;
+    const int lockFd = acquireHold(path, std::max(0, lockWaitMs), holdError, notWritable);
     if (lockFd < 0) {
+        if (notWritable && std::filesystem::exists(path, ec))
+            return openReadOnly(path, "its folder cannot be written: " + holdError);
         Log::error("KeyValueStore: cannot take the store '" + path + "': " + holdError);
         return nullptr;
     }
@@ -265,31 +349,116 @@ std::unique_ptr<KeyValueStore> KeyValueStore::openFile(const std::string& path, 
     const int busyMs = std::max(BUSY_TIMEOUT_MS, lockWaitMs);
 
     bool notAStore = false;
-    if (std::unique_ptr<KeyValueStore> store = openDatabase(path, busyMs, notAStore)) return held(std::move(store));
-    if (!notAStore) return held(nullptr);
+    std::string why = headerProblem(path);
+    if (why.empty()) {
+        if (std::unique_ptr<KeyValueStore> store = openDatabase(path, busyMs, notAStore, why))
+            return held(std::move(store));
+        if (!notAStore) return held(nullptr);
+    }
 
     // Keep the user's data: move the unreadable file (and any journal that belongs to it) aside.
     std::string moveError;
-    const std::string aside = putAside(path, false, moveError);
+    const std::string aside = moveAsideWithJournals(path, moveError);
+    const std::string because = why.empty() ? std::string() : " (" + why + ")";
     if (aside.empty()) {
-        Log::error("KeyValueStore: '" + path + "' is not a readable store and cannot be moved aside: " + moveError);
+        Log::error("KeyValueStore: '" + path + "' is not a readable store" + because +
+                   " and cannot be moved aside: " + moveError);
         return held(nullptr);
     }
-    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
-        std::error_code journalError;
-        if (!std::filesystem::exists(path + suffix, journalError)) continue;
-        if (!renameNoReplace(path + suffix, aside + suffix)) {
-            // A journal left behind would be replayed into the new store.
-            Log::error("KeyValueStore: cannot move '" + path + suffix + "' aside: " + std::strerror(errno));
-            return held(nullptr);
-        }
-    }
-    Log::error("KeyValueStore: '" + path + "' is not a readable store; moved it to '" + aside + "' and started empty");
-    return held(openDatabase(path, busyMs, notAStore));
+    Log::error("KeyValueStore: '" + path + "' is not a readable store" + because + "; moved it to '" + aside +
+               "' and started empty");
+    return held(openDatabase(path, busyMs, notAStore, why));
 }
 
-std::unique_ptr<KeyValueStore> KeyValueStore::openDatabase(const std::string& path, int busyMs, bool& notAStore) {
+std::unique_ptr<KeyValueStore> KeyValueStore::openReadOnly(const std::string& path, const std::string& why) {
+    std::unique_ptr<KeyValueStore> store(new KeyValueStore());
+    store->m_path = path;
+    store->m_unsavedReason = "'" + path + "' is open read-only, " + why;
+    if (const std::string problem = headerProblem(path); !problem.empty()) {
+        Log::error("KeyValueStore: '" + path + "' is not a readable store (" + problem + ") and " + why +
+                   "; nothing is shown or saved");
+        return store;
+    }
+    // Without a writable folder SQLite cannot make the shared-memory file of the write-ahead log:
+    // read the file as it is then (a clean exit leaves no log behind).
+    bool loaded = false;
+    for (const char* query : {"mode=ro", "immutable=1"}) {
+        if (sqlite3_open_v2(fileUri(path, query).c_str(), &store->m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                            nullptr) == SQLITE_OK) {
+            std::vector<std::string> damaged, unchecked;
+            loaded = store->loadRows(damaged, unchecked);
+        }
+        sqlite3_close_v2(store->m_db);
+        store->m_db = nullptr;
+        if (loaded) break;
+        store->m_values.clear();
+    }
+    if (!loaded) {
+        Log::error("KeyValueStore: cannot read '" + path + "' (" + why + "); nothing is shown or saved");
+        return store;
+    }
+    Log::error("KeyValueStore: '" + path + "' is opened read-only (" + why +
+               "): what is saved is shown, but nothing new will be saved");
+    return store;
+}
+
+namespace {
+// Which of the store's columns the table "entries" has.
+struct EntryColumns {
+    bool key = false, type = false, value = false, checksum = false;
+    bool storeShaped() const { return key && type && value; }
+};
+
+// An SQLite result code; columns filled when SQLITE_OK.
+int readEntryColumns(sqlite3* db, EntryColumns& columns) {
+    Statement info(db, "PRAGMA table_info(entries)");
+    if (!info.ok()) return info.prepareResult();
+    int rc;
+    while ((rc = sqlite3_step(info.get())) == SQLITE_ROW) {
+        const unsigned char* text = sqlite3_column_text(info.get(), 1);
+        const std::string name = text ? reinterpret_cast<const char*>(text) : "";
+        columns.key |= name == "key";
+        columns.type |= name == "type";
+        columns.value |= name == "value";
+        columns.checksum |= name == "checksum";
+    }
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+// Why the open database is not one of our stores (another program's tables, a table of another
+// shape); why stays empty when it is ours or new. An SQLite result code.
+int foreignReason(sqlite3* db, std::string& why) {
+    int objects = 0;
+    bool entriesTable = false;
+    {
+        Statement schema(db, "SELECT type, name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'");
+        if (!schema.ok()) return schema.prepareResult();
+        int rc;
+        while ((rc = sqlite3_step(schema.get())) == SQLITE_ROW) {
+            ++objects;
+            const unsigned char* type = sqlite3_column_text(schema.get(), 0);
+            const unsigned char* name = sqlite3_column_text(schema.get(), 1);
+            entriesTable |= type && name && std::string(reinterpret_cast<const char*>(type)) == "table" &&
+                            std::string(reinterpret_cast<const char*>(name)) == "entries";
+        }
+        if (rc != SQLITE_DONE) return rc;
+    }
+    if (objects == 0) return SQLITE_OK; // new
+    if (!entriesTable) {
+        why = "it holds another program's tables";
+        return SQLITE_OK;
+    }
+    EntryColumns columns;
+    if (const int rc = readEntryColumns(db, columns); rc != SQLITE_OK) return rc;
+    if (!columns.storeShaped()) why = "its table has another shape than a store's";
+    return SQLITE_OK;
+}
+} // namespace
+
+std::unique_ptr<KeyValueStore> KeyValueStore::openDatabase(const std::string& path, int busyMs, bool& notAStore,
+                                                          std::string& notAStoreWhy) {
     notAStore = false;
+    notAStoreWhy.clear();
     std::unique_ptr<KeyValueStore> store(new KeyValueStore());
     store->m_path = path;
     int rc = sqlite3_open_v2(path.c_str(), &store->m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -306,6 +475,13 @@ std::unique_ptr<KeyValueStore> KeyValueStore::openDatabase(const std::string& pa
         return fail("write to");
     }
     sqlite3_busy_timeout(store->m_db, busyMs);
+
+    // Another program's database is left as it is: nothing, not even the log mode, is written into it.
+    if ((rc = foreignReason(store->m_db, notAStoreWhy)) != SQLITE_OK) return fail("read");
+    if (!notAStoreWhy.empty()) {
+        notAStore = true;
+        return nullptr;
+    }
 
     // The write-ahead log makes a commit one append; a kill of the process still loses no commit.
     {
@@ -334,7 +510,13 @@ std::unique_ptr<KeyValueStore> KeyValueStore::openDatabase(const std::string& pa
             return nullptr;
         }
     }
-    if (!store->prepareSchema(rc)) return fail("prepare the table of");
+    if (!store->prepareSchema(rc, notAStoreWhy)) {
+        if (!notAStoreWhy.empty()) {
+            notAStore = true;
+            return nullptr;
+        }
+        return fail("prepare the table of");
+    }
 
     std::vector<std::string> damaged;
     std::vector<std::string> unchecked;
@@ -348,31 +530,20 @@ std::unique_ptr<KeyValueStore> KeyValueStore::openDatabase(const std::string& pa
         Log::warning("KeyValueStore: cannot add checksums to the older rows of '" + path + "' (" +
                      sqliteMessage(store->m_db, sqlite3_errcode(store->m_db)) + "); they read as they are");
     }
+    store->rememberFileIdentity();
     return store;
 }
 
-bool KeyValueStore::prepareSchema(int& rc) {
+bool KeyValueStore::prepareSchema(int& rc, std::string& foreignWhy) {
     if ((rc = execFixed(m_db, CREATE_TABLE_SQL)) != SQLITE_OK) return false;
-    bool hasKey = false, hasType = false, hasValue = false, hasChecksum = false;
-    {
-        Statement columns(m_db, "PRAGMA table_info(entries)");
-        rc = columns.prepareResult();
-        if (!columns.ok()) return false;
-        while ((rc = sqlite3_step(columns.get())) == SQLITE_ROW) {
-            const unsigned char* text = sqlite3_column_text(columns.get(), 1);
-            const std::string name = text ? reinterpret_cast<const char*>(text) : "";
-            hasKey |= name == "key";
-            hasType |= name == "type";
-            hasValue |= name == "value";
-            hasChecksum |= name == "checksum";
-        }
-        if (rc != SQLITE_DONE) return false;
-    }
-    if (!hasKey || !hasType || !hasValue) {
+    EntryColumns columns;
+    if ((rc = readEntryColumns(m_db, columns)) != SQLITE_OK) return false;
+    if (!columns.storeShaped()) {
         rc = SQLITE_MISMATCH;
-        Log::error("KeyValueStore: the table of '" + m_path + "' has another shape than a store's");
+        foreignWhy = "its table has another shape than a store's";
         return false;
     }
+    const bool hasChecksum = columns.checksum;
     // Stores written before checksums existed: the column is added, the rows get theirs once read.
     if (!hasChecksum && (rc = execFixed(m_db, "ALTER TABLE entries ADD COLUMN checksum INTEGER")) != SQLITE_OK) return false;
     rc = SQLITE_OK;
@@ -480,6 +651,54 @@ bool KeyValueStore::addChecksums(const std::vector<std::string>& keys) {
     return rc == SQLITE_OK;
 }
 
+void KeyValueStore::rememberFileIdentity() {
+    struct stat info{};
+    if (::stat(m_path.c_str(), &info) != 0) return;
+    m_fileDevice = static_cast<unsigned long long>(info.st_dev);
+    m_fileInode = static_cast<unsigned long long>(info.st_ino);
+}
+
+bool KeyValueStore::fileIsStillOurs() const {
+    struct stat info{};
+    if (::stat(m_path.c_str(), &info) != 0) return false;
+    return static_cast<unsigned long long>(info.st_dev) == m_fileDevice &&
+           static_cast<unsigned long long>(info.st_ino) == m_fileInode;
+}
+
+bool KeyValueStore::recoverLostFile() {
+    std::error_code ec;
+    const bool replaced = std::filesystem::exists(m_path, ec);
+    Log::error("KeyValueStore: the file '" + m_path + "' was " + (replaced ? "replaced" : "deleted") +
+               " while the store was open; writing everything the store holds into a new file");
+    m_statements.reset();
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+    auto lost = [&](const std::string& why) {
+        m_unsavedReason = "the file '" + m_path + "' was lost and cannot be made again: " + why;
+        Log::error("KeyValueStore: " + m_unsavedReason);
+        return false;
+    };
+    if (replaced) {
+        std::string moveError;
+        const std::string aside = moveAsideWithJournals(m_path, moveError);
+        if (aside.empty()) return lost("the file now at its path cannot be moved aside: " + moveError);
+        Log::error("KeyValueStore: moved the file that replaced '" + m_path + "' to '" + aside + "'");
+    }
+    const std::filesystem::path parent = std::filesystem::path(m_path).parent_path();
+    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+    bool notAStore = false;
+    std::string why;
+    std::unique_ptr<KeyValueStore> fresh = openDatabase(m_path, BUSY_TIMEOUT_MS, notAStore, why);
+    if (!fresh) return lost(why.empty() ? "it cannot be opened" : why);
+    m_db = fresh->m_db;
+    fresh->m_db = nullptr;
+    m_fileDevice = fresh->m_fileDevice;
+    m_fileInode = fresh->m_fileInode;
+    m_clearPending = true;
+    for (const auto& [key, value] : m_values) m_pending.insert(key);
+    return true;
+}
+
 void KeyValueStore::keepDamagedCopy(const std::vector<std::string>& damaged) {
     // The copy holds the damaged rows as they were; the live file drops them at the next flush.
     std::string copyError;
@@ -499,6 +718,7 @@ void KeyValueStore::keepDamagedCopy(const std::vector<std::string>& damaged) {
 KeyValueStore::~KeyValueStore() {
     if (m_db) {
         if (m_clearPending || !m_pending.empty()) flush();
+        m_statements.reset();
         sqlite3_close_v2(m_db);
     }
     if (m_lockFd >= 0) ::close(m_lockFd);
@@ -593,15 +813,20 @@ bool KeyValueStore::flush() {
         m_clearPending = false;
         return true;
     }
+    // A file deleted or replaced under the open store would take the commit without keeping it.
+    if (!fileIsStillOurs() && !recoverLostFile()) return flush();
     if (!m_clearPending && m_pending.empty()) return true;
 
-    int rc = execFixed(m_db, "BEGIN IMMEDIATE");
-    if (rc == SQLITE_OK && m_clearPending) rc = execFixed(m_db, "DELETE FROM entries");
+    // Prepared once: preparing anew took a third of a flush.
+    if (!m_statements) m_statements = std::make_unique<Statements>(m_db);
+    Statements& statements = *m_statements;
+    int rc = statements.prepareResult();
+    if (rc != SQLITE_OK) m_statements.reset(); // prepared again next time
+    if (rc == SQLITE_OK) rc = stepOnce(statements.begin.get());
+    if (rc == SQLITE_OK && m_clearPending) rc = stepOnce(statements.clear.get());
     if (rc == SQLITE_OK) {
-        Statement upsert(m_db,
-                         "INSERT OR REPLACE INTO entries (key, type, value, checksum) VALUES (?1, ?2, ?3, ?4)");
-        Statement remove(m_db, "DELETE FROM entries WHERE key = ?1");
-        rc = !upsert.ok() ? upsert.prepareResult() : remove.prepareResult();
+        const Statement& upsert = statements.upsert;
+        const Statement& remove = statements.remove;
         for (auto key = m_pending.begin(); rc == SQLITE_OK && key != m_pending.end(); ++key) {
             const auto entry = m_values.find(*key);
             sqlite3_stmt* stmt = entry == m_values.end() ? remove.get() : upsert.get();
@@ -631,7 +856,14 @@ bool KeyValueStore::flush() {
             }
         }
     }
-    if (rc == SQLITE_OK) rc = execFixed(m_db, "COMMIT");
+    if (rc == SQLITE_OK) rc = stepOnce(statements.commit.get());
+    // A statement left mid-step would hold the read snapshot open.
+    if (m_statements) {
+        for (const Statement* s : {&statements.upsert, &statements.remove}) {
+            sqlite3_reset(s->get());
+            sqlite3_clear_bindings(s->get()); // the bound keys go with m_pending
+        }
+    }
     if (rc != SQLITE_OK) {
         const std::string message = sqliteMessage(m_db, rc);
         if (!sqlite3_get_autocommit(m_db)) execFixed(m_db, "ROLLBACK");

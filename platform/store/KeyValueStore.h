@@ -19,9 +19,19 @@
 // stores written before checksums existed read as they are and get their
 // checksum when the store opens.
 //
-// A file that is not a readable store (garbage, a damaged database) is never
-// deleted: it is renamed to "<path>.corrupt[.N]" (never replacing an earlier
-// one) and the store starts empty.
+// A file that is not a readable store (garbage, a damaged database, an empty
+// or cut-short file, a file-format version we cannot write, another program's
+// database) is never deleted or written into: it is renamed to
+// "<path>.corrupt[.N]" (never replacing an earlier one) and the store starts empty.
+//
+// Every flush checks that the file at the path is still the one the store
+// opened (device and inode). A file deleted or replaced under the open store
+// is reported; the store then writes all it holds into a new file at the path
+// (a replacement is first moved aside as above), so a flush never reports
+// success for a write that is not in the file.
+//
+// Where the store's folder cannot be written, the file is opened read-only:
+// what is saved is shown, and every flush reports that nothing new is saved.
 //
 // Main thread only; the store has no locks.
 
@@ -101,16 +111,29 @@ private:
     using Value = std::variant<int, float, std::string>;
 
     KeyValueStore() = default;
-    static std::unique_ptr<KeyValueStore> openDatabase(const std::string& path, int busyMs, bool& notAStore);
-    bool prepareSchema(int& rc);
+    static std::unique_ptr<KeyValueStore> openDatabase(const std::string& path, int busyMs, bool& notAStore,
+                                                       std::string& notAStoreWhy);
+    // The saved values of a store whose folder cannot be written; nullptr when even reading fails.
+    static std::unique_ptr<KeyValueStore> openReadOnly(const std::string& path, const std::string& why);
+    bool prepareSchema(int& rc, std::string& foreignWhy);
+    // False when the file at m_path is no longer the one opened (deleted or replaced).
+    bool fileIsStillOurs() const;
+    // Writes everything into a new file at m_path after the old one was lost; false (logged) on failure.
+    bool recoverLostFile();
+    void rememberFileIdentity();
     bool loadRows(std::vector<std::string>& damaged, std::vector<std::string>& unchecked);
     bool addChecksums(const std::vector<std::string>& keys);
     void keepDamagedCopy(const std::vector<std::string>& damaged);
     void markChanged(const std::string& key);
 
+    struct Statements; // the flush's prepared statements, made once per open file
+
     std::string m_path;                              // file of the store, empty in memory
     sqlite3* m_db = nullptr;                         // owned; null for a memory store
+    std::unique_ptr<Statements> m_statements;        // on m_db; finalised before it closes
     int m_lockFd = -1;                               // owned; holds "<path>.lock" exclusively
+    unsigned long long m_fileDevice = 0;             // identity of the file the store opened
+    unsigned long long m_fileInode = 0;
     std::string m_unsavedReason;                     // non-empty: flush() reports that nothing is saved
     std::unordered_map<std::string, Value> m_values; // every key with its current value
     std::unordered_set<std::string> m_pending;       // keys written or deleted since the last flush

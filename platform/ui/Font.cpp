@@ -3,11 +3,13 @@
 #include "platform/core/Log.h"
 #include "platform/ui/Utf8.h"
 
-#define STBTT_STATIC
-#define STB_TRUETYPE_IMPLEMENTATION
-#include <stb_truetype.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_ADVANCES_H
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -19,13 +21,24 @@ constexpr const char* kFontFolder = "/usr/share/fonts/truetype/dejavu/";
 constexpr const char* kBuiltinFontName = "DejaVuSans";
 constexpr int kGlyphPadding = 1;   // empty texels around each glyph, against bleeding
 constexpr int kMaxPixelSize = 256; // larger sizes are rasterised at this size and scaled
+constexpr std::streamoff kMaxFontBytes = 32 << 20; // a font file past this is refused unread
+// Unhinted outlines: the glyph programs of a font are never run, and glyphs look as they measure.
+constexpr FT_Int32 kLoadFlags = FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP;
 } // namespace
 
+// Fonts may come from outside (a mod): FreeType parses them, it is made and fuzzed for that.
 struct Font::Face {
-    std::vector<unsigned char> data;
-    stbtt_fontinfo info{};
-    int ascent = 0, descent = 0, lineGap = 0; // font units
+    std::vector<unsigned char> data; // FreeType reads the face from here for its whole life
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    int ascent = 0, descent = 0, lineGap = 0; // font units (descent < 0)
     float emScale = 1;                          // font units to pixels at 1 px per em
+    int pixelSize = 0;                          // the size set on the face
+    ~Face() {
+        if (face) FT_Done_Face(face);
+        if (library) FT_Done_FreeType(library);
+    }
+    FT_UInt index(uint32_t codepoint) const { return FT_Get_Char_Index(face, codepoint); }
 };
 
 Font::Font() = default;
@@ -37,15 +50,34 @@ std::unique_ptr<Font> Font::load(const std::string& path) {
         Log::error("Font: cannot open " + path);
         return nullptr;
     }
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size < 12 || size > kMaxFontBytes) {
+        Log::error("Font: not a usable font file (" + std::to_string(size) + " bytes): " + path);
+        return nullptr;
+    }
+    in.seekg(0);
     auto face = std::make_unique<Face>();
-    face->data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    const int offset = stbtt_GetFontOffsetForIndex(face->data.data(), 0);
-    if (face->data.size() < 12 || offset < 0 || !stbtt_InitFont(&face->info, face->data.data(), offset)) {
+    face->data.resize(static_cast<size_t>(size));
+    if (!in.read(reinterpret_cast<char*>(face->data.data()), size)) {
+        Log::error("Font: cannot read " + path);
+        return nullptr;
+    }
+    if (FT_Init_FreeType(&face->library) != 0) {
+        Log::error("Font: the font library did not start");
+        return nullptr;
+    }
+    if (FT_New_Memory_Face(face->library, face->data.data(), static_cast<FT_Long>(face->data.size()), 0,
+                           &face->face) != 0 ||
+        !FT_IS_SCALABLE(face->face) || face->face->units_per_EM == 0 ||
+        FT_Select_Charmap(face->face, FT_ENCODING_UNICODE) != 0) {
         Log::error("Font: not a TrueType font: " + path);
         return nullptr;
     }
-    stbtt_GetFontVMetrics(&face->info, &face->ascent, &face->descent, &face->lineGap);
-    face->emScale = stbtt_ScaleForMappingEmToPixels(&face->info, 1.0f);
+    face->ascent = face->face->ascender;
+    face->descent = face->face->descender;
+    face->lineGap = std::max(0, face->face->height - (face->face->ascender - face->face->descender));
+    face->emScale = 1.0f / static_cast<float>(face->face->units_per_EM);
     std::unique_ptr<Font> font(new Font());
     font->m_path = path;
     font->m_face = std::move(face);
@@ -85,8 +117,9 @@ float Font::lineHeight(float fontSize) const {
 float Font::advance(uint32_t codepoint, float fontSize) const {
     auto [it, inserted] = m_advances.try_emplace(codepoint, 0);
     if (inserted) {
-        int lsb = 0;
-        stbtt_GetCodepointHMetrics(&m_face->info, static_cast<int>(codepoint), &it->second, &lsb);
+        FT_Fixed units = 0;
+        if (FT_Get_Advance(m_face->face, m_face->index(codepoint), FT_LOAD_NO_SCALE | kLoadFlags, &units) == 0)
+            it->second = static_cast<int>(units);
     }
     return it->second * m_face->emScale * fontSize;
 }
@@ -94,13 +127,16 @@ float Font::advance(uint32_t codepoint, float fontSize) const {
 float Font::kerning(uint32_t left, uint32_t right, float fontSize) const {
     const uint64_t key = (static_cast<uint64_t>(left) << 32) | right;
     auto [it, inserted] = m_kerning.try_emplace(key, 0);
-    if (inserted)
-        it->second = stbtt_GetCodepointKernAdvance(&m_face->info, static_cast<int>(left), static_cast<int>(right));
+    if (inserted && FT_HAS_KERNING(m_face->face)) {
+        FT_Vector delta{};
+        if (FT_Get_Kerning(m_face->face, m_face->index(left), m_face->index(right), FT_KERNING_UNSCALED, &delta) == 0)
+            it->second = static_cast<int>(delta.x);
+    }
     return it->second * m_face->emScale * fontSize;
 }
 
 bool Font::hasGlyph(uint32_t codepoint) const {
-    return stbtt_FindGlyphIndex(&m_face->info, static_cast<int>(codepoint)) != 0;
+    return m_face->index(codepoint) != 0;
 }
 
 bool Font::allocate(int width, int height, int& x, int& y) {
@@ -124,21 +160,30 @@ const Font::Glyph& Font::glyph(uint32_t codepoint, int pixelSize) {
     auto [it, inserted] = m_glyphs.try_emplace(key);
     Glyph& g = it->second;
     if (!inserted) return g;
-    const float scale = m_face->emScale * static_cast<float>(pixelSize);
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    stbtt_GetCodepointBitmapBox(&m_face->info, static_cast<int>(codepoint), scale, scale, &x0, &y0, &x1, &y1);
-    g.width = x1 - x0;
-    g.height = y1 - y0;
-    g.offsetX = x0;
-    g.offsetY = y0;
+    FT_Face face = m_face->face;
+    if (m_face->pixelSize != pixelSize) {
+        if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize)) != 0) return g;
+        m_face->pixelSize = pixelSize;
+    }
+    if (FT_Load_Glyph(face, m_face->index(codepoint), kLoadFlags) != 0 ||
+        FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0)
+        return g; // a damaged glyph draws as nothing
+    const FT_Bitmap& bitmap = face->glyph->bitmap;
+    if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY || bitmap.num_grays != 256 || bitmap.pitch < 0) return g;
+    g.width = static_cast<int>(bitmap.width);
+    g.height = static_cast<int>(bitmap.rows);
+    g.offsetX = face->glyph->bitmap_left;
+    g.offsetY = -face->glyph->bitmap_top;
     if (g.width <= 0 || g.height <= 0) return g; // blank (space)
     if (!allocate(g.width, g.height, g.x, g.y)) {
         if (!m_atlasFullWarned) Log::warning("Font: glyph atlas full, dropping new glyphs of " + m_path);
         m_atlasFullWarned = true;
         return g;
     }
-    stbtt_MakeCodepointBitmap(&m_face->info, &m_coverage[static_cast<size_t>(g.y) * kAtlasSize + g.x], g.width,
-                              g.height, kAtlasSize, scale, scale, static_cast<int>(codepoint));
+    for (int row = 0; row < g.height; ++row) {
+        const unsigned char* src = bitmap.buffer + static_cast<ptrdiff_t>(row) * bitmap.pitch;
+        std::memcpy(&m_coverage[static_cast<size_t>(g.y + row) * kAtlasSize + g.x], src, static_cast<size_t>(g.width));
+    }
     g.valid = true;
     m_atlasDirty = true;
     return g;

@@ -177,12 +177,17 @@ protected:
     virtual std::string dataRoot() const { return testing_support::testDataDir(); }
     void SetUp() override {
         RuntimeTest::SetUp();
+        m_previousRoot = Resources::dataRoot();
         Resources::setDataRoot(dataRoot());
     }
     void TearDown() override {
         RuntimeTest::TearDown();
         Resources::reset();
+        Resources::setDataRoot(m_previousRoot);
     }
+
+private:
+    std::string m_previousRoot;
 };
 
 TEST_F(AudioDataTest, ClipAssetsComeFromFilesOrGenerators) {

@@ -30,6 +30,25 @@ TEST_F(AudioTest, VolumeScalesTheAmplitude) {
     EXPECT_LT(mix().left.rms, 1e-6);
 }
 
+TEST_F(AudioTest, VolumeOutsideZeroToOneIsClamped) {
+    auto clip = sineClip(440.0f);
+    AudioSource* source = addSource(*clip);
+    source->play();
+    // The device caps a gain at 1 itself: below a quiet listener an unclamped volume would show.
+    AudioListener::setVolume(0.25f);
+    const Mix full = mix();
+    ASSERT_GT(full.left.rms, 0.01);
+    struct Case {
+        float volume;
+        double ratio; // of the amplitude at volume 1
+    };
+    for (const Case c : {Case{4.0f, 1.0}, Case{1.5f, 1.0}, Case{-2.0f, 0.0}, Case{0.5f, 0.5}}) {
+        source->volume = c.volume;
+        EXPECT_NEAR(mix().left.rms / full.left.rms, c.ratio, 0.02) << "volume " << c.volume;
+    }
+    AudioListener::setVolume(1.0f);
+}
+
 TEST_F(AudioTest, PitchScalesTheFrequency) {
     auto clip = sineClip(300.0f);
     AudioSource* source = addSource(*clip);

@@ -63,14 +63,19 @@ class DataTest : public RuntimeTest {
 protected:
     void SetUp() override {
         RuntimeTest::SetUp();
+        m_previousRoot = Resources::dataRoot();
         Resources::setDataRoot(testing_support::testDataDir());
         Layers::reset();
     }
     void TearDown() override {
         RuntimeTest::TearDown();
         Resources::reset();
+        Resources::setDataRoot(m_previousRoot);
         Layers::reset();
     }
+
+private:
+    std::string m_previousRoot;
 };
 
 TEST_F(DataTest, TemplateFieldsAndLayerLoad) {

@@ -19,6 +19,7 @@
 #include <optional>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <functional>
@@ -170,7 +171,7 @@ TEST_F(KeyValueStoreFileTest, FlushedValuesSurviveReopenBitExact) {
         EXPECT_TRUE(fs::exists(m_path)) << "parent folders are created";
         store->setInt("AllCoins", std::numeric_limits<int>::min());
         store->setInt("ArcadeUnlockedLevel", std::numeric_limits<int>::max());
-        for (size_t i = 0; i < std::size(floats); ++i) store->setFloat("f" + std::to_string(i), floats[i]);
+        for (size_t i = 0; i < std::size(floats); ++i) store->setFloat(std::string("f").append(std::to_string(i)), floats[i]);
         store->setString("AllCarsData", "[{\"name\":\"Sedan\",\"isPurchased\":true}]");
         store->setString("Empty", "");
         ASSERT_TRUE(store->flush());
@@ -483,18 +484,6 @@ TEST_F(KeyValueStoreFileTest, StoreThatCannotOpenIsReportedAndNeverSavesSilently
              // Permissions do not stop root: a folder of the process file system does.
              return geteuid() == 0 ? std::string("/proc/self/drivegame-store.db") : readOnlyDir + "/player.db";
          }},
-        {"a table of another shape",
-         [&] {
-             fs::create_directories(fs::path(m_path).parent_path());
-             rawExec(m_path, "CREATE TABLE entries (id INTEGER PRIMARY KEY, payload BLOB)");
-             return m_path;
-         }},
-        {"a damaged schema that passes the quick check",
-         [&] {
-             fs::create_directories(fs::path(m_path).parent_path());
-             rawExec(m_path, "CREATE VIEW entries AS SELECT 'AllCoins' AS key, 0 AS type, 5 AS value");
-             return m_path;
-         }},
         {"a store held by someone else",
          [&] {
              holder = KeyValueStore::openFile(m_path);
@@ -676,4 +665,170 @@ TEST_F(KeyValueStoreFileTest, TerminationSignalsQuitCleanlyAndFlush) {
         EXPECT_EQ(store->getInt("AllCoins.text.paused"), 1) << "pause handlers ran";
         EXPECT_EQ(store->getInt("AllCoins.text.quit"), 1) << "quit handlers ran";
     }
+}
+
+// Files at the store's path that are not ours: each is moved aside byte for byte, never written into.
+TEST_F(KeyValueStoreFileTest, FileThatIsNotOursIsMovedAsideUntouchedAndReported) {
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        const char* reason; // in the error line
+    };
+    auto writeBytes = [&](const std::string& bytes) { std::ofstream(m_path, std::ios::binary) << bytes; };
+    auto savedStore = [&] {
+        std::unique_ptr<KeyValueStore> store = open();
+        store->setInt("AllCoins", 5);
+        ASSERT_TRUE(store->flush());
+    };
+    const Case cases[] = {
+        {"a store cut to 0 bytes", [&] { writeBytes(""); }, "empty"},
+        {"a store cut to 1 byte", [&] { writeBytes("S"); }, "cut short"},
+        {"another program's database",
+         [&] { rawExec(m_path, "CREATE TABLE scores (player TEXT, points INTEGER); INSERT INTO scores VALUES ('a', 1)"); },
+         "another program"},
+        {"a table of another shape",
+         [&] { rawExec(m_path, "CREATE TABLE entries (id INTEGER PRIMARY KEY, payload BLOB)"); }, "another shape"},
+        {"a view in place of the table",
+         [&] { rawExec(m_path, "CREATE VIEW entries AS SELECT 'AllCoins' AS key, 0 AS type, 5 AS value"); },
+         "another program"},
+        {"a store whose header asks for a newer writer",
+         [&] {
+             savedStore();
+             std::fstream file(m_path, std::ios::in | std::ios::out | std::ios::binary);
+             file.seekp(18);
+             file.put('\x03');
+         },
+         "format versions 3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(fs::path(m_path).parent_path());
+        fs::create_directories(fs::path(m_path).parent_path());
+        c.prepare();
+        const std::string before = readFile(m_path);
+        {
+            LogCapture log;
+            std::unique_ptr<KeyValueStore> store = KeyValueStore::openFile(m_path);
+            ASSERT_NE(store, nullptr);
+            EXPECT_TRUE(hasErrorContaining(log, "is not a readable store")) << "reported";
+            EXPECT_TRUE(hasErrorContaining(log, c.reason));
+            EXPECT_FALSE(store->hasKey("AllCoins")) << "starts empty";
+            store->setInt("AllCoins", 9);
+            EXPECT_TRUE(store->flush());
+        }
+        EXPECT_TRUE(readFile(m_path + ".corrupt") == before) << "the file is kept aside, never written into";
+        LogCapture log;
+        std::unique_ptr<KeyValueStore> store = open();
+        EXPECT_EQ(store->getInt("AllCoins"), 9);
+        EXPECT_EQ(log.count(LogLevel::Error), 0u);
+    }
+}
+
+// A file that SQLite opens but whose check fails is not used in place.
+TEST_F(KeyValueStoreFileTest, DatabaseFailingItsIntegrityCheckIsMovedAside) {
+    {
+        std::unique_ptr<KeyValueStore> store = open();
+        store->setInt("AllCoins", 5);
+        ASSERT_TRUE(store->flush());
+    }
+    // A NULL where the schema forbids one: only the check sees it, every row still reads.
+    rawExec(m_path, "PRAGMA writable_schema=ON; UPDATE sqlite_master SET sql = "
+                    "replace(sql, 'type INTEGER NOT NULL', 'type INTEGER') WHERE name = 'entries'");
+    rawExec(m_path, "UPDATE entries SET type = NULL");
+    rawExec(m_path, "PRAGMA writable_schema=ON; UPDATE sqlite_master SET sql = "
+                    "replace(sql, 'type INTEGER,', 'type INTEGER NOT NULL,') WHERE name = 'entries'");
+    LogCapture log;
+    std::unique_ptr<KeyValueStore> store = open();
+    ASSERT_NE(store, nullptr);
+    EXPECT_TRUE(hasErrorContaining(log, "is not a readable store"));
+    EXPECT_TRUE(fs::exists(m_path + ".corrupt"));
+    EXPECT_FALSE(store->hasKey("AllCoins"));
+}
+
+// Rows of a store written before checksums whose values do not fit their type read as missing.
+TEST_F(KeyValueStoreFileTest, OlderRowsOutOfRangeReadAsMissingNotTruncated) {
+    fs::create_directories(fs::path(m_path).parent_path());
+    rawExec(m_path, "CREATE TABLE entries (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value);"
+                    "INSERT INTO entries VALUES ('Big', 0, 5000000000), ('Small', 0, -2147483649),"
+                    "('Huge', 1, 1e300), ('Text', 0, 'abc'), ('Fine', 0, 2147483647);");
+    LogCapture log;
+    std::unique_ptr<KeyValueStore> store = open();
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(store->getInt("Big", -1), -1);
+    EXPECT_EQ(store->getInt("Small", -1), -1);
+    EXPECT_EQ(store->getFloat("Huge", -1.0f), -1.0f);
+    EXPECT_EQ(store->getInt("Text", -1), -1);
+    EXPECT_EQ(store->getInt("Fine"), 2147483647);
+}
+
+// The file deleted or swapped for a copy while the store is open: the flush reports it and
+// everything the store holds lands in a file at the path.
+TEST_F(KeyValueStoreFileTest, FileDeletedOrReplacedUnderTheOpenStoreIsReportedAndWrittenAgain) {
+    struct Case {
+        const char* name;
+        bool replace;
+    };
+    for (const Case c : {Case{"deleted", false}, Case{"replaced by a copy", true}}) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(fs::path(m_path).parent_path());
+        {
+            std::unique_ptr<KeyValueStore> store = open();
+            store->setInt("AllCoins", 100);
+            ASSERT_TRUE(store->flush());
+            if (c.replace) {
+                fs::copy_file(m_path, m_path + ".copy");
+                fs::rename(m_path + ".copy", m_path);
+            } else {
+                fs::remove(m_path);
+            }
+            LogCapture log;
+            store->setInt("ArcadeUnlockedLevel", 3);
+            EXPECT_TRUE(store->flush()) << "written into the new file";
+            EXPECT_TRUE(hasErrorContaining(log, c.replace ? "was replaced" : "was deleted"));
+            store->setInt("AllCoins", 140);
+            EXPECT_TRUE(store->flush());
+            EXPECT_EQ(log.count(LogLevel::Error), c.replace ? 2u : 1u) << "reported once, then the new file is ours";
+        }
+        std::unique_ptr<KeyValueStore> store = open();
+        EXPECT_EQ(store->getInt("AllCoins"), 140);
+        EXPECT_EQ(store->getInt("ArcadeUnlockedLevel"), 3);
+        EXPECT_EQ(fs::exists(m_path + ".corrupt"), c.replace) << "a replacement is kept aside";
+    }
+}
+
+// Without write access to the folder the saved values are still shown and every flush says
+// nothing new is saved. Root ignores permissions: the check runs as an unprivileged user.
+TEST_F(KeyValueStoreFileTest, StoreInAFolderThatCannotBeWrittenShowsWhatIsSaved) {
+    {
+        std::unique_ptr<KeyValueStore> store = open();
+        store->setInt("AllCoins", 2400);
+        store->setString("SelectedVehicleName", "Sedan");
+        ASSERT_TRUE(store->flush());
+    }
+    const fs::path folder = fs::path(m_path).parent_path();
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    enum Exit { Ok = 0, NoUser = 10, NotOpened, NotShown, ClaimsToSave, FlushSucceeded, NotSaid };
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(NoUser);
+        LogCapture log;
+        std::unique_ptr<KeyValueStore> store = KeyValueStore::openFile(m_path, 50);
+        if (!store) _exit(NotOpened);
+        if (store->getInt("AllCoins") != 2400 || store->getString("SelectedVehicleName") != "Sedan") _exit(NotShown);
+        if (store->savesToDisk()) _exit(ClaimsToSave);
+        if (!hasErrorContaining(log, "nothing new will be saved")) _exit(NotSaid);
+        store->setInt("AllCoins", 2500);
+        if (store->flush()) _exit(FlushSucceeded);
+        _exit(hasErrorContaining(log, "nothing is saved") ? Ok : NotSaid);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    fs::permissions(folder, fs::perms::owner_all);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), Ok) << "10 no user, 11 not opened, 12 values not shown, 13 claims to save, "
+                                          "14 a flush succeeded, 15 not reported";
+    std::unique_ptr<KeyValueStore> store = open();
+    EXPECT_EQ(store->getInt("AllCoins"), 2400) << "the file was not changed";
 }

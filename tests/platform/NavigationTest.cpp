@@ -36,6 +36,16 @@ protected:
         return length;
     }
     static float distanceXZ(const Vec3& a, const Vec3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
+    // An agent on open ground that plans but does not move its object.
+    NavMeshAgent* standingAgent(Object*& object) {
+        ground();
+        object = runtime->createObject("Agent");
+        object->addComponent<NavMeshSurface>();
+        auto* agent = object->addComponent<NavMeshAgent>();
+        agent->updatePosition = false;
+        frames(1);
+        return agent;
+    }
 };
 
 TEST_F(NavigationTest, OpenGroundGivesAStraightPathBetweenTheEnds) {
@@ -119,12 +129,8 @@ TEST_F(NavigationTest, WithoutAMeshAnAgentHasNoPathAndNothingBreaks) {
 }
 
 TEST_F(NavigationTest, AgentPlansFromItsSimulatedPositionAndWalksOnlyWhenAllowed) {
-    ground();
-    Object* o = runtime->createObject("Agent");
-    o->addComponent<NavMeshSurface>();
-    auto* agent = o->addComponent<NavMeshAgent>();
-    agent->updatePosition = false;
-    frames(1);
+    Object* o = nullptr;
+    NavMeshAgent* agent = standingAgent(o);
     ASSERT_TRUE(agent->setDestination(Vec3(20, 0, 0)));
     agent->setNextPosition(Vec3(-20, 0.5f, 0));
     ASSERT_TRUE(agent->hasPath());
@@ -136,6 +142,21 @@ TEST_F(NavigationTest, AgentPlansFromItsSimulatedPositionAndWalksOnlyWhenAllowed
     agent->speed = 10.0f;
     frames(300);
     EXPECT_LT(distanceXZ(o->position(), Vec3(20, 0, 0)), 0.5f);
+}
+
+// A standing agent given a new destination plans to it, not along the path it had.
+TEST_F(NavigationTest, AStandingAgentReplansForEveryNewDestination) {
+    Object* o = nullptr;
+    NavMeshAgent* agent = standingAgent(o);
+    const Vec3 targets[] = {Vec3(20, 0, 0), Vec3(-15, 0, 25), Vec3(-15, 0, 25), Vec3(0, 0, -30)};
+    for (const Vec3& target : targets) {
+        ASSERT_TRUE(agent->setDestination(target));
+        ASSERT_TRUE(agent->hasPath());
+        EXPECT_LT(distanceXZ(agent->corners().back(), target), 0.5f)
+            << "to " << target.x << ", " << target.z;
+        EXPECT_LT(distanceXZ(agent->corners().front(), Vec3::zero()), 0.5f) << "from where it stands";
+        frames(5);
+    }
 }
 
 } // namespace

@@ -701,6 +701,7 @@ TEST_F(PhysicsTest, ComponentsLoadTheirFieldsFromData) {
         {"type": "WheelCollider", "radius": 0.33, "suspensionDistance": 0.2,
          "suspensionSpring": {"spring": 55000, "targetPosition": 0.4},
          "forwardFriction": {"stiffness": 1.5}}]}]}})";
+    const std::string previousRoot = Resources::dataRoot();
     Resources::setDataRoot(dir.string());
     Object* proto = Resources::loadTemplate("TestCar");
     ASSERT_NE(proto, nullptr);
@@ -726,6 +727,7 @@ TEST_F(PhysicsTest, ComponentsLoadTheirFieldsFromData) {
     EXPECT_NE(a->getComponent<Rigidbody>(), b->getComponent<Rigidbody>());
     EXPECT_EQ(log.count(LogLevel::Error), 0u);
     Resources::reset();
+    Resources::setDataRoot(previousRoot);
     fs::remove_all(dir);
 }
 

@@ -70,10 +70,12 @@ protected:
         m_dir = fs::temp_directory_path() / ("loader-" + std::to_string(getpid()) + "-" + info->name());
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
+        m_previousRoot = Resources::dataRoot();
         Resources::setDataRoot(m_dir.string());
     }
     void TearDown() override {
         Resources::reset();
+        Resources::setDataRoot(m_previousRoot); // the folder goes next
         RuntimeTest::TearDown();
         std::error_code ec;
         fs::remove_all(m_dir, ec);
@@ -93,6 +95,7 @@ protected:
                         std::string(fields.empty() ? "" : ",") + fields + "}]}}");
     }
 
+    std::string m_previousRoot;
     fs::path m_dir;
 };
 

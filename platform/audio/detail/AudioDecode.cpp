@@ -1,6 +1,6 @@
 #include "platform/audio/detail/AudioDecode.h"
 
-#include <stb_vorbis.h>
+#include <vorbis/vorbisfile.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +16,10 @@ constexpr uint16_t kFormatExtensible = 0xfffe;
 constexpr int kMaxChannels = 2;
 constexpr int kMinRate = 1000;   // Hz
 constexpr int kMaxRate = 384000; // Hz
+// Longest clip decoded: longer files are refused before decoding (the samples of 10 minutes of
+// 48 kHz stereo take 110 MB).
+constexpr double kMaxClipSeconds = 600.0;
+constexpr int kMaxOggHoles = 64; // gaps in a damaged stream skipped before giving up
 
 uint16_t u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t u32(const uint8_t* p) {
@@ -104,6 +108,11 @@ bool decodeWav(const uint8_t* data, size_t size, DecodedAudio& out, std::string&
         return false;
     }
     const size_t count = sampleBytes / bytesPerSample / channels * channels;
+    if (static_cast<double>(count / channels) > kMaxClipSeconds * rate) {
+        error = "clip of " + std::to_string(count / channels / rate) + " s is longer than " +
+                std::to_string(static_cast<int>(kMaxClipSeconds)) + " s";
+        return false;
+    }
     out.samples.resize(count);
     for (size_t i = 0; i < count; ++i) {
         const uint8_t* p = samples + i * bytesPerSample;
@@ -125,25 +134,110 @@ bool decodeWav(const uint8_t* data, size_t size, DecodedAudio& out, std::string&
     return true;
 }
 
+namespace {
+// libvorbisfile reads the file through these, from memory.
+struct MemoryReader {
+    const uint8_t* data;
+    size_t size;
+    size_t pos = 0;
+};
+
+size_t readMemory(void* out, size_t size, size_t count, void* source) {
+    auto* r = static_cast<MemoryReader*>(source);
+    if (size == 0) return 0;
+    const size_t items = std::min(count, (r->size - r->pos) / size);
+    std::memcpy(out, r->data + r->pos, items * size);
+    r->pos += items * size;
+    return items;
+}
+
+int seekMemory(void* source, ogg_int64_t offset, int whence) {
+    auto* r = static_cast<MemoryReader*>(source);
+    const ogg_int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<ogg_int64_t>(r->pos)
+                                                                       : static_cast<ogg_int64_t>(r->size);
+    if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) return -1;
+    if (offset < -base || offset > static_cast<ogg_int64_t>(r->size) - base) return -1;
+    r->pos = static_cast<size_t>(base + offset);
+    return 0;
+}
+
+long tellMemory(void* source) { return static_cast<long>(static_cast<MemoryReader*>(source)->pos); }
+
+// Owns an open stream.
+struct OggFile {
+    OggVorbis_File file{};
+    bool open = false;
+    ~OggFile() {
+        if (open) ov_clear(&file);
+    }
+};
+} // namespace
+
 bool decodeOgg(const uint8_t* data, size_t size, DecodedAudio& out, std::string& error) {
     if (!data || size < 4 || size > static_cast<size_t>(0x7fffffff) || std::memcmp(data, "OggS", 4) != 0) {
         error = "not an Ogg file";
         return false;
     }
-    int channels = 0, rate = 0;
-    short* decoded = nullptr;
-    const int frames = stb_vorbis_decode_memory(data, static_cast<int>(size), &channels, &rate, &decoded);
-    if (frames < 0 || !decoded) {
-        std::free(decoded);
+    MemoryReader reader{data, size};
+    const ov_callbacks callbacks{readMemory, seekMemory, nullptr, tellMemory};
+    OggFile ogg;
+    if (ov_open_callbacks(&reader, &ogg.file, nullptr, 0, callbacks) != 0) {
         error = "not a readable Vorbis stream";
         return false;
     }
-    if (!rateAndChannelsOk(channels, rate, error)) {
-        std::free(decoded);
+    ogg.open = true;
+    // One logical stream with one layout: chained streams may change both midway.
+    if (ov_streams(&ogg.file) != 1) {
+        error = "chained Ogg streams are not played";
         return false;
     }
-    out.samples.assign(decoded, decoded + static_cast<size_t>(frames) * channels);
-    std::free(decoded);
+    const vorbis_info* info = ov_info(&ogg.file, 0);
+    if (!info || !rateAndChannelsOk(info->channels, static_cast<int>(std::min<long>(info->rate, kMaxRate + 1)), error))
+        return false;
+    const int channels = info->channels;
+    const int rate = static_cast<int>(info->rate);
+    const ogg_int64_t maxFrames = static_cast<ogg_int64_t>(kMaxClipSeconds * rate);
+    const ogg_int64_t total = ov_pcm_total(&ogg.file, 0);
+    if (total < 0) {
+        error = "not a readable Vorbis stream (no length)";
+        return false;
+    }
+    if (total > maxFrames) {
+        error = "clip of " + std::to_string(total / rate) + " s is longer than " +
+                std::to_string(static_cast<int>(kMaxClipSeconds)) + " s";
+        return false;
+    }
+    std::vector<int16_t> samples;
+    samples.reserve(static_cast<size_t>(total) * static_cast<size_t>(channels));
+    const size_t maxSamples = static_cast<size_t>(maxFrames) * static_cast<size_t>(channels);
+    char buffer[8192];
+    int holes = 0;
+    for (;;) {
+        int section = 0;
+        const long got = ov_read(&ogg.file, buffer, sizeof buffer, 0, 2, 1, &section);
+        if (got == 0) break;
+        if (got == OV_HOLE) {
+            if (++holes > kMaxOggHoles) {
+                error = "the Vorbis stream is damaged throughout";
+                return false;
+            }
+            continue;
+        }
+        if (got < 0 || section != 0) {
+            error = "the Vorbis stream is damaged";
+            return false;
+        }
+        const size_t count = static_cast<size_t>(got) / sizeof(int16_t);
+        if (samples.size() + count > maxSamples) {
+            error = "the Vorbis stream holds more than it declares";
+            return false;
+        }
+        const size_t at = samples.size();
+        samples.resize(at + count);
+        std::memcpy(samples.data() + at, buffer, count * sizeof(int16_t));
+    }
+    samples.resize(samples.size() / static_cast<size_t>(channels) * static_cast<size_t>(channels));
+    out.samples = std::move(samples);
     out.channels = channels;
     out.sampleRate = rate;
     return true;

@@ -19,6 +19,36 @@ namespace platform::render_detail {
 
 namespace {
 
+// Models may come from outside (a mod): every file the reader touches is bounded in size and
+// lies in the model's own folder.
+constexpr uintmax_t kMaxGltfFileBytes = 64u << 20;  // one file: the .gltf, .glb or a buffer
+constexpr uintmax_t kMaxGltfTotalBytes = 256u << 20; // every file of one model
+constexpr size_t kMaxGltfNodes = 65536;
+constexpr size_t kMaxGltfMeshes = 16384;
+
+struct FileBounds {
+    std::filesystem::path folder; // canonical; empty: no file may be read
+    uintmax_t totalBytes = 0;
+};
+
+bool boundedRead(std::vector<unsigned char>* out, std::string* err, const std::string& path, void* user) {
+    auto* bounds = static_cast<FileBounds*>(user);
+    auto refuse = [&](const std::string& why) {
+        if (err) *err += "file '" + path + "': " + why + "\n";
+        return false;
+    };
+    std::error_code ec;
+    const std::filesystem::path file = std::filesystem::weakly_canonical(path, ec);
+    if (ec || bounds->folder.empty()) return refuse("outside the model's folder");
+    const auto [folderEnd, fileAt] = std::mismatch(bounds->folder.begin(), bounds->folder.end(), file.begin(), file.end());
+    if (folderEnd != bounds->folder.end()) return refuse("outside the model's folder");
+    const uintmax_t size = std::filesystem::file_size(file, ec);
+    if (ec) return refuse("cannot be read");
+    if (size > kMaxGltfFileBytes || bounds->totalBytes + size > kMaxGltfTotalBytes) return refuse("too large");
+    bounds->totalBytes += size;
+    return tinygltf::ReadWholeFile(out, err, file.string(), nullptr);
+}
+
 bool decodeForGltf(tinygltf::Image* image, const int /*index*/, std::string* err, std::string* /*warn*/,
                    int /*reqWidth*/, int /*reqHeight*/, const unsigned char* bytes, int size, void* /*user*/) {
     int w = 0, h = 0;
@@ -33,6 +63,12 @@ bool decodeForGltf(tinygltf::Image* image, const int /*index*/, std::string* err
     image->bits = 8;
     image->pixel_type = TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE;
     return true;
+}
+
+void boundLoader(tinygltf::TinyGLTF& loader, FileBounds& bounds) {
+    loader.SetImageLoader(&decodeForGltf, nullptr);
+    loader.SetFsCallbacks(tinygltf::FsCallbacks{&tinygltf::FileExists, &tinygltf::ExpandFilePath, &boundedRead,
+                                                &tinygltf::WriteWholeFile, &bounds});
 }
 
 int componentCount(int type) {
@@ -370,6 +406,11 @@ std::unique_ptr<Model> finish(bool ok, const tinygltf::Model& gm, const std::str
         Log::error("Model '" + name + "' cannot be read: " + (err.empty() ? std::string("unknown error") : err));
         return nullptr;
     }
+    if (gm.nodes.size() > kMaxGltfNodes || gm.meshes.size() > kMaxGltfMeshes) {
+        Log::error("Model '" + name + "' cannot be read: " + std::to_string(gm.nodes.size()) + " nodes and " +
+                   std::to_string(gm.meshes.size()) + " meshes are more than a model may hold");
+        return nullptr;
+    }
     return convert(gm, name);
 }
 
@@ -377,7 +418,11 @@ std::unique_ptr<Model> finish(bool ok, const tinygltf::Model& gm, const std::str
 
 std::unique_ptr<Model> readGltfFile(const std::string& path) {
     tinygltf::TinyGLTF loader;
-    loader.SetImageLoader(&decodeForGltf, nullptr);
+    FileBounds bounds;
+    std::error_code ec;
+    bounds.folder = std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec).parent_path(), ec);
+    if (ec) bounds.folder.clear();
+    boundLoader(loader, bounds);
     tinygltf::Model gm;
     std::string err, warn;
     const std::filesystem::path p(path);
@@ -388,10 +433,11 @@ std::unique_ptr<Model> readGltfFile(const std::string& path) {
 
 std::unique_ptr<Model> readGlb(std::span<const uint8_t> bytes, const std::string& name) {
     tinygltf::TinyGLTF loader;
-    loader.SetImageLoader(&decodeForGltf, nullptr);
+    FileBounds bounds; // bytes from memory name no files
+    boundLoader(loader, bounds);
     tinygltf::Model gm;
     std::string err, warn;
-    const bool ok = bytes.size() <= 0xFFFFFFFFu &&
+    const bool ok = bytes.size() <= kMaxGltfFileBytes &&
                     loader.LoadBinaryFromMemory(&gm, &err, &warn, bytes.data(), static_cast<unsigned int>(bytes.size()));
     return finish(ok, gm, err, warn, name);
 }
