@@ -84,4 +84,12 @@ bool ScriptedAdProvider::failToOpen(size_t n, const std::string& message) {
     return true;
 }
 
+bool ScriptedAdProvider::rewardAgain(size_t n) {
+    if (n >= ads.size() || !ads[n]->shown || !ads[n]->onReward) return false;
+    // Kept by the state: the callback outlives the advertisement's holder.
+    std::function<void(const Reward&)> reward = ads[n]->onReward;
+    reward(Reward{});
+    return true;
+}
+
 } // namespace platform::ads

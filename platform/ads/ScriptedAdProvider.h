@@ -45,6 +45,9 @@ public:
     bool playThrough(size_t n, int64_t valueMicros = 1500, const std::string& currency = "USD");
     // Advertisement n could not open: failed.
     bool failToOpen(size_t n, const std::string& message);
+    // The network calls the reward of advertisement n's last show once more,
+    // as some do after a close; false when it was never shown.
+    bool rewardAgain(size_t n);
 
     std::vector<PendingLoad> loads;
     std::vector<std::shared_ptr<AdState>> ads; // every delivered advertisement

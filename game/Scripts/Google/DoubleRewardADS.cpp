@@ -45,7 +45,9 @@ platform::Routine DoubleRewardADS::CheckAdStatus() {
 
 void DoubleRewardADS::GetDouble() {
     if (rewardClaimed || !AdReady()) return;
-    rewardedAd->show([this](const platform::ads::Reward&) { GiveDoubleReward(); });
+    rewardedAd->show([this, alive = AliveToken()](const platform::ads::Reward&) {
+        if (!alive.expired()) GiveDoubleReward();
+    });
 }
 
 void DoubleRewardADS::GiveDoubleReward() {

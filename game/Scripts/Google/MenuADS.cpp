@@ -60,8 +60,8 @@ void MenuADS::MenuCoins() {
     if (!AdReady()) return;
     // One payment per show: a network that repeats its reward callback pays nothing more.
     auto paid = std::make_shared<bool>(false);
-    // The advertisement, and with it this callback, dies with the controller.
-    rewardedAd->show([this, paid](const platform::ads::Reward&) {
+    rewardedAd->show([this, paid, alive = AliveToken()](const platform::ads::Reward&) {
+        if (alive.expired()) return;
         if (*paid) {
             Log::warning("MenuADS: the reward of this advertisement was already paid.");
             return;

@@ -55,6 +55,9 @@ protected:
     static void ShowReadiness(bool ready, platform::ui::Button* button, platform::Object* loadingIcon,
                               platform::Object* adsIcon);
 
+    // Expires with the controller: callbacks that may arrive later check it.
+    std::weak_ptr<char> AliveToken() const { return m_alive; }
+
     void onDestroy() override;
 
 private:
