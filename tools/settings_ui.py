@@ -277,7 +277,7 @@ def gameplay_settings_canvas():
     return {"name": "GameplaySettingsCanvas", "components": [
         {"type": "RectTransform"},
         {"type": "Canvas", "scaleMode": "ScaleWithScreenSize", "referenceResolution": [1280, 720],
-         "matchWidthOrHeight": 0.5, "sortingOrder": 8},
+         "matchWidthOrHeight": 0.5, "sortingOrder": 20},  # above the HUD (10)
         {"type": "GameplaySettings", "controllerTypeImage": controller_marks, "transmissionImage": gearbox_marks,
          "drivingModeImage": mode_marks},
         {"type": "VEKO_UI_SetGearbox"},
