@@ -270,28 +270,36 @@ def gameplay_settings_canvas():
         label("Title", "SETTINGS", (0, 240), (900, 70), 44, ACCENT),
         controller, gearbox, mode,
         button("CloseButton", "CLOSE", (0, -200), "Toggle", "", size=(220, 60), color=BACK)])
-    open_button = button("SettingsButton", "SETTINGS", (-20, -90), "Toggle", "", size=(150, 44), font=18,
+    # Top right, left of the corner kept for the pause button (64 wide, 12 in).
+    open_button = button("GameplaySettingsButton", "SETTINGS", (0, 0), "Toggle", "", size=(150, 56), font=18,
                          color=[0.1, 0.12, 0.16, 0.8])
     open_button["components"][0] = {"type": "RectTransform", "pivot": [1, 1], "anchorMin": [1, 1],
-                                    "anchorMax": [1, 1], "anchoredPosition": [-20, -90], "sizeDelta": [150, 44]}
+                                    "anchorMax": [1, 1], "anchoredPosition": [-90, -12], "sizeDelta": [150, 56]}
     return {"name": "GameplaySettingsCanvas", "components": [
         {"type": "RectTransform"},
         {"type": "Canvas", "scaleMode": "ScaleWithScreenSize", "referenceResolution": [1280, 720],
-         "matchWidthOrHeight": 0.5, "sortingOrder": 20},  # above the HUD (10)
+         "matchWidthOrHeight": 0.5, "sortingOrder": 25},  # above the HUD (10) and the level panels
         {"type": "GameplaySettings", "controllerTypeImage": controller_marks, "transmissionImage": gearbox_marks,
          "drivingModeImage": mode_marks},
         {"type": "VEKO_UI_SetGearbox"},
-        {"type": "ToggleObject", "targetObject": "GameplaySettingsPanel", "imageOn": "SettingsButton/Open"}],
+        {"type": "ToggleObject", "targetObject": "GameplaySettingsPanel", "imageOn": "GameplaySettingsButton/Open"}],
         "children": [open_button, panel]}
 
 
+# The HUD template's words; its texts get their keys when the scene starts (TextLocalizer).
+HUD_WORDS = ["ENGINE", "LIGHTS", "CAMERA", "HAZARD", "GAS", "BRAKE", "HANDBRAKE", "REPLAY"]
+
+
 def driving_settings(objects):
-    """The graphics settings and the gameplay settings panel of a driving scene."""
+    """The graphics settings, the gameplay settings panel and the HUD's texts of a driving scene."""
     canvas = gameplay_settings_canvas()
     # The open mark of the HUD button follows the panel.
     canvas["children"][0]["children"].append(
-        rect("Open", (0, -20), (150, 4), components=[image(ACCENT, raycast=False)], active=False))
-    objects.append({"name": "GraphicsSettings", "components": [{"type": "GraphicsSettingsManager"}]})
+        rect("Open", (0, -26), (150, 4), components=[image(ACCENT, raycast=False)], active=False))
+    objects.append({"name": "GraphicsSettings", "components": [
+        {"type": "GraphicsSettingsManager"},
+        {"type": "TextLocalizer", "rootName": "VEKO_HUD",
+         "entries": [{"text": w, "key": TEXT_KEYS[w]} for w in HUD_WORDS]}]})
     objects.append(canvas)
 
 

@@ -97,7 +97,7 @@ TEST_F(GameplaySettingsTest, SportAppliesAtOnceAndAgainAtEveryHighlightRefresh) 
 TEST_F(GameplaySettingsTest, HudSettingsButtonOpensThePanelWhoseButtonsApplyAtOnce) {
     ASSERT_NE(Village(), nullptr);
     EXPECT_FALSE(Shown("GameplaySettingsPanel"));
-    Tap("SettingsButton");
+    Tap("GameplaySettingsButton");
     ASSERT_TRUE(Shown("GameplaySettingsPanel"));
     Tap(runtime->findByName("GameplaySettingsPanel")->find("Transmission/Manual"));
     EXPECT_EQ(Gearbox()->transmissionType, Transmission::Manual);

@@ -19,7 +19,8 @@ using LocalizationTablesTest = game_test::GameTest;
 
 std::set<std::string> KeysInData() {
     std::set<std::string> keys = {"ads.title", "ads.body", "ads.reward_in"};
-    const std::regex localized(R"re("type": "LocalizedText", "key": "([^"]+)")re");
+    // LocalizedText keys and the keys a TextLocalizer hands out.
+    const std::regex localized(R"re("key": "([^"]+)")re");
     for (const char* folder : {"scenes", "ui"}) {
         for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(GAME_DEFAULT_DATA_DIR) / folder)) {
             std::ifstream in(entry.path());

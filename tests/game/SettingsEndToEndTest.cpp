@@ -114,7 +114,15 @@ TEST_F(SettingsEndToEndTest, RomanianChangesTheMenuAtOnceAndAfterARestart) {
     Tap("OpenWorldButton");
     ASSERT_TRUE(RunUntilScene("Village"));
     runtime->tick(kFrame);
-    EXPECT_EQ(LabelOf("SettingsButton"), "SETĂRI");
+    EXPECT_EQ(LabelOf("GameplaySettingsButton"), "SETĂRI");
+    // The HUD template's texts too.
+    bool engine = false, english = false;
+    for (ui::Text* t : runtime->findByName("VEKO_HUD", true)->getComponentsInChildren<ui::Text>(true)) {
+        engine = engine || t->text == "MOTOR";
+        english = english || t->text == "ENGINE";
+    }
+    EXPECT_TRUE(engine);
+    EXPECT_FALSE(english);
 }
 
 } // namespace
