@@ -296,11 +296,34 @@ def driving_settings(objects):
     # The open mark of the HUD button follows the panel.
     canvas["children"][0]["children"].append(
         rect("Open", (0, -26), (150, 4), components=[image(ACCENT, raycast=False)], active=False))
+    wire_pause_menus(objects)
     objects.append({"name": "GraphicsSettings", "components": [
         {"type": "GraphicsSettingsManager"},
         {"type": "TextLocalizer", "rootName": "VEKO_HUD",
          "entries": [{"text": w, "key": TEXT_KEYS[w]} for w in HUD_WORDS]}]})
     objects.append(canvas)
+
+
+def _find_below(o, name):
+    if o.get("name") == name:
+        return o
+    for child in o.get("children", []):
+        found = _find_below(child, name)
+        if found:
+            return found
+    return None
+
+
+def wire_pause_menus(objects):
+    """A pause panel's SETTINGS button, where the scene has one, is switched on and opens the gameplay panel."""
+    for root in objects:
+        pause = _find_below(root, "PausePanel")
+        button = pause and next((c for c in pause.get("children", []) if c["name"] == "SettingsButton"), None)
+        if not button:
+            continue
+        button.pop("active", None)
+        if not any(c["type"] == "GameplaySettingsOpener" for c in root.get("components", [])):
+            root.setdefault("components", []).append({"type": "GameplaySettingsOpener"})
 
 
 def double_reward(panel, ads_path, pos=(420, -50)):

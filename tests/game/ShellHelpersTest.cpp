@@ -4,6 +4,7 @@
 #include "GameTest.h"
 
 #include "About.h"
+#include "GameplaySettingsOpener.h"
 #include "LayoutRefresh.h"
 #include "SideMenuController.h"
 #include "ToggleObject.h"
@@ -145,6 +146,24 @@ TEST_F(ShellHelpersTest, LayoutRefreshRunsOneFrameAfterEachEnabling) {
     panel->setActive(true);
     runtime->tick(0.02f);
     EXPECT_EQ(refresh->refreshCount, 3);
+}
+
+// A pause menu's SETTINGS opens the gameplay panel, and a second press leaves it open.
+TEST_F(ShellHelpersTest, OpenerShowsTheGameplayPanelAndKeepsItOpen) {
+    auto* opener = runtime->createObject("Pause")->addComponent<GameplaySettingsOpener>();
+    EXPECT_FALSE(opener->OpenSettings());
+    Object* panel = runtime->createObject(GameplaySettingsOpener::PANEL_NAME);
+    Object* mark = runtime->createObject("Open");
+    panel->setActive(false);
+    mark->setActive(false);
+    auto* toggle = runtime->createObject("Canvas")->addComponent<ToggleObject>();
+    toggle->targetObject = panel;
+    toggle->imageOn = mark;
+    for (int press = 0; press < 2; ++press) {
+        EXPECT_TRUE(opener->CallBound("OpenSettings", 0));
+        EXPECT_TRUE(panel->activeSelf()) << press;
+        EXPECT_TRUE(mark->activeSelf()) << press;
+    }
 }
 
 } // namespace
