@@ -96,6 +96,23 @@ def choice_row(name, caption, y, choices, target, base, x0=-170, step=170):
     return rect(name, stretch=True, children=kids), marks
 
 
+def gameplay_rows(target, base, joystick):
+    """The controller, gearbox and driving-mode rows; returns them and their three highlight lists."""
+    controllers = [("Buttons", "BUTTONS", "ControllerTypeButtons"), ("Wheel", "WHEEL", "ControllerTypeWheel"),
+                   ("Tilt", "TILT", "ControllerTypeTilt")]
+    if joystick:
+        controllers.append(("Joystick", "JOYSTICK", "ControllerTypeJoystick"))
+    specs = [("Controller", "CONTROLS", 140, controllers),
+             ("Transmission", "GEARBOX", 40, [("Manual", "MANUAL", "TransmissionManual"),
+                                              ("SemiAuto", "D N R P", "TransmissionSemiAuto"),
+                                              ("Automatic", "AUTOMATIC", "TransmissionAutomatic")]),
+             ("DrivingMode", "DRIVING MODE", -60, [("Normal", "NORMAL", "DrivingModeNormal"),
+                                                   ("Drift", "DRIFT", "DrivingModeDrift"),
+                                                   ("Sport", "SPORT", "DrivingModeSport")])]
+    made = [choice_row(name, caption, y, choices, target, base) for name, caption, y, choices in specs]
+    return [row for row, _ in made], [marks for _, marks in made]
+
+
 def slider(name, pos, size, path, lo, hi, value, whole):
     return rect(name, pos, size, components=[
         image(TRACK),
@@ -152,18 +169,9 @@ def settings_panel(panel):
         label("Value", "400", (340, -160), (120, 54), 26)])
     graphics = rect("GraphicsPage", stretch=True, children=[quality, texture, shadow, fps, distance])
 
-    p = base + "GameplayPage/"
-    controller, controller_marks = choice_row("Controller", "CONTROLS", 140, [
-        ("Buttons", "BUTTONS", "ControllerTypeButtons"), ("Wheel", "WHEEL", "ControllerTypeWheel"),
-        ("Tilt", "TILT", "ControllerTypeTilt"), ("Joystick", "JOYSTICK", "ControllerTypeJoystick")], t, p)
-    gearbox, gearbox_marks = choice_row("Transmission", "GEARBOX", 40, [
-        ("Manual", "MANUAL", "TransmissionManual"), ("SemiAuto", "D N R P", "TransmissionSemiAuto"),
-        ("Automatic", "AUTOMATIC", "TransmissionAutomatic")], t, p)
-    mode, mode_marks = choice_row("DrivingMode", "DRIVING MODE", -60, [
-        ("Normal", "NORMAL", "DrivingModeNormal"), ("Drift", "DRIFT", "DrivingModeDrift"),
-        ("Sport", "SPORT", "DrivingModeSport")], t, p)
-    gameplay = rect("GameplayPage", stretch=True, active=False, children=[
-        controller, gearbox, mode, label("Hint", "Applied in the village and the arcade", (0, -160), (900, 40), 22)])
+    rows, (controller_marks, gearbox_marks, mode_marks) = gameplay_rows(t, base + "GameplayPage/", joystick=True)
+    gameplay = rect("GameplayPage", stretch=True, active=False, children=rows + [
+        label("Hint", "Applied in the village and the arcade", (0, -160), (900, 40), 22)])
 
     s = base + "SoundPage/"
     sound = rect("SoundPage", stretch=True, active=False, children=[
@@ -257,18 +265,10 @@ def menu_controllers(settings_components, account_component):
 def gameplay_settings_canvas():
     """A canvas above the level interface: the HUD's SETTINGS button and the gameplay settings panel it opens."""
     base = "GameplaySettingsPanel/"  # paths below the canvas, which is the tree's root
-    controller, controller_marks = choice_row("Controller", "CONTROLS", 140, [
-        ("Buttons", "BUTTONS", "ControllerTypeButtons"), ("Wheel", "WHEEL", "ControllerTypeWheel"),
-        ("Tilt", "TILT", "ControllerTypeTilt")], "", base)
-    gearbox, gearbox_marks = choice_row("Transmission", "GEARBOX", 40, [
-        ("Manual", "MANUAL", "TransmissionManual"), ("SemiAuto", "D N R P", "TransmissionSemiAuto"),
-        ("Automatic", "AUTOMATIC", "TransmissionAutomatic")], "", base)
-    mode, mode_marks = choice_row("DrivingMode", "DRIVING MODE", -60, [
-        ("Normal", "NORMAL", "DrivingModeNormal"), ("Drift", "DRIFT", "DrivingModeDrift"),
-        ("Sport", "SPORT", "DrivingModeSport")], "", base)
+    # The joystick is a menu-only choice.
+    rows, (controller_marks, gearbox_marks, mode_marks) = gameplay_rows("", base, joystick=False)
     panel = rect("GameplaySettingsPanel", stretch=True, active=False, components=[image(PANEL)], children=[
-        label("Title", "SETTINGS", (0, 240), (900, 70), 44, ACCENT),
-        controller, gearbox, mode,
+        label("Title", "SETTINGS", (0, 240), (900, 70), 44, ACCENT)] + rows + [
         button("CloseButton", "CLOSE", (0, -200), "Toggle", "", size=(220, 60), color=BACK)])
     # Top right, left of the corner kept for the pause button (64 wide, 12 in).
     open_button = button("GameplaySettingsButton", "SETTINGS", (0, 0), "Toggle", "", size=(150, 56), font=18,

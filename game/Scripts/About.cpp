@@ -32,12 +32,7 @@ bool About::CallBound(const std::string& call, int) {
         {"YoutubeButton", &About::YoutubeButton},
         {"TwitterButton", &About::TwitterButton},
     };
-    for (const auto& [name, op] : kOps)
-        if (call == name) {
-            (this->*op)();
-            return true;
-        }
-    return false;
+    return CallFromTable(*this, kOps, call);
 }
 
 PLATFORM_REGISTER_COMPONENT(About, platform::Component) {

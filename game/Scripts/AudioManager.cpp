@@ -59,12 +59,7 @@ bool AudioManager::CallBound(const std::string& call, int) {
         {"Unlock", &AudioManager::Unlock}, {"Reward", &AudioManager::Reward}, {"BuyCar", &AudioManager::BuyCar},
         {"UpgradeCar", &AudioManager::UpgradeCar}, {"Error", &AudioManager::Error},
     };
-    for (const auto& [name, op] : kOps)
-        if (call == name) {
-            (this->*op)();
-            return true;
-        }
-    return false;
+    return CallFromTable(*this, kOps, call);
 }
 
 PLATFORM_REGISTER_COMPONENT(AudioManager, platform::Component) {

@@ -148,12 +148,7 @@ bool GameplaySettings::CallBound(const std::string& call, int) {
         {"DrivingModeDrift", &GameplaySettings::DrivingModeDrift},
         {"DrivingModeSport", &GameplaySettings::DrivingModeSport},
     };
-    for (const auto& [name, op] : kOps)
-        if (call == name) {
-            (this->*op)();
-            return true;
-        }
-    return false;
+    return CallFromTable(*this, kOps, call);
 }
 
 PLATFORM_REGISTER_COMPONENT(GameplaySettings, VEKO_UIComponent) {

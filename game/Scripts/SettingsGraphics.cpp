@@ -233,12 +233,7 @@ bool SettingsGraphics::CallBound(const std::string& call, int) {
         {"DrivingModeDrift", &SettingsGraphics::DrivingModeDrift},
         {"DrivingModeSport", &SettingsGraphics::DrivingModeSport},
     };
-    for (const auto& [name, op] : kOps)
-        if (call == name) {
-            (this->*op)();
-            return true;
-        }
-    return false;
+    return CallFromTable(*this, kOps, call);
 }
 
 PLATFORM_REGISTER_COMPONENT(SettingsGraphics, platform::Component) {
