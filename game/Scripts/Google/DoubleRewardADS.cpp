@@ -29,7 +29,7 @@ void DoubleRewardADS::LoadRewardedAd() {
             rewardedAd = std::move(ad);
             RegisterEvents({"Rewarded ad paid ", topic + " rewarded ad impression recorded.",
                             topic + " rewarded ad clicked.", topic + " rewarded ad opened.",
-                            topic + " rewarded ad closed.", topic + " rewarded ad failed to open: "},
+                            topic + " rewarded ad closed.", topic + " rewarded ad failed to open: ", "."},
                            [this] { LoadRewardedAd(); });
         },
         [topic](const std::string& error) { Log::error(topic + " rewarded ad failed to load: " + error); });

@@ -43,7 +43,7 @@ void MenuADS::LoadRewardedAd() {
             rewardedAd = std::move(ad);
             Log::info("Rewarded: Loaded successfully.");
             RegisterEvents({"Rewarded paid: ", "Rewarded impression recorded.", "Rewarded clicked.",
-                            "Rewarded opened.", "Rewarded closed.", "Rewarded failed: "},
+                            "Rewarded opened.", "Rewarded closed.", "Rewarded failed: ", ""},
                            [this] { LoadRewardedAd(); });
         },
         [](const std::string& error) { Log::error("Rewarded: Failed to load: " + error); });

@@ -35,7 +35,7 @@ void RewardedAdController::RegisterEvents(const Texts& texts, std::function<void
     // The events belong to the advertisement, which this controller owns:
     // they die with it, so they may capture this.
     ad->onAdPaid.subscribe(this, [texts](const AdValue& v) {
-        platform::Log::info(texts.paidPrefix + std::to_string(v.valueMicros) + " " + v.currencyCode);
+        platform::Log::info(texts.paidPrefix + std::to_string(v.valueMicros) + " " + v.currencyCode + texts.paidSuffix);
     });
     ad->onAdImpressionRecorded.subscribe(this, [texts] { platform::Log::info(texts.impression); });
     ad->onAdClicked.subscribe(this, [texts] { platform::Log::info(texts.clicked); });

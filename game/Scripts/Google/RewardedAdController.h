@@ -37,9 +37,10 @@ public:
 protected:
     // What a subclass says in the log, and what it does on each event.
     struct Texts {
-        std::string paidPrefix;   // followed by value and currency
+        std::string paidPrefix;   // followed by value, a space, the currency and paidSuffix
         std::string impression, clicked, opened, closed;
         std::string failedToOpen; // followed by the error's text
+        std::string paidSuffix;
     };
 
     // Asks the kit for an advertisement of unit; onLoaded runs with it only
