@@ -13,6 +13,10 @@
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
 
+#include <sqlite3.h>
+
+#include <filesystem>
+
 using namespace platform;
 
 namespace {
@@ -153,6 +157,45 @@ TEST_F(SoundLanguageAccountTest, NicknamesAreCheckedCleanedAndCapped) {
         EXPECT_FALSE(account->errorText->object().activeSelf());
         EXPECT_FALSE(account->saveText->object().activeSelf());
     }
+}
+
+// What another reader of the store's file sees (a process killed now keeps it).
+std::string OnDisk(const std::string& path, const std::string& key) {
+    sqlite3* db = nullptr;
+    std::string value = "(missing)";
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* q = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT value FROM entries WHERE key = ?1", -1, &q, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(q, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(q) == SQLITE_ROW) value = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
+        }
+        sqlite3_finalize(q);
+    }
+    sqlite3_close(db);
+    return value;
+}
+
+TEST_F(SoundLanguageAccountTest, LanguageAndNicknameReachTheFileAtOnce) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "settings_language_flush";
+    std::filesystem::remove_all(dir);
+    const std::string path = (dir / "store.db").string();
+    KeyValueStore::setCurrent(KeyValueStore::openFile(path));
+    ASSERT_TRUE(KeyValueStore::current().savesToDisk());
+
+    LanguageManager* languages = Languages();
+    ASSERT_TRUE(runUntil([] { return Localization::isInitialized(); }, 2.0f));
+    runtime->tick(0.02f);
+    languages->SetSpanish();
+    EXPECT_EQ(OnDisk(path, "language"), "es");
+
+    ui::InputField* field = nullptr;
+    AccountManager* account = Account(field);
+    field->setText("Road King");
+    account->SaveName();
+    EXPECT_EQ(OnDisk(path, "nickNamePlayer"), "Road King");
+
+    KeyValueStore::setCurrent(KeyValueStore::openMemory());
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace
