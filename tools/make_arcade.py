@@ -230,6 +230,13 @@ objects = [
     {"name": "VEKO_Demo", "components": [{"type": "VEKO_Demo"}]},
 ]
 
+# The settings of the driving scene, the finish panel's advertisement and the texts in the player's language.
+sys.path.insert(0, os.path.dirname(__file__))
+import settings_ui  # noqa: E402
+settings_ui.arcade_ads(arcade)
+settings_ui.driving_settings(objects)
+settings_ui.localize(objects)
+
 path = os.path.join(os.path.dirname(__file__), "..", "data", "scenes", "Arcade.json")
 with open(path, "w") as f:
     f.write("{\n")
