@@ -12,6 +12,7 @@ Run from the repository root: python3 tools/make_menu.py
 import json
 import os
 
+import garage_menu
 from scene_ui import WHITE, image, rect, text
 
 LEVELS = 3            # mission levels per mode, the village's levels of each kind
@@ -124,9 +125,9 @@ arcade_mini = rect("ArcadeMiniPanel", stretch=True, active=False, children=arcad
     button("ArcadeBackButton", "BACK", (-520, -300), ["GoToArcadeBack"], size=(180, 56), color=BACK)])
 
 play = panel("PlayPanel", "PLAY", [play_mini, missions_mini, arcade_mini])
-garage = panel("GaragePanel", "GARAGE", [
-    label("Hint", "Your cars, upgrades and paint", (0, 0), (900, 40), 26),
-    button("GarageBackButton", "BACK", (-520, -300), ["GoToGarageBack"], size=(180, 56), color=BACK)])
+garage = garage_menu.garage_panel(
+    button("GarageBackButton", "BACK", (-520, -300), ["GarageButtonBack", "GoToGarageBack"], size=(180, 56),
+           color=BACK))
 settings = panel("SettingsPanel", "SETTINGS", [
     label("Hint", "Graphics, controls, sound and language", (0, 0), (900, 40), 26),
     button("SettingsBackButton", "BACK", (-520, -300), ["GoToSettingsBack"], size=(180, 56), color=BACK)])
@@ -168,6 +169,7 @@ menu_canvas = rect("MenuCanvas", stretch=True, components=[
      "levels": level_refs,
      "playButton": "PlayPanel/MissionsMiniPanel/MissionPlayButton"},
     {"type": "PlayManagement", "levels": arcade_refs},
+    garage_menu.garage_component(),
 ], children=[home, play, garage, settings, account, multiplayer, coins, loading])
 # The canvas is the root: its own rectangle is the screen.
 menu_canvas["components"] = menu_canvas["components"][1:]
@@ -178,7 +180,7 @@ menu = [
                     {"type": "AudioListener"}]},
     {"name": "EventSystem", "components": [{"type": "EventSystem"}]},
     menu_canvas,
-]
+] + garage_menu.showcase()
 
 boot = [
     {"name": "BootCamera", "tag": "MainCamera",

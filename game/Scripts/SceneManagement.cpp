@@ -1,5 +1,6 @@
 #include "SceneManagement.h"
 
+#include "Demo/VEKO_CarSelectionExample.h"
 #include "LoadingMenu.h"
 #include "MessageContainer.h"
 
@@ -138,15 +139,18 @@ void SceneManagement::GoToArcadeBack() {
     Show(arcadeMiniPanel, false);
 }
 
-// The garage controller comes with the garage; its showcase calls wait for it.
+// The garage controller, when the menu has one, lists every car on opening
+// and puts the selected car back on the turntable on leaving.
 void SceneManagement::GoToGarage() {
     Show(homePanel, false);
     Show(garagePanel, true);
+    if (auto* garage = getComponent<VEKO_CarSelectionExample>()) garage->ShowAllCars();
 }
 
 void SceneManagement::GoToGarageBack() {
     Show(garagePanel, false);
     Show(homePanel, true);
+    if (auto* garage = getComponent<VEKO_CarSelectionExample>()) garage->SpawnVehicle();
 }
 
 void SceneManagement::GoToSettings() {
