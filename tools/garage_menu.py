@@ -64,7 +64,7 @@ def info_panel():
                  bar(key + "Bar", (0, y - 12), (300, 12), top, path=path)]
     rows += [label("OdometerTitle", "ODOMETER", (-40, -130), (200, 26), 18, DIM, align="MiddleLeft"),
              label("OdometerValue", "0000.0 km", (70, -130), (160, 26), 20, WHITE, align="MiddleRight")]
-    return box("InfoCarPanel", (190, -20), (340, 320), rows, anchor=(0, 0.5))
+    return box("InfoCarPanel", (190, 40), (340, 320), rows, anchor=(0, 0.5))
 
 
 # ---- the main page: car strip, buy and customise ------------------------------------------------------
@@ -73,6 +73,7 @@ def car_button_template():
     return rect("CarButtonTemplate", (0, 0), (180, 100), active=False, components=[
         image([0.14, 0.17, 0.22, 1]), {"type": "Button"},
         {"type": "CarShopButton", "uiIsSelected": t + "Selected", "uiImageComponent": t + "Picture",
+         "uiNameText": t + "Name",
          "uiPriceBox": t + "PriceBox", "uiPriceText": t + "PriceBox/Price"},
         {"type": "LayoutElement", "preferredWidth": 180, "preferredHeight": 100}], children=[
         rect("Picture", (0, 8), (150, 60), components=[image([0.3, 0.34, 0.4, 1], False)]),
@@ -84,13 +85,13 @@ def car_button_template():
 
 
 def garage_page():
-    strip = rect("CarStrip", (0, 80), (1240, 120), anchor=(0.5, 0), components=[
+    strip = rect("CarStrip", (120, 80), (1000, 120), anchor=(0.5, 0), components=[
         image([0, 0, 0, 0.45]),
         {"type": "ScrollRect", "content": STRIP + "Viewport/Content", "viewport": STRIP + "Viewport",
          "vertical": False},
         {"type": "ScrollViewCenterOnSelect"}], children=[
         rect("Viewport", stretch=True, children=[
-            rect("Content", (0, 0), (1240, 110), anchor=(0, 0.5), pivot=(0, 0.5), components=[
+            rect("Content", (0, 0), (1000, 110), anchor=(0, 0.5), pivot=(0, 0.5), components=[
                 {"type": "HorizontalLayoutGroup", "spacing": 12, "childAlignment": "MiddleLeft",
                  "childForceExpandWidth": False, "childForceExpandHeight": False},
                 {"type": "ContentSizeFitter", "horizontalFit": "PreferredSize"}])])])
@@ -100,10 +101,9 @@ def garage_page():
         button("AllCarsButton", "ALL CARS", (-550, 170), ["ShowAllCars"], size=(150, 40), anchor=(0.5, 0),
                font=18),
         button("MyCarsButton", "MY CARS", (-390, 170), ["ShowMyCars"], size=(150, 40), anchor=(0.5, 0), font=18),
-        box("PriceCarBox", (-130, -260), (200, 50), [
-            label("PriceCarDetail", "", (0, 0), (200, 50), 26, ACCENT)], anchor=(1, 1)),
         button("BuyCarButton", "BUY", (-130, -320), ["BuyCar"], size=(200, 56), color=BUY, anchor=(1, 1),
-               font=26),
+               font=26, children=[box("PriceCarBox", (0, 58), (200, 50), [
+                   label("PriceCarDetail", "", (0, 0), (200, 50), 26, ACCENT)])]),
         button("CustomizeButton", "CUSTOMISE", (-130, -320), ["GoToCustomize", "GoToPerformance"],
                size=(200, 56), anchor=(1, 1), font=22),
     ])
@@ -210,7 +210,7 @@ def garage_component(scene_management_path=""):
                      for n, p, b in CATALOGUE],
          "priceChangeColor": COLOR_PRICE,
          "buyCarBtn": page + "BuyCarButton", "customizeCarBtn": page + "CustomizeButton",
-         "priceCarDetail": page + "PriceCarBox/PriceCarDetail",
+         "priceCarDetail": page + "BuyCarButton/PriceCarBox/PriceCarDetail",
          "odometerValueTxt": info + "OdometerValue", "topSpeedValueTxt": info + "TopSpeedValue",
          "horsePowerValueTxt": info + "HorsePowerValue", "brakeValueTxt": info + "BrakeValue",
          "topSpeedSliderInfoCar": info + "TopSpeedBar", "horsePowerSliderInfoCar": info + "HorsePowerBar",
@@ -252,12 +252,12 @@ def garage_component(scene_management_path=""):
 def showcase():
     """Scene objects of the showcase: a turntable the car stands on, its spawn point and a light."""
     return [
-        {"name": "GarageTurntable", "position": [0, -0.1, 0], "components": [
-            {"type": "BoxCollider", "size": [7, 0.2, 7]},
-            {"type": "MeshFilter", "shape": {"shape": "Cylinder", "radius": 3.2, "length": 0.2, "segments": 48,
+        {"name": "GarageTurntable", "position": [0, -0.1, 1], "components": [
+            {"type": "BoxCollider", "size": [6, 0.2, 6]},
+            {"type": "MeshFilter", "shape": {"shape": "Cylinder", "radius": 3.0, "length": 0.2, "segments": 48,
                                               "axis": 1}},
             {"type": "MeshRenderer", "materials": ["@WallConcrete"]}]},
-        {"name": "GarageSpawnPoint", "position": [0, 0.05, 0], "rotation": [0, 210, 0]},
+        {"name": "GarageSpawnPoint", "position": [0, 0.05, 1], "rotation": [0, 210, 0]},
         {"name": "GarageLight", "rotation": [40, 30, 0], "components": [
             {"type": "Light", "lightType": "Directional", "color": [1, 0.97, 0.92, 1], "intensity": 1.2}]},
     ]

@@ -23,6 +23,7 @@ void CarShopButton::SetupButtonFromViewport(const CarDataShop& data, const std::
         picture->setEnabled(true);
         if (data.imageCar) picture->sprite.texture = data.imageCar;
     }
+    if (platform::ui::Text* name = uiNameText.get()) name->text = data.imageCar ? std::string() : data.name;
     ShowWithImage(uiPriceBox.get(), !data.isPurchased);
     if (platform::ui::Text* price = uiPriceText.get()) {
         price->object().setActive(!data.isPurchased);
@@ -44,5 +45,6 @@ PLATFORM_REGISTER_COMPONENT(CarShopButton, platform::Component) {
     t.field("uiImageComponent", &CarShopButton::uiImageComponent);
     t.field("uiPriceBox", &CarShopButton::uiPriceBox);
     t.field("uiPriceText", &CarShopButton::uiPriceText);
+    t.field("uiNameText", &CarShopButton::uiNameText);
     t.field("carName", &CarShopButton::carName);
 }

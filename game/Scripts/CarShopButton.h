@@ -28,5 +28,6 @@ public:
     platform::Ref<platform::ui::Image> uiImageComponent;
     platform::Ref<platform::Object> uiPriceBox;
     platform::Ref<platform::ui::Text> uiPriceText;
+    platform::Ref<platform::ui::Text> uiNameText; // the car's name, shown over a missing picture
     std::string carName;
 };

@@ -10,6 +10,7 @@ VEKO_VehicleUpgrade_Neon* VEKO_VehicleUpgrade_NeonManager::Neon() {
     if (_neon.missing()) {
         platform::Object* holder = platform::Runtime::current().createObject("Neon");
         holder->setParent(&object(), false);
+        holder->setActive(false);
         holder->setLocalPosition(platform::Vec3());
         holder->setLocalRotation(platform::Quat::identity());
         _neon = holder->addComponent<VEKO_VehicleUpgrade_Neon>();
@@ -22,11 +23,14 @@ void VEKO_VehicleUpgrade_NeonManager::Initialize() {
     if (!neon) return;
     const VEKO_CustomizationLoadout* l = Loadout();
     index = l ? l->neonIndex : -1;
-    if (index == -1) return;
-    if (index < 0 || index >= static_cast<int>(neons.size())) {
+    if (index != -1 && (index < 0 || index >= static_cast<int>(neons.size()))) {
         platform::Log::warning("The stored neon " + std::to_string(index) + " is beyond the car's " +
                                std::to_string(neons.size()) + " neons; none is shown");
         index = -1;
+    }
+    // No neon chosen: none glows under the car.
+    if (index == -1) {
+        neon->object().setActive(false);
         return;
     }
     neon->object().setActive(true);
