@@ -268,6 +268,8 @@ TEST_F(UpgradeManagersTest, ReplacementWheelsMirrorOnTheRightAndTheOwnWheelsCome
     EXPECT_EQ(mirrored, 2);
     for (const auto& w : car->AllWheelColliders()) EXPECT_NEAR(w->WheelCollider()->radius, 0.42f, 1e-4f);
 
+    customizer->GetLoadout().wheel = 0; // a replacement stored before
+    customizer->Save();
     wheels->UpdateWheel(-1);
     EXPECT_TRUE(wheels->instantiatedWheels.empty());
     for (const auto& w : car->AllWheelColliders()) EXPECT_FLOAT_EQ(w->WheelCollider()->radius, authored);
