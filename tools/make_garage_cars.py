@@ -22,11 +22,12 @@ ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "v
 # Light bars in the order the HUD reads them: police, beacon, taxi sign, markers.
 LIGHT_BARS = [("PoliceLights", [1.0, 0.12, 0.5], "TaillightGlass"), ("Beacon", [0.25, 0.15, 0.25], "ConeOrange"),
               ("TaxiSign", [0.6, 0.2, 0.25], "HouseYellow"), ("MarkerLights", [1.1, 0.06, 0.12], "ConeOrange")]
-ROOF = {"CityHatch": (1.24, -0.25), "RanchPickup": (1.6, 0.75)}  # roof top y and cabin z, m
+# Roof top y and cabin z of each body (tools/make_car_visuals.py), m.
+ROOF = {"CityHatch": (1.23, -0.25), "RanchPickup": (1.59, 0.75), "CitySport": (1.11, -0.35), "HillRunner": (1.75, 0.75)}
 
 
-def customizer(car, base):
-    roof_y, roof_z = ROOF[base]
+def customizer(car):
+    roof_y, roof_z = ROOF[car]
     path = "Customizer/"
     bars = []
     for name, size, material in LIGHT_BARS:
@@ -38,7 +39,7 @@ def customizer(car, base):
         {"name": "PaintManager",
          "components": [{"type": "VEKO_VehicleUpgrade_PaintManager", "paints": [path + "PaintManager/Paint_1"]}],
          "children": [{"name": "Paint_1", "components": [
-             {"type": "VEKO_VehicleUpgrade_Paint", "paintMaterial": "@" + base + "Paint"}]}]},
+             {"type": "VEKO_VehicleUpgrade_Paint", "paintMaterial": "@" + car + "Paint"}]}]},
         {"name": "RimManager",
          "components": [{"type": "VEKO_VehicleUpgrade_RimManager", "rims": [path + "RimManager/Rim_1"]}],
          "children": [{"name": "Rim_1", "components": [
@@ -69,13 +70,13 @@ def save(name, template):
     print(os.path.join(ROOT, name + ".json"))
 
 
-def with_customizer(template, car, base):
+def with_customizer(template, car):
     children = template["object"]["children"]
     for i, child in enumerate(children):
         if child.get("name") == "Customizer":
-            children[i] = customizer(car, base)
+            children[i] = customizer(car)
             return template
-    children.append(customizer(car, base))
+    children.append(customizer(car))
     return template
 
 
@@ -99,19 +100,24 @@ def wheels(template):
             yield axle, wheel
 
 
-def derive(base, name, engine, mass, brake, spring, damper, scale, comment):
+# brake: the base car's brake torques times this, axle by axle.
+def derive(base, name, engine, mass, brake, spring, damper, comment):
     t = copy.deepcopy(load(base))
     t["$comment"] = comment + " Made by tools/make_garage_cars.py from " + base + ".json; edit the script."
     t["object"]["name"] = name
     component(t["object"], "Rigidbody")["mass"] = mass
     component(child(t, "Engine"), "VEKO_Engine").update(engine)
-    child(t, "Visuals")["scale"] = scale
+    child(t, "Visuals")["template"] = name + "Body"
+    for axle in child(t, "Axles")["children"]:
+        component(axle, "VEKO_Axle")["maxBrakeTorque"] = round(component(axle, "VEKO_Axle")["maxBrakeTorque"] * brake)
     for axle, wheel in wheels(t):
-        component(axle, "VEKO_Axle")["maxBrakeTorque"] = brake
+        for model in wheel.get("children", []):
+            if model.get("template") == base + "Wheel":
+                model["template"] = name + "Wheel"
         collider = component(wheel, "WheelCollider")
         collider["suspensionSpring"]["spring"] = spring
         collider["suspensionSpring"]["damper"] = damper
-    return with_customizer(t, name, base)
+    return with_customizer(t, name)
 
 
 def rewrite_customizer_line(base):
@@ -123,7 +129,7 @@ def rewrite_customizer_line(base):
         if line.lstrip().startswith('{ "name": "Customizer"') or line.lstrip().startswith('{"name": "Customizer"'):
             indent = line[:len(line) - len(line.lstrip())]
             comma = "," if line.rstrip().endswith(",") else ""
-            lines[i] = indent + json.dumps(customizer(base, base), ensure_ascii=False) + comma
+            lines[i] = indent + json.dumps(customizer(base), ensure_ascii=False) + comma
             break
     else:
         raise SystemExit(base + ".json has no one-line Customizer child")
@@ -137,13 +143,13 @@ def main():
         rewrite_customizer_line(base)
     save("CitySport", derive(
         "CityHatch", "CitySport",
-        {"maxEngineRPM": 7400, "peakRPM": 5600, "maximumTorqueAsNM": 190, "maximumSpeed": 215,
-         "maximumSpeed_Old": 215}, mass=1040, brake=2800, spring=38000, damper=3400, scale=[1.0, 0.88, 1.05],
+        {"maxEngineRPM": 7400, "peakRPM": 5600, "maximumTorqueAsNM": 190, "maximumSpeed": 240,
+         "maximumSpeed_Old": 240}, mass=1040, brake=1.25, spring=38000, damper=3400,
         comment="A lower, stiffer and quicker hatchback."))
     save("HillRunner", derive(
         "RanchPickup", "HillRunner",
-        {"maxEngineRPM": 5000, "peakRPM": 2800, "maximumTorqueAsNM": 420, "maximumSpeed": 165,
-         "maximumSpeed_Old": 165}, mass=2100, brake=7500, spring=62000, damper=5200, scale=[1.05, 1.1, 0.96],
+        {"maxEngineRPM": 5000, "peakRPM": 2800, "maximumTorqueAsNM": 420, "maximumSpeed": 180,
+         "maximumSpeed_Old": 180}, mass=2100, brake=1.15, spring=62000, damper=5200,
         comment="A taller, heavier pickup with the most torque of the garage."))
 
 

@@ -89,14 +89,15 @@ TEST_F(UpgradeManagersTest, EachLevelAddsAFifthOfTheBonusToTheAuthoredValue) {
     }
 }
 
-TEST_F(UpgradeManagersTest, BrakeAndSpeedLevelFiveAndTheFinalDriveFollows) {
+TEST_F(UpgradeManagersTest, BrakeAndSpeedLevelFiveKeepTheBrakeBalanceAndTheFinalDriveFollows) {
     start();
     auto* upgrades = manager<VEKO_VehicleUpgrade_UpgradeManager>(Slot::Upgrade);
     ASSERT_NE(upgrades, nullptr);
     upgrades->Restore();
     for (const auto* item : {static_cast<Component*>(upgrades->brake.get()), static_cast<Component*>(upgrades->speed.get())})
         runtime->destroyImmediate(&const_cast<Component*>(item)->object());
-    for (VEKO_Axle* axle : {car->FrontAxle(), car->RearAxle()}) axle->maxBrakeTorque = 5000.0f;
+    car->FrontAxle()->maxBrakeTorque = 5000.0f;
+    car->RearAxle()->maxBrakeTorque = 3000.0f;
     car->Engine()->maximumSpeed = 200.0f;
     car->Engine()->UpdateMaximumSpeed();
     const float driveBefore = car->Differentials().front()->finalDriveRatio;
@@ -105,7 +106,7 @@ TEST_F(UpgradeManagersTest, BrakeAndSpeedLevelFiveAndTheFinalDriveFollows) {
         upgrades->UpgradeSpeed();
     }
     EXPECT_NEAR(car->FrontAxle()->maxBrakeTorque, 6000.0f, 1e-2f);
-    EXPECT_NEAR(car->RearAxle()->maxBrakeTorque, 6000.0f, 1e-2f);
+    EXPECT_NEAR(car->RearAxle()->maxBrakeTorque, 3600.0f, 1e-2f); // the balance stays
     EXPECT_NEAR(car->Engine()->maximumSpeed, 220.0f, 1e-3f);
     // A higher top speed means a longer (numerically smaller) final drive.
     EXPECT_LT(car->Differentials().front()->finalDriveRatio, driveBefore * 0.95f);

@@ -11,16 +11,23 @@ bool VEKO_VehicleUpgrade_Brake::HasTarget() {
     VEKO_Axles* axles = car ? car->AxleManager() : nullptr;
     return axles && !axles->Axles().empty() && car->FrontAxle();
 }
-float VEKO_VehicleUpgrade_Brake::ReadAuthored() { return CarController()->FrontAxle()->maxBrakeTorque; }
-void VEKO_VehicleUpgrade_Brake::Write(float value) {
+
+float VEKO_VehicleUpgrade_Brake::ReadAuthored() {
+    authored.clear();
     for (const platform::Ref<VEKO_Axle>& axle : CarController()->AxleManager()->Axles())
-        if (VEKO_Axle* a = axle.get()) a->maxBrakeTorque = value;
+        if (VEKO_Axle* a = axle.get()) authored.emplace_back(a, a->maxBrakeTorque);
+    return CarController()->FrontAxle()->maxBrakeTorque;
 }
-void VEKO_VehicleUpgrade_Brake::WriteRestored(float value) {
-    VEKO_CarController* car = CarController();
-    if (VEKO_Axle* front = car->FrontAxle()) front->maxBrakeTorque = value;
-    if (VEKO_Axle* rear = car->RearAxle()) rear->maxBrakeTorque = value;
+
+// value is the front axle's; every other axle gets the same factor of its own authored torque.
+void VEKO_VehicleUpgrade_Brake::Write(float value) {
+    const float factor = defaultValue > 0.0f ? value / defaultValue : 1.0f;
+    for (const auto& [axle, torque] : authored)
+        if (VEKO_Axle* a = axle.get()) a->maxBrakeTorque = torque * factor;
 }
+
+void VEKO_VehicleUpgrade_Brake::WriteRestored(float value) { Write(value); }
+
 const char* VEKO_VehicleUpgrade_Brake::MissingMessage() const {
     return "Axles couldn't found in your vehicle. VEKO_VehicleUpgrade_Brake needs it to upgrade the brake level.";
 }
