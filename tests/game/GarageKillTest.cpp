@@ -7,6 +7,7 @@
 #include "Customization/VEKO_CustomizationLoadout.h"
 
 #include "helpers/HelperProcess.h"
+#include "helpers/ScratchDirTest.h"
 
 #include "platform/core/Log.h"
 #include "platform/math/Random.h"
@@ -46,19 +47,9 @@ int Reported(const std::string& said) {
     return last;
 }
 
-class GarageKillTest : public ::testing::Test {
+class GarageKillTest : public testing_support::ScratchDirTest {
 protected:
-    void SetUp() override {
-        platform::Log::setConsoleEnabled(false);
-        dir = fs::temp_directory_path() / ("garage_kill_" + std::to_string(getpid()));
-        fs::create_directories(dir);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-        platform::Log::setConsoleEnabled(true);
-    }
-    fs::path dir;
+    GarageKillTest() : ScratchDirTest("garage_kill") {}
 };
 
 TEST_F(GarageKillTest, StoreAlwaysReopensWithCoinsThatPayForExactlyWhatWasBought) {

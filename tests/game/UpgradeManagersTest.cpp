@@ -10,6 +10,7 @@
 #include "Upgrades/Managers/VEKO_VehicleUpgrade_DecalManager.h"
 #include "Upgrades/Managers/VEKO_VehicleUpgrade_NeonManager.h"
 #include "Upgrades/Managers/VEKO_VehicleUpgrade_PaintManager.h"
+#include "Upgrades/Managers/VEKO_VehicleUpgrade_RimManager.h"
 #include "Upgrades/Managers/VEKO_VehicleUpgrade_SirenManager.h"
 #include "Upgrades/Managers/VEKO_VehicleUpgrade_SpoilerManager.h"
 #include "Upgrades/Managers/VEKO_VehicleUpgrade_UpgradeManager.h"
@@ -313,6 +314,22 @@ TEST_F(UpgradeManagersTest, PaintKeepsTheAuthoredColourUntilPaintedAndThePreview
 
     paint->Restore();
     EXPECT_EQ(painter->instanceMaterials.front()->getColor("_DiffuseColor"), authored);
+}
+
+TEST_F(UpgradeManagersTest, RimsPaintOnTheirOwnPropertiesAndRestoreTheAuthoredMetal) {
+    start();
+    auto* rims = manager<VEKO_VehicleUpgrade_RimManager>(Slot::Rim);
+    ASSERT_NE(rims, nullptr);
+    VEKO_VehicleUpgrade_Rim* rim = rims->rims.front().get();
+    const Color metal = rim->paintMaterial->getColor("_Color"); // the rim material has no "_DiffuseColor"
+    ASSERT_TRUE(rims->PaintRims({0.9f, 0.1f, 0.1f, 0.5f}, 0.2f, 0.3f));
+    ASSERT_FALSE(rim->instanceMaterials.empty());
+    EXPECT_EQ(rim->instanceMaterials.front()->getColor("_Color"), Color(0.9f, 0.1f, 0.1f, 0.5f));
+    EXPECT_FLOAT_EQ(rim->instanceMaterials.front()->getFloat("_Glossiness"), 0.3f);
+    EXPECT_EQ(stored()->rimPaint, Color(0.9f, 0.1f, 0.1f, 0.5f));
+    rims->Restore();
+    EXPECT_EQ(rim->instanceMaterials.front()->getColor("_Color"), metal);
+    EXPECT_FLOAT_EQ(rim->instanceMaterials.front()->getFloat("_Glossiness"), rim->paintMaterial->getFloat("_Glossiness"));
 }
 
 TEST_F(UpgradeManagersTest, ARemoteCopyNeverWritesTheStore) {

@@ -1,21 +1,13 @@
 #include "Upgrades/VEKO_VehicleUpgrade_Paint.h"
 
-#include "Vehicle/VEKO_CarController.h"
-
-#include "platform/core/Log.h"
 #include "platform/core/Object.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/render/MeshRenderer.h"
 
 void VEKO_VehicleUpgrade_Paint::UpdatePaint(const platform::Color& color, float metallic, float smoothness) {
-    if (!paintMaterial) {
-        platform::Log::error("Body material is not selected for this painter, disabling this painter!");
-        setEnabled(false);
-        return;
-    }
-    VEKO_CarController* car = CarController();
-    platform::Object& root = car ? car->object() : object();
-    for (platform::MeshRenderer* renderer : root.getComponentsInChildren<platform::MeshRenderer>(true)) {
+    if (!HasMaterial("Body material is not selected for this painter, disabling this painter!")) return;
+    // A renderer's slot is collected once: taking its instance replaces the shared material.
+    for (platform::MeshRenderer* renderer : CarRoot().getComponentsInChildren<platform::MeshRenderer>(true)) {
         const std::vector<platform::Material*> shared = renderer->sharedMaterials();
         for (int slot = 0; slot < static_cast<int>(shared.size()); ++slot)
             if (shared[static_cast<size_t>(slot)] == paintMaterial)
@@ -29,9 +21,4 @@ void VEKO_VehicleUpgrade_Paint::UpdatePaint(const platform::Color& color, float 
         }
 }
 
-PLATFORM_REGISTER_COMPONENT(VEKO_VehicleUpgrade_Paint, VEKO_Component) {
-    t.field("paintMaterial", &VEKO_VehicleUpgrade_Paint::paintMaterial);
-    t.field("id", &VEKO_VehicleUpgrade_Paint::id);
-    t.field("metallicId", &VEKO_VehicleUpgrade_Paint::metallicId);
-    t.field("smoothnessId", &VEKO_VehicleUpgrade_Paint::smoothnessId);
-}
+PLATFORM_REGISTER_COMPONENT(VEKO_VehicleUpgrade_Paint, VEKO_VehicleUpgrade_Painter) {}

@@ -1,23 +1,15 @@
 #include "Upgrades/VEKO_VehicleUpgrade_Rim.h"
 
-#include "Vehicle/VEKO_CarController.h"
-
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/render/MeshRenderer.h"
 
 void VEKO_VehicleUpgrade_Rim::UpdatePaint(const platform::Color& color, float metallic, float smoothness) {
-    if (!paintMaterial) {
-        platform::Log::error("Rim material is not selected, disabling component!");
-        setEnabled(false);
-        return;
-    }
+    if (!HasMaterial("Rim material is not selected, disabling component!")) return;
     instanceMaterials.clear();
     const std::string& wanted = paintMaterial->name();
-    VEKO_CarController* car = CarController();
-    platform::Object& root = car ? car->object() : object();
-    for (platform::MeshRenderer* renderer : root.getComponentsInChildren<platform::MeshRenderer>(true)) {
+    for (platform::MeshRenderer* renderer : CarRoot().getComponentsInChildren<platform::MeshRenderer>(true)) {
         const std::vector<platform::Material*> shared = renderer->sharedMaterials();
         for (int slot = 0; slot < static_cast<int>(shared.size()); ++slot) {
             const platform::Material* m = shared[static_cast<size_t>(slot)];
@@ -34,17 +26,28 @@ void VEKO_VehicleUpgrade_Rim::UpdatePaint(const platform::Color& color, float me
     for (const platform::Ref<platform::Material>& instance : instanceMaterials) {
         platform::Material* m = instance.get();
         if (!m) continue;
-        for (const char* property : {"_BaseColor", "_Color", "_DiffuseColor", "_MainColor"})
+        for (const char* property : kColorProperties)
             if (m->hasProperty(property)) m->setColor(property, color);
         if (m->hasProperty("_Metallic")) m->setFloat("_Metallic", metallic);
-        for (const char* property : {"_Smoothness", "_Glossiness"})
+        for (const char* property : kSmoothnessProperties)
             if (m->hasProperty(property)) m->setFloat(property, smoothness);
     }
 }
 
-PLATFORM_REGISTER_COMPONENT(VEKO_VehicleUpgrade_Rim, VEKO_Component) {
-    t.field("paintMaterial", &VEKO_VehicleUpgrade_Rim::paintMaterial);
-    t.field("id", &VEKO_VehicleUpgrade_Rim::id);
-    t.field("metallicId", &VEKO_VehicleUpgrade_Rim::metallicId);
-    t.field("smoothnessId", &VEKO_VehicleUpgrade_Rim::smoothnessId);
+bool VEKO_VehicleUpgrade_Rim::FactoryPaint(platform::Color& color, float& metallic, float& smoothness) const {
+    if (!paintMaterial) return false;
+    for (const char* property : kColorProperties)
+        if (paintMaterial->hasProperty(property)) {
+            color = paintMaterial->getColor(property);
+            break;
+        }
+    metallic = paintMaterial->getFloat("_Metallic");
+    for (const char* property : kSmoothnessProperties)
+        if (paintMaterial->hasProperty(property)) {
+            smoothness = paintMaterial->getFloat(property);
+            break;
+        }
+    return true;
 }
+
+PLATFORM_REGISTER_COMPONENT(VEKO_VehicleUpgrade_Rim, VEKO_VehicleUpgrade_Painter) {}

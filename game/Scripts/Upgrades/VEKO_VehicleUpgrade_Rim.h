@@ -3,23 +3,15 @@
 // the rim material's name (earlier instances carry the same name plus the
 // instance suffix), on whichever colour and gloss properties it has.
 
-#include "Base/VEKO_Component.h"
+#include "Upgrades/VEKO_VehicleUpgrade_Painter.h"
 
-#include "platform/math/Color.h"
-#include "platform/render/Material.h"
-
-#include <string>
-#include <vector>
-
-class VEKO_VehicleUpgrade_Rim : public VEKO_Component {
+class VEKO_VehicleUpgrade_Rim : public VEKO_VehicleUpgrade_Painter {
     PLATFORM_COMPONENT(VEKO_VehicleUpgrade_Rim)
 public:
-    void Reload() {}
-    void UpdatePaint(const platform::Color& color, float metallic, float smoothness);
+    void UpdatePaint(const platform::Color& color, float metallic, float smoothness) override;
+    // From the same properties a paint writes (a rim material need not have id's).
+    bool FactoryPaint(platform::Color& color, float& metallic, float& smoothness) const override;
 
-    platform::Material* paintMaterial = nullptr; // shared, authored
-    std::string id = "_DiffuseColor";
-    std::string metallicId = "_Metallic";
-    std::string smoothnessId = "_Smoothness";
-    std::vector<platform::Ref<platform::Material>> instanceMaterials;
+    static constexpr const char* kColorProperties[] = {"_BaseColor", "_Color", "_DiffuseColor", "_MainColor"};
+    static constexpr const char* kSmoothnessProperties[] = {"_Smoothness", "_Glossiness"};
 };

@@ -1,5 +1,7 @@
 #include "Upgrades/Managers/VEKO_VehicleUpgrade_DecalManager.h"
 
+#include "Upgrades/Managers/VEKO_PartSwitch.h"
+
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
 #include "platform/core/TypeRegistry.h"
@@ -53,9 +55,7 @@ void VEKO_VehicleUpgrade_DecalManager::Upgrade(int location, platform::Material*
 }
 
 int VEKO_VehicleUpgrade_DecalManager::FindMaterialIndex(const platform::Material* material) const {
-    for (int i = static_cast<int>(decals.size()) - 1; i >= 0; --i)
-        if (decals[static_cast<size_t>(i)] == material) return i;
-    return -1;
+    return VEKO_PartSwitch::LastIndexOf(decals, material);
 }
 
 void VEKO_VehicleUpgrade_DecalManager::Restore() {

@@ -1,5 +1,7 @@
 #include "Upgrades/Managers/VEKO_VehicleUpgrade_NeonManager.h"
 
+#include "Upgrades/Managers/VEKO_PartSwitch.h"
+
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
 #include "platform/core/Runtime.h"
@@ -51,9 +53,7 @@ void VEKO_VehicleUpgrade_NeonManager::Upgrade(platform::Material* material) {
 }
 
 int VEKO_VehicleUpgrade_NeonManager::FindMaterialIndex(const platform::Material* material) const {
-    for (int i = static_cast<int>(neons.size()) - 1; i >= 0; --i)
-        if (neons[static_cast<size_t>(i)] == material) return i;
-    return -1;
+    return VEKO_PartSwitch::LastIndexOf(neons, material);
 }
 
 void VEKO_VehicleUpgrade_NeonManager::Restore() {

@@ -8,6 +8,13 @@
 
 using Record = VEKO_CustomizationLoadout;
 
+std::vector<VEKO_VehicleUpgrade_Painter*> VEKO_VehicleUpgrade_PaintManager::Painters() const {
+    std::vector<VEKO_VehicleUpgrade_Painter*> out;
+    for (const auto& painter : paints)
+        if (VEKO_VehicleUpgrade_Paint* p = painter.get()) out.push_back(p);
+    return out;
+}
+
 void VEKO_VehicleUpgrade_PaintManager::Initialize() {
     if (paints.empty()) return;
     if (const Record* l = Loadout()) {
@@ -16,21 +23,7 @@ void VEKO_VehicleUpgrade_PaintManager::Initialize() {
         smoothness = l->smoothness;
         if (!Record::IsUnpainted(color)) Paint(color, metallic, smoothness);
     }
-    defaultColors.clear();
-    defaultMetallic.clear();
-    defaultSmoothness.clear();
-    for (const auto& painter : paints) {
-        const VEKO_VehicleUpgrade_Paint* p = painter.get();
-        if (!p || !p->paintMaterial) continue;
-        defaultColors.push_back(p->paintMaterial->getColor(p->id));
-        defaultMetallic.push_back(p->paintMaterial->getFloat(p->metallicId));
-        defaultSmoothness.push_back(p->paintMaterial->getFloat(p->smoothnessId));
-    }
-}
-
-void VEKO_VehicleUpgrade_PaintManager::PaintAll(const platform::Color& c, float m, float s) {
-    for (const auto& painter : paints)
-        if (VEKO_VehicleUpgrade_Paint* p = painter.get()) p->UpdatePaint(c, m, s);
+    RecordFactoryPaints();
 }
 
 void VEKO_VehicleUpgrade_PaintManager::PaintSpoiler(const platform::Color& c) {
@@ -45,17 +38,16 @@ bool VEKO_VehicleUpgrade_PaintManager::Paint(const platform::Color& c, float m, 
     color = c;
     metallic = m;
     smoothness = s;
-    PaintAll(c, m, s);
-    Refresh(this);
+    PaintEach(c, m, s);
+    RefreshAndAutoSave();
     if (const Record* l = Loadout()) PaintSpoiler(l->paint);
-    if (VEKO_Customizer* customizer = Customizer(); customizer && customizer->autoSave) Save();
     return true;
 }
 
 bool VEKO_VehicleUpgrade_PaintManager::PaintWithoutSave(const platform::Color& c, float m, float s) {
     if (paints.empty()) return false;
     color = c;
-    PaintAll(c, m, s);
+    PaintEach(c, m, s);
     // The preview shows the spoiler in the previewed colour too.
     PaintSpoiler(c);
     return true;
@@ -64,24 +56,8 @@ bool VEKO_VehicleUpgrade_PaintManager::PaintWithoutSave(const platform::Color& c
 void VEKO_VehicleUpgrade_PaintManager::Restore() {
     if (const Record* l = Loadout()) color = l->paint;
     if (paints.empty() || defaultColors.empty()) return;
-    for (size_t i = 0; i < defaultColors.size() && i < paints.size(); ++i) {
-        VEKO_VehicleUpgrade_Paint* p = paints[i].get();
-        if (!p || !p->paintMaterial) continue;
-        p->UpdatePaint(defaultColors[i], p->paintMaterial->getFloat("_Metallic"),
-                       p->paintMaterial->getFloat("_Smoothness"));
-    }
+    RestoreFactoryPaints();
     PaintSpoiler(defaultColors.front());
-}
-
-bool VEKO_VehicleUpgrade_PaintManager::FactoryPaint(platform::Color& c, float& m, float& s) const {
-    for (const auto& painter : paints)
-        if (const VEKO_VehicleUpgrade_Paint* p = painter.get(); p && p->paintMaterial) {
-            c = p->paintMaterial->getColor(p->id);
-            m = p->paintMaterial->getFloat(p->metallicId);
-            s = p->paintMaterial->getFloat(p->smoothnessId);
-            return true;
-        }
-    return false;
 }
 
 void VEKO_VehicleUpgrade_PaintManager::GetAllPainters() {
@@ -96,9 +72,6 @@ void VEKO_VehicleUpgrade_PaintManager::CopyToLoadout(Record& l) const {
     l.smoothness = smoothness;
 }
 
-PLATFORM_REGISTER_COMPONENT(VEKO_VehicleUpgrade_PaintManager, VEKO_UpgradeComponent) {
+PLATFORM_REGISTER_COMPONENT(VEKO_VehicleUpgrade_PaintManager, VEKO_PaintedPartManager) {
     t.field("paints", &VEKO_VehicleUpgrade_PaintManager::paints);
-    t.field("color", &VEKO_VehicleUpgrade_PaintManager::color);
-    t.field("metallic", &VEKO_VehicleUpgrade_PaintManager::metallic);
-    t.field("smoothness", &VEKO_VehicleUpgrade_PaintManager::smoothness);
 }

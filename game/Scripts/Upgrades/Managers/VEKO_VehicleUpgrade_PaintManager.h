@@ -1,21 +1,16 @@
 #pragma once
 // Body paint of the car through its painters. The painters' shared
-// materials are never changed, so their values are the factory paint,
-// recorded at each Initialize and put back by Restore. Paint saves (through
-// the customiser) and repaints a shown spoiler; PaintWithoutSave only shows.
+// materials are never changed, so their values are the factory paint.
+// Paint saves (through the customiser) and repaints a shown spoiler;
+// PaintWithoutSave only shows, spoiler included.
 
-#include "Base/VEKO_UpgradeComponent.h"
+#include "Upgrades/Managers/VEKO_PaintedPartManager.h"
 #include "Upgrades/VEKO_VehicleUpgrade_Paint.h"
 
-#include "platform/math/Color.h"
-
-#include <vector>
-
-class VEKO_VehicleUpgrade_PaintManager : public VEKO_UpgradeComponent {
+class VEKO_VehicleUpgrade_PaintManager : public VEKO_PaintedPartManager {
     PLATFORM_COMPONENT(VEKO_VehicleUpgrade_PaintManager)
 public:
     Slot slot() const override { return Slot::Paint; }
-    void Reload() {}
     // Re-applies a stored paint (the unpainted marker leaves the authored one).
     void Initialize() override;
     void Restore() override;
@@ -23,19 +18,13 @@ public:
     bool Paint(const platform::Color& color, float metallic, float smoothness);
     bool PaintWithoutSave(const platform::Color& color, float metallic, float smoothness);
     void GetAllPainters();
-    // The first painter's authored colour, metallic and smoothness; false without one.
-    bool FactoryPaint(platform::Color& color, float& metallic, float& smoothness) const;
     void CopyToLoadout(VEKO_CustomizationLoadout& loadout) const override;
 
     std::vector<platform::Ref<VEKO_VehicleUpgrade_Paint>> paints;
-    platform::Color color{1, 1, 1, 1};
-    float metallic = 0.0f;
-    float smoothness = 0.0f;
-    std::vector<platform::Color> defaultColors;
-    std::vector<float> defaultMetallic;
-    std::vector<float> defaultSmoothness;
+
+protected:
+    std::vector<VEKO_VehicleUpgrade_Painter*> Painters() const override;
 
 private:
-    void PaintAll(const platform::Color& color, float metallic, float smoothness);
     void PaintSpoiler(const platform::Color& color);
 };

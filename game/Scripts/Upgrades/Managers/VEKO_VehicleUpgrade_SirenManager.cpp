@@ -1,14 +1,12 @@
 #include "Upgrades/Managers/VEKO_VehicleUpgrade_SirenManager.h"
 
+#include "Upgrades/Managers/VEKO_PartSwitch.h"
+
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
 #include "platform/core/TypeRegistry.h"
 
-void VEKO_VehicleUpgrade_SirenManager::Show(int index) {
-    SetAllShown(false);
-    if (index < 0 || index >= static_cast<int>(sirens.size())) return;
-    if (VEKO_VehicleUpgrade_Siren* siren = sirens[static_cast<size_t>(index)].get()) siren->object().setActive(true);
-}
+void VEKO_VehicleUpgrade_SirenManager::Show(int index) { VEKO_PartSwitch::ShowOnly(sirens, index); }
 
 void VEKO_VehicleUpgrade_SirenManager::Initialize() {
     if (sirens.empty()) return;
@@ -39,10 +37,7 @@ void VEKO_VehicleUpgrade_SirenManager::Restore() {
     SetAllShown(false);
 }
 
-void VEKO_VehicleUpgrade_SirenManager::SetAllShown(bool shown) {
-    for (const auto& siren : sirens)
-        if (VEKO_VehicleUpgrade_Siren* s = siren.get()) s->object().setActive(shown);
-}
+void VEKO_VehicleUpgrade_SirenManager::SetAllShown(bool shown) { VEKO_PartSwitch::SetAllShown(sirens, shown); }
 
 void VEKO_VehicleUpgrade_SirenManager::GetAllSirens() {
     sirens.clear();

@@ -1,5 +1,7 @@
 #include "Upgrades/Managers/VEKO_VehicleUpgrade_SpoilerManager.h"
 
+#include "Upgrades/Managers/VEKO_PartSwitch.h"
+
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
 #include "platform/core/TypeRegistry.h"
@@ -7,11 +9,8 @@
 using Record = VEKO_CustomizationLoadout;
 
 void VEKO_VehicleUpgrade_SpoilerManager::Show(int index) {
-    SetAllShown(false);
-    if (index < 0 || index >= static_cast<int>(spoilers.size())) return;
-    VEKO_VehicleUpgrade_Spoiler* spoiler = spoilers[static_cast<size_t>(index)].get();
+    VEKO_VehicleUpgrade_Spoiler* spoiler = VEKO_PartSwitch::ShowOnly(spoilers, index);
     if (!spoiler) return;
-    spoiler->object().setActive(true);
     const Record* l = Loadout();
     if (l && !Record::IsUnpainted(l->paint) && spoiler->bodyRenderer) spoiler->UpdatePaint(l->paint);
 }
@@ -51,10 +50,7 @@ void VEKO_VehicleUpgrade_SpoilerManager::Restore() {
     SetAllShown(false);
 }
 
-void VEKO_VehicleUpgrade_SpoilerManager::SetAllShown(bool shown) {
-    for (const auto& spoiler : spoilers)
-        if (VEKO_VehicleUpgrade_Spoiler* s = spoiler.get()) s->object().setActive(shown);
-}
+void VEKO_VehicleUpgrade_SpoilerManager::SetAllShown(bool shown) { VEKO_PartSwitch::SetAllShown(spoilers, shown); }
 
 void VEKO_VehicleUpgrade_SpoilerManager::GetAllSpoilers() {
     spoilers.clear();
