@@ -7,6 +7,8 @@
 //   "colour" and "village" as each step is done (flushed), then "done", and
 //   waits to be killed.
 
+#include "GameHelperMain.h"
+
 #include "Demo/VEKO_CarSelectionExample.h"
 
 #include "platform/core/Log.h"
@@ -35,16 +37,7 @@ void Say(const char* what) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <store path>\n", argv[0]);
-        return 2;
-    }
-    platform::Log::setConsoleEnabled(false);
-    platform::Resources::setDataRoot(GAME_DEFAULT_DATA_DIR);
-    platform::TaskPool::shared().setMode(platform::TaskPool::Mode::Inline);
-    std::unique_ptr<platform::KeyValueStore> store = platform::KeyValueStore::openFile(argv[1]);
-    if (!store) return 1;
-    platform::KeyValueStore::setCurrent(std::move(store));
+    if (const int failed = testing_support::startGameHelper(argc, argv)) return failed;
     platform::KeyValueStore& kv = platform::KeyValueStore::current();
 
     platform::Runtime runtime;

@@ -7,6 +7,8 @@
 //   is up (coins paid, record saved, both flushed) it prints
 //   "finished <level>". Then "done", and it waits to be killed.
 
+#include "GameHelperMain.h"
+
 #include "Levels/Parking/ParkingManager.h"
 #include "Levels/Parking/ParkingSettings.h"
 #include "MissionsManagement.h"
@@ -58,16 +60,7 @@ bool PlayLevel() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <store path>\n", argv[0]);
-        return 2;
-    }
-    platform::Log::setConsoleEnabled(false);
-    platform::Resources::setDataRoot(GAME_DEFAULT_DATA_DIR);
-    platform::TaskPool::shared().setMode(platform::TaskPool::Mode::Inline);
-    std::unique_ptr<platform::KeyValueStore> store = platform::KeyValueStore::openFile(argv[1]);
-    if (!store) return 1;
-    platform::KeyValueStore::setCurrent(std::move(store));
+    if (const int failed = testing_support::startGameHelper(argc, argv)) return failed;
     platform::KeyValueStore& kv = platform::KeyValueStore::current();
     for (int level = 1; level <= kLevels; ++level) {
         MM::MissionsData data;

@@ -1,0 +1,30 @@
+#pragma once
+// Start of a game helper process run by a kill test: "<exe> <store path>".
+// Quiet log, the game's data, background tasks inline, and the store at the
+// path as the current one.
+
+#include "platform/core/Log.h"
+#include "platform/data/Resources.h"
+#include "platform/store/KeyValueStore.h"
+#include "platform/time/TaskPool.h"
+
+#include <cstdio>
+
+namespace testing_support {
+
+// 0 when the helper may go on, else the exit code (2 usage, 1 no store).
+inline int startGameHelper(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <store path>\n", argv[0]);
+        return 2;
+    }
+    platform::Log::setConsoleEnabled(false);
+    platform::Resources::setDataRoot(GAME_DEFAULT_DATA_DIR);
+    platform::TaskPool::shared().setMode(platform::TaskPool::Mode::Inline);
+    std::unique_ptr<platform::KeyValueStore> store = platform::KeyValueStore::openFile(argv[1]);
+    if (!store) return 1;
+    platform::KeyValueStore::setCurrent(std::move(store));
+    return 0;
+}
+
+} // namespace testing_support
