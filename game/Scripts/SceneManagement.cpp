@@ -139,18 +139,25 @@ void SceneManagement::GoToArcadeBack() {
     Show(arcadeMiniPanel, false);
 }
 
-// The garage controller, when the menu has one, lists every car on opening
-// and puts the selected car back on the turntable on leaving.
+// The garage controller, when the menu has one, shows its turntable and
+// lists every car on opening, and puts the selected car back and the
+// turntable away on leaving.
 void SceneManagement::GoToGarage() {
     Show(homePanel, false);
     Show(garagePanel, true);
-    if (auto* garage = getComponent<VEKO_CarSelectionExample>()) garage->ShowAllCars();
+    if (auto* garage = getComponent<VEKO_CarSelectionExample>()) {
+        garage->ShowShowcase(true);
+        garage->ShowAllCars();
+    }
 }
 
 void SceneManagement::GoToGarageBack() {
     Show(garagePanel, false);
     Show(homePanel, true);
-    if (auto* garage = getComponent<VEKO_CarSelectionExample>()) garage->SpawnVehicle();
+    if (auto* garage = getComponent<VEKO_CarSelectionExample>()) {
+        garage->SpawnVehicle();
+        garage->ShowShowcase(false);
+    }
 }
 
 void SceneManagement::GoToSettings() {

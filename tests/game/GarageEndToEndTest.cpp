@@ -131,6 +131,8 @@ TEST_F(GarageEndToEndTest, EmptyStoreToTheVillageWithTheBoughtPaintedUpgradedCar
     ASSERT_NE(car, nullptr);
     EXPECT_EQ(VEKO_Customizer::CleanName(car->object().name()), kBought);
     EXPECT_NEAR(car->Engine()->maximumTorqueAsNM, authoredTorque * 1.03f, 1e-3f);
+    for (const LogEntry& e : log.entries())
+        EXPECT_EQ(e.message.find("Routine couldn't be started"), std::string::npos) << e.message;
     const Color shown = ShownPaint(*car);
     EXPECT_NEAR(shown.r, bought.r, 1e-5f);
     EXPECT_NEAR(shown.g, bought.g, 1e-5f);

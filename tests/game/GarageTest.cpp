@@ -29,12 +29,13 @@ using Slot = VEKO_UpgradeComponent::Slot;
 
 class GarageTest : public game_test::MenuRoadTest {
 protected:
-    // The menu with its garage, started on whatever the store holds now.
-    void openMenu() {
+    // The menu, started on whatever the store holds now, with its garage open.
+    void openMenu(bool openGarage = true) {
         ASSERT_TRUE(Scenes::loadImmediate("MainMenu"));
         runtime->tick(kFrame);
         garage = runtime->findFirstOfType<Garage>(true);
         ASSERT_NE(garage, nullptr);
+        if (openGarage) Tap("GarageButton");
     }
     std::vector<CarDataEssential> inventory() {
         auto stored = CarDataShopWrapper::FromJson(store().getString("AllCarsData"));
@@ -61,7 +62,10 @@ protected:
 };
 
 TEST_F(GarageTest, FirstRunWritesTheCatalogueAndOwnsAndSelectsTheFreeCar) {
-    openMenu();
+    openMenu(false);
+    EXPECT_FALSE(garage->ShowcaseCar(0)->object().activeSelf()); // the turntable waits for the garage
+    EXPECT_FALSE(runtime->findByName("GarageTurntable")->activeSelf());
+    Tap("GarageButton");
     const std::vector<CarDataEssential> stored = inventory();
     ASSERT_EQ(stored.size(), garage->allCars.size());
     for (size_t i = 0; i < stored.size(); ++i) {
@@ -73,6 +77,8 @@ TEST_F(GarageTest, FirstRunWritesTheCatalogueAndOwnsAndSelectsTheFreeCar) {
     EXPECT_EQ(VEKO_Customizer::CleanName(garage->ShowcaseCar(0)->object().name()), "CityHatch");
     EXPECT_TRUE(garage->ShowcaseCar(0)->object().activeSelf());
     EXPECT_FALSE(garage->ShowcaseCar(1)->object().activeSelf()); // one car on the turntable at a time
+    Tap("GarageBackButton");
+    EXPECT_FALSE(garage->ShowcaseCar(0)->object().activeSelf());
 }
 
 TEST_F(GarageTest, AStoredListMergesWithTheCatalogue) {
@@ -174,7 +180,6 @@ TEST_F(GarageTest, AtLevelFiveTheDialogShowsTheMaximumAndTheBuyDoesNothing) {
     store().setString("CityHatch", top.ToJson());
     openMenu();
     setCoins(100000);
-    Tap("GarageButton");
     garage->GoToCustomize();
     garage->ShowPerformanceEnginePanel();
     EXPECT_TRUE(garage->maxReachedLevelPanelEngine->activeSelf());
@@ -300,7 +305,6 @@ TEST_F(GarageTest, TheStripCentresTheChosenCarAndTellsOfUnknownNames) {
     for (const Case c : {Case{1000, 200, 400}, {1001, 200, 400}, {1003, 200, 402}, {1002, 200, 401}})
         EXPECT_EQ(ScrollViewCenterOnSelect::CentringPadding(c.viewport, c.item), c.padding) << c.viewport;
     openMenu();
-    Tap("GarageButton");
     ui::RectTransform* viewport = garage->scrollCentering->scrollRect->viewport.get();
     Object* chosen = garage->contentParent->object().find("CityHatch");
     ASSERT_NE(chosen, nullptr);

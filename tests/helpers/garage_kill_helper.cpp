@@ -10,6 +10,7 @@
 #include "GameHelperMain.h"
 
 #include "Demo/VEKO_CarSelectionExample.h"
+#include "SceneManagement.h"
 
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
@@ -44,7 +45,9 @@ int main(int argc, char** argv) {
     if (!platform::Scenes::loadImmediate("MainMenu")) return 1;
     runtime.tick(kFrame);
     auto* garage = runtime.findFirstOfType<VEKO_CarSelectionExample>(true);
-    if (!garage) return 1;
+    auto* menu = runtime.findFirstOfType<SceneManagement>(true);
+    if (!garage || !menu) return 1;
+    menu->GoToGarage();
     kv.setInt("AllCoins", 10000);
     kv.flush();
     Say("coins");

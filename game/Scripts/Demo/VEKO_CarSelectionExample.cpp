@@ -115,6 +115,12 @@ void VEKO_CarSelectionExample::onStart() {
     const std::string selected = KeyValueStore::current().getString(selectedCarNameKey, firstName);
     const int index = IndexOfName(selected);
     selectedIndex = currentPreviewIndex = index < 0 ? 0 : index;
+    if (turntable.missing()) turntable = platform::Runtime::current().findByName(turntableName);
+    if (SceneManagement* menu = sceneManagement.get()) {
+        const Object* panel = menu->garagePanel.get();
+        showcaseShown = panel && panel->activeInHierarchy();
+    }
+    Show(turntable, showcaseShown);
     // A first start stores the car it shows, so the driving scenes spawn the same one.
     if (!KeyValueStore::current().hasKey(selectedCarNameKey)) StoreSelection(selectedIndex);
     CreateVehicles();
@@ -253,15 +259,22 @@ void VEKO_CarSelectionExample::SpawnVehicle(int indexToSpawn) {
         VEKO_CarController* car = ref.get();
         if (!car) continue;
         const bool match = NormalizeName(car->object().name()) == name;
-        car->object().setActive(match);
+        car->object().setActive(match && showcaseShown);
         if (!match) continue;
         shownIndex = indexToSpawn;
         if (VEKO_Customizer* customizer = car->Customizer()) {
             customizer->Load();
-            customizer->Initialize();
+            // A hidden car is applied when the garage opens.
+            if (showcaseShown) customizer->Initialize();
         }
     }
     UpdateCarDetailUI();
+}
+
+void VEKO_CarSelectionExample::ShowShowcase(bool shown) {
+    showcaseShown = shown;
+    Show(turntable, shown);
+    SpawnVehicle(shownIndex >= 0 ? shownIndex : selectedIndex);
 }
 
 void VEKO_CarSelectionExample::StoreSelection(int index) {
@@ -823,6 +836,8 @@ PLATFORM_REGISTER_COMPONENT(VEKO_CarSelectionExample, VEKO_GenericComponent) {
     t.field("allCars", &G::allCars);
     t.field("spawnPosition", &G::spawnPosition);
     t.field("spawnPositionName", &G::spawnPositionName);
+    t.field("turntable", &G::turntable);
+    t.field("turntableName", &G::turntableName);
     t.field("selectedIndex", &G::selectedIndex);
     t.field("currentPreviewIndex", &G::currentPreviewIndex);
     t.field("sceneManagement", &G::sceneManagement);

@@ -109,6 +109,11 @@ public:
 
     bool CallBound(const std::string& call, int argument) override;
 
+    // The turntable and its car are seen only while the garage is open (the
+    // menu's camera looks at them from behind the other panels too).
+    void ShowShowcase(bool shown);
+    bool ShowcaseShown() const { return showcaseShown; }
+
     // The showcase car at a catalogue index; none outside the list.
     VEKO_CarController* ShowcaseCar(int index) const;
     // Catalogue index of the car on the turntable now; -1 before any is shown.
@@ -119,6 +124,8 @@ public:
     std::vector<platform::Ref<VEKO_CarController>> spawnedVehicles;
     platform::Ref<platform::Object> spawnPosition;
     std::string spawnPositionName = "GarageSpawnPoint"; // looked up by name when spawnPosition is not set
+    platform::Ref<platform::Object> turntable;
+    std::string turntableName = "GarageTurntable"; // looked up by name when turntable is not set
     int selectedIndex = 0;
     int currentPreviewIndex = 0;
     platform::Ref<SceneManagement> sceneManagement;
@@ -182,4 +189,5 @@ private:
     void SetColorSliders(bool rim, const platform::Color& color, float metallicValue, float smoothnessValue);
 
     int shownIndex = -1;
+    bool showcaseShown = true;
 };
