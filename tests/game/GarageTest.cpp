@@ -133,6 +133,11 @@ TEST_F(GarageTest, BuyingTakesExactlyThePriceAndOneCoinShortChangesNothing) {
     for (const Case c : {Case{price - 1, false}, {price, true}}) {
         setCoins(c.coins);
         garage->OnCarButtonClickedByName("RanchPickup");
+        // A preview moves the mark and shows the price, and stores no selection.
+        EXPECT_TRUE(garage->contentParent->object().find("RanchPickup")->find("Selected")->activeSelf());
+        EXPECT_FALSE(garage->contentParent->object().find("CityHatch")->find("Selected")->activeSelf());
+        EXPECT_EQ(store().getString("SelectedVehicleName"), "CityHatch");
+        EXPECT_EQ(garage->priceCarDetail->text, std::to_string(price));
         const std::vector<std::string> before = snapshot();
         garage->BuyCar();
         if (!c.bought) {
@@ -141,6 +146,11 @@ TEST_F(GarageTest, BuyingTakesExactlyThePriceAndOneCoinShortChangesNothing) {
         }
         EXPECT_EQ(store().getInt("AllCoins"), 0);
         EXPECT_TRUE(inventory()[1].isPurchased);
+        // The rebuilt strip shows no price on the bought car.
+        Object* button = garage->contentParent->object().find("RanchPickup");
+        ASSERT_NE(button, nullptr);
+        EXPECT_FALSE(button->find("PriceBox")->activeSelf());
+        EXPECT_TRUE(garage->contentParent->object().find("HillRunner")->find("PriceBox")->activeSelf());
         EXPECT_EQ(store().getString("SelectedVehicleName"), "RanchPickup");
         EXPECT_EQ(garage->selectedIndex, 1);
     }

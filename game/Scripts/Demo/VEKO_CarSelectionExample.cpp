@@ -392,6 +392,9 @@ void VEKO_CarSelectionExample::ShowMyCars() {
 
 void VEKO_CarSelectionExample::RefreshViewport() {
     if (ScrollViewCenterOnSelect* centring = scrollCentering.get()) centring->ResetTarget();
+    // The strip lists catalogue cars: each entry as the catalogue holds it now (a purchase since included).
+    for (CarDataShop& car : currentDisplayList)
+        if (const int i = IndexOfName(car.name); i >= 0) car = allCars[static_cast<size_t>(i)];
     platform::ui::RectTransform* content = contentParent.get();
     if (content) {
         Object& strip = content->object();
