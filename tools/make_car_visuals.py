@@ -320,6 +320,12 @@ CARS = {
                     "wheelRadius": 0.38, "wheelWidth": 0.28,
                     "eye": [-0.36, 1.4, 0.6], "doorLength": 1.0, "tailgate": True},
 }
+# The garage's other two cars (tools/make_garage_cars.py) stand on their base car's wheels with a body
+# of their own proportions and paint: CitySport lower and longer, HillRunner taller.
+CARS["CitySport"] = dict(CARS["CityHatch"], top=0.78, length=4.05, cabinHeight=0.28, cabinLength=1.8, cabinZ=-0.35,
+                         lampY=0.6)
+CARS["HillRunner"] = dict(CARS["RanchPickup"], width=1.68, top=1.2, cabinHeight=0.5, cabinLength=2.1, bedLength=2.1,
+                          lampY=0.98)
 
 
 def main():

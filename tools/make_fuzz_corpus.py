@@ -90,6 +90,18 @@ def json_record_seeds():
     ]
 
 
+def garage_record_seeds():
+    return [
+        '{"paint":{"r":0.2,"g":0.4,"b":0.6,"a":0.5},"metallic":0.3,"smoothness":0.9,"spoiler":1,"siren":0,'
+        '"wheel":2,"engineLevel":3,"handlingLevel":1,"brakeLevel":5,"speedLevel":2,"decalIndexFront":0,'
+        '"neonIndex":1,"odometer":12.3,"totalOwners":2,"customizationData":{"initialized":true,'
+        '"suspensionTargetFront":0.3,"headlightColor":{"r":1,"g":1,"b":1,"a":1}}}',
+        '{"engineLevel":-3,"brakeLevel":9,"wheel":-7,"decalIndexBack":-2147483648,"neonIndex":2147483647}',
+        '{"inventory":[{"name":"CityHatch","isPurchased":true},{"name":"RanchPickup","isPurchased":false}]}',
+        "{}",
+    ]
+
+
 def fnv1a(data):
     h = 0xCBF29CE484222325
     for b in data:
@@ -200,6 +212,7 @@ def main():
     write("fuzz_json_record", json_record_seeds())
     write("fuzz_store", store_seeds())
     write("fuzz_damage_record", damage_record_seeds())
+    write("fuzz_garage_records", garage_record_seeds())
     return 0
 
 

@@ -12,6 +12,7 @@ Run from the repository root: python3 tools/make_menu.py
 import json
 import os
 
+import garage_menu
 from scene_ui import WHITE, image, rect, text
 import settings_ui
 
@@ -146,9 +147,9 @@ play = panel("PlayPanel", "PLAY", [play_mini, missions_mini, arcade_mini])
 play["children"] = [c for c in play["children"] if c["name"] != "Title"]
 for mini, heading in ((play_mini, "PLAY"), (missions_mini, "MISSIONS"), (arcade_mini, "ARCADE")):
     mini["children"].insert(0, label("Title", heading, (0, -70), (900, 70), 44, ACCENT, anchor=(0.5, 1)))
-garage = panel("GaragePanel", "GARAGE", [
-    label("Hint", "Your cars, upgrades and paint", (0, 0), (900, 40), 26),
-    button("GarageBackButton", "BACK", (-520, -300), ["GoToGarageBack"], size=(180, 56), color=BACK)])
+garage = garage_menu.garage_panel(
+    button("GarageBackButton", "BACK", (-520, -300), ["GarageButtonBack", "GoToGarageBack"], size=(180, 56),
+           color=BACK))
 settings, settings_components = settings_ui.settings_panel(panel("SettingsPanel", "SETTINGS", [
     button("SettingsBackButton", "BACK", (-520, -300), ["GoToSettingsBack"], size=(180, 56), color=BACK)]))
 account, account_component = settings_ui.account_panel(panel("AccountPanel", "ACCOUNT", [
@@ -188,6 +189,7 @@ menu_canvas = rect("MenuCanvas", stretch=True, components=[
      "levels": level_refs,
      "playButton": "PlayPanel/MissionsMiniPanel/MissionPlayButton"},
     {"type": "PlayManagement", "levels": arcade_refs},
+    garage_menu.garage_component(),
 ], children=[home, play, garage, settings, account, multiplayer, coins, loading]
     + settings_ui.menu_controllers(settings_components, account_component))
 # The canvas is the root: its own rectangle is the screen.
@@ -211,7 +213,7 @@ menu = [
                     {"type": "AudioListener"}]},
     {"name": "EventSystem", "components": [{"type": "EventSystem"}]},
     menu_canvas,
-]
+] + garage_menu.showcase()
 
 boot = [
     {"name": "BootCamera", "tag": "MainCamera",

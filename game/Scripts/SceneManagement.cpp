@@ -1,5 +1,6 @@
 #include "SceneManagement.h"
 
+#include "Demo/VEKO_CarSelectionExample.h"
 #include "Google/MenuADS.h"
 #include "LoadingMenu.h"
 #include "MessageContainer.h"
@@ -139,15 +140,25 @@ void SceneManagement::GoToArcadeBack() {
     Show(arcadeMiniPanel, false);
 }
 
-// The garage controller comes with the garage; its showcase calls wait for it.
+// The garage controller, when the menu has one, shows its turntable and
+// lists every car on opening, and puts the selected car back and the
+// turntable away on leaving.
 void SceneManagement::GoToGarage() {
     Show(homePanel, false);
     Show(garagePanel, true);
+    if (auto* garage = getComponent<VEKO_CarSelectionExample>()) {
+        garage->ShowShowcase(true);
+        garage->ShowAllCars();
+    }
 }
 
 void SceneManagement::GoToGarageBack() {
     Show(garagePanel, false);
     Show(homePanel, true);
+    if (auto* garage = getComponent<VEKO_CarSelectionExample>()) {
+        garage->SpawnVehicle();
+        garage->ShowShowcase(false);
+    }
 }
 
 void SceneManagement::GoToSettings() {

@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(Cars, CarTemplateTest,
 TEST_F(DataAssetsTest, TheDemoListNamesBothCarTemplates) {
     VEKO_DemoVehicles* demo = VEKO_DemoVehicles::Instance();
     ASSERT_NE(demo, nullptr);
-    ASSERT_EQ(demo->vehicles.size(), 2u);
+    ASSERT_EQ(demo->vehicles.size(), 4u);
     for (const auto& proto : demo->vehicles) {
         ASSERT_NE(proto.get(), nullptr);
         EXPECT_NE(proto->getComponent<VEKO_CarController>(), nullptr) << proto->name();

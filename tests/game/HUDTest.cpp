@@ -135,6 +135,7 @@ TEST_F(HUDTest, OdometerLabelFormat) {
 
 TEST_F(HUDTest, OdometerCountsThreeTimesTheDistanceFromTheLoadout) {
     customizerOf(car)->GetLoadout().odometer = 100.0f;
+    customizerOf(car)->Save();
     makeHUD();
     hold(60, 0, 3000); // 60 s at 60 km/h: 1 km driven
     EXPECT_NEAR(hud->GetOdometerValue(), 103.0f, 0.01f);
@@ -148,6 +149,7 @@ TEST_F(HUDTest, OdometerCountsThreeTimesTheDistanceFromTheLoadout) {
 TEST_F(HUDTest, WithoutCustomiserTheLabelStaysEmptyAndNothingIsSaved) {
     runtime->destroyImmediate(&car->object());
     car = spawnCar(Vec3(0, 0.5f, 0), "CityHatch", std::nullopt);
+    KeyValueStore::current().deleteKey("CityHatch"); // saved by the first car's tuning
     makeHUD();
     hold(60, 0, 50);
     EXPECT_EQ(hud->odometerText->text, "");
@@ -175,6 +177,7 @@ TEST_F(HUDTest, CarChangeKeepsEachOdometerWithItsOwnCar) {
     VEKO_CarController* first = car;
     customizerOf(first)->GetLoadout().odometer = 50.0f;
     customizerOf(first)->GetLoadout().siren = 0;
+    customizerOf(first)->Save();
     makeHUD();
     platform::ui::Button* police = widget<platform::ui::Button>(hudRoot, "Police");
     platform::ui::Button* taxi = widget<platform::ui::Button>(hudRoot, "Taxi");
@@ -208,6 +211,7 @@ TEST_F(HUDTest, AuthoredHUDIsWiredAndShowsTheCar) {
     ASSERT_NE(hud->NOS.get(), nullptr);
     EXPECT_EQ(hud->NOS->type, ui::Image::Type::Filled); // the bars fill
     customizerOf(car)->GetLoadout().odometer = 12.34f;
+    customizerOf(car)->Save();
     hold(50, 3000, 1);
     EXPECT_EQ(hud->speedText->text, "50");
     EXPECT_EQ(hud->odometerText->text.substr(0, 7), "0012.3 ");

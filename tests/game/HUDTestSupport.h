@@ -55,6 +55,7 @@ protected:
         if (customizer && loadout) {
             customizer->GetLoadout().odometer = loadout->odometer;
             customizer->GetLoadout().siren = loadout->siren;
+            customizer->Save(); // the HUD reads the stored loadout when it follows the car
         } else if (customizer) {
             runtime->destroyImmediate(&customizer->object());
         }

@@ -177,6 +177,8 @@ TEST_F(LoadoutTest, ManagersApplyInSlotOrderAndRefreshCopiesTheChangedOne) {
     Object* carObject = instantiate(*Resources::loadTemplate("CityHatch"), holder);
     Object* customizerObject = carObject->find("Customizer");
     ASSERT_NE(customizerObject, nullptr);
+    // Only the noting managers below: the template's own ones go.
+    while (customizerObject->childCount() > 0) runtime->destroyImmediate(customizerObject->child(0));
     // Added out of order, one below an inactive child.
     for (Slot s : {Slot::Neon, Slot::Paint, Slot::Customization}) {
         auto* m = customizerObject->addComponent<NotingManager>();

@@ -28,6 +28,8 @@ using ShellEndToEndTest = game_test::MenuRoadTest;
 
 TEST_F(ShellEndToEndTest, BootMenuMissionsParkingLevelLoadsTheVillageWithTheSelectedCar) {
     KeyValueStore::current().setString("SelectedVehicleName", "RanchPickup");
+    // The garage keeps the selection only on an owned car.
+    KeyValueStore::current().setString("AllCarsData", R"({"inventory":[{"name":"RanchPickup","isPurchased":true}]})");
     KeyValueStore::current().setInt("AllCoins", 2500);
 
     ASSERT_TRUE(Scenes::loadImmediate("Boot"));

@@ -6,6 +6,7 @@
 #include "MissionsManagement.h"
 
 #include "helpers/HelperProcess.h"
+#include "helpers/ScratchDirTest.h"
 
 #include "platform/core/Log.h"
 #include "platform/math/Random.h"
@@ -42,19 +43,9 @@ int Reported(const std::string& said) {
     return last;
 }
 
-class SingleplayerKillTest : public ::testing::Test {
+class SingleplayerKillTest : public testing_support::ScratchDirTest {
 protected:
-    void SetUp() override {
-        platform::Log::setConsoleEnabled(false);
-        dir = fs::temp_directory_path() / ("mission_kill_" + std::to_string(getpid()));
-        fs::create_directories(dir);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-        platform::Log::setConsoleEnabled(true);
-    }
-    fs::path dir;
+    SingleplayerKillTest() : ScratchDirTest("mission_kill") {}
 };
 
 TEST_F(SingleplayerKillTest, StoreAlwaysReopensWithThePaidCoinsAndStarsOfFinishedLevels) {

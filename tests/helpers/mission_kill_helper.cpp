@@ -10,6 +10,8 @@
 //   as it starts; after each "finished <level>" it waits 0.3 s, so a kill
 //   right after the line lands before the next level pays.
 
+#include "GameHelperMain.h"
+
 #include "Levels/Arcade/LevelSettings.h"
 #include "Levels/Arcade/LevelsArcade.h"
 #include "Levels/Parking/ParkingManager.h"
@@ -88,16 +90,7 @@ int PlayArcade() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 && !(argc == 3 && std::string(argv[2]) == "arcade")) {
-        std::fprintf(stderr, "usage: %s <store path> [arcade]\n", argv[0]);
-        return 2;
-    }
-    platform::Log::setConsoleEnabled(false);
-    platform::Resources::setDataRoot(GAME_DEFAULT_DATA_DIR);
-    platform::TaskPool::shared().setMode(platform::TaskPool::Mode::Inline);
-    std::unique_ptr<platform::KeyValueStore> store = platform::KeyValueStore::openFile(argv[1]);
-    if (!store) return 1;
-    platform::KeyValueStore::setCurrent(std::move(store));
+    if (const int failed = testing_support::startGameHelper(argc, argv, "arcade")) return failed;
     if (argc == 3) return PlayArcade();
     platform::KeyValueStore& kv = platform::KeyValueStore::current();
     for (int level = 1; level <= kLevels; ++level) {

@@ -33,4 +33,11 @@ void VEKO_UpgradeComponent::Refresh(const platform::Component* component) {
     if (VEKO_Customizer* customizer = FindCustomizer()) customizer->GetLoadout().UpdateLoadout(component);
 }
 
+void VEKO_UpgradeComponent::RefreshAndAutoSave() {
+    VEKO_Customizer* customizer = FindCustomizer();
+    if (!customizer) return;
+    customizer->GetLoadout().UpdateLoadout(this);
+    if (customizer->autoSave) customizer->Save();
+}
+
 PLATFORM_REGISTER_COMPONENT(VEKO_UpgradeComponent, VEKO_Component) {}

@@ -39,6 +39,9 @@ public:
     void Save();
     void Load();
     void Refresh(const platform::Component* component);
+    // Refresh with this manager, then Save when the customiser's autoSave is set.
+    void RefreshAndAutoSave();
+    VEKO_Customizer* Customizer() { return FindCustomizer(); }
 
 protected:
     void InitializeUpgrade(VEKO_CarController* connectedCarController) override {

@@ -15,6 +15,30 @@ bool VEKO_CustomizationLoadout::IsUnpainted(const platform::Color& c) {
     return dr * dr + dg * dg + db * db + c.a * c.a < kUnpaintedTolerance;
 }
 
+std::vector<std::string> VEKO_CustomizationLoadout::ClampStoredValues() {
+    std::vector<std::string> notes;
+    auto clampField = [&notes](const char* name, int& value, int low, int high) {
+        const int kept = value < low ? low : value > high ? high : value;
+        if (kept == value) return;
+        notes.push_back(std::string(name) + " " + std::to_string(value) + " -> " + std::to_string(kept));
+        value = kept;
+    };
+    constexpr int kNoIndex = -1, kMaxLevel = 5, kAnyIndex = 1 << 30;
+    clampField("engineLevel", engineLevel, 0, kMaxLevel);
+    clampField("handlingLevel", handlingLevel, 0, kMaxLevel);
+    clampField("brakeLevel", brakeLevel, 0, kMaxLevel);
+    clampField("speedLevel", speedLevel, 0, kMaxLevel);
+    clampField("spoiler", spoiler, kNoIndex, kAnyIndex);
+    clampField("siren", siren, kNoIndex, kAnyIndex);
+    clampField("wheel", wheel, kNoIndex, kAnyIndex);
+    clampField("decalIndexFront", decalIndexFront, kNoIndex, kAnyIndex);
+    clampField("decalIndexBack", decalIndexBack, kNoIndex, kAnyIndex);
+    clampField("decalIndexLeft", decalIndexLeft, kNoIndex, kAnyIndex);
+    clampField("decalIndexRight", decalIndexRight, kNoIndex, kAnyIndex);
+    clampField("neonIndex", neonIndex, kNoIndex, kAnyIndex);
+    return notes;
+}
+
 std::string VEKO_CustomizationLoadout::ToJson() const { return platform::json::toJson(*this); }
 
 std::optional<VEKO_CustomizationLoadout> VEKO_CustomizationLoadout::FromJson(const std::string& text) {

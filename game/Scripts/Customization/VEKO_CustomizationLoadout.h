@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 struct VEKO_CustomizationLoadout;
 
@@ -52,6 +53,11 @@ struct VEKO_CustomizationLoadout : IVEKO_LoadoutComponent {
 
     // Within 1e-10 (squared distance) of (1, 1, 1, 0).
     static bool IsUnpainted(const platform::Color& color);
+
+    // Stored levels outside 0..5 and indices below -1 are put back in range,
+    // one note per field changed (a corrupt or forged record must not make
+    // the next paid level cheaper, or index outside a list).
+    std::vector<std::string> ClampStoredValues();
 
     std::string ToJson() const;
     // None for a text that is no JSON object; missing members keep their defaults.

@@ -16,6 +16,8 @@ void VEKO_Customizer::Load() {
         return;
     }
     loadout = std::make_unique<VEKO_CustomizationLoadout>(*parsed);
+    for (const std::string& note : loadout->ClampStoredValues())
+        platform::Log::warning("The stored loadout of " + saveFileName + " held an out-of-range value: " + note);
 }
 
 VEKO_CustomizationLoadout& VEKO_Customizer::GetLoadout() {
@@ -29,12 +31,14 @@ void VEKO_Customizer::Initialize() {
 }
 
 void VEKO_Customizer::Save() {
+    GetLoadout();
+    if (isRemoteCopy) return;
     platform::KeyValueStore::current().setString(saveFileName, GetLoadout().ToJson());
 }
 
 void VEKO_Customizer::Delete() {
     platform::KeyValueStore& store = platform::KeyValueStore::current();
-    if (store.hasKey(saveFileName)) store.deleteKey(saveFileName);
+    if (!isRemoteCopy && store.hasKey(saveFileName)) store.deleteKey(saveFileName);
     loadout = std::make_unique<VEKO_CustomizationLoadout>();
     ForEachManager(&VEKO_UpgradeComponent::Restore);
 }
@@ -104,4 +108,5 @@ PLATFORM_REGISTER_COMPONENT(VEKO_Customizer, VEKO_Component) {
     t.field("autoLoadLoadout", &VEKO_Customizer::autoLoadLoadout);
     t.field("autoSave", &VEKO_Customizer::autoSave);
     t.field("initializeMethod", &VEKO_Customizer::initializeMethod);
+    t.field("isRemoteCopy", &VEKO_Customizer::isRemoteCopy);
 }

@@ -29,7 +29,8 @@ public:
     // Applies the loadout through every present manager.
     void Initialize();
     VEKO_CustomizationLoadout& GetLoadout();
-    // Writes the loadout under saveFileName (not flushed).
+    // Writes the loadout under saveFileName (not flushed); a remote copy
+    // never writes.
     void Save();
     // Drops the stored loadout and puts every manager back.
     void Delete();
@@ -47,6 +48,9 @@ public:
     bool autoLoadLoadout = true;
     bool autoSave = true;
     InitializeMethod initializeMethod = InitializeMethod::Start;
+    // Another player's car mirrored here: it shares the save name of our own
+    // copy of that template, so it must never write or delete the record.
+    bool isRemoteCopy = false;
 
 private:
     void OnCreate() override;

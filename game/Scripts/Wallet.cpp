@@ -1,0 +1,22 @@
+#include "Wallet.h"
+
+#include "platform/core/Log.h"
+#include "platform/store/KeyValueStore.h"
+
+int Wallet::Balance() { return platform::KeyValueStore::current().getInt(COINS_KEY, 0); }
+
+bool Wallet::CanAfford(int price) { return price > 0 && Balance() >= price; }
+
+bool Wallet::Spend(int price, const std::function<bool()>& grant) {
+    if (price <= 0) {
+        platform::Log::error("Wallet: a price of " + std::to_string(price) + " coins is not a price; nothing is bought");
+        return false;
+    }
+    const int coins = Balance();
+    if (coins < price) return false;
+    if (grant && !grant()) return false;
+    platform::KeyValueStore& store = platform::KeyValueStore::current();
+    store.setInt(COINS_KEY, coins - price);
+    store.flush();
+    return true;
+}

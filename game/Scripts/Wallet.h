@@ -1,0 +1,20 @@
+#pragma once
+// The one way the garage spends coins. A spend reads "AllCoins", refuses a
+// price of 0 or less and a balance below the price, and otherwise writes the
+// item (grant) and the new balance into the store and flushes both in one
+// transaction: a crash leaves either both or neither.
+
+#include <functional>
+
+class Wallet {
+public:
+    static constexpr const char* COINS_KEY = "AllCoins";
+
+    static int Balance();
+    // True when price is a valid price (> 0) the balance covers.
+    static bool CanAfford(int price);
+    // grant writes the bought item into the store (unflushed) and returns
+    // false when it could not; then nothing is charged and nothing flushed.
+    // True once paid and flushed.
+    static bool Spend(int price, const std::function<bool()>& grant);
+};

@@ -1,0 +1,157 @@
+#!/usr/bin/env python3
+"""Garage side of the car templates.
+
+1. Gives the Customizer of data/vehicles/CityHatch.json and RanchPickup.json
+   its upgrade managers (paint, rims, odometer, wheels, performance, light
+   bars, tuning): only that one child of each template is rewritten.
+2. Derives the garage's two other cars from them, with their own tuning and
+   proportions: CitySport (from CityHatch) and HillRunner (from
+   RanchPickup). They use the base cars' visual templates by name, so what
+   is added to those reaches them too; re-run this script after editing a
+   base car.
+
+Run from the repository root: python3 tools/make_garage_cars.py
+"""
+
+import copy
+import json
+import os
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "vehicles")
+
+# Light bars in the order the HUD reads them: police, beacon, taxi sign, markers.
+LIGHT_BARS = [("PoliceLights", [1.0, 0.12, 0.5], "TaillightGlass"), ("Beacon", [0.25, 0.15, 0.25], "ConeOrange"),
+              ("TaxiSign", [0.6, 0.2, 0.25], "HouseYellow"), ("MarkerLights", [1.1, 0.06, 0.12], "ConeOrange")]
+# Roof top y and cabin z of each body (tools/make_car_visuals.py), m.
+ROOF = {"CityHatch": (1.23, -0.25), "RanchPickup": (1.59, 0.75), "CitySport": (1.11, -0.35), "HillRunner": (1.75, 0.75)}
+
+
+def customizer(car):
+    roof_y, roof_z = ROOF[car]
+    path = "Customizer/"
+    bars = []
+    for name, size, material in LIGHT_BARS:
+        bars.append({"name": name, "active": False, "position": [0, roof_y + size[1] / 2, roof_z],
+                     "components": [{"type": "MeshFilter", "shape": {"shape": "Box", "size": size}},
+                                    {"type": "MeshRenderer", "materials": ["@" + material]},
+                                    {"type": "VEKO_VehicleUpgrade_Siren"}]})
+    return {"name": "Customizer", "components": [{"type": "VEKO_Customizer", "saveFileName": car}], "children": [
+        {"name": "PaintManager",
+         "components": [{"type": "VEKO_VehicleUpgrade_PaintManager", "paints": [path + "PaintManager/Paint_1"]}],
+         "children": [{"name": "Paint_1", "components": [
+             {"type": "VEKO_VehicleUpgrade_Paint", "paintMaterial": "@" + car + "Paint"}]}]},
+        {"name": "RimManager",
+         "components": [{"type": "VEKO_VehicleUpgrade_RimManager", "rims": [path + "RimManager/Rim_1"]}],
+         "children": [{"name": "Rim_1", "components": [
+             {"type": "VEKO_VehicleUpgrade_Rim", "paintMaterial": "@RimMetal"}]}]},
+        {"name": "OdometerManager", "components": [{"type": "OdometerManager"}]},
+        {"name": "WheelManager", "components": [{"type": "VEKO_VehicleUpgrade_WheelManager"}]},
+        {"name": "UpgradeManager", "components": [{"type": "VEKO_VehicleUpgrade_UpgradeManager"}], "children": [
+            {"name": "Engine", "components": [{"type": "VEKO_VehicleUpgrade_Engine"}]},
+            {"name": "Brake", "components": [{"type": "VEKO_VehicleUpgrade_Brake"}]},
+            {"name": "Handling", "components": [{"type": "VEKO_VehicleUpgrade_Handling"}]},
+            {"name": "Speed", "components": [{"type": "VEKO_VehicleUpgrade_Speed"}]}]},
+        {"name": "SirenManager", "components": [{"type": "VEKO_VehicleUpgrade_SirenManager",
+                                                 "sirens": [path + "SirenManager/" + b[0] for b in LIGHT_BARS]}],
+         "children": bars},
+        {"name": "CustomizationManager", "components": [{"type": "VEKO_VehicleUpgrade_CustomizationManager"}]},
+    ]}
+
+
+def load(name):
+    with open(os.path.join(ROOT, name + ".json")) as f:
+        return json.load(f)
+
+
+def save(name, template):
+    with open(os.path.join(ROOT, name + ".json"), "w") as f:
+        json.dump(template, f, indent=2, ensure_ascii=False)
+        f.write("\n")
+    print(os.path.join(ROOT, name + ".json"))
+
+
+def with_customizer(template, car):
+    children = template["object"]["children"]
+    for i, child in enumerate(children):
+        if child.get("name") == "Customizer":
+            children[i] = customizer(car)
+            return template
+    children.append(customizer(car))
+    return template
+
+
+def child(template, name):
+    for c in template["object"]["children"]:
+        if c.get("name") == name:
+            return c
+    raise KeyError(name)
+
+
+def component(node, type_):
+    for c in node["components"]:
+        if c["type"] == type_:
+            return c
+    raise KeyError(type_)
+
+
+def wheels(template):
+    for axle in child(template, "Axles")["children"]:
+        for wheel in axle["children"]:
+            yield axle, wheel
+
+
+# brake: the base car's brake torques times this, axle by axle.
+def derive(base, name, engine, mass, brake, spring, damper, comment):
+    t = copy.deepcopy(load(base))
+    t["$comment"] = comment + " Made by tools/make_garage_cars.py from " + base + ".json; edit the script."
+    t["object"]["name"] = name
+    component(t["object"], "Rigidbody")["mass"] = mass
+    component(child(t, "Engine"), "VEKO_Engine").update(engine)
+    child(t, "Visuals")["template"] = name + "Body"
+    for axle in child(t, "Axles")["children"]:
+        component(axle, "VEKO_Axle")["maxBrakeTorque"] = round(component(axle, "VEKO_Axle")["maxBrakeTorque"] * brake)
+    for axle, wheel in wheels(t):
+        for model in wheel.get("children", []):
+            if model.get("template") == base + "Wheel":
+                model["template"] = name + "Wheel"
+        collider = component(wheel, "WheelCollider")
+        collider["suspensionSpring"]["spring"] = spring
+        collider["suspensionSpring"]["damper"] = damper
+    return with_customizer(t, name)
+
+
+def rewrite_customizer_line(base):
+    """Replaces the base template's Customizer child in place, leaving every other line of the file alone."""
+    path = os.path.join(ROOT, base + ".json")
+    with open(path) as f:
+        lines = f.read().split("\n")
+    for i, line in enumerate(lines):
+        if line.lstrip().startswith('{ "name": "Customizer"') or line.lstrip().startswith('{"name": "Customizer"'):
+            indent = line[:len(line) - len(line.lstrip())]
+            comma = "," if line.rstrip().endswith(",") else ""
+            lines[i] = indent + json.dumps(customizer(base), ensure_ascii=False) + comma
+            break
+    else:
+        raise SystemExit(base + ".json has no one-line Customizer child")
+    with open(path, "w") as f:
+        f.write("\n".join(lines))
+    print(path)
+
+
+def main():
+    for base in ("CityHatch", "RanchPickup"):
+        rewrite_customizer_line(base)
+    save("CitySport", derive(
+        "CityHatch", "CitySport",
+        {"maxEngineRPM": 7400, "peakRPM": 5600, "maximumTorqueAsNM": 190, "maximumSpeed": 240,
+         "maximumSpeed_Old": 240}, mass=1040, brake=1.25, spring=38000, damper=3400,
+        comment="A lower, stiffer and quicker hatchback."))
+    save("HillRunner", derive(
+        "RanchPickup", "HillRunner",
+        {"maxEngineRPM": 5000, "peakRPM": 2800, "maximumTorqueAsNM": 420, "maximumSpeed": 180,
+         "maximumSpeed_Old": 180}, mass=2100, brake=1.15, spring=62000, damper=5200,
+        comment="A taller, heavier pickup with the most torque of the garage."))
+
+
+if __name__ == "__main__":
+    main()
