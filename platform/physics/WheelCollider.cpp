@@ -30,13 +30,17 @@ bool WheelCollider::getGroundHit(WheelHit& hit) const {
     return true;
 }
 
-void WheelCollider::getWorldPose(Vec3& position, Quat& rotation) const {
+Vec3 WheelCollider::worldCenter() const {
     const Object& o = object();
-    const Quat q = o.rotation();
-    const Vec3 mount = o.transformPoint(center);
     const float travel = std::max(0.0f, suspensionDistance) - m_state.compression;
-    position = mount - (q * Vec3::up()) * travel;
-    rotation = (q * Quat::angleAxis(steerAngle, Vec3::up()) * Quat::angleAxis(m_state.spinAngle, Vec3::right())).normalized();
+    return o.transformPoint(center) - (o.rotation() * Vec3::up()) * travel;
+}
+
+void WheelCollider::getWorldPose(Vec3& position, Quat& rotation) const {
+    position = worldCenter();
+    rotation = (object().rotation() * Quat::angleAxis(steerAngle, Vec3::up()) *
+                Quat::angleAxis(m_state.spinAngle, Vec3::right()))
+                   .normalized();
 }
 
 void WheelCollider::configureVehicleSubsteps(float speedThreshold, int stepsBelow, int stepsAbove) {

@@ -122,6 +122,7 @@ public:
     // Visual wheel: centre at the current suspension travel, rotation = the
     // object's rotation × steering about up × accumulated spin about right.
     void getWorldPose(Vec3& position, Quat& rotation) const;
+    Vec3 worldCenter() const;                          // the position getWorldPose gives
     void configureVehicleSubsteps(float speedThreshold, int stepsBelow, int stepsAbove);
     int substepsFor(float bodySpeed) const;
 

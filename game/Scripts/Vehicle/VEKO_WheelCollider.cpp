@@ -453,18 +453,17 @@ void VEKO_WheelCollider::AlignWheel(float dt) {
     if (!shown) return;
 
     wheelRotation += WheelRPM() * 6.0f * dt; // RPM → degrees per second
-    Vec3 position;
-    Quat ignored;
-    wheel->getWorldPose(position, ignored);
+    Vec3 position = wheel->worldCenter();
     const platform::Object& self = transform();
-    const Quat rotation = self.rotation() * Quat::angleAxis(wheel->steerAngle, Vec3::up()) *
-                          Quat::angleAxis(wheelRotation, Vec3::right());
+    Quat rotation = self.rotation() * Quat::angleAxis(wheel->steerAngle, Vec3::up()) *
+                    Quat::angleAxis(wheelRotation, Vec3::right());
     const bool right = OnRightSide();
     const float side = right ? 1.0f : -1.0f;
-    position += self.right() * (-side * offset);
-    const Quat camberTurn = Quat::angleAxis(side * camber, self.forward());
-    const Quat casterTurn = Quat::angleAxis(side * caster, self.right());
-    model->setPositionAndRotation(position, casterTurn * camberTurn * rotation);
+    if (offset != 0.0f) position += self.right() * (-side * offset);
+    // Most wheels are set straight: no turns to build for them every frame.
+    if (camber != 0.0f) rotation = Quat::angleAxis(side * camber, self.forward()) * rotation;
+    if (caster != 0.0f) rotation = Quat::angleAxis(side * caster, self.right()) * rotation;
+    model->setPositionAndRotation(position, rotation);
 }
 
 // ---- tyre state -----------------------------------------------------------------------

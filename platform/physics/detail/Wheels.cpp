@@ -85,7 +85,10 @@ void distributeMass(std::vector<Work>& work, const btTransform& pose, float mass
     const size_t n = work.size();
     if (n == 0) return;
     // Footprint in the body's x-z plane, centred on the wheels' centroid.
-    std::vector<double> x(n), z(n);
+    // Scratch kept between calls: no allocation per body and step.
+    static thread_local std::vector<double> x, z, share;
+    x.assign(n, 0.0);
+    z.assign(n, 0.0);
     double cx = 0, cz = 0;
     for (size_t i = 0; i < n; ++i) {
         const btVector3 local = pose.invXform(work[i].mount);
@@ -114,7 +117,7 @@ void distributeMass(std::vector<Work>& work, const btTransform& pose, float mass
     // The centre of mass (the local origin) seen from the centroid.
     const double qx = -cx, qz = -cz;
     const double minSpread = static_cast<double>(n) * kMinFootprintSpread * kMinFootprintSpread;
-    std::vector<double> share(n, 1.0 / static_cast<double>(n));
+    share.assign(n, 1.0 / static_cast<double>(n));
     for (int k = 0; k < 2; ++k) {
         if (spreads[k] <= minSpread) continue; // the wheels do not span this axis
         const double q = qx * axes[k][0] + qz * axes[k][1];
@@ -241,7 +244,8 @@ void WorldImpl::solveWheels(BodyEntry& b, float dt) {
     const btVector3 pushW = invI * body.getTotalTorque();
     const float speed = static_cast<float>(v.length());
 
-    std::vector<Work> work(b.wheels.size());
+    static thread_local std::vector<Work> work; // scratch kept between calls
+    work.assign(b.wheels.size(), Work{});
     int substeps = 1;
     for (size_t i = 0; i < b.wheels.size(); ++i) {
         work[i].wheel = b.wheels[i];

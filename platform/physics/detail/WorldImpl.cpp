@@ -906,7 +906,9 @@ void WorldImpl::showInterpolated(float alpha, float fixedDt) {
         Quat q;
         if (mode == RigidbodyInterpolation::Interpolate) {
             p = Vec3::lerp(b->stepFromPosition, b->stepToPosition, alpha);
-            q = Quat::slerp(b->stepFromRotation, b->stepToRotation, alpha);
+            // One step apart the two rotations differ by a few degrees at most,
+            // where the normalised blend is as good as the spherical one.
+            q = Quat::lerp(b->stepFromRotation, b->stepToRotation, alpha);
         } else {
             const float ahead = alpha * fixedDt; // s past the last step
             const Vec3 w = fromBt(b->body->getAngularVelocity());
