@@ -6,7 +6,9 @@
 // Time is wall time per frame (the GPU's threads work while the main thread
 // waits); the cpu column is the main thread's own CPU. The village runs
 // three times: at the quality level, with its shadows off and with its
-// multisampling off, so the share of each shows. Counters: draw_calls and drawn (items of
+// multisampling off, so the share of each shows, and once more in a dry
+// run of the renderer (no draws or clears reach the driver): the main
+// thread's own CPU of the frame. Counters: draw_calls and drawn (items of
 // the frame: a frame that drew nothing would be fast and say nothing).
 //
 // Last: every frame beside the clear-only one, as a ratio.
@@ -41,7 +43,9 @@ constexpr float kFrame = 1.0f / 60.0f;       // s of game time per frame
 constexpr float kSettleSeconds = 2.0f;       // loading screens gone, cars at rest
 
 // The quality level as it is, or with its shadows or its multisampling off.
-enum class Quality { AsIs, NoShadows, NoMultisampling };
+// DryRun: every step of the frame but the driver's draws and clears, to
+// show the main thread's own CPU apart from the driver's.
+enum class Quality { AsIs, NoShadows, NoMultisampling, DryRun };
 
 // What the frame shows besides the runtime's scene.
 enum class Setup { ClearOnly, LitBox, Scene };
@@ -95,6 +99,7 @@ void RunFrames(benchmark::State& state, Setup setup, const char* sceneName, Qual
         for (float t = 0; t < kSettleSeconds; t += kFrame) runtime.tick(kFrame);
         renderer.render(runtime, *context); // uploads happen here, not in the timing
         context->finish();
+        renderer.setDryRun(quality == Quality::DryRun);
         int drawn = 0;
         for (auto _ : state) {
             runtime.tick(kFrame);
@@ -120,6 +125,7 @@ void BM_VillageNoShadows(benchmark::State& state) { RunFrames(state, Setup::Scen
 void BM_VillageNoMultisampling(benchmark::State& state) {
     RunFrames(state, Setup::Scene, "Village", Quality::NoMultisampling);
 }
+void BM_VillageOwnCpu(benchmark::State& state) { RunFrames(state, Setup::Scene, "Village", Quality::DryRun); }
 
 BENCHMARK(BM_ClearOnly)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LitBox)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -128,6 +134,7 @@ BENCHMARK(BM_Demo)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Village)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VillageNoShadows)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VillageNoMultisampling)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VillageOwnCpu)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Keeps the wall and main-thread time of every run for the closing lines.
 class FrameReporter : public benchmark::ConsoleReporter {

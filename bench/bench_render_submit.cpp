@@ -4,10 +4,17 @@
 // SceneRenderer::render, gathering the render model, culling, sorting and
 // issuing the GL calls; the GPU's own work is waited for outside the timing.
 //
+// Each count runs twice: with the GL backend drawing, and with it in a dry
+// run that does every step but the driver's draws and clears, so the
+// project's own CPU shows apart from the driver's. Both sides must report
+// the same draw calls.
+//
 // Counters: draw_calls (shadow pass included); renderer_pairs, the pairs of
 // mesh and material objects the main camera sees (every car owns copies, so
 // these grow with cars); cars. The renderer batches identical meshes and
 // materials, so draw calls follow distinct content, not cars.
+//
+// Last: per car count, the frame with the driver and our own share of it.
 
 #include "Data Assets/VEKO_DemoVehicles.h"
 #include "Data Assets/VEKO_RuntimeSettings.h"
@@ -27,9 +34,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 using namespace platform;
 
@@ -63,7 +74,7 @@ int DistinctBatches(Runtime& runtime, const Camera& camera) {
     return static_cast<int>(pairs.size());
 }
 
-void BM_SubmitDemoScene(benchmark::State& state) {
+void Submit(benchmark::State& state, bool dryRun) {
     const int count = static_cast<int>(state.range(0));
     Log::setConsoleEnabled(false);
     KeyValueStore::setCurrent(KeyValueStore::openMemory());
@@ -102,6 +113,7 @@ void BM_SubmitDemoScene(benchmark::State& state) {
 
         renderer.render(runtime, *context); // uploads happen here, not in the timing
         context->finish();
+        renderer.setDryRun(dryRun);
         for (auto _ : state) {
             renderer.render(runtime, *context);
             state.PauseTiming();
@@ -116,8 +128,57 @@ void BM_SubmitDemoScene(benchmark::State& state) {
     VEKO_RuntimeSettings::Clear();
 }
 
+void BM_SubmitDemoScene(benchmark::State& state) { Submit(state, false); }
+void BM_SubmitOwnCpu(benchmark::State& state) { Submit(state, true); }
+
+// Keeps the time and draw calls of every run for the closing comparison.
+class SubmitReporter : public benchmark::ConsoleReporter {
+public:
+    struct Result {
+        double seconds = 0; // per frame
+        double drawCalls = 0;
+    };
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.iterations == 0) continue;
+            const std::string name = run.benchmark_name();
+            const size_t slash = name.find('/');
+            if (slash == std::string::npos) continue;
+            const auto calls = run.counters.find("draw_calls");
+            results[name.substr(0, slash)][std::stoi(name.substr(slash + 1))] = {
+                run.cpu_accumulated_time / static_cast<double>(run.iterations),
+                calls == run.counters.end() ? 0.0 : calls->second.value};
+        }
+    }
+    std::map<std::string, std::map<int, Result>> results;
+};
+
 } // namespace
 
 BENCHMARK(BM_SubmitDemoScene)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SubmitOwnCpu)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    SubmitReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    const auto& gl = reporter.results["BM_SubmitDemoScene"];
+    const auto& own = reporter.results["BM_SubmitOwnCpu"];
+    std::printf("\n%6s %20s %20s %12s\n", "cars", "with driver (ms)", "own CPU (ms)", "own share");
+    bool same = true;
+    for (const auto& [count, withDriver] : gl) {
+        const auto other = own.find(count);
+        if (other == own.end()) continue;
+        same = same && other->second.drawCalls == withDriver.drawCalls;
+        std::printf("%6d %20.3f %20.3f %12.2f\n", count, withDriver.seconds * 1e3, other->second.seconds * 1e3,
+                    withDriver.seconds > 0 ? other->second.seconds / withDriver.seconds : 0.0);
+    }
+    if (!same) {
+        std::printf("the two sides drew different draw calls: no comparison\n");
+        return 1;
+    }
+    return 0;
+}
