@@ -13,6 +13,8 @@
 //
 // Last: every frame beside the clear-only one, as a ratio.
 
+#include "RunTable.h"
+
 #include "Data Assets/VEKO_RuntimeSettings.h"
 
 #include "platform/core/Log.h"
@@ -29,7 +31,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -136,53 +137,32 @@ BENCHMARK(BM_VillageNoShadows)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VillageNoMultisampling)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VillageOwnCpu)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// Keeps the wall and main-thread time of every run for the closing lines.
-class FrameReporter : public benchmark::ConsoleReporter {
-public:
-    struct Times {
-        double wall = 0; // s per frame
-        double cpu = 0;  // s per frame, main thread
-    };
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred || run.iterations == 0 || run.aggregate_name != "") continue;
-            const double n = static_cast<double>(run.iterations);
-            times[run.benchmark_name()] = {run.real_accumulated_time / n, run.cpu_accumulated_time / n};
-        }
-    }
-    std::map<std::string, Times> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    FrameReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    const auto anchor = reporter.times.find("BM_ClearOnly/real_time");
-    if (anchor == reporter.times.end() || anchor->second.wall <= 0) {
+    bench::RunTable runs;
+    if (!runs.runAll(argc, argv)) return 1;
+    const bench::RunResult* clear = runs.single("BM_ClearOnly");
+    if (!clear || clear->realSeconds <= 0) {
         std::printf("\nno clear-only frame to compare with\n");
         return 1;
     }
-    const double clear = anchor->second.wall;
     std::printf("\n%-28s %10s %10s %14s\n", "frame", "wall (ms)", "cpu (ms)", "x clear-only");
-    for (const auto& [name, t] : reporter.times)
-        std::printf("%-28s %10.2f %10.2f %14.1f\n", name.c_str(), t.wall * 1e3, t.cpu * 1e3, t.wall / clear);
-    const auto on = reporter.times.find("BM_Village/real_time");
-    const auto off = reporter.times.find("BM_VillageNoShadows/real_time");
-    if (on != reporter.times.end() && off != reporter.times.end() && on->second.wall > 0)
-        std::printf("village shadow pass: %.2f ms, %.0f %% of the frame\n", (on->second.wall - off->second.wall) * 1e3,
-                    100.0 * (on->second.wall - off->second.wall) / on->second.wall);
-    const auto single = reporter.times.find("BM_VillageNoMultisampling/real_time");
-    if (on != reporter.times.end() && single != reporter.times.end() && on->second.wall > 0)
-        std::printf("village multisampling: %.2f ms, %.0f %% of the frame\n",
-                    (on->second.wall - single->second.wall) * 1e3,
-                    100.0 * (on->second.wall - single->second.wall) / on->second.wall);
-    if (on != reporter.times.end())
-        std::printf("village frame / clear-only frame: %.1f\n", on->second.wall / clear);
+    for (const char* name : {"BM_ClearOnly", "BM_LitBox", "BM_MainMenu", "BM_Demo", "BM_Village", "BM_VillageNoShadows",
+                             "BM_VillageNoMultisampling", "BM_VillageOwnCpu"})
+        if (const bench::RunResult* r = runs.single(name))
+            std::printf("%-28s %10.2f %10.2f %14.1f\n", name, r->realSeconds * 1e3, r->cpuSeconds * 1e3,
+                        r->realSeconds / clear->realSeconds);
+    const bench::RunResult* village = runs.single("BM_Village");
+    if (!village) return 0;
+    // The share a part of the frame takes: the village with it beside the village without it.
+    const auto share = [&](const char* what, const char* without) {
+        if (const bench::RunResult* w = runs.single(without))
+            std::printf("village %s: %.2f ms, %.0f %% of the frame\n", what, (village->realSeconds - w->realSeconds) * 1e3,
+                        100.0 * (village->realSeconds - w->realSeconds) / village->realSeconds);
+    };
+    share("shadow pass", "BM_VillageNoShadows");
+    share("multisampling", "BM_VillageNoMultisampling");
+    std::printf("village frame / clear-only frame: %.1f\n", village->realSeconds / clear->realSeconds);
     return 0;
 }

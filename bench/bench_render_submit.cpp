@@ -16,6 +16,8 @@
 //
 // Last: per car count, the frame with the driver and our own share of it.
 
+#include "RunTable.h"
+
 #include "Data Assets/VEKO_DemoVehicles.h"
 #include "Data Assets/VEKO_RuntimeSettings.h"
 #include "Manager/VEKO.h"
@@ -35,7 +37,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -131,50 +132,23 @@ void Submit(benchmark::State& state, bool dryRun) {
 void BM_SubmitDemoScene(benchmark::State& state) { Submit(state, false); }
 void BM_SubmitOwnCpu(benchmark::State& state) { Submit(state, true); }
 
-// Keeps the time and draw calls of every run for the closing comparison.
-class SubmitReporter : public benchmark::ConsoleReporter {
-public:
-    struct Result {
-        double seconds = 0; // per frame
-        double drawCalls = 0;
-    };
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred || run.iterations == 0) continue;
-            const std::string name = run.benchmark_name();
-            const size_t slash = name.find('/');
-            if (slash == std::string::npos) continue;
-            const auto calls = run.counters.find("draw_calls");
-            results[name.substr(0, slash)][std::stoi(name.substr(slash + 1))] = {
-                run.cpu_accumulated_time / static_cast<double>(run.iterations),
-                calls == run.counters.end() ? 0.0 : calls->second.value};
-        }
-    }
-    std::map<std::string, std::map<int, Result>> results;
-};
-
 } // namespace
 
 BENCHMARK(BM_SubmitDemoScene)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SubmitOwnCpu)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    SubmitReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    const auto& gl = reporter.results["BM_SubmitDemoScene"];
-    const auto& own = reporter.results["BM_SubmitOwnCpu"];
+    bench::RunTable runs;
+    if (!runs.runAll(argc, argv)) return 1;
+    const auto& own = runs.family("BM_SubmitOwnCpu");
     std::printf("\n%6s %20s %20s %12s\n", "cars", "with driver (ms)", "own CPU (ms)", "own share");
     bool same = true;
-    for (const auto& [count, withDriver] : gl) {
+    for (const auto& [count, withDriver] : runs.family("BM_SubmitDemoScene")) {
         const auto other = own.find(count);
         if (other == own.end()) continue;
-        same = same && other->second.drawCalls == withDriver.drawCalls;
-        std::printf("%6d %20.3f %20.3f %12.2f\n", count, withDriver.seconds * 1e3, other->second.seconds * 1e3,
-                    withDriver.seconds > 0 ? other->second.seconds / withDriver.seconds : 0.0);
+        same = same && other->second.counters.at("draw_calls") == withDriver.counters.at("draw_calls");
+        std::printf("%6d %20.3f %20.3f %12.2f\n", count, withDriver.cpuSeconds * 1e3, other->second.cpuSeconds * 1e3,
+                    withDriver.cpuSeconds > 0 ? other->second.cpuSeconds / withDriver.cpuSeconds : 0.0);
     }
     if (!same) {
         std::printf("the two sides drew different draw calls: no comparison\n");

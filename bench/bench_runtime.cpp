@@ -10,6 +10,8 @@
 //
 // Last: the runtime's time per frame beside the plain loop's, as a ratio.
 
+#include "RunTable.h"
+
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
 #include "platform/core/Runtime.h"
@@ -17,7 +19,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -112,38 +113,17 @@ void BM_PlainVirtualLoop(benchmark::State& state) {
 BENCHMARK(BM_LoopFrame)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainVirtualLoop)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
-// Keeps the time per frame of every run for the closing comparison.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred || run.iterations == 0) continue;
-            const std::string name = run.benchmark_name();
-            const size_t slash = name.find('/');
-            if (slash == std::string::npos) continue;
-            perFrame[name.substr(0, slash)][std::stoi(name.substr(slash + 1))] =
-                run.cpu_accumulated_time / static_cast<double>(run.iterations);
-        }
-    }
-    std::map<std::string, std::map<int, double>> perFrame; // s
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    const auto& loop = reporter.perFrame["BM_LoopFrame"];
-    const auto& plain = reporter.perFrame["BM_PlainVirtualLoop"];
+    bench::RunTable runs;
+    if (!runs.runAll(argc, argv)) return 1;
+    const auto& plain = runs.family("BM_PlainVirtualLoop");
     std::printf("\n%11s %18s %18s %8s\n", "components", "runtime (us/frame)", "plain (us/frame)", "ratio");
-    for (const auto& [count, seconds] : loop) {
+    for (const auto& [count, loop] : runs.family("BM_LoopFrame")) {
         const auto other = plain.find(count);
-        const double p = other == plain.end() ? 0.0 : other->second;
-        std::printf("%11d %18.1f %18.1f %8.2f\n", count, seconds * 1e6, p * 1e6, p > 0.0 ? seconds / p : 0.0);
+        const double p = other == plain.end() ? 0.0 : other->second.cpuSeconds;
+        std::printf("%11d %18.1f %18.1f %8.2f\n", count, loop.cpuSeconds * 1e6, p * 1e6, p > 0.0 ? loop.cpuSeconds / p : 0.0);
     }
     return 0;
 }
