@@ -1,7 +1,8 @@
 #pragma once
 // Keeps every finished run of a benchmark program, by family and argument
 // ("BM_Frames/100": family "BM_Frames", argument 100; -1 without one), so
-// that main can print the comparison with its anchor last.
+// that main can print the comparison with its anchor last. With
+// --benchmark_repetitions the median of each is kept.
 
 #include <benchmark/benchmark.h>
 
@@ -22,8 +23,10 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.error_occurred || run.iterations == 0 || !run.aggregate_name.empty()) continue;
-            std::string name = run.benchmark_name();
+            // With repetitions the median, reported after the runs, is kept.
+            const bool median = run.aggregate_name == "median";
+            if (run.error_occurred || run.iterations == 0 || (!run.aggregate_name.empty() && !median)) continue;
+            std::string name = run.run_name.str();
             if (const size_t suffix = name.find("/real_time"); suffix != std::string::npos) name.erase(suffix);
             int argument = -1;
             if (const size_t slash = name.find('/'); slash != std::string::npos) {
@@ -31,9 +34,9 @@ public:
                 name.erase(slash);
             }
             RunResult& r = runs_[name][argument];
-            const double n = static_cast<double>(run.iterations);
-            r.realSeconds = run.real_accumulated_time / n;
-            r.cpuSeconds = run.cpu_accumulated_time / n;
+            const double perSecond = benchmark::GetTimeUnitMultiplier(run.time_unit);
+            r.realSeconds = run.GetAdjustedRealTime() / perSecond;
+            r.cpuSeconds = run.GetAdjustedCPUTime() / perSecond;
             for (const auto& [key, counter] : run.counters) r.counters[key] = counter.value;
         }
     }
