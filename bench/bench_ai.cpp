@@ -17,6 +17,8 @@
 // included); avoidance, waypoints and driver are per car and step; ai_share
 // is their sum over the car step without them.
 
+#include "RunTable.h"
+
 #include "AI/VEKO_AI.h"
 #include "AI/VEKO_AIDynamicObstacleAvoidance.h"
 #include "AI/VEKO_AIWaypointsContainer.h"
@@ -41,7 +43,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <vector>
 
 using namespace platform;
@@ -172,41 +173,20 @@ void BM_NavMeshBuildDemo(benchmark::State& state) {
 
 BENCHMARK(BM_NavMeshBuildDemo)->Unit(benchmark::kMillisecond);
 
-// Keeps the counters of every run for the closing table.
-class ShareReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred || run.iterations == 0) continue;
-            const std::string name = run.benchmark_name();
-            const size_t slash = name.find('/');
-            if (slash == std::string::npos || name.rfind("BM_AICars", 0) != 0) continue;
-            auto& row = rows[std::stoi(name.substr(slash + 1))];
-            for (const char* key : {"per_car", "avoidance_us", "waypoints_us", "driver_us"})
-                if (auto it = run.counters.find(key); it != run.counters.end()) row[key] = it->second.value;
-        }
-    }
-    std::map<int, std::map<std::string, double>> rows;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    ShareReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
+    bench::RunTable runs;
+    if (!runs.runAll(argc, argv)) return 1;
     std::printf("\n%6s %14s %14s %14s %14s %14s %9s\n", "cars", "car step (us)", "of which AI", "avoidance",
                 "waypoints", "driver", "AI/rest");
-    for (auto& [count, row] : reporter.rows) {
-        const double step = row["per_car"] * 1e6;
-        const double ai = row["avoidance_us"] + row["waypoints_us"] + row["driver_us"];
+    for (const auto& [count, run] : runs.family("BM_AICars")) {
+        const auto& c = run.counters;
+        const double step = c.at("per_car") * 1e6;
+        const double ai = c.at("avoidance_us") + c.at("waypoints_us") + c.at("driver_us");
         const double rest = step - ai;
-        std::printf("%6d %14.2f %14.2f %14.2f %14.2f %14.2f %9.2f\n", count, step, ai, row["avoidance_us"],
-                    row["waypoints_us"], row["driver_us"], rest > 0.0 ? ai / rest : 0.0);
+        std::printf("%6d %14.2f %14.2f %14.2f %14.2f %14.2f %9.2f\n", count, step, ai, c.at("avoidance_us"),
+                    c.at("waypoints_us"), c.at("driver_us"), rest > 0.0 ? ai / rest : 0.0);
     }
     return 0;
 }

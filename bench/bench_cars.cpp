@@ -13,6 +13,8 @@
 // cars faster than 5 km/h at the end, a check that all of them drove), then
 // the per-car step time of both and their ratio.
 
+#include "RunTable.h"
+
 #include "Base/VEKO_Singleton.h"
 #include "Data Assets/VEKO_DemoVehicles.h"
 #include "Data Assets/VEKO_RuntimeSettings.h"
@@ -37,7 +39,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -192,41 +193,18 @@ void BM_BulletRaycastVehicles(benchmark::State& state) {
 BENCHMARK(BM_CompleteCars)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BulletRaycastVehicles)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
 
-// Keeps the per-car time of every run for the closing comparison.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred || run.iterations == 0) continue;
-            const auto it = run.counters.find("per_car");
-            if (it == run.counters.end()) continue;
-            const std::string name = run.benchmark_name();
-            const size_t slash = name.find('/');
-            if (slash == std::string::npos) continue;
-            const int count = std::stoi(name.substr(slash + 1));
-            perCar[name.substr(0, slash)][count] = it->second.value; // s per car and step
-        }
-    }
-    std::map<std::string, std::map<int, double>> perCar;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    const auto& cars = reporter.perCar["BM_CompleteCars"];
-    const auto& bullet = reporter.perCar["BM_BulletRaycastVehicles"];
+    bench::RunTable runs;
+    if (!runs.runAll(argc, argv)) return 1;
+    const auto& bullet = runs.family("BM_BulletRaycastVehicles");
     std::printf("\n%6s %22s %22s %8s\n", "cars", "complete car (us/step)", "bullet raycast (us/step)", "ratio");
-    for (const auto& [count, seconds] : cars) {
+    for (const auto& [count, cars] : runs.family("BM_CompleteCars")) {
+        const double seconds = cars.counters.at("per_car"); // s per car and step
         const auto other = bullet.find(count);
-        const double b = other == bullet.end() ? 0.0 : other->second;
-        std::printf("%6d %22.2f %22.2f %8.1f\n", count, seconds * 1e6, b * 1e6, b > 0.0 ? seconds / b : 0.0);
+        const double b = other == bullet.end() ? 0.0 : other->second.counters.at("per_car");
+        std::printf("%6d %22.2f %22.2f %8.2f\n", count, seconds * 1e6, b * 1e6, b > 0.0 ? seconds / b : 0.0);
     }
     return 0;
 }

@@ -1,6 +1,8 @@
 // Step cost of four-wheel cars: our physics wheel (through the runtime loop,
 // object sync and contacts included) against the physics engine's own
-// ray-cast vehicle on the same ground with the same obstacles. Prints the
+// ray-cast vehicle on the same ground with the same obstacles. Timed by the
+// main thread's CPU. Both sides must have every car moving at the end (a
+// car stuck or asleep costs less and would flatter its side). Prints the
 // per-car cost of both and their ratio after the runs.
 
 #include "platform/core/Log.h"
@@ -14,7 +16,7 @@
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -27,10 +29,26 @@ namespace {
 
 constexpr float kStep = 0.02f;      // s
 constexpr float kMass = 1200.0f;    // kg
-constexpr float kSpacing = 12.0f;   // m between cars
+constexpr float kSpacing = 30.0f;   // m between cars: wider than a circle at kSteer
+constexpr float kSteer = 12.0f;     // degrees: circles of about 12 m radius
 constexpr float kRadius = 0.35f;    // m
 constexpr float kTravel = 0.3f;     // m
 const Vec3 kWheelAt[4] = {{-0.8f, 0, 1.3f}, {0.8f, 0, 1.3f}, {-0.8f, 0, -1.3f}, {0.8f, 0, -1.3f}};
+
+constexpr float kMovingSpeed = 0.2f; // m/s: a car slower than this at the end is stuck (both sides roll at 0.4 or more)
+
+// CPU time of the calling thread, ns.
+double ThreadCpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
+// The share of moving cars as a counter; the run fails unless all move.
+void CheckMoving(benchmark::State& state, int moving, int count) {
+    state.counters["moving"] = static_cast<double>(moving) / count;
+    if (moving != count) state.SkipWithError("not every car is moving");
+}
 
 // Per-car step time of the last run of each kind, ns.
 std::map<int, double>& results(bool ours) {
@@ -44,14 +62,15 @@ Vec3 carStart(int i, int count) {
                 (static_cast<float>(i / side) - 0.5f * static_cast<float>(side)) * kSpacing);
 }
 
-// Low boxes between the cars' lanes, the same in both worlds.
+// Low boxes at the corners of the cars' cells, the same in both worlds:
+// contacts to test, never in a car's way.
 std::vector<std::pair<Vec3, Vec3>> obstacles(int count) {
     std::vector<std::pair<Vec3, Vec3>> out;
-    const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(count)))) + 1;
-    for (int x = 0; x < side; ++x)
-        for (int z = 0; z < side; ++z)
-            out.push_back({Vec3((static_cast<float>(x) - 0.5f * static_cast<float>(side)) * kSpacing - 0.5f * kSpacing, 0.1f,
-                                (static_cast<float>(z) - 0.5f * static_cast<float>(side)) * kSpacing + 0.5f * kSpacing),
+    const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(count))));
+    for (int x = 0; x <= side; ++x)
+        for (int z = 0; z <= side; ++z)
+            out.push_back({Vec3((static_cast<float>(x) - 0.5f * static_cast<float>(side) - 0.5f) * kSpacing, 0.1f,
+                                (static_cast<float>(z) - 0.5f * static_cast<float>(side) - 0.5f) * kSpacing),
                            Vec3(2.0f, 0.2f, 2.0f)});
     return out;
 }
@@ -84,19 +103,21 @@ void BM_OurWheels(benchmark::State& state) {
             wc->suspensionDistance = kTravel;
             wc->suspensionSpring = JointSpring{35000.0f, 4500.0f, 0.5f};
             wc->motorTorque = k >= 2 ? 150.0f : 0.0f;
-            wc->steerAngle = k < 2 ? 12.0f : 0.0f;
+            wc->steerAngle = k < 2 ? kSteer : 0.0f;
         }
     }
     for (int i = 0; i < 50; ++i) rt.tick(kStep); // settle and get rolling
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ThreadCpuNs();
     int64_t steps = 0;
     for (auto _ : state) {
         rt.tick(kStep);
         ++steps;
     }
-    const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    const double ns = ThreadCpuNs() - start;
     results(true)[count] = ns / static_cast<double>(steps) / count;
-    if (Rigidbody* first = rt.findFirstOfType<Rigidbody>()) state.counters["car0_speed"] = first->velocity().magnitude();
+    int moving = 0;
+    for (const Rigidbody* body : rt.findAllOfType<Rigidbody>()) moving += body->velocity().magnitude() > kMovingSpeed ? 1 : 0;
+    CheckMoving(state, moving, count);
     state.counters["per_car_us"] = benchmark::Counter(ns / 1000.0 / static_cast<double>(steps) / count);
 }
 
@@ -151,21 +172,23 @@ void BM_BulletRaycastVehicle(benchmark::State& state) {
         }
         for (int k = 0; k < 4; ++k) {
             vehicle->applyEngineForce(k >= 2 ? 150.0f / kRadius : 0.0f, k);
-            vehicle->setSteeringValue(k < 2 ? 12.0f * SIMD_RADS_PER_DEG : 0.0f, k);
+            vehicle->setSteeringValue(k < 2 ? kSteer * SIMD_RADS_PER_DEG : 0.0f, k);
         }
         world.addAction(vehicle.get());
         vehicles.push_back(std::move(vehicle));
     }
     for (int i = 0; i < 50; ++i) world.stepSimulation(kStep, 0, kStep);
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ThreadCpuNs();
     int64_t steps = 0;
     for (auto _ : state) {
         world.stepSimulation(kStep, 0, kStep);
         ++steps;
     }
-    const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    const double ns = ThreadCpuNs() - start;
     results(false)[count] = ns / static_cast<double>(steps) / count;
-    state.counters["car0_speed"] = vehicles.empty() ? 0.0 : vehicles[0]->getRigidBody()->getLinearVelocity().length();
+    int moving = 0;
+    for (const auto& v : vehicles) moving += v->getRigidBody()->getLinearVelocity().length() > kMovingSpeed ? 1 : 0;
+    CheckMoving(state, moving, count);
     state.counters["per_car_us"] = benchmark::Counter(ns / 1000.0 / static_cast<double>(steps) / count);
     for (auto& v : vehicles) world.removeAction(v.get());
     for (auto& b : bodies) world.removeRigidBody(b.get());

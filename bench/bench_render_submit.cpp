@@ -4,10 +4,19 @@
 // SceneRenderer::render, gathering the render model, culling, sorting and
 // issuing the GL calls; the GPU's own work is waited for outside the timing.
 //
+// Each count runs twice: with the GL backend drawing, and with it in a dry
+// run that does every step but the driver's draws and clears, so the
+// project's own CPU shows apart from the driver's. Both sides must report
+// the same draw calls.
+//
 // Counters: draw_calls (shadow pass included); renderer_pairs, the pairs of
 // mesh and material objects the main camera sees (every car owns copies, so
 // these grow with cars); cars. The renderer batches identical meshes and
 // materials, so draw calls follow distinct content, not cars.
+//
+// Last: per car count, the frame with the driver and our own share of it.
+
+#include "RunTable.h"
 
 #include "Data Assets/VEKO_DemoVehicles.h"
 #include "Data Assets/VEKO_RuntimeSettings.h"
@@ -27,9 +36,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 using namespace platform;
 
@@ -63,7 +75,7 @@ int DistinctBatches(Runtime& runtime, const Camera& camera) {
     return static_cast<int>(pairs.size());
 }
 
-void BM_SubmitDemoScene(benchmark::State& state) {
+void Submit(benchmark::State& state, bool dryRun) {
     const int count = static_cast<int>(state.range(0));
     Log::setConsoleEnabled(false);
     KeyValueStore::setCurrent(KeyValueStore::openMemory());
@@ -102,6 +114,7 @@ void BM_SubmitDemoScene(benchmark::State& state) {
 
         renderer.render(runtime, *context); // uploads happen here, not in the timing
         context->finish();
+        renderer.setDryRun(dryRun);
         for (auto _ : state) {
             renderer.render(runtime, *context);
             state.PauseTiming();
@@ -116,8 +129,30 @@ void BM_SubmitDemoScene(benchmark::State& state) {
     VEKO_RuntimeSettings::Clear();
 }
 
+void BM_SubmitDemoScene(benchmark::State& state) { Submit(state, false); }
+void BM_SubmitOwnCpu(benchmark::State& state) { Submit(state, true); }
+
 } // namespace
 
 BENCHMARK(BM_SubmitDemoScene)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SubmitOwnCpu)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    bench::RunTable runs;
+    if (!runs.runAll(argc, argv)) return 1;
+    const auto& own = runs.family("BM_SubmitOwnCpu");
+    std::printf("\n%6s %20s %20s %12s\n", "cars", "with driver (ms)", "own CPU (ms)", "own share");
+    bool same = true;
+    for (const auto& [count, withDriver] : runs.family("BM_SubmitDemoScene")) {
+        const auto other = own.find(count);
+        if (other == own.end()) continue;
+        same = same && other->second.counters.at("draw_calls") == withDriver.counters.at("draw_calls");
+        std::printf("%6d %20.3f %20.3f %12.2f\n", count, withDriver.cpuSeconds * 1e3, other->second.cpuSeconds * 1e3,
+                    withDriver.cpuSeconds > 0 ? other->second.cpuSeconds / withDriver.cpuSeconds : 0.0);
+    }
+    if (!same) {
+        std::printf("the two sides drew different draw calls: no comparison\n");
+        return 1;
+    }
+    return 0;
+}

@@ -147,6 +147,9 @@ std::unique_ptr<Object> Object::detachChild(Object* child) {
     if (it == m_children.end()) return nullptr;
     std::unique_ptr<Object> out = std::move(*it);
     m_children.erase(it);
+    // The ancestors' counts leave with them: folded in, so the version
+    // only ever grows wherever the subtree goes next.
+    out->m_poseVersion += poseVersion() + 1;
     out->m_parent = nullptr;
     return out;
 }
@@ -168,15 +171,26 @@ void Object::attachToScene(Scene* scene) {
 
 // ---- transform ----------------------------------------------------------
 
+// A node's world pose is rebuilt from its parent's, so a dirty node's whole
+// subtree is dirty too: marking stops at nodes marked already, and a car
+// whose body and parts all move in one step marks each object once.
 void Object::markWorldDirty() {
-    // The whole subtree, even below a node that was dirty already: every
-    // version must move so observers (physics) see the change.
     ++m_poseVersion;
-    m_worldDirty = true;
-    for (auto& child : m_children) child->markWorldDirty();
+    const auto mark = [](const auto& self, Object& o) -> void {
+        if (o.m_worldDirty) return;
+        o.m_worldDirty = true;
+        for (auto& child : o.m_children) self(self, *child);
+    };
+    mark(mark, *this);
 }
 
-uint64_t Object::poseVersion() const { return m_poseVersion; }
+// The counts of this object and of every ancestor: a change anywhere up the
+// tree moves it without visiting the subtree below the change.
+uint64_t Object::poseVersion() const {
+    uint64_t version = 0;
+    for (const Object* o = this; o; o = o->m_parent) version += o->m_poseVersion;
+    return version;
+}
 
 void Object::updateWorld() const {
     if (!m_worldDirty) return;

@@ -139,6 +139,16 @@ private:
     template <class T>
     void collectInChildren(std::vector<T*>& out, bool includeInactive) const;
 
+    // What a pose change touches comes first, in as few cache lines as the
+    // fields take: scenes move thousands of objects every frame.
+    mutable bool m_worldDirty = true; // the cached world pose below is stale
+    uint64_t m_poseVersion = 0;
+    Vec3 m_localPosition;
+    Quat m_localRotation;
+    Vec3 m_localScale = Vec3::one();
+    Object* m_parent = nullptr;
+    std::vector<std::unique_ptr<Object>> m_children;
+
     std::string m_name;
     std::string m_tag = "Untagged";
     int m_layer = 0;
@@ -146,22 +156,14 @@ private:
     bool m_activeInHierarchy = false; // true once in a scene and active all the way up
     bool m_destroyQueued = false;
 
-    Object* m_parent = nullptr;
     Scene* m_scene = nullptr;
-    std::vector<std::unique_ptr<Object>> m_children;
     std::vector<std::unique_ptr<Component>> m_components;
 
-    Vec3 m_localPosition;
-    Quat m_localRotation;
-    Vec3 m_localScale = Vec3::one();
-
     // Cached world pose, rebuilt on read after a change up the tree.
-    mutable bool m_worldDirty = true;
     mutable Vec3 m_worldPosition;
     mutable Quat m_worldRotation;
     mutable Vec3 m_worldScale = Vec3::one();
     mutable Mat4 m_worldMatrix;
-    uint64_t m_poseVersion = 0;
 };
 
 } // namespace platform

@@ -428,6 +428,7 @@ void Runtime::addFrameStartHook(std::function<void()> hook) { frameStartHooks().
 
 void Runtime::tick(float frameSeconds) {
     if (frameSeconds < 0.0f) frameSeconds = 0.0f;
+    // The loaded scenes as loadedScenes() lists them, without a list made five times a frame.
     for (const auto& hook : frameStartHooks()) hook();
     m_time.unscaledDeltaTime = frameSeconds;
     m_time.unscaledTime += frameSeconds;
@@ -443,10 +444,10 @@ void Runtime::tick(float frameSeconds) {
             m_time.deltaTime = m_time.fixedDeltaTime;
             runStarts();
             // By index: a system may create another one while it steps.
-            for (Scene* s : loadedScenes())
+            for (Scene* s : {m_persistent.get(), m_activeScene.get()})
                 for (size_t i = 0; i < s->systems().size(); ++i) s->systems()[i]->beforePhysicsStep();
             runPhase(Phase::PhysicsStep);
-            for (Scene* s : loadedScenes())
+            for (Scene* s : {m_persistent.get(), m_activeScene.get()})
                 for (size_t i = 0; i < s->systems().size(); ++i) s->systems()[i]->physicsStep(m_time.fixedDeltaTime);
             resumeRoutines(WaitKind::PhysicsStep);
             m_time.inPhysicsStep = false;
@@ -459,12 +460,12 @@ void Runtime::tick(float frameSeconds) {
     m_time.time += scaled;
     runPosted();
     runStarts();
-    for (Scene* s : loadedScenes())
+    for (Scene* s : {m_persistent.get(), m_activeScene.get()})
         for (size_t i = 0; i < s->systems().size(); ++i) s->systems()[i]->frame(scaled);
     runPhase(Phase::Frame);
     resumeRoutines(WaitKind::NextFrame);
     runPhase(Phase::LateFrame);
-    for (Scene* s : loadedScenes())
+    for (Scene* s : {m_persistent.get(), m_activeScene.get()})
         for (size_t i = 0; i < s->systems().size(); ++i) s->systems()[i]->lateFrame(scaled);
     resumeRoutines(WaitKind::EndOfFrame);
     flushDestroys();

@@ -25,7 +25,14 @@ Bounds transformBounds(const Bounds& local, const Mat4& m) {
 }
 } // namespace
 
-MeshFilter* MeshRenderer::meshFilter() const { return object().getComponent<MeshFilter>(); }
+MeshFilter* MeshRenderer::meshFilter() const {
+    // Asked for several times per renderer and frame: searched again only
+    // when the filter found last is gone.
+    if (MeshFilter* cached = m_filter.get(); cached && &cached->object() == &object()) return cached;
+    MeshFilter* found = object().getComponent<MeshFilter>();
+    m_filter = found;
+    return found;
+}
 
 Mesh* MeshRenderer::mesh() const {
     const MeshFilter* filter = meshFilter();

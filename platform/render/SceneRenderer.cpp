@@ -5,10 +5,8 @@
 #include "platform/core/Runtime.h"
 #include "platform/render/Render.h"
 #include "platform/render/RenderSurface.h"
+#include "platform/render/Overlay.h"
 #include "platform/render/gl/GlBackend.h"
-#include "platform/ui/Canvas.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/UIDrawList.h"
 
 #include <algorithm>
 #include <cmath>
@@ -101,17 +99,19 @@ struct SceneRenderer::Impl {
     uint64_t nextGenerated = 1;
     uint64_t particleVersion = 0;
 
-    ui::UIDrawList overlay;
+    DrawList2D overlay;
     std::vector<gl::OverlayVertex> overlayVertices;
     std::vector<gl::OverlayCommand> overlayCommands;
 
-    // The interface canvases, one more pass over the cameras' picture.
+    // The interface's overlay, one more pass over the cameras' picture.
     void drawOverlay(RenderSurface& surface) {
-        ui::Canvas::buildAll(overlay);
+        const Overlay::Builder build = Overlay::builder();
+        if (!build) return;
+        build(overlay);
         if (overlay.empty()) return;
         overlayVertices.resize(overlay.vertices.size());
         for (size_t i = 0; i < overlay.vertices.size(); ++i) {
-            const ui::UIVertex& v = overlay.vertices[i];
+            const DrawVertex2D& v = overlay.vertices[i];
             gl::OverlayVertex& o = overlayVertices[i];
             o.x = v.position.x;
             o.y = v.position.y;
@@ -123,7 +123,7 @@ struct SceneRenderer::Impl {
             o.rgba[3] = v.color.a;
         }
         overlayCommands.clear();
-        for (const ui::UIDrawCommand& c : overlay.commands) {
+        for (const DrawCommand2D& c : overlay.commands) {
             gl::OverlayCommand o;
             // The backend only reads the pixels; the list hands out const textures.
             o.texture = textureFor(const_cast<Texture2D*>(c.texture));
@@ -233,26 +233,65 @@ struct SceneRenderer::Impl {
         return s;
     }
 
+    // Material states by material, worked out again when the material
+    // changes or its texture is gone; every car owns copies of its
+    // materials, so there are as many as there are drawn pairs. Once a frame
+    // the texture is looked up again (it may have been re-uploaded at
+    // another mipmap limit, or a render texture released).
+    struct MaterialEntry {
+        Ref<Material> material;
+        uint64_t version = 0;
+        uint64_t frame = 0;
+        Ref<Texture> texture; // the main texture when the state was made
+        bool textured = false;
+        gl::MaterialState state;
+    };
+    std::unordered_map<const Material*, MaterialEntry> materialStates;
+    uint64_t frameNumber = 0;
+
+    const gl::MaterialState& cachedMaterialState(const Material* material) {
+        static const gl::MaterialState kNone;
+        if (!material) return kNone;
+        MaterialEntry& e = materialStates[material];
+        if (e.material.get() != material || e.version != material->version() || (e.textured && e.texture.missing())) {
+            e.material = Ref<Material>(const_cast<Material*>(material));
+            e.version = material->version();
+            e.state = materialState(material);
+            const Shader* shader = material->shader() ? material->shader() : &Shader::standard();
+            e.texture = shader->mainTextureProperty.empty() ? nullptr : material->getTexture(shader->mainTextureProperty);
+            e.textured = e.texture.get() != nullptr;
+            e.frame = frameNumber;
+        } else if (e.frame != frameNumber) {
+            e.frame = frameNumber;
+            if (e.textured) e.state.texture = textureFor(e.texture.get());
+        }
+        return e.state;
+    }
+
     void collectMeshes(const RenderList& list, const Camera& camera, const Vec3& eye, const Vec3& forward,
                        std::vector<gl::DrawItem>& items) {
         for (MeshRenderer* r : RenderWorld::visibleMeshRenderers(list, camera)) {
             Mesh* mesh = r->mesh();
             if (!mesh || mesh->vertexCount() == 0) continue;
-            const std::vector<Material*> materials = r->sharedMaterials();
+            const std::vector<Ref<Material>>& materials = r->slots().shared;
             const Mat4& model = r->object().localToWorldMatrix();
-            const float depth = Vec3::dot(r->bounds().center - eye, forward);
+            const Bounds bounds = r->bounds();
+            const float depth = Vec3::dot(bounds.center - eye, forward);
+            const float radius = bounds.extents.magnitude();
             const int subMeshes = std::min(std::max(mesh->subMeshCount(), 1), kMaxSubMeshes);
             for (int sub = 0; sub < subMeshes; ++sub) {
                 gl::DrawItem d;
                 d.mesh = meshFor(*mesh, sub);
                 const Material* mat =
-                    materials.empty() ? nullptr : materials[static_cast<size_t>(std::min<int>(sub, static_cast<int>(materials.size()) - 1))];
-                d.material = materialState(mat);
+                    materials.empty() ? nullptr : materials[static_cast<size_t>(std::min<int>(sub, static_cast<int>(materials.size()) - 1))].get();
+                d.material = cachedMaterialState(mat);
                 d.material.castsShadows = r->shadowCastingMode != ShadowCastingMode::Off;
                 d.material.doubleSided = r->shadowCastingMode == ShadowCastingMode::TwoSided;
                 d.model = model;
                 d.viewDepth = depth;
                 d.sortOrder = r->sortingOrder;
+                d.boundsCentre = bounds.center;
+                d.boundsRadius = radius;
                 items.push_back(d);
             }
         }
@@ -298,22 +337,22 @@ struct SceneRenderer::Impl {
                       std::vector<gl::DrawItem>& items) {
         const std::vector<TextMesh*> visible = RenderWorld::visibleTextMeshes(list, camera);
         if (visible.empty()) return;
-        ui::Font* font = ui::Font::builtin();
-        if (!font) return; // logged by the font
+        TextShaper* shaper = TextShaper::current();
+        if (!shaper || !shaper->atlas()) return; // no font: logged by the font
         for (TextMesh* t : visible) {
             TextEntry& e = texts[t->instanceId()];
             if (!e.key) e.key = generatedKey();
-            const uint64_t atlasBefore = font->atlas() ? font->atlas()->version() : 0;
+            const uint64_t atlasBefore = shaper->atlas()->version();
             if (e.owner.get() != t || e.version != t->version() || e.atlasVersion != atlasBefore ||
                 !backend.meshCurrent(e.key, e.version)) {
                 e.owner = Ref<TextMesh>(t);
                 e.version = t->version();
-                buildText(*font, *t, e);
+                buildText(*shaper, *t, e);
             }
             gl::DrawItem d;
             d.mesh = e.key;
             d.material.color = t->color();
-            d.material.texture = textureFor(const_cast<Texture2D*>(font->atlas()));
+            d.material.texture = textureFor(const_cast<Texture2D*>(shaper->atlas()));
             makeFlatBlended(d.material);
             d.model = t->object().localToWorldMatrix() * Mat4::scale(Vec3(e.metresPerPixel, e.metresPerPixel, 1));
             d.viewDepth = Vec3::dot(t->object().position() - eye, forward);
@@ -321,23 +360,19 @@ struct SceneRenderer::Impl {
         }
     }
 
-    void buildText(ui::Font& font, const TextMesh& t, TextEntry& e) {
+    void buildText(TextShaper& shaper, const TextMesh& t, TextEntry& e) {
         const float fontPx = static_cast<float>(t.fontSize() > 0 ? t.fontSize() : kDefaultFontPx);
-        ui::TextSettings settings;
-        settings.fontSize = std::max(fontPx, kMinRasterPx);
-        settings.lineSpacing = t.lineSpacing();
-        settings.alignment = lineAlignment(t.alignment());
-        settings.boxWidth = font.measure(t.text(), settings.fontSize);
-        const ui::TextLayout layout = font.layout(t.text(), settings);
-        e.atlasVersion = font.atlas() ? font.atlas()->version() : 0; // the layout may have added glyphs
-        e.metresPerPixel = t.characterSize() / 10.0f * fontPx / settings.fontSize;
+        const float rasterPx = std::max(fontPx, kMinRasterPx);
+        const ShapedText layout = shaper.shape(t.text(), rasterPx, t.lineSpacing(), lineAlignment(t.alignment()));
+        e.atlasVersion = shaper.atlas() ? shaper.atlas()->version() : 0; // the layout may have added glyphs
+        e.metresPerPixel = t.characterSize() / 10.0f * fontPx / rasterPx;
         float ax = 0, ay = 0;
         anchorFractions(t.anchor(), &ax, &ay);
         const Vec2 shift(-ax * layout.width, ay * layout.height); // layout origin: top-left, y up
         std::vector<Vec3> positions;
         std::vector<Vec2> uvs;
         std::vector<uint32_t> indices;
-        for (const ui::GlyphQuad& g : layout.glyphs) {
+        for (const ShapedGlyph& g : layout.glyphs) {
             const uint32_t base = static_cast<uint32_t>(positions.size());
             const Vec2 lo = g.min + shift, hi = g.max + shift;
             positions.insert(positions.end(), {Vec3(lo.x, hi.y, 0), Vec3(hi.x, hi.y, 0), Vec3(hi.x, lo.y, 0),
@@ -497,6 +532,8 @@ struct SceneRenderer::Impl {
             it = it->second.owner.missing() ? texts.erase(it) : std::next(it);
         for (auto it = contentOf.begin(); it != contentOf.end();)
             it = it->second.mesh.missing() ? contentOf.erase(it) : std::next(it);
+        for (auto it = materialStates.begin(); it != materialStates.end();)
+            it = it->second.material.missing() ? materialStates.erase(it) : std::next(it);
     }
 };
 
@@ -504,6 +541,7 @@ SceneRenderer::SceneRenderer() : m(std::make_unique<Impl>()) {}
 SceneRenderer::~SceneRenderer() = default;
 
 bool SceneRenderer::init() { return m->backend.init(); }
+void SceneRenderer::setDryRun(bool dryRun) { m->backend.setDryRun(dryRun); }
 
 void SceneRenderer::render(RenderSurface& surface) {
     Runtime* runtime = Runtime::currentOrNull();
@@ -519,6 +557,7 @@ void SceneRenderer::render(Runtime& runtime, RenderSurface& surface) {
     if (!backend.ready()) return;
     Screen::setSize(surface.width(), surface.height());
     backend.beginFrame();
+    ++m->frameNumber;
     m->releaseStaleTargets();
 
     const RenderList list = RenderWorld::collect(runtime);
@@ -559,6 +598,7 @@ void SceneRenderer::render(Runtime& runtime, RenderSurface& surface) {
         view.clearDepth = camera->clearFlags != CameraClearFlags::Nothing;
         view.ambient = ambient;
         view.shadows = shadows;
+        view.samples = QualitySettings::antiAliasing();
 
         items.clear();
         m->collectMeshes(list, *camera, view.eye, view.forward, items);
@@ -584,7 +624,8 @@ void SceneRenderer::render(Runtime& runtime, RenderSurface& surface) {
         items.clear();
         backend.drawView(surface, view, items, {});
     }
-    if (&runtime == Runtime::currentOrNull()) m->drawOverlay(surface); // canvases live in the current runtime
+    backend.resolveScreen(surface);
+    if (&runtime == Runtime::currentOrNull()) m->drawOverlay(surface); // the overlay shows the current runtime
     backend.endFrame();
     m_stats.drawCalls = backend.stats().drawCalls;
     m_stats.cameras = static_cast<int>(cameras.size());

@@ -48,6 +48,9 @@ public:
     void render(Runtime& runtime, RenderSurface& surface);
 
     const RenderStats& stats() const { return m_stats; }
+    // Benchmarks: frames go through every step but the GPU's draws and
+    // clears, to time the renderer's own CPU apart from the driver's.
+    void setDryRun(bool dryRun);
 
     // A created render texture's pixels as last drawn (tests and tools);
     // empty when it was never drawn.

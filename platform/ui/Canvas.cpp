@@ -4,6 +4,7 @@
 #include "platform/core/Runtime.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/render/Screen.h"
+#include "platform/scene/Scene.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/LayoutGroup.h"
@@ -35,8 +36,37 @@ bool Canvas::isRootCanvas() const {
     return !parent || !parent->getComponentInParent<Canvas>();
 }
 
+namespace {
+// The enabled canvases of every runtime, kept as they are enabled and
+// disabled: the overlay and the pointer ask for them every frame, and a
+// search of the whole scene for them cost more than drawing them.
+std::vector<Ref<Canvas>>& enabledCanvases() {
+    static std::vector<Ref<Canvas>> canvases;
+    return canvases;
+}
+
+// Position in a depth-first walk of the loaded scenes (kept objects first):
+// scene, root and sibling indices from the top down.
+std::vector<int> treeOrder(const Object& object, const std::vector<Scene*>& scenes) {
+    std::vector<int> path;
+    for (const Object* o = &object; o; o = o->parent()) path.push_back(o->siblingIndex());
+    const auto scene = std::find(scenes.begin(), scenes.end(), object.scene());
+    path.push_back(static_cast<int>(scene - scenes.begin()));
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+} // namespace
+
 void Canvas::onEnable() {
     if (!rectOf(object())) object().addComponent<RectTransform>();
+    std::vector<Ref<Canvas>>& all = enabledCanvases();
+    if (std::find(all.begin(), all.end(), Ref<Canvas>(this)) == all.end()) all.emplace_back(this);
+}
+
+void Canvas::onDisable() {
+    std::vector<Ref<Canvas>>& all = enabledCanvases();
+    all.erase(std::remove_if(all.begin(), all.end(), [&](const Ref<Canvas>& c) { return c.missing() || c.get() == this; }),
+              all.end());
 }
 
 void Canvas::collect(Object& node, const Affine2& parentToScreen, const Rect& parentRect, float alpha, bool blocks,
@@ -113,8 +143,17 @@ std::vector<Canvas*> Canvas::activeCanvases() {
     std::vector<Canvas*> out;
     Runtime* runtime = Runtime::currentOrNull();
     if (!runtime) return out;
-    for (Canvas* c : runtime->findAllOfType<Canvas>(false))
-        if (c->isActiveAndEnabled() && c->isRootCanvas()) out.push_back(c);
+    const std::vector<Scene*> scenes = runtime->loadedScenes();
+    std::vector<std::pair<std::vector<int>, Canvas*>> ordered;
+    for (const Ref<Canvas>& ref : enabledCanvases()) {
+        Canvas* c = ref.get();
+        if (!c || !c->isActiveAndEnabled() || !c->isRootCanvas()) continue;
+        if (std::find(scenes.begin(), scenes.end(), c->object().scene()) == scenes.end()) continue; // another runtime's
+        ordered.emplace_back(treeOrder(c->object(), scenes), c);
+    }
+    // Scene order first, then sortingOrder (stable): the order a walk of the scenes gives.
+    std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& entry : ordered) out.push_back(entry.second);
     std::stable_sort(out.begin(), out.end(), [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
     return out;
 }

@@ -64,6 +64,7 @@ public:
     static void forceUpdateCanvases();
 
     void onEnable() override;
+    void onDisable() override;
 
 private:
     uint64_t m_layoutFrame = UINT64_MAX; // frame of the last layout rebuild

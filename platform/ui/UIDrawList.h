@@ -1,73 +1,14 @@
 #pragma once
-// The screen-space draw list the canvases produce each frame and the
-// renderer draws as an overlay, in order, after the 3D scene. The UI never
-// calls the GPU; this list is the whole interface between the two.
-//
-// Conventions for the renderer:
-//   - positions in pixels, origin at the bottom-left corner of the screen,
-//     x right, y up (the same as pointer positions); an orthographic
-//     projection of (0, 0)-(screenWidth, screenHeight) draws them;
-//   - triangles of indices into `vertices`, either winding: draw with culling off;
-//   - colour: 8-bit straight (not premultiplied) alpha, blended
-//     src * a + dst * (1 - a), no depth test or write;
-//   - texel = texture sample (white when the command has no texture) times
-//     the vertex colour; glyph atlases are white with coverage in alpha;
-//   - scissor: when `clipped`, pixels outside `scissor` (same origin) are dropped;
-//   - commands in draw order: later commands cover earlier ones.
+// The draw list the canvases fill each frame: the renderer's screen-space
+// list (platform/render/DrawList2D.h) under the interface's names.
 
-#include "platform/math/Color.h"
-#include "platform/math/Vec2.h"
-#include "platform/math/Rect.h"
-#include "platform/render/Texture.h"
-
-#include <cstdint>
-#include <vector>
+#include "platform/render/DrawList2D.h"
 
 namespace platform::ui {
 
-struct UIVertex {
-    Vec2 position; // pixels from the bottom-left of the screen
-    Vec2 uv;       // texture coordinates: (0, 0) the first texel of row 0 (Texture2D rows run bottom-up)
-    Color32 color;
-};
-
-struct UIDrawCommand {
-    const Texture2D* texture = nullptr; // nullptr: untextured (white); valid while the frame is drawn
-    uint32_t firstIndex = 0;            // into UIDrawList::indices
-    uint32_t indexCount = 0;            // multiple of 3
-    bool clipped = false;
-    Rect scissor;                       // pixels, used when clipped
-};
-
-// State shared by the triangles of one command.
-struct UIDrawState {
-    const Texture2D* texture = nullptr;
-    bool clipped = false;
-    Rect scissor; // pixels
-    bool operator==(const UIDrawState& o) const {
-        return texture == o.texture && clipped == o.clipped && (!clipped || scissor == o.scissor);
-    }
-};
-
-class UIDrawList {
-public:
-    std::vector<UIVertex> vertices;
-    std::vector<uint32_t> indices;
-    std::vector<UIDrawCommand> commands;
-    Vec2 screenSize; // pixels the list was built for
-
-    void clear();
-    bool empty() const { return commands.empty(); }
-
-    // Quad from four corners in order bottom-left, top-left, top-right,
-    // bottom-right, with their uvs. Appends to the last command when the
-    // state matches, else opens a new one.
-    void addQuad(const Vec2 (&corners)[4], const Vec2 (&uvs)[4], Color32 color, const UIDrawState& state);
-    // Triangle fan around verts[0] (convex polygons).
-    void addFan(const std::vector<UIVertex>& verts, const UIDrawState& state);
-
-private:
-    UIDrawCommand& commandFor(const UIDrawState& state);
-};
+using UIVertex = DrawVertex2D;
+using UIDrawCommand = DrawCommand2D;
+using UIDrawState = DrawState2D;
+using UIDrawList = DrawList2D;
 
 } // namespace platform::ui

@@ -6,6 +6,7 @@
 #include "Data Assets/VEKO_RuntimeSettings.h"
 #include "Data Assets/VEKO_Settings.h"
 #include "Manager/VEKO_SceneManager.h"
+#include "Others/VEKO_SkidmarksManager.h"
 #include "Vehicle/VEKO_Axle.h"
 #include "Vehicle/VEKO_Axles.h"
 #include "Vehicle/VEKO_CarController.h"
@@ -195,6 +196,16 @@ TEST_F(WheelColliderTest, WithoutFixedWheelCollidersTheSpinMassIsLeftAlone) {
     settings.useFixedWheelColliders = false;
     TestCar t = settledCar();
     EXPECT_FLOAT_EQ(t.physics(0).mass, 20.0f);
+}
+
+TEST_F(WheelColliderTest, WheelsKeepTheScenesSkidmarkManagerAndForgetADestroyedOne) {
+    ground(&surfaces.asphalt);
+    auto* manager = runtime->createObject("Skidmarks")->addComponent<VEKO_SkidmarksManager>();
+    TestCar first = buildCar(Vec3(0, 0.4f, 0));
+    for (VEKO_WheelCollider* wheel : first.wheels) EXPECT_EQ(wheel->cachedSkidmarksManager.get(), manager);
+    runtime->destroyImmediate(&manager->object());
+    TestCar second = buildCar(Vec3(10, 0.4f, 0));
+    for (VEKO_WheelCollider* wheel : second.wheels) EXPECT_EQ(wheel->cachedSkidmarksManager.get(), nullptr);
 }
 
 // ---- brake torque ------------------------------------------------------------

@@ -5,6 +5,9 @@
 #include "platform/core/Event.h"
 #include "platform/core/Layers.h"
 
+#include <functional>
+#include <vector>
+
 using namespace platform;
 using testing_support::RuntimeTest;
 
@@ -55,6 +58,46 @@ TEST_F(RuntimeTest, SetParentKeepsWorldPoseOrLocalPose) {
     a->setParent(b);
     EXPECT_EQ(a->parent(), nullptr);
     EXPECT_EQ(log.count(LogLevel::Error), 1u);
+}
+
+// Marking stops at objects already waiting for their world pose, and the
+// pose version counts the changes of the object and its ancestors: a
+// grandchild must still see every move above it, however they interleave.
+TEST_F(RuntimeTest, DeepChildrenSeeEveryMoveAboveThemInAnyOrder) {
+    Object* root = runtime->createObject("root");
+    Object* middle = runtime->activeScene().createObject("middle", root);
+    Object* leaf = runtime->activeScene().createObject("leaf", middle);
+    middle->setLocalPosition(Vec3(0, 1, 0));
+    leaf->setLocalPosition(Vec3(0, 0, 1));
+    expectNear(leaf->position(), Vec3(0, 1, 1));
+    uint64_t seen = leaf->poseVersion();
+    struct Step {
+        const char* what;
+        std::function<void()> move;
+        Vec3 leafAt;
+    };
+    const std::vector<Step> steps = {
+        {"root", [&] { root->setPosition(Vec3(5, 0, 0)); }, Vec3(5, 1, 1)},
+        {"leaf, then root unread", [&] { leaf->setLocalPosition(Vec3(0, 0, 2)); root->setPosition(Vec3(6, 0, 0)); }, Vec3(6, 1, 2)},
+        {"middle read, then root", [&] { middle->position(); root->setPosition(Vec3(7, 0, 0)); }, Vec3(7, 1, 2)},
+        {"middle rotated", [&] { middle->setLocalRotation(Quat::euler(0, 90, 0)); }, Vec3(9, 1, 0)},
+    };
+    for (const Step& step : steps) {
+        step.move();
+        expectNear(leaf->position(), step.leafAt);
+        EXPECT_NE(leaf->poseVersion(), seen) << step.what;
+        seen = leaf->poseVersion();
+    }
+    // Moving under a parent that changed more or less often than the old
+    // ones together: the version still moves.
+    for (int changes = 0; changes < 40; ++changes) {
+        Object* other = runtime->createObject("other");
+        for (int i = 0; i < changes; ++i) other->setPosition(Vec3(0, static_cast<float>(i), 0));
+        const uint64_t before = leaf->poseVersion();
+        leaf->setParent(other, false);
+        EXPECT_NE(leaf->poseVersion(), before) << changes;
+        leaf->setParent(middle, false);
+    }
 }
 
 TEST_F(RuntimeTest, RefReadsMissingAfterDestroy) {

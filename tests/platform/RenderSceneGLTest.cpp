@@ -36,6 +36,7 @@ protected:
     void SetUp() override {
         RuntimeTest::SetUp();
         QualitySettings::reset();
+        QualitySettings::setAntiAliasing(0); // edges are measured to the pixel
         context = OffscreenContext::create(kWidth, kHeight);
         ASSERT_NE(context, nullptr);
         renderer = std::make_unique<SceneRenderer>();
@@ -46,6 +47,7 @@ protected:
         renderer.reset();
         context.reset();
         Screen::reset();
+        QualitySettings::reset();
         RuntimeTest::TearDown();
     }
 
@@ -133,6 +135,31 @@ TEST_F(RenderSceneGLTest, HalvingTheFieldOfViewWidensTheBox) {
     ASSERT_GT(wide, 4);
     // tan(20) / tan(10) = 2.06 for the front face; the box's depth adds a little.
     EXPECT_NEAR(static_cast<float>(narrow) / static_cast<float>(wide), 2.06f, 0.25f);
+}
+
+TEST_F(RenderSceneGLTest, MultisamplingBlendsTheEdgesOfATurnedBox) {
+    camera();
+    MeshRenderer* r = box(Vec3::zero(), Vec3(1.5f, 1.5f, 1), material(Color::red()));
+    r->object().setEulerAngles(Vec3(0, 0, 30)); // no edge along a pixel row or column
+    // Red between the box's red and the black around it: an edge pixel partly covered.
+    const auto blended = [](const Image& image) {
+        int count = 0;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x) {
+                const Color c = image.pixel(x, y);
+                count += c.r > 0.15f && c.r < 0.85f ? 1 : 0;
+            }
+        return count;
+    };
+    for (const auto& [samples, edgesBlended] : {std::pair{0, false}, {4, true}}) {
+        QualitySettings::setAntiAliasing(samples);
+        const Image image = frame();
+        EXPECT_GT(widthOf(image, Color::red()), 10) << samples << " samples: the box is drawn";
+        if (edgesBlended)
+            EXPECT_GT(blended(image), 40) << samples << " samples";
+        else
+            EXPECT_EQ(blended(image), 0) << samples << " samples";
+    }
 }
 
 TEST_F(RenderSceneGLTest, DoublingTheOrthographicSizeHalvesTheWidth) {

@@ -11,6 +11,7 @@
 #include "platform/ui/UIRasterizer.h"
 
 #include <cmath>
+#include <functional>
 
 using namespace platform;
 using namespace platform::ui;
@@ -151,6 +152,43 @@ TEST_F(UITest, MasksClipDrawingAndPointerAndCanvasesDrawBySortingOrder) {
     Canvas::buildAll(list);
     // The green canvas (1) draws before this one (2).
     EXPECT_EQ(list.vertices[list.indices[list.commands.front().firstIndex]].color, toColor32(Color::green()));
+}
+
+// The canvases are kept in a list as they are enabled, not searched for:
+// the list must follow every way a canvas comes and goes, and keep the
+// scene's order among canvases of one sorting order.
+TEST_F(UITest, TheOverlayFollowsCanvasesAsTheyComeAndGo) {
+    Object* laterObject = runtime->createObject("Later");
+    Canvas* later = laterObject->addComponent<Canvas>();
+    Canvas* nested = runtime->activeScene().createObject("Nested", canvasObject)->addComponent<Canvas>();
+    const auto active = [] { return Canvas::activeCanvases(); };
+    // Nested canvases draw as part of their root; scene order, not creation order.
+    EXPECT_EQ(active(), (std::vector<Canvas*>{canvas, later}));
+    Canvas* first = runtime->activeScene().createObject("First", nullptr)->addComponent<Canvas>();
+    first->object().setParent(canvasObject, false);
+    first->object().setParent(nullptr, false);
+    EXPECT_EQ(active(), (std::vector<Canvas*>{canvas, later, first}));
+
+    struct Case {
+        const char* what;
+        std::function<void()> hide, show;
+    };
+    const std::vector<Case> cases = {
+        {"disabled", [&] { later->setEnabled(false); }, [&] { later->setEnabled(true); }},
+        {"object inactive", [&] { laterObject->setActive(false); }, [&] { laterObject->setActive(true); }},
+    };
+    for (const Case& c : cases) {
+        c.hide();
+        EXPECT_EQ(active(), (std::vector<Canvas*>{canvas, first})) << c.what;
+        c.show();
+        EXPECT_EQ(active(), (std::vector<Canvas*>{canvas, later, first})) << c.what;
+    }
+    runtime->destroyImmediate(laterObject);
+    EXPECT_EQ(active(), (std::vector<Canvas*>{canvas, first}));
+    nested->object().setParent(nullptr, false); // a root of its own now, last in the scene
+    EXPECT_EQ(active(), (std::vector<Canvas*>{canvas, first, nested}));
+    first->sortingOrder = -1;
+    EXPECT_EQ(active(), (std::vector<Canvas*>{first, canvas, nested}));
 }
 
 TEST_F(UITest, VerticalLayoutPositionsChildrenAfterARebuild) {

@@ -13,6 +13,11 @@ class VEKO_SkidmarksManager : public VEKO_Singleton<VEKO_SkidmarksManager> {
 public:
     int executionPriority() const override { return -50; }
 
+    // The scene's manager once it has been created, found without a search:
+    // every wheel asks when it is made, and a scene holds hundreds of wheels.
+    static VEKO_SkidmarksManager* Registered() { return m_Instance.get(); }
+    void onCreate() override;
+
     // One sliding step of a wheel: position (m, world), ground normal,
     // darkness 0..1, tyre width (m), the strip's previous section (-1 starts
     // a new strip) and the ground-materials index. Returns the section that

@@ -167,8 +167,9 @@ void VEKO_WheelCollider::OnCreate() {
     }
     cachedGroundMaterials = VEKO_GroundMaterials::Instance();
     if (cachedGroundMaterials.missing()) cachedGroundMaterials = VEKOGroundMaterials();
-    // Marks go to the scene's skid-mark manager when the scene has one.
-    cachedSkidmarksManager = platform::Runtime::current().findFirstOfType<VEKO_SkidmarksManager>();
+    // Marks go to the scene's skid-mark manager when the scene has one; a
+    // manager made after this wheel is picked up at the first mark.
+    cachedSkidmarksManager = VEKO_SkidmarksManager::Registered();
 }
 
 void VEKO_WheelCollider::OnStart() {
@@ -416,6 +417,7 @@ void VEKO_WheelCollider::UpdateSkidmarks() {
     if (velocity.magnitude() > 0.1f && isGrounded && wheelHit.normal != Vec3::zero() && wheelHit.point != Vec3::zero() &&
         point != Vec3::zero() && point.magnitude() >= 0.1f) {
         // Without a manager the strip index stays as it is.
+        if (cachedSkidmarksManager.missing()) cachedSkidmarksManager = VEKO_SkidmarksManager::Registered();
         if (VEKO_SkidmarksManager* manager = cachedSkidmarksManager.get())
             lastSkidmark = manager->AddSkidMark(point, wheelHit.normal, slip - surface.slip, width, lastSkidmark, groundIndex);
         return;

@@ -651,6 +651,7 @@ void WorldImpl::rebuildBody(BodyEntry& b) {
 
 void WorldImpl::refresh() {
     if (refreshing) return;
+    if (!structureDirty && refreshedAt == RebuildFlag::raisedCount()) return; // nothing asked for since
     refreshing = true;
     std::vector<uint64_t> flagChanged;
     if (structureDirty) {
@@ -735,6 +736,7 @@ void WorldImpl::refresh() {
         if (b->shapeDirty || !b->body) rebuildBody(*b);
     for (JointEntry* j : jointList)
         if (j->dirty) rebuildJoint(*j);
+    refreshedAt = RebuildFlag::raisedCount();
     refreshing = false;
     for (uint64_t id : flagChanged) sendExitsFor(id);
 }

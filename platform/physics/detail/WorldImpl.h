@@ -46,6 +46,25 @@ struct ShapeDesc {
 struct WorldImpl;
 struct BodyEntry;
 
+// A flag asking the world's refresh to rebuild something. The refresh runs
+// before every query (each wheel's ray, every step), so it must cost
+// nothing when no flag was raised since it last ran: raising one counts.
+class RebuildFlag {
+public:
+    RebuildFlag() { ++s_raised; } // new entries start to be built
+    RebuildFlag& operator=(bool raised) {
+        m_raised = raised;
+        if (raised) ++s_raised;
+        return *this;
+    }
+    operator bool() const { return m_raised; }
+    static uint64_t raisedCount() { return s_raised; }
+
+private:
+    bool m_raised = true;
+    static inline uint64_t s_raised = 0; // main thread, every world
+};
+
 // User pointer of every engine collision object we create.
 struct ObjectTag {
     enum class Kind : uint8_t { Body, Collider } kind;
@@ -93,7 +112,7 @@ struct BodyEntry : ObjectTag {
     BodyEntry* parentBody = nullptr;      // nearest body up the tree
     uint64_t poseVersion = ~0ull;
     int depth = 0;
-    bool shapeDirty = true;
+    RebuildFlag shapeDirty;
     bool inWorld = false;
     bool hasKinematicTarget = false;
     Vec3 targetPosition;
@@ -142,7 +161,7 @@ struct JointEntry {
     JointDesc applied;
     BodyEntry* a = nullptr;
     BodyEntry* b = nullptr;
-    bool dirty = true;
+    RebuildFlag dirty;
     bool warned = false;
     Quat relRotation; // build-time rotation of a relative to b (or world)
 };
@@ -187,6 +206,7 @@ struct WorldImpl {
     std::vector<JointEntry*> jointList;
     bool structureDirty = false;
     bool refreshing = false;
+    uint64_t refreshedAt = ~0ull; // RebuildFlag::raisedCount() when the last refresh ended
 
     std::array<uint32_t, 32> layerMatrix; // bit j of [i]: layers i and j collide
     std::unordered_set<uint64_t> ignoredPairs; // hash of ordered id pairs

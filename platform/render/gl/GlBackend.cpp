@@ -50,7 +50,12 @@ out vec4 v_shadow;
 void main() {
     vec4 world = a_model * vec4(a_position, 1.0);
     v_world = world.xyz;
-    v_normal = transpose(inverse(mat3(a_model))) * a_normal;
+    // The cofactor matrix is the inverse transpose up to a scale, which the
+    // fragment stage normalises away; the sign of the determinant keeps
+    // mirrored objects facing out. Far cheaper than inverse() per vertex.
+    mat3 m = mat3(a_model);
+    mat3 cofactor = mat3(cross(m[1], m[2]), cross(m[2], m[0]), cross(m[0], m[1]));
+    v_normal = cofactor * a_normal * sign(dot(m[0], cofactor[0]));
     v_uv = a_uv * u_uvTransform.xy + u_uvTransform.zw;
     v_color = a_color;
     v_shadow = u_shadowViewProjection * world;
@@ -87,11 +92,13 @@ out vec4 o_color;
 float sunVisibility() {
     vec3 p = v_shadow.xyz / v_shadow.w * 0.5 + 0.5;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-    float sum = 0.0;
-    for (int y = -1; y <= 1; ++y)
-        for (int x = -1; x <= 1; ++x)
-            sum += texture(u_shadowMap, vec3(p.xy + vec2(x, y) * u_shadowTexel, p.z - u_shadowBias));
-    return sum / 9.0;
+    // Four filtered (2x2) comparisons half a texel apart: the 3x3 texels
+    // around the point with tent weights, at four lookups instead of nine.
+    float z = p.z - u_shadowBias;
+    float h = 0.5 * u_shadowTexel;
+    float sum = texture(u_shadowMap, vec3(p.x - h, p.y - h, z)) + texture(u_shadowMap, vec3(p.x + h, p.y - h, z)) +
+                texture(u_shadowMap, vec3(p.x - h, p.y + h, z)) + texture(u_shadowMap, vec3(p.x + h, p.y + h, z));
+    return sum * 0.25;
 }
 
 void main() {
@@ -264,6 +271,50 @@ struct Backend::Impl {
     FrameStats stats;
     std::vector<float> scratch;
     std::vector<float> instances;
+    std::vector<DrawItem> casters; // the shadow pass's, kept for its capacity
+    bool dryRun = false;
+    struct Batch {
+        float reach; // m along the view
+        size_t begin, end;
+    };
+    std::vector<Batch> batches; // opaque runs of one mesh and material, in draw order
+    // The multisampled screen buffer; pending: views drew into it since the last resolve.
+    GLuint msaaFramebuffer = 0, msaaColour = 0, msaaDepth = 0;
+    int msaaWidth = 0, msaaHeight = 0, msaaSamples = 0;
+    bool msaaPending = false;
+
+    // Binds the multisampled buffer at the surface's size; false when the
+    // GPU has none to give.
+    bool bindMultisampled(int width, int height, int samples) {
+        GLint most = 0;
+        glGetIntegerv(GL_MAX_SAMPLES, &most);
+        samples = std::min(samples, static_cast<int>(most));
+        if (samples < 2) return false;
+        if (!msaaFramebuffer) {
+            glGenFramebuffers(1, &msaaFramebuffer);
+            glGenRenderbuffers(1, &msaaColour);
+            glGenRenderbuffers(1, &msaaDepth);
+        }
+        if (msaaWidth != width || msaaHeight != height || msaaSamples != samples) {
+            glBindRenderbuffer(GL_RENDERBUFFER, msaaColour);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+            glBindRenderbuffer(GL_RENDERBUFFER, msaaDepth);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, width, height);
+            glBindFramebuffer(GL_FRAMEBUFFER, msaaFramebuffer);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaaColour);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, msaaDepth);
+            msaaWidth = width;
+            msaaHeight = height;
+            msaaSamples = samples;
+            if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+                Log::error("The multisampled screen buffer is incomplete; drawing without multisampling");
+                msaaSamples = 0;
+            }
+        }
+        if (msaaSamples < 2) return false;
+        glBindFramebuffer(GL_FRAMEBUFFER, msaaFramebuffer);
+        return true;
+    }
 
     // Uniform locations of the main program.
     struct {
@@ -317,6 +368,11 @@ struct Backend::Impl {
                 mesh->second.lastUsed = frame;
                 instances.resize((j - i) * 16);
                 for (size_t k = i; k < j; ++k) std::memcpy(&instances[(k - i) * 16], items[k].model.m, 16 * sizeof(float));
+                ++stats.drawCalls;
+                if (dryRun) {
+                    i = j;
+                    continue;
+                }
                 glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
                 glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(float)), nullptr,
                              GL_STREAM_DRAW);
@@ -326,7 +382,6 @@ struct Backend::Impl {
                 glBindVertexArray(mesh->second.vao);
                 glDrawElementsInstanced(GL_TRIANGLES, mesh->second.indexCount, GL_UNSIGNED_INT, nullptr,
                                         static_cast<GLsizei>(j - i));
-                ++stats.drawCalls;
             }
             i = j;
         }
@@ -390,6 +445,9 @@ Backend::~Backend() {
     glDeleteTextures(1, &m->shadowMap);
     glDeleteFramebuffers(1, &m->shadowFramebuffer);
     glDeleteBuffers(1, &m->instanceBuffer);
+    glDeleteFramebuffers(1, &m->msaaFramebuffer);
+    glDeleteRenderbuffers(1, &m->msaaColour);
+    glDeleteRenderbuffers(1, &m->msaaDepth);
     glDeleteProgram(m->mainProgram);
     glDeleteProgram(m->depthProgram);
     glDeleteProgram(m->overlayProgram);
@@ -399,6 +457,7 @@ Backend::~Backend() {
 }
 
 bool Backend::ready() const { return m->ready; }
+void Backend::setDryRun(bool dryRun) { m->dryRun = dryRun; }
 const FrameStats& Backend::stats() const { return m->stats; }
 
 bool Backend::init() {
@@ -673,16 +732,27 @@ void Backend::drawView(RenderSurface& surface, const ViewState& view, std::vecto
         glDepthMask(GL_TRUE);
         glDepthFunc(GL_LESS);
         glDisable(GL_CULL_FACE); // thin walls and quads cast from both sides
-        glClear(GL_DEPTH_BUFFER_BIT);
+        if (!s.dryRun) glClear(GL_DEPTH_BUFFER_BIT);
         // Slope-scaled offset: surfaces at a grazing angle to the sun do not shadow themselves.
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(kShadowSlopeOffset, kShadowUnitsOffset);
         glUseProgram(s.depthProgram);
         glUniformMatrix4fv(s.depthViewProjection, 1, GL_FALSE, shadowViewProjection.m);
-        std::vector<DrawItem> casters;
-        casters.reserve(opaqueCount);
-        for (size_t i = 0; i < opaqueCount; ++i)
-            if (items[i].material.castsShadows && items[i].material.lit) casters.push_back(items[i]);
+        std::vector<DrawItem>& casters = s.casters;
+        casters.clear();
+        const float depthRange = radius * 4.0f - 0.1f; // m, the box's near to far
+        for (size_t i = 0; i < opaqueCount; ++i) {
+            const DrawItem& item = items[i];
+            if (!item.material.castsShadows || !item.material.lit) continue;
+            if (item.boundsRadius >= 0.0f) {
+                // The box is orthographic: a sphere is inside when its centre is within its radius of it.
+                const Vec3 c = shadowViewProjection.multiplyPoint3x4(item.boundsCentre);
+                const float side = 1.0f + item.boundsRadius / radius;
+                const float depth = 1.0f + 2.0f * item.boundsRadius / depthRange;
+                if (std::abs(c.x) > side || std::abs(c.y) > side || std::abs(c.z) > depth) continue;
+            }
+            casters.push_back(item);
+        }
         // Grouping by mesh alone: the depth pass needs no material.
         for (DrawItem& c : casters) c.material = MaterialState{};
         s.drawRuns(casters, 0, casters.size(), true);
@@ -696,6 +766,10 @@ void Backend::drawView(RenderSurface& surface, const ViewState& view, std::vecto
         glBindFramebuffer(GL_FRAMEBUFFER, it->second.framebuffer);
     } else {
         surface.bindForDrawing();
+        if (view.samples > 1) {
+            if (s.bindMultisampled(surface.width(), surface.height(), view.samples)) s.msaaPending = true;
+            else surface.bindForDrawing();
+        }
     }
     glViewport(view.viewport[0], view.viewport[1], view.viewport[2], view.viewport[3]);
     glEnable(GL_SCISSOR_TEST);
@@ -707,7 +781,7 @@ void Backend::drawView(RenderSurface& surface, const ViewState& view, std::vecto
         clear |= GL_COLOR_BUFFER_BIT;
     }
     if (view.clearDepth) clear |= GL_DEPTH_BUFFER_BIT;
-    if (clear) glClear(clear);
+    if (clear && !s.dryRun) glClear(clear);
 
     glUseProgram(s.mainProgram);
     const Mat4 viewProjection = view.projection * view.view;
@@ -753,7 +827,23 @@ void Backend::drawView(RenderSurface& surface, const ViewState& view, std::vecto
     glCullFace(GL_BACK);
     glFrontFace(GL_CW);
     glDisable(GL_BLEND);
-    s.drawRuns(items, 0, opaqueCount, false);
+    // Batches nearest first, so the depth test spares the fragments they
+    // hide; a batch counts at its farthest reach, which puts the ground and
+    // other large surfaces that everything stands on last.
+    s.batches.clear();
+    for (size_t i = 0; i < opaqueCount;) {
+        size_t j = i + 1;
+        float reach = items[i].viewDepth + std::max(items[i].boundsRadius, 0.0f);
+        while (j < opaqueCount && items[j].mesh == items[i].mesh && items[j].material == items[i].material) {
+            reach = std::min(reach, items[j].viewDepth + std::max(items[j].boundsRadius, 0.0f));
+            ++j;
+        }
+        s.batches.push_back({reach, i, j});
+        i = j;
+    }
+    std::stable_sort(s.batches.begin(), s.batches.end(),
+                     [](const Impl::Batch& a, const Impl::Batch& b) { return a.reach < b.reach; });
+    for (const Impl::Batch& b : s.batches) s.drawRuns(items, b.begin, b.end, false);
 
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -765,10 +855,29 @@ void Backend::drawView(RenderSurface& surface, const ViewState& view, std::vecto
     glBindVertexArray(0);
 }
 
+void Backend::resolveScreen(RenderSurface& surface) {
+    if (!m->ready || !m->msaaPending) return;
+    m->msaaPending = false;
+    if (m->dryRun) return;
+    surface.bindForDrawing();
+    GLint target = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m->msaaFramebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));
+    glDisable(GL_SCISSOR_TEST);
+    const int w = std::min(m->msaaWidth, surface.width()), h = std::min(m->msaaHeight, surface.height());
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    surface.bindForDrawing();
+}
+
 void Backend::drawOverlay(RenderSurface& surface, const std::vector<OverlayVertex>& vertices,
                           const std::vector<uint32_t>& indices, const std::vector<OverlayCommand>& commands) {
     if (!m->ready || commands.empty() || vertices.empty()) return;
     Impl& s = *m;
+    if (s.dryRun) {
+        s.stats.drawCalls += static_cast<int>(commands.size());
+        return;
+    }
     surface.bindForDrawing();
     glViewport(0, 0, surface.width(), surface.height());
     glDisable(GL_DEPTH_TEST);

@@ -64,6 +64,10 @@ struct DrawItem {
     Mat4 model = Mat4::identity();
     float viewDepth = 0.0f; // m along the camera's view, for the transparent order
     int sortOrder = 0;      // transparent: lower first, before depth
+    // World bounding sphere, m: casters outside the shadow map's box are
+    // skipped. A negative radius: unknown, always cast.
+    Vec3 boundsCentre;
+    float boundsRadius = -1.0f;
 };
 
 struct LightState {
@@ -97,6 +101,10 @@ struct ViewState {
     Color ambient{0.3f, 0.3f, 0.3f, 1.0f}; // light every lit surface gets
     ShadowSettings shadows;
     ResourceKey target = 0; // a render target; 0: the surface
+    // Surface views: multisampling, 0 or 1 off (else up to what the GPU
+    // offers). The views draw into a multisampled buffer the size of the
+    // surface, copied onto it by resolveScreen.
+    int samples = 0;
 };
 
 // Screen-space overlay (interface): pixels from the bottom left, straight
@@ -131,6 +139,9 @@ public:
     // Compiles the programs on the current context; false (logged) on failure.
     bool init();
     bool ready() const;
+    // Benchmarks: every step of a frame but the draws and clears, so the
+    // renderer's own CPU time can be told from the driver's. Counted as drawn.
+    void setDryRun(bool dryRun);
 
     void beginFrame();
     // Frees resources no frame used for a while.
@@ -153,6 +164,11 @@ public:
     // Clears the view's rectangle and draws the items (reordered in place).
     void drawView(RenderSurface& surface, const ViewState& view, std::vector<DrawItem>& items,
                   const std::vector<LightState>& lights);
+
+    // Copies what the multisampled surface views drew onto the surface;
+    // nothing when none did this frame. Before the overlay, which needs no
+    // multisampling.
+    void resolveScreen(RenderSurface& surface);
 
     // Draws the overlay over the whole surface.
     void drawOverlay(RenderSurface& surface, const std::vector<OverlayVertex>& vertices,

@@ -1,20 +1,20 @@
-#include "platform/ui/UIDrawList.h"
+#include "platform/render/DrawList2D.h"
 
-namespace platform::ui {
+namespace platform {
 
-void UIDrawList::clear() {
+void DrawList2D::clear() {
     vertices.clear();
     indices.clear();
     commands.clear();
 }
 
-UIDrawCommand& UIDrawList::commandFor(const UIDrawState& state) {
+DrawCommand2D& DrawList2D::commandFor(const DrawState2D& state) {
     if (!commands.empty()) {
-        UIDrawCommand& last = commands.back();
-        const UIDrawState lastState{last.texture, last.clipped, last.scissor};
+        DrawCommand2D& last = commands.back();
+        const DrawState2D lastState{last.texture, last.clipped, last.scissor};
         if (lastState == state) return last;
     }
-    UIDrawCommand cmd;
+    DrawCommand2D cmd;
     cmd.texture = state.texture;
     cmd.clipped = state.clipped;
     cmd.scissor = state.scissor;
@@ -23,17 +23,17 @@ UIDrawCommand& UIDrawList::commandFor(const UIDrawState& state) {
     return commands.back();
 }
 
-void UIDrawList::addQuad(const Vec2 (&corners)[4], const Vec2 (&uvs)[4], Color32 color, const UIDrawState& state) {
-    UIDrawCommand& cmd = commandFor(state);
+void DrawList2D::addQuad(const Vec2 (&corners)[4], const Vec2 (&uvs)[4], Color32 color, const DrawState2D& state) {
+    DrawCommand2D& cmd = commandFor(state);
     const auto base = static_cast<uint32_t>(vertices.size());
     for (int i = 0; i < 4; ++i) vertices.push_back({corners[i], uvs[i], color});
     for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) indices.push_back(base + i);
     cmd.indexCount += 6;
 }
 
-void UIDrawList::addFan(const std::vector<UIVertex>& verts, const UIDrawState& state) {
+void DrawList2D::addFan(const std::vector<DrawVertex2D>& verts, const DrawState2D& state) {
     if (verts.size() < 3) return;
-    UIDrawCommand& cmd = commandFor(state);
+    DrawCommand2D& cmd = commandFor(state);
     const auto base = static_cast<uint32_t>(vertices.size());
     vertices.insert(vertices.end(), verts.begin(), verts.end());
     for (uint32_t i = 1; i + 1 < verts.size(); ++i) {
@@ -44,4 +44,4 @@ void UIDrawList::addFan(const std::vector<UIVertex>& verts, const UIDrawState& s
     }
 }
 
-} // namespace platform::ui
+} // namespace platform

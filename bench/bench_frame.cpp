@@ -1,0 +1,168 @@
+// Whole offscreen frames: one tick of 1/60 s, one SceneRenderer::render and
+// waiting for the GPU (Mesa llvmpipe, 1280x720), of the main menu, the demo
+// scene and the village, beside two anchors in the same run: a frame that
+// only clears the screen and a frame of one lit box.
+//
+// Time is wall time per frame (the GPU's threads work while the main thread
+// waits); the cpu column is the main thread's own CPU. The village runs
+// three times: at the quality level, with its shadows off and with its
+// multisampling off, so the share of each shows, and once more in a dry
+// run of the renderer (no draws or clears reach the driver): the main
+// thread's own CPU of the frame. Counters: draw_calls and drawn (items of
+// the frame: a frame that drew nothing would be fast and say nothing).
+//
+// Last: every frame beside the clear-only one, as a ratio.
+
+#include "RunTable.h"
+
+#include "Data Assets/VEKO_RuntimeSettings.h"
+
+#include "platform/core/Log.h"
+#include "platform/core/Object.h"
+#include "platform/core/Runtime.h"
+#include "platform/data/Resources.h"
+#include "platform/render/Render.h"
+#include "platform/render/SceneRenderer.h"
+#include "platform/render/gl/OffscreenContext.h"
+#include "platform/scene/Scenes.h"
+#include "platform/store/KeyValueStore.h"
+#include "platform/time/TaskPool.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+using namespace platform;
+
+namespace {
+
+constexpr int kWidth = 1280;                 // pixels
+constexpr int kHeight = 720;                 // pixels
+constexpr float kFrame = 1.0f / 60.0f;       // s of game time per frame
+constexpr float kSettleSeconds = 2.0f;       // loading screens gone, cars at rest
+
+// The quality level as it is, or with its shadows or its multisampling off.
+// DryRun: every step of the frame but the driver's draws and clears, to
+// show the main thread's own CPU apart from the driver's.
+enum class Quality { AsIs, NoShadows, NoMultisampling, DryRun };
+
+// What the frame shows besides the runtime's scene.
+enum class Setup { ClearOnly, LitBox, Scene };
+
+void RunFrames(benchmark::State& state, Setup setup, const char* sceneName, Quality quality) {
+    Log::setConsoleEnabled(false);
+    KeyValueStore::setCurrent(KeyValueStore::openMemory());
+    Resources::setDataRoot(GAME_DEFAULT_DATA_DIR);
+    TaskPool::shared().setMode(TaskPool::Mode::Inline);
+    QualitySettings::reset();
+    if (quality == Quality::NoShadows) QualitySettings::setShadows(ShadowQuality::Disable);
+    if (quality == Quality::NoMultisampling) QualitySettings::setAntiAliasing(0);
+    std::unique_ptr<OffscreenContext> context = OffscreenContext::create(kWidth, kHeight);
+    if (!context) {
+        state.SkipWithError("no offscreen GL context");
+        return;
+    }
+    {
+        Runtime runtime;
+        SceneRenderer renderer;
+        if (!renderer.init()) {
+            state.SkipWithError("no GL 3.3");
+            return;
+        }
+        std::unique_ptr<Material> material;
+        if (setup == Setup::Scene) {
+            if (!Scenes::loadImmediate(sceneName)) {
+                state.SkipWithError("scene unavailable");
+                return;
+            }
+        } else {
+            Object* eye = runtime.createObject("Camera");
+            eye->setTag(Camera::kMainCameraTag);
+            eye->addComponent<Camera>();
+            eye->setPosition(Vec3(0, 2, -4));
+            eye->lookAt(Vec3::zero());
+        }
+        if (setup == Setup::LitBox) {
+            material = std::make_unique<Material>("Standard");
+            Object* box = runtime.createObject("Box");
+            MeshShape shape;
+            shape.shape = MeshShapeKind::Box;
+            box->addComponent<MeshFilter>()->setShape(shape);
+            box->addComponent<MeshRenderer>()->setSharedMaterial(material.get());
+            Object* sun = runtime.createObject("Sun");
+            sun->setEulerAngles(Vec3(50, 30, 0));
+            Light* light = sun->addComponent<Light>();
+            light->type = LightType::Directional;
+            light->shadows = LightShadows::Soft;
+        }
+        for (float t = 0; t < kSettleSeconds; t += kFrame) runtime.tick(kFrame);
+        renderer.render(runtime, *context); // uploads happen here, not in the timing
+        context->finish();
+        renderer.setDryRun(quality == Quality::DryRun);
+        int drawn = 0;
+        for (auto _ : state) {
+            runtime.tick(kFrame);
+            renderer.render(runtime, *context);
+            context->finish();
+            drawn = renderer.stats().drawCalls;
+        }
+        if (setup != Setup::ClearOnly && drawn == 0) state.SkipWithError("the frame drew nothing");
+        state.counters["draw_calls"] = drawn;
+        state.counters["cameras"] = renderer.stats().cameras;
+    }
+    QualitySettings::reset();
+    Resources::reset();
+    VEKO_RuntimeSettings::Clear();
+}
+
+void BM_ClearOnly(benchmark::State& state) { RunFrames(state, Setup::ClearOnly, nullptr, Quality::AsIs); }
+void BM_LitBox(benchmark::State& state) { RunFrames(state, Setup::LitBox, nullptr, Quality::AsIs); }
+void BM_MainMenu(benchmark::State& state) { RunFrames(state, Setup::Scene, "MainMenu", Quality::AsIs); }
+void BM_Demo(benchmark::State& state) { RunFrames(state, Setup::Scene, "Demo", Quality::AsIs); }
+void BM_Village(benchmark::State& state) { RunFrames(state, Setup::Scene, "Village", Quality::AsIs); }
+void BM_VillageNoShadows(benchmark::State& state) { RunFrames(state, Setup::Scene, "Village", Quality::NoShadows); }
+void BM_VillageNoMultisampling(benchmark::State& state) {
+    RunFrames(state, Setup::Scene, "Village", Quality::NoMultisampling);
+}
+void BM_VillageOwnCpu(benchmark::State& state) { RunFrames(state, Setup::Scene, "Village", Quality::DryRun); }
+
+BENCHMARK(BM_ClearOnly)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LitBox)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MainMenu)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Demo)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Village)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VillageNoShadows)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VillageNoMultisampling)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VillageOwnCpu)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    bench::RunTable runs;
+    if (!runs.runAll(argc, argv)) return 1;
+    const bench::RunResult* clear = runs.single("BM_ClearOnly");
+    if (!clear || clear->realSeconds <= 0) {
+        std::printf("\nno clear-only frame to compare with\n");
+        return 1;
+    }
+    std::printf("\n%-28s %10s %10s %14s\n", "frame", "wall (ms)", "cpu (ms)", "x clear-only");
+    for (const char* name : {"BM_ClearOnly", "BM_LitBox", "BM_MainMenu", "BM_Demo", "BM_Village", "BM_VillageNoShadows",
+                             "BM_VillageNoMultisampling", "BM_VillageOwnCpu"})
+        if (const bench::RunResult* r = runs.single(name))
+            std::printf("%-28s %10.2f %10.2f %14.1f\n", name, r->realSeconds * 1e3, r->cpuSeconds * 1e3,
+                        r->realSeconds / clear->realSeconds);
+    const bench::RunResult* village = runs.single("BM_Village");
+    if (!village) return 0;
+    // The share a part of the frame takes: the village with it beside the village without it.
+    const auto share = [&](const char* what, const char* without) {
+        if (const bench::RunResult* w = runs.single(without))
+            std::printf("village %s: %.2f ms, %.0f %% of the frame\n", what, (village->realSeconds - w->realSeconds) * 1e3,
+                        100.0 * (village->realSeconds - w->realSeconds) / village->realSeconds);
+    };
+    share("shadow pass", "BM_VillageNoShadows");
+    share("multisampling", "BM_VillageNoMultisampling");
+    std::printf("village frame / clear-only frame: %.1f\n", village->realSeconds / clear->realSeconds);
+    return 0;
+}
