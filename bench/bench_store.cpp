@@ -5,7 +5,7 @@
 // p50 and p99 within 1.2x the bare commit. Both files are read back after the
 // run: each must hold the last value written. The ratios come last.
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/store/KeyValueStore.h"
 
 #include <benchmark/benchmark.h>

@@ -5,7 +5,7 @@
 #include "Manager/VEKO.h"
 #include "UI/VEKO_UI_SetGearbox.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/Runtime.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/store/KeyValueStore.h"

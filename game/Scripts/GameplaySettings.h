@@ -15,7 +15,7 @@
 #include "Vehicle/VEKO_Gearbox.h"
 
 #include "platform/core/Object.h"
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 
 #include <optional>
 #include <vector>

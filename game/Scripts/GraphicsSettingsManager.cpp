@@ -1,6 +1,6 @@
 #include "GraphicsSettingsManager.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/math/Scalar.h"
 #include "platform/render/Camera.h"

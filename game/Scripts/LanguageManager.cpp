@@ -1,6 +1,6 @@
 #include "LanguageManager.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/localization/Localization.h"
 #include "platform/store/KeyValueStore.h"

@@ -1,7 +1,7 @@
 #include "OpenDoor.h"
 
 #include "platform/core/Layers.h"
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/Object.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/input/InputSystem.h"

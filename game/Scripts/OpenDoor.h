@@ -9,7 +9,7 @@
 // Rotations are local; Euler angles in degrees apply z, then x, then y.
 
 #include "platform/core/Component.h"
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 #include "platform/math/Math.h"
 #include "platform/net/NetworkedView.h"
 #include "platform/time/Routine.h"

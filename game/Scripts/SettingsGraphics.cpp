@@ -3,7 +3,7 @@
 #include "GameplaySettings.h"
 #include "GraphicsSettingsManager.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/render/Camera.h"
 #include "platform/render/QualitySettings.h"

@@ -5,7 +5,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 
 class ToggleObject : public platform::Component, public IButtonCallTarget {
     PLATFORM_COMPONENT(ToggleObject)

@@ -1,6 +1,6 @@
 #include "Wallet.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/store/KeyValueStore.h"
 
 int Wallet::Balance() { return platform::KeyValueStore::current().getInt(COINS_KEY, 0); }

@@ -1,8 +1,8 @@
 #include "platform/ads/LocalAdProvider.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/Object.h"
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 #include "platform/core/Runtime.h"
 #include "platform/localization/Localization.h"
 #include "platform/ui/Canvas.h"

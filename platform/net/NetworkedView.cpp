@@ -1,6 +1,6 @@
 #include "platform/net/NetworkedView.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 
 namespace platform {
 

@@ -12,7 +12,7 @@
 // current poses (the object stays where it is).
 
 #include "platform/core/Component.h"
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 #include "platform/math/Math.h"
 
 #include <vector>

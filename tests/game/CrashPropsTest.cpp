@@ -8,7 +8,7 @@
 #include "Others/VEKO_SpikeStrip.h"
 
 #include "platform/core/Layers.h"
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Joints.h"
 

@@ -2,7 +2,7 @@
 
 #include "Others/VEKO_DamageData.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 
 namespace {
 

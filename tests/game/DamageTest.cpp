@@ -1,6 +1,6 @@
 #include "DamageTestSupport.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 
 #include <cmath>
 

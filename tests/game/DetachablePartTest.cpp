@@ -3,7 +3,7 @@
 #include "Others/VEKO_DetachablePart.h"
 
 #include "platform/core/Layers.h"
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Joints.h"
 

@@ -4,7 +4,7 @@
 // Quiet log, the game's data, background tasks inline, and the store at the
 // path as the current one.
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/data/Resources.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/time/TaskPool.h"

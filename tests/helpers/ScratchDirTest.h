@@ -2,7 +2,7 @@
 // Fixture for tests that run helper processes on files of their own: a
 // fresh scratch folder per test (removed afterwards) and a quiet console.
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 
 #include <gtest/gtest.h>
 

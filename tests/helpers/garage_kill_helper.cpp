@@ -12,7 +12,7 @@
 #include "Demo/VEKO_CarSelectionExample.h"
 #include "SceneManagement.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/Runtime.h"
 #include "platform/data/Resources.h"
 #include "platform/scene/Scenes.h"

@@ -2,7 +2,7 @@
 // file logs one line and ends without any exit-time flush, as a killed game
 // would; the line must be in the file.
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,7 @@
 // points as they are drawn.
 
 #include "platform/core/Component.h"
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 #include "platform/math/Math.h"
 
 #include <vector>

@@ -5,7 +5,7 @@
 // items can reach the centre.
 
 #include "platform/core/Component.h"
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 
 namespace platform::ui {
 class HorizontalLayoutGroup;

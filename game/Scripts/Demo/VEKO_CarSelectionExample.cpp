@@ -13,7 +13,7 @@
 #include "Vehicle/VEKO_Engine.h"
 #include "Wallet.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/Runtime.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/data/Resources.h"

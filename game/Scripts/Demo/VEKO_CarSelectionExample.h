@@ -14,7 +14,7 @@
 #include "IButtonCallTarget.h"
 
 #include "platform/core/Object.h"
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 #include "platform/math/Color.h"
 
 #include <string>

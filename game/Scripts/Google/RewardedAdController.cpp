@@ -1,6 +1,6 @@
 #include "Google/RewardedAdController.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/ui/Button.h"
 

@@ -8,7 +8,7 @@
 #include "platform/ads/AdKit.h"
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 
 #include <cstdint>
 #include <memory>

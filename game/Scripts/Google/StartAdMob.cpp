@@ -1,7 +1,7 @@
 #include "Google/StartAdMob.h"
 
 #include "platform/ads/AdKit.h"
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/TypeRegistry.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "Demo/VEKO_Demo.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/Runtime.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/input/InputSystem.h"

@@ -6,7 +6,7 @@
 // and the HUD's odometer is saved to the car's loadout before the load.
 // Start them on the component that owns the loading screen.
 
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 #include "platform/time/Routine.h"
 
 namespace platform {

@@ -7,7 +7,7 @@
 
 #include "Base/VEKO_GenericComponent.h"
 
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 #include "platform/physics/Rigidbody.h"
 
 class VEKO_CrashHazard : public VEKO_GenericComponent {

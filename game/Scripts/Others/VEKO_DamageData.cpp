@@ -3,7 +3,7 @@
 #include "Vehicle/VEKO_CarController.h"
 #include "Vehicle/VEKO_Light.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/Object.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/time/TaskPool.h"

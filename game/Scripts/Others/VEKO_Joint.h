@@ -3,7 +3,7 @@
 // can put the part back exactly where it hung.
 
 #include "platform/core/Object.h"
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 #include "platform/physics/Joints.h"
 #include "platform/physics/Rigidbody.h"
 

@@ -6,7 +6,7 @@
 // box of the vertices actually stored below the node, which the nearest
 // query prunes by (it also covers vertices kept past the outer faces).
 
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 #include "platform/math/Bounds.h"
 #include "platform/render/MeshFilter.h"
 

@@ -1,6 +1,6 @@
 #include "Upgrades/VEKO_VehicleUpgrade_Spoiler.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/TypeRegistry.h"
 
 void VEKO_VehicleUpgrade_Spoiler::UpdatePaint(const platform::Color& color) {

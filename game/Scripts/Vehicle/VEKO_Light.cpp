@@ -4,7 +4,7 @@
 #include "Vehicle/VEKO_CarController.h"
 #include "Vehicle/VEKO_Lights.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/Object.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/math/Math.h"

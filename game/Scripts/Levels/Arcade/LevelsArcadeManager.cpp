@@ -5,7 +5,7 @@
 #include "Levels/LevelPause.h"
 #include "MessageContainer.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/Object.h"
 #include "platform/core/Runtime.h"
 #include "platform/core/TypeRegistry.h"

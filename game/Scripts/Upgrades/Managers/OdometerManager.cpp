@@ -2,7 +2,7 @@
 
 #include "Vehicle/VEKO_Customizer.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/TypeRegistry.h"
 
 void OdometerManager::Initialize() {

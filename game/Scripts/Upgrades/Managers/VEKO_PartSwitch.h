@@ -3,7 +3,7 @@
 // decal and neon managers share.
 
 #include "platform/core/Object.h"
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 #include "platform/render/Material.h"
 
 #include <vector>

@@ -2,7 +2,7 @@
 
 #include "Upgrades/Managers/VEKO_PartSwitch.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/Object.h"
 #include "platform/core/TypeRegistry.h"
 
