@@ -28,7 +28,7 @@
 #include "Vehicle/VEKO_CarController.h"
 
 #include "platform/core/Layers.h"
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/Object.h"
 #include "platform/core/Runtime.h"
 #include "platform/data/Resources.h"

@@ -3,7 +3,7 @@
 // for a room of cars, each with a car's worth of looping sources.
 
 #include "platform/audio/Audio.h"
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/Object.h"
 #include "platform/core/Runtime.h"
 

@@ -17,7 +17,7 @@
 
 #include "Data Assets/VEKO_RuntimeSettings.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/Object.h"
 #include "platform/core/Runtime.h"
 #include "platform/data/Resources.h"

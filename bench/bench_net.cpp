@@ -8,7 +8,7 @@
 // A second benchmark throws forged packets at a server holding a room and
 // reports its processor time per refused message.
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/net/Protocol.h"
 #include "platform/net/RawHost.h"
 #include "platform/net/ServerProcess.h"

@@ -6,7 +6,7 @@
 #include "Levels/Parking/ParkingCollisionDetector.h"
 #include "MissionsManagement.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/Runtime.h"
 #include "platform/data/Resources.h"
 #include "platform/scene/Scenes.h"

@@ -5,7 +5,7 @@
 // car stuck or asleep costs less and would flatter its side). Prints the
 // per-car cost of both and their ratio after the runs.
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/Object.h"
 #include "platform/core/Runtime.h"
 #include "platform/physics/Collider.h"

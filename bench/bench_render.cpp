@@ -9,7 +9,7 @@
 #include "Manager/VEKO.h"
 #include "Vehicle/VEKO_CarController.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/Runtime.h"
 #include "platform/data/Resources.h"
 #include "platform/render/RenderWorld.h"

@@ -22,7 +22,7 @@
 #include "Data Assets/VEKO_RuntimeSettings.h"
 #include "Manager/VEKO.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/Object.h"
 #include "platform/core/Runtime.h"
 #include "platform/data/Resources.h"

@@ -3,7 +3,7 @@
 // the same disk. Reports p50 and p99 of single operations in microseconds;
 // the store's p99 must stay at or under 1 ms (a frame's small share).
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/store/KeyValueStore.h"
 
 #include <benchmark/benchmark.h>

@@ -2,7 +2,7 @@
 // list (layouts, geometry, glyph layout) and one pointer update (raycast,
 // hover), for a screen of panels, buttons and changing labels.
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/Object.h"
 #include "platform/core/Runtime.h"
 #include "platform/render/Screen.h"

@@ -2,7 +2,7 @@
 // Shared set-up of the fuzz targets: a quiet log, a runtime, and a scratch
 // folder of the process (removed and made again for each input).
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/Runtime.h"
 
 #include <filesystem>

@@ -2,7 +2,7 @@
 // Shared fixture helpers: a fresh runtime per test, the test data root, and
 // a log capture with the console kept quiet.
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/Runtime.h"
 #include "platform/data/Resources.h"
 

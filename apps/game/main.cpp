@@ -25,7 +25,7 @@
 #include "Vehicle/VEKO_CarController.h"
 #include "Vehicle/VEKO_Customizer.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/QuitSignals.h"
 #include "platform/core/Runtime.h"
 #include "platform/data/Resources.h"

@@ -1,6 +1,6 @@
 #include "RoomServer.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/net/detail/Enet.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 
 #include "RoomServer.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 
 #include <csignal>
 #include <cstdio>

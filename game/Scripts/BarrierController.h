@@ -5,7 +5,7 @@
 // Rotations are local Euler angles in degrees; all waits are scaled time.
 
 #include "platform/core/Component.h"
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 #include "platform/math/Color.h"
 #include "platform/math/Vec3.h"
 

@@ -2,7 +2,7 @@
 
 #include "IButtonCallTarget.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/ui/Button.h"
 

@@ -2,7 +2,7 @@
 // Opens the listed gates 0.5 s of scaled time after the level starts.
 
 #include "platform/core/Component.h"
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 
 #include <vector>
 

@@ -4,7 +4,7 @@
 // of game time before letting the menu replace the boot scene.
 
 #include "platform/core/Component.h"
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 #include "platform/time/Routine.h"
 
 namespace platform::ui {

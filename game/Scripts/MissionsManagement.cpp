@@ -1,6 +1,6 @@
 #include "MissionsManagement.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/Button.h"

@@ -4,7 +4,7 @@
 // They never close. Angles are local Euler degrees; swings run in scaled time.
 
 #include "platform/core/Component.h"
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 #include "platform/math/Quat.h"
 #include "platform/math/Vec3.h"
 

@@ -3,7 +3,7 @@
 #include "LoadingMenu.h"
 #include "MessageContainer.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/Runtime.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/scene/Scenes.h"

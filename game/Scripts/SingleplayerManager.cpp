@@ -5,7 +5,7 @@
 #include "MessageContainer.h"
 
 #include "platform/audio/AudioListener.h"
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/time/Time.h"

@@ -15,7 +15,7 @@
 #include "Base/VEKO_GenericComponent.h"
 
 #include "platform/core/Object.h"
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 #include "platform/time/Routine.h"
 
 #include <optional>

@@ -2,7 +2,7 @@
 
 #include "platform/audio/AudioSynth.h"
 #include "platform/audio/detail/AudioDecode.h"
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/data/Resources.h"
 

@@ -17,7 +17,7 @@
 // ignored.
 
 #include "platform/audio/AudioSpatial.h"
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 
 #include <cstdint>
 #include <memory>

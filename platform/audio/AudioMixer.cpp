@@ -1,6 +1,6 @@
 #include "platform/audio/AudioMixer.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/data/Resources.h"
 

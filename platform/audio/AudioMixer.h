@@ -15,7 +15,7 @@
 // "highpassCutoff": 10}]} or built in code. It owns its groups; sources
 // hold them through Ref<AudioMixerGroup>.
 
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 #include "platform/data/Asset.h"
 
 #include <memory>

@@ -11,7 +11,7 @@
 //   onDestroy   once, when destroyed (only if it was created)
 // A component that disables itself in onCreate gets no onEnable or onStart.
 
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 #include "platform/time/Routine.h"
 
 #include <functional>

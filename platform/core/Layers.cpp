@@ -1,6 +1,6 @@
 #include "platform/core/Layers.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/data/Resources.h"
 
 #include <array>

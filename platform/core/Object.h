@@ -7,7 +7,7 @@
 // Transforms are left-handed, y up, z forward; rotations are quaternions,
 // Euler angles are degrees.
 
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 #include "platform/math/Math.h"
 
 #include <memory>

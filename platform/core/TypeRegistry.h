@@ -18,8 +18,8 @@
 //   ("" is the tree's root, "Axles/FrontAxle" a descendant), or "@Name" for a
 //   template loaded by name; asset pointers (T* with T an Asset) as "@Name".
 
-#include "platform/core/Log.h"
-#include "platform/core/Ref.h"
+#include "platform/base/Log.h"
+#include "platform/base/Ref.h"
 #include "platform/data/NumberRange.h"
 #include "platform/math/Math.h"
 

@@ -3,7 +3,7 @@
 // Assets are loaded once and never released; runtime copies are made with
 // cloneAsset and owned by whoever asked for them.
 
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 
 #include <memory>
 #include <string>

@@ -2,7 +2,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Layers.h"
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/Runtime.h"
 
 #include <filesystem>

@@ -1,6 +1,6 @@
 #include "platform/input/InputAction.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/input/InputActionAsset.h"
 #include "platform/input/InputSystem.h"
 #include "platform/input/RebindingOperation.h"

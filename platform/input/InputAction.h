@@ -19,7 +19,7 @@
 //   action->performed.unsubscribe(this);
 
 #include "platform/core/Event.h"
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 #include "platform/math/Math.h"
 
 #include <memory>

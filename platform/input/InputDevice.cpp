@@ -1,6 +1,6 @@
 #include "platform/input/InputDevice.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/input/InputSystem.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "platform/input/InputSystem.h"
 
 #include "platform/core/Component.h"
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/Runtime.h"
 #include "platform/input/InputActionAsset.h"
 #include "platform/input/RebindingOperation.h"

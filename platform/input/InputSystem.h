@@ -14,7 +14,7 @@
 //   InputSystem::isFirstLayoutBasedOnSecond("DualSenseGamepadHID", "Gamepad"); // true
 
 #include "platform/core/Event.h"
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 #include "platform/input/InputDevice.h"
 
 #include <map>

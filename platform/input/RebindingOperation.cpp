@@ -1,6 +1,6 @@
 #include "platform/input/RebindingOperation.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/input/InputAction.h"
 #include "platform/input/InputSystem.h"
 

@@ -18,7 +18,7 @@
 // Whoever holds the returned pointer owns the operation: dropping it stops
 // the operation without callbacks. Callbacks may drop it safely.
 
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 
 #include <functional>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "platform/localization/Localization.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/Runtime.h"
 #include "platform/data/Resources.h"
 

@@ -1,6 +1,6 @@
 #include "platform/math/Curve.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "platform/math/Mat4.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 
 #include <cmath>
 

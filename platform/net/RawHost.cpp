@@ -1,6 +1,6 @@
 #include "platform/net/RawHost.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/net/detail/Enet.h"
 
 namespace platform {

@@ -1,6 +1,6 @@
 #include "platform/net/RoomClient.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/net/NetworkRegions.h"
 #include "platform/net/detail/Enet.h"
 #include "platform/scene/Scenes.h"

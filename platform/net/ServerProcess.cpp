@@ -1,6 +1,6 @@
 #include "platform/net/ServerProcess.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/net/NetworkRegions.h"
 
 #include <cerrno>

@@ -19,7 +19,7 @@
 // exceeds breakTorque (N·m) the joint is destroyed.
 
 #include "platform/core/Component.h"
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 #include "platform/math/Math.h"
 #include "platform/physics/PhysicsTypes.h"
 

@@ -1,6 +1,6 @@
 #include "platform/render/Image.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STBI_WRITE_NO_STDIO_FALLBACK

@@ -9,7 +9,7 @@
 // long: setting one of another length is logged and ignored, as is an index
 // list that refers past the vertices.
 
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 #include "platform/math/Math.h"
 
 #include <cstdint>

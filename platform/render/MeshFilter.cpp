@@ -1,6 +1,6 @@
 #include "platform/render/MeshFilter.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/Object.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/render/Model.h"

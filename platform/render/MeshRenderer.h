@@ -2,7 +2,7 @@
 // Draws the MeshFilter's mesh on the same object: sub-mesh i with material
 // slot i (the last slot repeats for extra sub-meshes).
 
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 #include "platform/render/MeshFilter.h"
 #include "platform/render/Renderer.h"
 

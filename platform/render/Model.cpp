@@ -1,6 +1,6 @@
 #include "platform/render/Model.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/data/Resources.h"
 #include "platform/render/MeshFilter.h"
 #include "platform/render/MeshRenderer.h"

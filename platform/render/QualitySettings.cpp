@@ -1,6 +1,6 @@
 #include "platform/render/QualitySettings.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/data/Asset.h"
 #include "platform/data/Resources.h"

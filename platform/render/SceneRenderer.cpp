@@ -1,6 +1,6 @@
 #include "platform/render/SceneRenderer.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/Object.h"
 #include "platform/core/Runtime.h"
 #include "platform/render/Render.h"

@@ -1,6 +1,6 @@
 #include "platform/render/Texture.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/render/detail/DataFiles.h"
 #include "platform/render/detail/ImageDecode.h"
 

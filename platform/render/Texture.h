@@ -3,7 +3,7 @@
 // bottom up); RenderTexture is a GPU target described here and allocated by
 // the backend while isCreated(). Every edit bumps version().
 
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 #include "platform/math/Color.h"
 
 #include <cstdint>

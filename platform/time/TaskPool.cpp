@@ -1,6 +1,6 @@
 #include "platform/time/TaskPool.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/Runtime.h"
 
 namespace platform {

@@ -4,7 +4,7 @@
 // while its component is active and enabled.
 
 #include "platform/core/Object.h"
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 #include "platform/math/Vec2.h"
 
 #include <string>

@@ -1,6 +1,6 @@
 #include "platform/ui/Font.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/ui/Utf8.h"
 
 #define STBTT_STATIC

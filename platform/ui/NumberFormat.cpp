@@ -1,6 +1,6 @@
 #include "platform/ui/NumberFormat.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 
 #include <charconv>
 #include <cmath>

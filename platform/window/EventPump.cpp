@@ -1,6 +1,6 @@
 #include "platform/window/EventPump.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/Runtime.h"
 #include "platform/input/InputSystem.h"
 

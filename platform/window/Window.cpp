@@ -1,6 +1,6 @@
 #include "platform/window/Window.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/Runtime.h"
 #include "platform/render/Screen.h"
 #include "platform/render/gl/GlContextInfo.h"

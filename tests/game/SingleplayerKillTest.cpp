@@ -6,7 +6,7 @@
 
 #include "helpers/HelperProcess.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/math/Random.h"
 #include "platform/store/KeyValueStore.h"
 

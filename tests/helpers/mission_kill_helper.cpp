@@ -12,7 +12,7 @@
 #include "MissionsManagement.h"
 #include "SingleplayerManager.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/Runtime.h"
 #include "platform/data/Resources.h"
 #include "platform/store/KeyValueStore.h"

@@ -1,6 +1,6 @@
 #include "platform/data/JsonRecord.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "platform/store/KeyValueStore.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 
 #include "helpers/HelperProcess.h"
 

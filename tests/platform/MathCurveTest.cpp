@@ -1,6 +1,6 @@
 // Keyframed curve: Hermite evaluation, held ends, key management.
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/math/Curve.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Quaternion rotations (euler order, look/from-to, interpolation) and Mat4.
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/math/Math.h"
 
 #include <gtest/gtest.h>

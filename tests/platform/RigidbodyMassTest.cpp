@@ -3,7 +3,7 @@
 
 #include "TestRuntime.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/Object.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/physics/Rigidbody.h"

@@ -15,7 +15,7 @@
 #include "Base/VEKO_Component.h"
 #include "Inputs/VEKO_Inputs.h"
 
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 #include "platform/math/Math.h"
 #include "platform/time/Routine.h"
 

@@ -4,7 +4,7 @@
 #include "AI/VEKO_AIWaypointsContainer.h"
 #include "Vehicle/VEKO_CarController.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/Object.h"
 #include "platform/core/Runtime.h"
 #include "platform/core/TypeRegistry.h"

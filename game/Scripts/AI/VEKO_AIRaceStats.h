@@ -9,7 +9,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Layers.h"
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 #include "platform/math/Math.h"
 
 #include <cstdint>

@@ -37,7 +37,7 @@
 #include "Vehicle/VEKO_WheelBlur.h"
 #include "Vehicle/VEKO_WheelCollider.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/TypeRegistry.h"
 
 #include <algorithm>

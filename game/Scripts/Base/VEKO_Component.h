@@ -9,7 +9,7 @@
 #include "Interface/IVEKO_Component.h"
 
 #include "platform/core/Component.h"
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 
 class VEKO_CarController;
 class VEKO_Settings;

@@ -4,7 +4,7 @@
 // shared settings copies and the scene manager.
 
 #include "platform/core/Component.h"
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 
 class VEKO_Settings;
 class VEKO_GroundMaterials;

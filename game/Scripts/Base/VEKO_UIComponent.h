@@ -3,7 +3,7 @@
 // settings copy and the scene manager.
 
 #include "platform/core/Component.h"
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 
 class VEKO_Settings;
 class VEKO_SceneManager;

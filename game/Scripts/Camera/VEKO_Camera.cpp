@@ -13,7 +13,7 @@
 #include "Vehicle/VEKO_WheelCollider.h"
 
 #include "platform/core/Layers.h"
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/math/Noise.h"
 #include "platform/physics/Collider.h"

@@ -13,7 +13,7 @@
 #include "Inputs/VEKO_Inputs.h"
 
 #include "platform/core/Object.h"
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 #include "platform/math/Math.h"
 #include "platform/time/Routine.h"
 

@@ -6,7 +6,7 @@
 #include "Base/VEKO_Singleton.h"
 
 #include "platform/core/Object.h"
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 #include "platform/math/Math.h"
 
 class VEKO_CinematicCamera : public VEKO_Singleton<VEKO_CinematicCamera> {

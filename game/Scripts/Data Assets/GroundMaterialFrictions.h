@@ -2,7 +2,7 @@
 // Wheel friction and effects of one surface, found by physics material.
 
 #include "platform/core/Object.h"
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 
 #include <string>
 

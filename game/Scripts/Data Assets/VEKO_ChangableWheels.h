@@ -2,7 +2,7 @@
 // The rims the customiser offers.
 
 #include "platform/core/Object.h"
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 #include "platform/data/Asset.h"
 
 #include <vector>

@@ -2,7 +2,7 @@
 // The car templates of the garage and the spawner, in catalogue order.
 
 #include "platform/core/Object.h"
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 #include "platform/data/Asset.h"
 
 #include <vector>

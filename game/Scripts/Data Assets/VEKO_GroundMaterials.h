@@ -5,7 +5,7 @@
 #include "Data Assets/GroundMaterialFrictions.h"
 #include "Data Assets/TerrainFrictions.h"
 
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 #include "platform/data/Asset.h"
 
 #include <vector>

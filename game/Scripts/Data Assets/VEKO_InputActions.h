@@ -2,7 +2,7 @@
 // The input-action asset used by the input manager and the rebind save and
 // load, named by the data asset "VEKO_InputActions".
 
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 #include "platform/data/Asset.h"
 
 namespace platform {

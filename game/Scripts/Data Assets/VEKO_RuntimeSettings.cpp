@@ -4,7 +4,7 @@
 #include "Data Assets/VEKO_GroundMaterials.h"
 #include "Data Assets/VEKO_Settings.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 
 #include <string>
 

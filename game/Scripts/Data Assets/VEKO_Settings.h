@@ -12,7 +12,7 @@
 #include "Data Assets/VEKO_LightSetupData.h"
 
 #include "platform/core/Object.h"
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 #include "platform/data/Asset.h"
 
 #include <string>

@@ -11,7 +11,7 @@
 
 #include "platform/physics/Rigidbody.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/Object.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/time/Time.h"

@@ -4,7 +4,7 @@
 #include "Data Assets/VEKO_InputActions.h"
 #include "Data Assets/VEKO_Settings.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/Runtime.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/input/InputAction.h"

@@ -22,7 +22,7 @@
 #include "Vehicle/VEKO_Gearbox.h"
 
 #include "platform/core/Event.h"
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 #include "platform/input/InputActionAsset.h"
 
 class VEKO_InputManager : public VEKO_Singleton<VEKO_InputManager> {

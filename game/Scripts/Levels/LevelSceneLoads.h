@@ -5,7 +5,7 @@
 // scene again by name without holding. A tip is shown when the list has one.
 // Start them on the component that owns the loading screen.
 
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 #include "platform/time/Routine.h"
 
 namespace platform {

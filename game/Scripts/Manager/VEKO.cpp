@@ -10,7 +10,7 @@
 #include "Vehicle/VEKO_Damage.h"
 #include "Vehicle/VEKO_OtherAddons.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/Object.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/data/Resources.h"

@@ -10,7 +10,7 @@
 #include "Vehicle/VEKO_CarController.h"
 #include "Vehicle/VEKO_WheelCollider.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/Runtime.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/data/Resources.h"

@@ -3,7 +3,7 @@
 #include "Manager/VEKO.h"
 #include "Vehicle/VEKO_CarController.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/physics/Collider.h"
 

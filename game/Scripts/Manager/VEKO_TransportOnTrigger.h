@@ -5,7 +5,7 @@
 #include "Base/VEKO_GenericComponent.h"
 
 #include "platform/core/Object.h"
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 
 class VEKO_TransportOnTrigger : public VEKO_GenericComponent {
     PLATFORM_COMPONENT(VEKO_TransportOnTrigger)

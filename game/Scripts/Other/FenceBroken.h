@@ -7,7 +7,7 @@
 // direction and a random spin of up to F × torqueMultiplier.
 
 #include "platform/core/Component.h"
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 #include "platform/math/Random.h"
 #include "platform/math/Vec3.h"
 

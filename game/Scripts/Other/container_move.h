@@ -5,7 +5,7 @@
 // a collider it logs the error and stays where it is.
 
 #include "platform/core/Component.h"
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 #include "platform/math/Vec3.h"
 
 class container_move : public platform::Component {

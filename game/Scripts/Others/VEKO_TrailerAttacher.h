@@ -5,7 +5,7 @@
 
 #include "Base/VEKO_Component.h"
 
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 
 namespace platform {
 class BoxCollider;

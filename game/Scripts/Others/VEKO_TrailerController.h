@@ -19,7 +19,7 @@
 
 #include "Base/VEKO_GenericComponent.h"
 
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 #include "platform/math/Math.h"
 #include "platform/physics/Joints.h"
 

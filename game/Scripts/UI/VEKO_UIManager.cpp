@@ -15,7 +15,7 @@
 #include "Vehicle/VEKO_Recorder.h"
 #include "Vehicle/VEKO_Stability.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/Runtime.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/store/KeyValueStore.h"

@@ -5,7 +5,7 @@
 
 #include "Base/VEKO_UIComponent.h"
 
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 
 class VEKO_CarController;
 

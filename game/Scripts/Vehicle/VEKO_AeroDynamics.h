@@ -15,7 +15,7 @@
 #include "Base/VEKO_Component.h"
 
 #include "platform/core/Object.h"
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 #include "platform/math/Math.h"
 
 class VEKO_AeroDynamics : public VEKO_Component {

@@ -1,6 +1,6 @@
 #include "Vehicle/VEKO_Customizer.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/Object.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/store/KeyValueStore.h"

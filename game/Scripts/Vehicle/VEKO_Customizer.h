@@ -8,7 +8,7 @@
 #include "Base/VEKO_UpgradeComponent.h"
 #include "Customization/VEKO_CustomizationLoadout.h"
 
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 
 #include <array>
 #include <memory>

@@ -3,7 +3,7 @@
 
 #include "Base/VEKO_Component.h"
 
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 
 class VEKO_HoodCamera;
 class VEKO_WheelCamera;

@@ -14,7 +14,7 @@
 #include "Vehicle/VEKO_Stability.h"
 #include "Vehicle/VEKO_WheelCollider.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/math/Scalar.h"
 #include "platform/physics/WheelCollider.h"

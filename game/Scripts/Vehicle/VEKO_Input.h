@@ -16,7 +16,7 @@
 #include "Inputs/VEKO_Inputs.h"
 #include "Vehicle/VEKO_Gearbox.h"
 
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 #include "platform/math/Curve.h"
 
 #include <string>

@@ -5,7 +5,7 @@
 #include "Vehicle/VEKO_Input.h"
 #include "Vehicle/VEKO_Lights.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/time/Time.h"

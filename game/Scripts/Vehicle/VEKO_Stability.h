@@ -13,7 +13,7 @@
 
 #include "Base/VEKO_Component.h"
 
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 #include "platform/math/Math.h"
 
 #include <unordered_map>

@@ -11,7 +11,7 @@
 #include "Vehicle/VEKO_Gearbox.h"
 
 #include "platform/core/Layers.h"
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/Runtime.h"
 #include "platform/data/Resources.h"
 #include "platform/core/TypeRegistry.h"

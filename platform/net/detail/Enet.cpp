@@ -1,6 +1,6 @@
 #include "platform/net/detail/Enet.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 
 #include <cstdlib>
 #include <mutex>

@@ -3,7 +3,7 @@
 
 #include "platform/physics/detail/WorldImpl.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/Object.h"
 #include "platform/core/Runtime.h"
 #include "platform/physics/PhysicsMaterial.h"

@@ -7,7 +7,7 @@
 
 #include "platform/render/detail/GltfModel.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/render/Model.h"
 #include "platform/render/detail/ImageDecode.h"
 

@@ -1,6 +1,6 @@
 #include "platform/render/gl/GlBackend.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/render/RenderSurface.h"
 
 #include <epoxy/gl.h>

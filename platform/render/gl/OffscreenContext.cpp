@@ -1,6 +1,6 @@
 #include "platform/render/gl/OffscreenContext.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>

@@ -4,7 +4,7 @@
 #include "Levels/LevelCoins.h"
 #include "Levels/LevelPause.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/Object.h"
 #include "platform/core/Runtime.h"
 #include "platform/core/TypeRegistry.h"

@@ -7,7 +7,7 @@
 // into "AllCoins". The level number comes from "LevelsArcade".
 
 #include "platform/core/Component.h"
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 
 #include <string>
 

@@ -4,7 +4,7 @@
 #include "Levels/LevelPause.h"
 #include "MessageContainer.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/Object.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/store/KeyValueStore.h"

@@ -9,7 +9,7 @@
 #include "Levels/LevelSceneLoads.h"
 
 #include "platform/core/Component.h"
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 // collider on one of `vehicleLayer`'s layers enters.
 
 #include "platform/core/Component.h"
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 // "ArcadeLevelStars_" + n. It switches marks only; pressing is the menu's.
 
 #include "platform/core/Component.h"
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 
 #include <vector>
 

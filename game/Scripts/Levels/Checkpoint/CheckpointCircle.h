@@ -3,7 +3,7 @@
 // `vehicleLayer`'s layers) reaching this circle.
 
 #include "platform/core/Component.h"
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 
 #include <cstdint>
 

@@ -6,7 +6,7 @@
 // whose clock already ran out does not finish.
 
 #include "platform/core/Component.h"
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 
 #include <cstdint>
 

@@ -5,7 +5,7 @@
 // finish and is handled by its own trigger.
 
 #include "platform/core/Component.h"
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 
 #include <vector>
 

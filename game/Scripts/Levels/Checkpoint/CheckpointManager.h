@@ -7,7 +7,7 @@
 // fails the level once: the car's engine stops and the game pauses.
 
 #include "platform/core/Component.h"
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 #include "platform/math/Color.h"
 
 #include <vector>

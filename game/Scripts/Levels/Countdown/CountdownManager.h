@@ -7,7 +7,7 @@
 // game once; the car's engine keeps running.
 
 #include "platform/core/Component.h"
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 #include "platform/math/Color.h"
 
 #include <string>

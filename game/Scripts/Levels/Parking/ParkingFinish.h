@@ -5,7 +5,7 @@
 
 #include "Base/VEKO_GenericComponent.h"
 
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 
 #include <cstdint>
 

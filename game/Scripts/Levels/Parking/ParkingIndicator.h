@@ -9,7 +9,7 @@
 #include "Base/VEKO_GenericComponent.h"
 
 #include "platform/core/Object.h"
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 #include "platform/math/Math.h"
 
 namespace platform {

@@ -1,4 +1,4 @@
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 
 #include <atomic>
 
