@@ -186,6 +186,23 @@ TEST_F(PhysicsJointTest, ConnectedBodyCanBeSwappedAtRunTime) {
     EXPECT_NEAR(held->position().y, 5.0f, 0.05f);
 }
 
+// A joint built locked to a world point far away and freed before the next
+// step (a parked trailer's hitch at its first start) must not pull its body
+// there for one step: 20 ms of a locked constraint across 450 m flings it.
+TEST_F(PhysicsJointTest, FieldEditsTakeEffectInTheNextStep) {
+    Rigidbody* parked = body("Parked", Vec3(15, 5, -455));
+    auto* j = parked->object().addComponent<ConfigurableJoint>();
+    j->autoConfigureConnectedAnchor = false;
+    j->connectedAnchor = Vec3::zero();
+    setAll(*j, M::Locked, M::Locked);
+    PhysicsWorld::of(runtime->activeScene()).syncTransforms(); // built, locked to the origin
+    setAll(*j, M::Free, M::Free);
+    seconds(0.1f);
+    EXPECT_NEAR(parked->position().x, 15.0f, 0.01f);
+    EXPECT_NEAR(parked->position().z, -455.0f, 0.01f);
+    EXPECT_LT(parked->velocity().magnitude(), 2.0f); // only what gravity gave it
+}
+
 TEST_F(PhysicsJointTest, ProjectionPullsTheBodyBackOntoItsAnchor) {
     for (bool projection : {false, true}) {
         SCOPED_TRACE(projection);

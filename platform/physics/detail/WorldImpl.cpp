@@ -804,6 +804,8 @@ void WorldImpl::pushPoses() {
         if (o.poseVersion() != b->poseVersion && (o.parent() ? findBodyFor(*o.parent()) : nullptr) != b->parentBody)
             structureDirty = true; // a body re-parented under another (or out of one)
     }
+    // Joint fields edited since the last step take effect in this one.
+    markEditedJoints();
     refresh();
     for (BodyEntry* b : bodyList) {
         if (!b->inWorld) continue;
@@ -1069,10 +1071,8 @@ void WorldImpl::applyJointSprings() {
     }
 }
 
-void WorldImpl::checkJoints() {
-    std::vector<Ref<Joint>> broken;
+void WorldImpl::markEditedJoints() {
     for (JointEntry* j : jointList) {
-        // Field edits rebuild the joint next step.
         JointDesc d;
         j->joint->describe(d);
         d.connected = j->joint->connectedBody.get();
@@ -1084,6 +1084,12 @@ void WorldImpl::checkJoints() {
             j->dirty = true;
             structureDirty = true;
         }
+    }
+}
+
+void WorldImpl::checkJoints() {
+    std::vector<Ref<Joint>> broken;
+    for (JointEntry* j : jointList) {
         if (!j->constraint) continue;
         const float force = fromBt(j->feedback.m_appliedForceBodyB).magnitude();
         const float torque = fromBt(j->feedback.m_appliedTorqueBodyB).magnitude();

@@ -252,7 +252,8 @@ struct WorldImpl {
     std::vector<PairRecord> takePairsOf(uint64_t colliderId);
     void collectContacts();
     void deliver(const PairRecord& pair, int phase); // 0 enter, 1 stay, 2 exit
-    void checkJoints();
+    void markEditedJoints(); // joints whose fields changed are rebuilt by the next refresh
+    void checkJoints();      // breaks and projection, after a step
     void applyJointSprings();
     void solveWheels(BodyEntry& b, float dt);
     void updateWheelVisuals(BodyEntry& b, float dt);
