@@ -13,6 +13,7 @@ import json
 import os
 
 from scene_ui import WHITE, image, rect, text
+import settings_ui
 
 LEVELS = 3            # mission levels per mode, the village's levels of each kind
 ARCADE_LEVELS = 5     # the levels of the arcade scene (tools/make_arcade.py)
@@ -73,6 +74,7 @@ home = rect("HomePanel", stretch=True, children=[
     button("GarageButton", "GARAGE", (0, -50), ["GoToGarage"]),
     button("SettingsButton", "SETTINGS", (0, -130), ["GoToSettings"]),
     button("AccountButton", "ACCOUNT", (0, -210), ["GoToAccount"]),
+    settings_ui.menu_ad_button(),
 ])
 
 play_mini = rect("PlayMiniPanel", stretch=True, children=[
@@ -147,12 +149,10 @@ for mini, heading in ((play_mini, "PLAY"), (missions_mini, "MISSIONS"), (arcade_
 garage = panel("GaragePanel", "GARAGE", [
     label("Hint", "Your cars, upgrades and paint", (0, 0), (900, 40), 26),
     button("GarageBackButton", "BACK", (-520, -300), ["GoToGarageBack"], size=(180, 56), color=BACK)])
-settings = panel("SettingsPanel", "SETTINGS", [
-    label("Hint", "Graphics, controls, sound and language", (0, 0), (900, 40), 26),
-    button("SettingsBackButton", "BACK", (-520, -300), ["GoToSettingsBack"], size=(180, 56), color=BACK)])
-account = panel("AccountPanel", "ACCOUNT", [
-    label("Hint", "Your nickname", (0, 0), (900, 40), 26),
-    button("AccountBackButton", "BACK", (-520, -300), ["GoToAccountBack"], size=(180, 56), color=BACK)])
+settings, settings_components = settings_ui.settings_panel(panel("SettingsPanel", "SETTINGS", [
+    button("SettingsBackButton", "BACK", (-520, -300), ["GoToSettingsBack"], size=(180, 56), color=BACK)]))
+account, account_component = settings_ui.account_panel(panel("AccountPanel", "ACCOUNT", [
+    button("AccountBackButton", "BACK", (-520, -300), ["GoToAccountBack"], size=(180, 56), color=BACK)]))
 multiplayer = panel("MultiplayerPanel", "ONLINE", [
     # The room scenes come with online play; until then the panel has nothing to join.
     label("Hint", "Online rooms are not available in this build", (0, 0), (900, 40), 26),
@@ -179,7 +179,7 @@ menu_canvas = rect("MenuCanvas", stretch=True, components=[
      "accountPanel": "AccountPanel", "playPanel": "PlayPanel", "playMiniPanel": "PlayPanel/PlayMiniPanel",
      "missionsMiniPanel": "PlayPanel/MissionsMiniPanel", "arcadeMiniPanel": "PlayPanel/ArcadeMiniPanel",
      "loadingScreen": "LoadingScreen", "messageContainer": "@Tips", "messageText": "LoadingScreen/Tip",
-     "loadingSlider": "LoadingScreen/Progress"},
+     "loadingSlider": "LoadingScreen/Progress", "menuAds": settings_ui.ADS},
     {"type": "MissionsManagement",
      "mapSelectedObjects": ["PlayPanel/MissionsMiniPanel/Maps/Map1Button/Selected"],
      "parkingSelected": "PlayPanel/MissionsMiniPanel/Modes/ParkingButton/Selected",
@@ -188,7 +188,8 @@ menu_canvas = rect("MenuCanvas", stretch=True, components=[
      "levels": level_refs,
      "playButton": "PlayPanel/MissionsMiniPanel/MissionPlayButton"},
     {"type": "PlayManagement", "levels": arcade_refs},
-], children=[home, play, garage, settings, account, multiplayer, coins, loading])
+], children=[home, play, garage, settings, account, multiplayer, coins, loading]
+    + settings_ui.menu_controllers(settings_components, account_component))
 # The canvas is the root: its own rectangle is the screen.
 menu_canvas["components"] = menu_canvas["components"][1:]
 
@@ -226,6 +227,10 @@ boot = [
              children=[rect("Fill", stretch=True, components=[image(ACCENT, False)])]),
     ]},
 ]
+
+
+settings_ui.localize(menu)
+settings_ui.localize(boot)
 
 
 def write(name, comment, objects):

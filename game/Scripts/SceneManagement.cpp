@@ -1,5 +1,6 @@
 #include "SceneManagement.h"
 
+#include "Google/MenuADS.h"
 #include "LoadingMenu.h"
 #include "MessageContainer.h"
 
@@ -216,9 +217,15 @@ void SceneManagement::SelectArcadeLevel(int level) {
     KeyValueStore::current().flush();
 }
 
-void SceneManagement::GoToVillage() { startRoutine(LoadSceneByIndex(kVillageBuildIndex)); }
+void SceneManagement::GoToVillage() {
+    if (MenuADS* ads = menuAds.get()) ads->DestroyAd();
+    startRoutine(LoadSceneByIndex(kVillageBuildIndex));
+}
 
-void SceneManagement::GoToLevelsArcade() { startRoutine(LoadSceneByIndex(kArcadeBuildIndex)); }
+void SceneManagement::GoToLevelsArcade() {
+    if (MenuADS* ads = menuAds.get()) ads->DestroyAd();
+    startRoutine(LoadSceneByIndex(kArcadeBuildIndex));
+}
 
 void SceneManagement::GoToMultiplayerOffline() { platform::Scenes::load("Village_Multiplayer"); }
 
@@ -307,6 +314,7 @@ bool SceneManagement::CallBound(const std::string& call, int argument) {
 
 PLATFORM_REGISTER_COMPONENT(SceneManagement, platform::Component) {
     t.field("allCoinsText", &SceneManagement::allCoinsText);
+    t.field("menuAds", &SceneManagement::menuAds);
     t.field("homePanel", &SceneManagement::homePanel);
     t.field("multiplayerPanel", &SceneManagement::multiplayerPanel);
     t.field("garagePanel", &SceneManagement::garagePanel);

@@ -22,6 +22,7 @@ class Slider;
 class Text;
 } // namespace platform::ui
 
+class MenuADS;
 class MessageContainer;
 
 class SceneManagement : public platform::Component, public IButtonCallTarget {
@@ -92,6 +93,7 @@ public:
     platform::Ref<platform::ui::Text> messageText;
     platform::Ref<platform::ui::Slider> loadingSlider;
     platform::Ref<platform::Object> multiplayerPanelPhoton; // the online panel root "VEKO_PhotonScripts"
+    platform::Ref<MenuADS> menuAds; // released before the menu loads a driving scene
 
 protected:
     void onCreate() override;

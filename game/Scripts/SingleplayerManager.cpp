@@ -1,5 +1,6 @@
 #include "SingleplayerManager.h"
 
+#include "Google/LevelsADS.h"
 #include "Levels/LevelSceneLoads.h"
 
 #include "MessageContainer.h"
@@ -253,6 +254,7 @@ void SingleplayerManager::ResumeLevel() { SetPaused(false); }
 
 void SingleplayerManager::LeaveScene() {
     m_leaving = true;
+    if (LevelsADS* ads = levelsADS.get()) ads->DestroyAd();
     SetPaused(false);
 }
 
@@ -313,6 +315,7 @@ PLATFORM_REGISTER_COMPONENT(SingleplayerManager, VEKO_GenericComponent) {
     t.field("parkingManager", &SingleplayerManager::parkingManager);
     t.field("parkingUI", &SingleplayerManager::parkingUI);
     t.field("parkingLevels", &SingleplayerManager::parkingLevels);
+    t.field("levelsADS", &SingleplayerManager::levelsADS);
     t.field("checkpointManager", &SingleplayerManager::checkpointManager);
     t.field("checkpointUI", &SingleplayerManager::checkpointUI);
     t.field("checkpointLevels", &SingleplayerManager::checkpointLevels);

@@ -27,6 +27,7 @@ class Slider;
 class Text;
 } // namespace platform::ui
 
+class LevelsADS;
 class MessageContainer;
 
 class SingleplayerManager : public VEKO_GenericComponent, public IButtonCallTarget, public ILevelEndPanel {
@@ -95,6 +96,7 @@ public:
     platform::Ref<platform::ui::Text> bonus;
     platform::Ref<platform::ui::Text> total;
     platform::Ref<platform::Object> nextButton;
+    platform::Ref<LevelsADS> levelsADS; // the finish panel's advertisement, released on leaving
 
 protected:
     void onCreate() override;

@@ -9,15 +9,20 @@
 #include "Data Assets/VEKO_InputActions.h"
 #include "Data Assets/VEKO_RuntimeSettings.h"
 #include "Event/VEKO_Events.h"
+#include "Google/StartAdMob.h"
 #include "Inputs/VEKO_InputManager.h"
 
+#include "platform/ads/AdKit.h"
 #include "platform/audio/AudioListener.h"
 #include "platform/data/Resources.h"
 #include "platform/input/InputSystem.h"
+#include "platform/localization/Localization.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsMaterial.h"
+#include "platform/render/QualitySettings.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/time/TaskPool.h"
+#include "platform/window/SystemBrowser.h"
 
 #include <functional>
 #include <string>
@@ -69,6 +74,12 @@ private:
         VEKO_RuntimeSettings::Clear();
         VEKO_InputActions::instance = nullptr;
         platform::AudioListener::setPaused(false); // a level end pauses all audio
+        platform::AudioListener::setVolume(1.0f);  // the menu's volume setting
+        platform::ads::AdKit::setProvider(nullptr);
+        StartAdMob::Reset();
+        platform::Localization::reset();
+        platform::QualitySettings::reset(); // the settings screens change the current values
+        platform::SystemBrowser::setOpener(nullptr);
     }
 };
 

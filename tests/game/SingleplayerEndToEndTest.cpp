@@ -8,12 +8,15 @@
 #include "Levels/Parking/ParkingManager.h"
 #include "Manager/VEKO_SceneManager.h"
 #include "MissionsManagement.h"
+#include "Google/LevelsADS.h"
 #include "SingleplayerManager.h"
 #include "Vehicle/VEKO_CarController.h"
 
+#include "platform/ads/LocalAdProvider.h"
 #include "platform/input/InputSystem.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/time/Time.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
 
 #include <functional>
@@ -166,6 +169,36 @@ TEST_F(SingleplayerEndToEndTest, NextAndRestartReloadTheVillageOnTheirLevel) {
     ASSERT_NE(manager, nullptr);
     EXPECT_TRUE(manager->IsTimeRunning());
     EXPECT_EQ(runtime->findWithTag("ParkingFinish")->parent()->name(), "Parking_2");
+}
+
+// The finish panel's advertisement (the build's placeholder) pays the level's reward once more.
+TEST_F(SingleplayerEndToEndTest, DoubleRewardButtonPaysTheLevelRewardOnceMore) {
+    KeyValueStore::current().setInt("AllCoins", 0);
+    SingleplayerManager* controller = Village(1);
+    ASSERT_NE(controller, nullptr);
+    ASSERT_TRUE(ParkInTheSpot(*controller));
+    ASSERT_EQ(KeyValueStore::current().getInt("AllCoins"), 700);
+    Object* doubleButton = controller->levelFinishPanel->find("DoubleButton");
+    ASSERT_NE(doubleButton, nullptr);
+    // Paused at time scale 0, the button still learns that the advertisement is ready.
+    ASSERT_TRUE(RunUntil([&] { return doubleButton->getComponent<ui::Button>()->interactable(); }, 120));
+
+    Tap(doubleButton);
+    EXPECT_NE(runtime->findByName(ads::LocalAdProvider::kOverlayName, false), nullptr);
+    RunUntil([&] { return !doubleButton->activeSelf(); }, static_cast<int>(5.0f / kFrame));
+    EXPECT_EQ(KeyValueStore::current().getInt("AllCoins"), 1400);
+    EXPECT_EQ(controller->total->text, "1400");
+    EXPECT_FALSE(doubleButton->activeSelf());
+    EXPECT_EQ(Time::timeScale(), 0.0f);
+
+    // The close loaded another advertisement; the reward is not paid again.
+    auto* ads = runtime->findFirstOfType<LevelsADS>();
+    ASSERT_NE(ads, nullptr);
+    RunUntil([&] { return ads->AdReady(); }, 120);
+    ads->GetDouble();
+    frames(static_cast<int>(5.0f / kFrame), kFrame);
+    EXPECT_EQ(KeyValueStore::current().getInt("AllCoins"), 1400);
+    EXPECT_EQ(runtime->findByName(ads::LocalAdProvider::kOverlayName, false), nullptr);
 }
 
 } // namespace

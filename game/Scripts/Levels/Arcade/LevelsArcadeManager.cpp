@@ -1,11 +1,13 @@
 #include "LevelsArcadeManager.h"
 
 #include "LevelsArcade.h"
+#include "Google/ArcadeADS.h"
 #include "Levels/LevelPause.h"
 #include "MessageContainer.h"
 
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
+#include "platform/core/Runtime.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/Slider.h"
@@ -30,10 +32,15 @@ void LevelsArcadeManager::PauseLevel() { LevelPause::Pause(); }
 
 void LevelsArcadeManager::ResumeLevel() { LevelPause::Resume(); }
 
-// The arcade advertisement comes with the rewarded advertisements; it is released here once it exists.
+// Leaving the scene releases its advertisement first.
+static void ReleaseArcadeAd() {
+    if (auto* ads = platform::Runtime::current().findFirstOfType<ArcadeADS>(true)) ads->DestroyAd();
+}
+
 void LevelsArcadeManager::GoToHome() {
     if (m_leaving) return;
     m_leaving = true;
+    ReleaseArcadeAd();
     LevelPause::Resume();
     startRoutine(LevelSceneLoads::LoadMainMenu(LoadingScreen()));
 }
@@ -41,6 +48,7 @@ void LevelsArcadeManager::GoToHome() {
 void LevelsArcadeManager::RestartLevel() {
     if (m_leaving) return;
     m_leaving = true;
+    ReleaseArcadeAd();
     LevelPause::Resume();
     startRoutine(LevelSceneLoads::ReloadActiveScene(LoadingScreen()));
 }
@@ -52,6 +60,7 @@ void LevelsArcadeManager::NextLevel() {
     KeyValueStore::current().setInt(LevelsArcade::LEVEL_KEY, n + 1);
     KeyValueStore::current().flush();
     m_leaving = true;
+    ReleaseArcadeAd();
     LevelPause::Resume();
     startRoutine(LevelSceneLoads::ReloadActiveScene(LoadingScreen()));
 }

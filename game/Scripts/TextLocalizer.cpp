@@ -1,0 +1,35 @@
+#include "TextLocalizer.h"
+
+#include "platform/core/Runtime.h"
+#include "platform/core/TypeRegistry.h"
+#include "platform/ui/LocalizedText.h"
+#include "platform/ui/Text.h"
+
+int TextLocalizer::Localize() {
+    if (root.missing() && !rootName.empty()) root = platform::Runtime::current().findByName(rootName, true);
+    platform::Object* top = root.get();
+    if (!top) return 0;
+    int given = 0;
+    for (platform::ui::Text* text : top->getComponentsInChildren<platform::ui::Text>(true)) {
+        if (text->object().getComponent<platform::ui::LocalizedText>()) continue;
+        for (const Entry& e : entries) {
+            if (e.text != text->text) continue;
+            auto* localized = text->object().addComponent<platform::ui::LocalizedText>();
+            localized->key = e.key;
+            localized->refresh();
+            ++given;
+            break;
+        }
+    }
+    return given;
+}
+
+PLATFORM_REGISTER_STRUCT(TextLocalizer::Entry) {
+    t.field("text", &TextLocalizer::Entry::text);
+    t.field("key", &TextLocalizer::Entry::key);
+}
+PLATFORM_REGISTER_COMPONENT(TextLocalizer, platform::Component) {
+    t.field("root", &TextLocalizer::root);
+    t.field("rootName", &TextLocalizer::rootName);
+    t.field("entries", &TextLocalizer::entries);
+}

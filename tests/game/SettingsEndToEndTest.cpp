@@ -1,0 +1,128 @@
+// The settings screen as a player uses it, by injected pointer presses:
+// switching shadows off takes the shadows out of the village's picture, and
+// choosing Romanian changes the menu's texts at once and after a restart.
+
+#include "MenuRoadTest.h"
+
+#include "platform/localization/Localization.h"
+#include "platform/render/Render.h"
+#include "platform/render/SceneRenderer.h"
+#include "platform/render/gl/OffscreenContext.h"
+#include "platform/store/KeyValueStore.h"
+#include "platform/ui/Text.h"
+
+using namespace platform;
+
+namespace {
+
+class SettingsEndToEndTest : public game_test::MenuRoadTest {
+protected:
+    Object* Under(const std::string& root, const std::string& path) {
+        Object* r = runtime->findByName(root, true);
+        Object* found = r ? r->find(path) : nullptr;
+        EXPECT_NE(found, nullptr) << root << "/" << path;
+        return found;
+    }
+    std::string LabelOf(const std::string& button) {
+        Object* b = runtime->findByName(button, true);
+        Object* l = b ? b->find("Label") : nullptr;
+        return l ? l->getComponent<ui::Text>()->text : std::string("(missing)");
+    }
+    bool BootToMenu() {
+        if (!Scenes::loadImmediate("Boot") || !RunUntilScene("MainMenu", 900)) return false;
+        runtime->tick(kFrame);
+        return true;
+    }
+    // Free roam from the menu's home panel; then two seconds for the car to settle.
+    bool FreeRoam() {
+        Tap("PlayButton");
+        Tap("OpenWorldButton");
+        if (!RunUntilScene("Village")) return false;
+        frames(120, kFrame);
+        return true;
+    }
+};
+
+TEST_F(SettingsEndToEndTest, ShadowsOffTakesTheShadowsOutOfTheVillagePicture) {
+    constexpr int kWidth = 320, kHeight = 180; // pixels
+    auto context = OffscreenContext::create(kWidth, kHeight);
+    ASSERT_NE(context, nullptr);
+    SceneRenderer renderer;
+    ASSERT_TRUE(renderer.init());
+    auto draw = [&] {
+        Screen::setSize(kWidth, kHeight);
+        renderer.render(*context);
+        Image image = context->readPixels();
+        Screen::setSize(1280, 720);
+        return image;
+    };
+
+    ASSERT_TRUE(BootToMenu());
+    ASSERT_TRUE(FreeRoam());
+    ASSERT_NE(QualitySettings::shadows(), ShadowQuality::Disable);
+    const Image before = draw();
+
+    ASSERT_TRUE(Scenes::loadImmediate("MainMenu"));
+    runtime->tick(kFrame);
+    Tap("SettingsButton");
+    ASSERT_TRUE(Shown("GraphicsPage"));
+    Tap(Under("SettingsPanel", "GraphicsPage/Shadows/Off"));
+    EXPECT_EQ(KeyValueStore::current().getInt("ShadowQuality", -1), 0);
+    EXPECT_TRUE(Under("SettingsPanel", "GraphicsPage/Shadows/Off/Selected")->activeSelf());
+    Tap("SettingsBackButton");
+    ASSERT_TRUE(FreeRoam());
+    EXPECT_EQ(QualitySettings::shadows(), ShadowQuality::Disable);
+    const Image after = draw();
+
+    // Shadowed pixels: much darker before than after. Nothing gets darker.
+    int shadowGone = 0, darkened = 0;
+    for (size_t i = 0; i + 3 < before.rgba.size(); i += 4) {
+        auto luma = [](const Image& im, size_t at) {
+            return 0.3f * im.rgba[at] + 0.59f * im.rgba[at + 1] + 0.11f * im.rgba[at + 2];
+        };
+        const float d = luma(after, i) - luma(before, i);
+        if (d > 25.0f) ++shadowGone;
+        if (d < -25.0f) ++darkened;
+    }
+    EXPECT_GT(shadowGone, kWidth * kHeight / 60) << "the shadows under the car, houses and trees";
+    EXPECT_LT(darkened, kWidth * kHeight / 1000);
+}
+
+TEST_F(SettingsEndToEndTest, RomanianChangesTheMenuAtOnceAndAfterARestart) {
+    ASSERT_TRUE(BootToMenu());
+    ASSERT_TRUE(runUntil([] { return Localization::isInitialized(); }, 5.0f));
+    EXPECT_EQ(LabelOf("PlayButton"), "PLAY");
+    Tap("SettingsButton");
+    Tap(Under("SettingsPanel", "Tabs/LanguageTab"));
+    ASSERT_TRUE(Shown("LanguagePage"));
+    Tap(Under("SettingsPanel", "LanguagePage/Romanian"));
+    EXPECT_TRUE(Under("SettingsPanel", "LanguagePage/Romanian/Selected")->activeSelf());
+    EXPECT_EQ(LabelOf("SettingsBackButton"), "ÎNAPOI");
+    Tap("SettingsBackButton");
+    EXPECT_EQ(LabelOf("PlayButton"), "JOACĂ");
+    EXPECT_EQ(LabelOf("SettingsButton"), "SETĂRI");
+    EXPECT_EQ(KeyValueStore::current().getString("language"), "ro");
+
+    // A new process: the tables load again and the stored choice comes back.
+    Localization::reset();
+    ASSERT_TRUE(BootToMenu());
+    ASSERT_TRUE(runUntil([] { return Localization::isInitialized() && Localization::selectedLocale() == "ro"; }, 5.0f));
+    runtime->tick(kFrame);
+    EXPECT_EQ(LabelOf("PlayButton"), "JOACĂ");
+    // The driving scenes follow the same choice.
+    Tap("PlayButton");
+    Tap("OpenWorldButton");
+    ASSERT_TRUE(RunUntilScene("Village"));
+    runtime->tick(kFrame);
+    EXPECT_EQ(LabelOf("GameplaySettingsButton"), "SETĂRI");
+    // The HUD template's texts too.
+    bool engine = false, english = false;
+    for (ui::Text* t : runtime->findByName("VEKO_HUD", true)->getComponentsInChildren<ui::Text>(true)) {
+        engine = engine || t->text == "MOTOR";
+        english = english || t->text == "ENGINE";
+    }
+    EXPECT_TRUE(engine);
+    EXPECT_FALSE(english);
+}
+
+} // namespace
