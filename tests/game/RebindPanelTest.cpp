@@ -140,8 +140,14 @@ TEST_F(RebindPanelTest, APressedKeyReplacesTheBindingAndACancelKeepsIt) {
     EXPECT_EQ(started, 1);
     EXPECT_EQ(stopped, 1);
 
-    // Completed: the pressed key is the new binding.
+    // Completed: the pressed key is the new binding; a click on the panel is not one.
     throttle.rebind->StartInteractiveRebind();
+    platform::Mouse& mouse = InputSystem::instance().mouse();
+    mouse.setButton("leftButton", true);
+    InputSystem::instance().update();
+    mouse.setButton("leftButton", false);
+    InputSystem::instance().update();
+    EXPECT_NE(throttle.rebind->ongoingRebind(), nullptr) << "a mouse click is not a binding";
     key("t");
     EXPECT_EQ(binding("Vehicle/Throttle", "<Keyboard>/w").overridePath, "<Keyboard>/t");
     EXPECT_TRUE(action->enabled());

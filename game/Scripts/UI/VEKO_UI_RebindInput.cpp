@@ -116,7 +116,8 @@ void VEKO_UI_RebindInput::PerformInteractiveRebind(InputAction& a, int bindingIn
         row->UpdateBindingDisplay();
     };
     m_RebindOperation = a.performInteractiveRebinding(bindingIndex);
-    m_RebindOperation->withCancelingThrough("<Keyboard>/escape");
+    // The pointer works the panel itself: its clicks never become a binding.
+    m_RebindOperation->withControlsExcluding("<Mouse>").withCancelingThrough("<Keyboard>/escape");
     m_RebindOperation->onCancel([self, finished](RebindingOperation& op) {
         finished(op);
         if (VEKO_UI_RebindInput* row = self.get()) row->ReleaseOperation();
