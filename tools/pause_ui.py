@@ -63,3 +63,12 @@ def start_cover(color):
     """Covers the screen for the scene's first frames (SceneStartCover); drawn last, and
     only a picture: a press goes through to what lies under it."""
     return rect("StartCover", stretch=True, components=[image(color, raycast=False), {"type": "SceneStartCover"}])
+
+
+def start_cover_canvas(color):
+    """The start cover on a canvas of its own, above every other canvas of a driving scene."""
+    return {"name": "StartCoverCanvas", "components": [
+        {"type": "RectTransform"},
+        {"type": "Canvas", "scaleMode": "ScaleWithScreenSize", "referenceResolution": [1280, 720],
+         "matchWidthOrHeight": 0.5, "sortingOrder": 90}],
+        "children": [start_cover(color)]}

@@ -50,6 +50,7 @@ TEXT_KEYS = {
     "HOME": "ui.home", "RESTART": "ui.restart", "NEXT": "ui.next", "INCOME": "ui.income", "BONUS": "ui.bonus",
     "TOTAL": "ui.total", "CLOSE": "ui.close",
     "ENGINE": "ui.engine", "LIGHTS": "ui.lights", "CAMERA": "ui.camera", "HAZARD": "ui.hazard",
+    "HORN": "ui.horn", "TELEMETRY": "ui.telemetry", "CONTROLS": "ui.controls",
     "GAS": "ui.gas", "BRAKE": "ui.brake", "HANDBRAKE": "ui.handbrake", "REPLAY": "ui.replay",
 }
 
@@ -287,7 +288,8 @@ def gameplay_settings_canvas():
 
 
 # The HUD template's words; its texts get their keys when the scene starts (TextLocalizer).
-HUD_WORDS = ["ENGINE", "LIGHTS", "CAMERA", "HAZARD", "GAS", "BRAKE", "HANDBRAKE", "REPLAY"]
+HUD_WORDS = ["ENGINE", "LIGHTS", "CAMERA", "HAZARD", "GAS", "BRAKE", "HANDBRAKE", "REPLAY", "HORN", "TELEMETRY",
+             "CONTROLS"]
 
 
 def driving_settings(objects):
@@ -357,5 +359,5 @@ def arcade_ads(root):
     """The arcade finish panel's advertisement, on the arcade root."""
     canvas = find(root["children"], "Canvas")
     panel = find(canvas["children"], "FinishPanel")
-    fields = double_reward(panel, "Canvas/FinishPanel", pos=(430, 0))
+    fields = double_reward(panel, "Canvas/FinishPanel", pos=(405, 0))
     root["components"].append(dict({"type": "ArcadeADS"}, **fields))

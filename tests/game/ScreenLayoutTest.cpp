@@ -311,3 +311,15 @@ TEST_F(ScreenLayoutTest, EveryHudToggleShowsOnAndOff) {
 }
 
 } // namespace
+
+// The HUD's telemetry and controls panels, open, at every resolution.
+TEST_F(ScreenLayoutTest, TheHudsTelemetryAndControlsPanels) {
+    Village(false, MM::MissionMode::Parking);
+    Tap("Telemetry");
+    ASSERT_TRUE(Find("TelemetryPanel")->activeSelf());
+    CheckAtEveryResolution("telemetry panel");
+    Tap("Telemetry");
+    Tap("Controls");
+    ASSERT_TRUE(Find("RebindPanel")->activeSelf());
+    CheckAtEveryResolution("controls panel");
+}

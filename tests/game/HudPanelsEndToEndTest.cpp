@@ -1,0 +1,101 @@
+// The village HUD's horn, telemetry and controls, used as a player does:
+// taps on its buttons and keys pressed.
+
+#include "MenuRoadTest.h"
+
+#include "HornCarScript.h"
+#include "Manager/VEKO_SceneManager.h"
+#include "UI/VEKO_UI_RebindInput.h"
+#include "Vehicle/VEKO_CarController.h"
+
+#include "platform/input/InputActionAsset.h"
+#include "platform/input/InputSystem.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+
+#include <string>
+
+namespace {
+
+using platform::InputSystem;
+using platform::Object;
+
+class HudPanelsEndToEndTest : public game_test::MenuRoadTest {
+protected:
+    void TearDown() override {
+        if (const VEKO_InputActions* holder = VEKO_InputActions::Instance())
+            if (holder->inputActions) holder->inputActions->removeAllBindingOverrides();
+        MenuRoadTest::TearDown();
+    }
+    void Key(const char* name) {
+        InputSystem::instance().keyboard().setKey(name, true);
+        runtime->tick(kFrame);
+        InputSystem::instance().keyboard().setKey(name, false);
+        runtime->tick(kFrame);
+    }
+    void Hold(Object* target, bool down) {
+        const platform::Rect r = target->getComponent<platform::ui::RectTransform>()->worldRect();
+        platform::ui::EventSystem* events = platform::ui::EventSystem::current();
+        events->readInputDevices = false;
+        events->processPointer(platform::ui::kMousePointerId, r.center(), down);
+        runtime->tick(kFrame);
+    }
+};
+
+TEST_F(HudPanelsEndToEndTest, HornTelemetryAndControlsFromTheHud) {
+    ASSERT_TRUE(LoadVillage(false, MissionsManagement::MissionMode::Parking));
+    for (int i = 0; i < 4; ++i) runtime->tick(kFrame);
+    VEKO_CarController* car = VEKO_SceneManager::Instance()->activePlayerVehicle.get();
+    ASSERT_NE(car, nullptr);
+
+    // The horn sounds while its button is held, for the player's car.
+    Object* hornButton = Find("Horn");
+    HornCarScript* horn = HornCarScript::FindFirst();
+    ASSERT_NE(horn, nullptr);
+    EXPECT_EQ(&horn->object(), hornButton);
+    Hold(hornButton, true);
+    EXPECT_TRUE(horn->SoundsHorn(car));
+    Hold(hornButton, false);
+    EXPECT_FALSE(horn->SoundsHorn(car));
+
+    // The telemetry panel opens from its button and reads the car.
+    Tap("Telemetry");
+    Object* telemetry = Find("TelemetryPanel");
+    ASSERT_NE(telemetry, nullptr);
+    runtime->tick(kFrame);
+    const auto* gear = telemetry->find("gear")->getComponent<platform::ui::Text>();
+    EXPECT_EQ(gear->text.rfind("Gear: ", 0), 0u) << gear->text;
+    const auto* wheel = telemetry->find("Wheel0/wheelName")->getComponent<platform::ui::Text>();
+    EXPECT_EQ(wheel->text.rfind("Name: ", 0), 0u) << wheel->text;
+    Tap("Telemetry");
+    EXPECT_FALSE(telemetry->activeSelf());
+
+    // The controls panel: the throttle's keyboard cell waits for a key; T replaces W.
+    Tap("Controls");
+    Object* panel = Find("RebindPanel");
+    ASSERT_NE(panel, nullptr);
+    Object* cell = panel->find("Lines/Left/Throttle/Keyboard");
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->find("Binding/Text")->getComponent<platform::ui::Text>()->text, "W");
+    Tap(cell);
+    EXPECT_TRUE(panel->find("Overlay")->activeSelf());
+    EXPECT_EQ(panel->find("Overlay/Prompt")->getComponent<platform::ui::Text>()->text, "Waiting for Axis input...");
+    Key("t");
+    EXPECT_FALSE(panel->find("Overlay")->activeSelf());
+    EXPECT_EQ(cell->find("Binding/Text")->getComponent<platform::ui::Text>()->text, "T");
+    Tap(panel->find("CloseButton"));
+    EXPECT_FALSE(panel->activeSelf());
+
+    InputSystem::instance().keyboard().setKey("t", true);
+    for (int i = 0; i < 10; ++i) runtime->tick(kFrame);
+    EXPECT_GT(car->throttleInput_P, 0.5f) << "T drives";
+    InputSystem::instance().keyboard().setKey("t", false);
+
+    // RESET ALL brings W back.
+    Tap("Controls");
+    Tap(panel->find("ResetButton"));
+    EXPECT_EQ(cell->find("Binding/Text")->getComponent<platform::ui::Text>()->text, "W");
+}
+
+} // namespace

@@ -1,0 +1,183 @@
+#!/usr/bin/env python3
+"""Writes the HUD's controls panel (data/ui/VEKO_RebindPanel.json) from the
+driving input actions, and its telemetry panel (data/ui/VEKO_TelemetryPanel.json).
+The HUD template holds both, hidden, behind its CONTROLS and TELEMETRY buttons.
+Run from the repository root after changing the actions."""
+
+import json
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from scene_ui import WHITE, image, rect, text  # noqa: E402
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+PANEL_BG = [0.06, 0.07, 0.09, 0.94]
+CELL = [0.16, 0.18, 0.22, 1]
+ACCENT = [1, 0.62, 0.1, 1]
+GREY = [0.7, 0.72, 0.76, 1]
+
+LINE_H, LINE_GAP, PER_COLUMN = 30, 3, 15
+LABEL_W, CELL_W = 200, 150
+COL_W = LABEL_W + 16 + 2 * CELL_W  # 516: two columns fit an 800x600 screen
+COL_X = COL_W / 2 + 10
+
+
+def device_of(bindings, index):
+    """'Keyboard', 'Gamepad' or None for the binding at index (a composite by its parts)."""
+    b = bindings[index]
+    if b.get("composite"):
+        parts = []
+        for p in bindings[index + 1:]:
+            if not p.get("isPartOfComposite"):
+                break
+            parts.append(p.get("path", ""))
+        paths = parts
+    else:
+        paths = [b.get("path", "")]
+    for device in ("Keyboard", "Gamepad"):
+        if paths and all(p.startswith("<%s>" % device) for p in paths):
+            return device
+    return None
+
+
+def first_binding(bindings, device):
+    for i, b in enumerate(bindings):
+        if b.get("isPartOfComposite"):
+            continue
+        if device_of(bindings, i) == device:
+            return b["id"]
+    return None
+
+
+def cell(name, x):
+    """One rebindable binding: a button showing its key name or pad picture."""
+    return rect(name, (x, 0), (CELL_W, LINE_H), anchor=(0, 0.5), pivot=(0, 0.5), components=[
+        image(CELL), {"type": "Button"},
+        {"type": "VEKO_UI_RebindInput"},
+        {"type": "ButtonCall", "call": "StartInteractiveRebind"}],
+        children=[rect("Binding", stretch=True, children=[
+            rect("Text", stretch=True, components=[text("", 15, WHITE)]),
+            rect(VEKO_ICON, (0, 0), (26, 26), active=False, components=[image(WHITE, raycast=False)])])])
+
+
+VEKO_ICON = "ActionBindingIcon"
+
+
+def rebind_panel():
+    actions = json.load(open(os.path.join(ROOT, "data/input/DrivingInputActions.json")))
+    lines = []
+    for m in actions["maps"]:
+        for a in m["actions"]:
+            keys = first_binding(a["bindings"], "Keyboard")
+            pad = first_binding(a["bindings"], "Gamepad")
+            if keys or pad:
+                lines.append((m["name"] + "/" + a["name"], a["name"], keys, pad))
+    assert len(lines) <= 2 * PER_COLUMN, "the controls panel holds %d lines" % (2 * PER_COLUMN)
+    columns = [rect("Left", (-COL_X, 0), (COL_W, 0), anchor=(0.5, 1), pivot=(0.5, 1)),
+               rect("Right", (COL_X, 0), (COL_W, 0), anchor=(0.5, 1), pivot=(0.5, 1))]
+    for column in columns:
+        column["children"] = []
+    rows = []
+    for i, (ref, name, keys, pad) in enumerate(lines):
+        column = columns[i // PER_COLUMN]
+        line_name = name.replace("/", " ")
+        base = "Lines/%s/%s" % (column["name"], line_name)
+        y = -(i % PER_COLUMN) * (LINE_H + LINE_GAP) - LINE_H / 2
+        children = [rect("Label", (0, 0), (LABEL_W, LINE_H), anchor=(0, 0.5), pivot=(0, 0.5),
+                         components=[text(name, 15, GREY, "MiddleLeft")])]
+        for cell_name, x, binding in (("Keyboard", LABEL_W + 8, keys), ("Gamepad", LABEL_W + 16 + CELL_W, pad)):
+            if not binding:
+                continue
+            c = cell(cell_name, x)
+            full = base + "/" + cell_name
+            comps = c["components"]
+            comps[3].update({"actionReference": ref, "bindingId": binding})
+            comps[3]["actionLabel"] = base + "/Label"
+            comps[3]["bindingText"] = full + "/Binding/Text"
+            comps[4]["target"] = full
+            children.append(c)
+            rows.append(full)
+        column["children"].append(rect(line_name, (0, y), (COL_W, LINE_H), anchor=(0.5, 1), pivot=(0.5, 0.5),
+                                       children=children))
+    overlay = rect("Overlay", (0, 0), (520, 110), active=False, components=[image([0.02, 0.02, 0.03, 0.97])],
+                   children=[rect("Prompt", (0, 12), (500, 40), components=[text("", 20, WHITE)]),
+                             rect("Hint", (0, -28), (500, 26), components=[text("Escape cancels", 14, GREY)])])
+    panel = {"name": "VEKO_RebindPanel", "components": [
+        {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+        image(PANEL_BG),
+        {"type": "VEKO_GamepadIcons"},
+        {"type": "VEKO_UI_RebindInputReset", "rebindInputs": rows},
+        {"type": "ToggleObject", "targetObject": "", "imageOn": "OpenMark"}],
+        "children": [
+            rect("OpenMark", (0, 0), (1, 1), active=False),
+            rect("Title", (0, -34), (600, 40), anchor=(0.5, 1), components=[text("CONTROLS", 28, WHITE)]),
+            rect("Headings", (0, -100), (2 * COL_W + 20, 22), anchor=(0.5, 1), children=[
+                rect(side + device, (x + offset, 0), (CELL_W, 22), components=[text(device.upper(), 13, ACCENT)])
+                for side, x in (("Left", -COL_X), ("Right", COL_X))
+                for device, offset in (("Keyboard", -COL_W / 2 + LABEL_W + 8 + CELL_W / 2),
+                                       ("Gamepad", -COL_W / 2 + LABEL_W + 16 + CELL_W * 1.5))]),
+            rect("Lines", (0, -118), (2 * COL_W + 20, PER_COLUMN * (LINE_H + LINE_GAP)), anchor=(0.5, 1), pivot=(0.5, 1),
+                 children=columns),
+            rect("ResetButton", (-120, 40), (200, 48), anchor=(0.5, 0), components=[
+                image(CELL), {"type": "Button"}, {"type": "ButtonCall", "target": "", "call": "OnClick"}],
+                children=[rect("Label", stretch=True, components=[text("RESET ALL", 18, WHITE)])]),
+            rect("CloseButton", (120, 40), (200, 48), anchor=(0.5, 0), components=[
+                image(ACCENT), {"type": "Button"}, {"type": "ButtonCall", "target": "", "call": "Toggle"}],
+                children=[rect("Label", stretch=True, components=[text("CLOSE", 18, [0.05, 0.05, 0.05, 1])])]),
+            overlay]}
+    # Every row shares the one overlay.
+    for column in columns:
+        for line in column["children"]:
+            for c in line.get("children", []):
+                for comp in c["components"]:
+                    if comp.get("type") == "VEKO_UI_RebindInput":
+                        comp["rebindOverlay"] = "Overlay"
+                        comp["rebindPrompt"] = "Overlay/Prompt"
+    return {"$comment": "Generated by tools/make_hud_panels.py from the driving input actions: one line per "
+                        "action with its first keyboard and first gamepad binding; a click waits for the new control.",
+            "object": panel}
+
+
+CAR_ROWS = ["ABS", "ESP", "TCS", "wheelSpeed", "physicalSpeed", "engineRPM", "gear", "finalTorque", "controllable",
+            "throttle_P", "steer_P", "brake_P", "handbrake_P", "clutch_P", "throttle_V", "steer_V", "brake_V",
+            "handbrake_V", "clutch_V"]
+WHEEL_ROWS = ["wheelName", "RPM_Wheel", "Torque_Wheel", "Brake_Wheel", "Force_Wheel", "Angle_Wheel",
+              "Sideways_Wheel", "Forward_Wheel", "GroundHit_Wheel"]
+ROW_H = 17
+
+
+def telemetry_panel():
+    car = [rect(name, (8, -8 - i * ROW_H), (190, ROW_H), anchor=(0, 1), pivot=(0, 1),
+                components=[text("", 12, WHITE, "MiddleLeft")]) for i, name in enumerate(CAR_ROWS)]
+    wheels, infos = [], []
+    for w in range(4):
+        x, y = 206 + (w % 2) * 150, -8 - (w // 2) * (len(WHEEL_ROWS) * ROW_H + 10)
+        group = "Wheel%d" % w
+        wheels.append(rect(group, (x, y), (146, len(WHEEL_ROWS) * ROW_H), anchor=(0, 1), pivot=(0, 1),
+                           children=[rect(name, (0, -i * ROW_H), (146, ROW_H), anchor=(0, 1), pivot=(0, 1),
+                                          components=[text("", 12, GREY, "MiddleLeft")])
+                                     for i, name in enumerate(WHEEL_ROWS)]))
+        infos.append({name: "%s/%s" % (group, name) for name in WHEEL_ROWS})
+    component = {"type": "VEKO_Telemetry", "wheelInfos": infos}
+    component.update({name: name for name in CAR_ROWS})
+    height = 16 + max(len(CAR_ROWS) * ROW_H, 2 * (len(WHEEL_ROWS) * ROW_H + 10))
+    return {"$comment": "Generated by tools/make_hud_panels.py: the telemetry read-outs of the player car.",
+            "object": {"name": "VEKO_TelemetryPanel", "components": [
+                {"type": "RectTransform", "anchorMin": [0, 1], "anchorMax": [0, 1], "pivot": [0, 1],
+                 "anchoredPosition": [108, -12], "sizeDelta": [512, height]},
+                image([0.04, 0.05, 0.07, 0.8], raycast=False), component],
+                "children": car + wheels}}
+
+
+def write(name, data):
+    path = os.path.join(ROOT, "data/ui", name)
+    with open(path, "w") as f:
+        json.dump(data, f, indent=1)
+        f.write("\n")
+    print(os.path.normpath(path))
+
+
+if __name__ == "__main__":
+    write("VEKO_RebindPanel.json", rebind_panel())
+    write("VEKO_TelemetryPanel.json", telemetry_panel())
