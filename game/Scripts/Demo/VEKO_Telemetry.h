@@ -5,7 +5,7 @@
 // remaining rows as they were.
 
 #include "platform/core/Component.h"
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 #include "platform/ui/Text.h"
 
 #include <vector>

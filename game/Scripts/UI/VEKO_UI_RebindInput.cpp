@@ -2,7 +2,7 @@
 
 #include "Data Assets/VEKO_InputActions.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/input/InputActionAsset.h"
 #include "platform/input/InputSystem.h"

@@ -4,7 +4,7 @@
 #include "IButtonCallTarget.h"
 
 #include "platform/core/Component.h"
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #include "UI/Minimap/Billboard.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/TypeRegistry.h"
 
 void Billboard::onStart() {

@@ -3,7 +3,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 #include "platform/render/Camera.h"
 
 class Billboard : public platform::Component {

@@ -2,7 +2,7 @@
 
 #include "Vehicle/VEKO_CarController.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/Runtime.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/net/NetworkedView.h"

@@ -6,7 +6,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 #include "platform/math/Math.h"
 
 class CameraFollow : public platform::Component {

@@ -1,6 +1,6 @@
 #include "UI/Minimap/GPSMap.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/Runtime.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/input/InputSystem.h"

@@ -5,7 +5,7 @@
 // map's layer.
 
 #include "platform/core/Component.h"
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 #include "platform/math/Math.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/time/Routine.h"

@@ -4,7 +4,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 #include "platform/math/Math.h"
 
 class QOVA_MinimapItem : public platform::Component {
