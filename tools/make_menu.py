@@ -12,6 +12,7 @@ Run from the repository root: python3 tools/make_menu.py
 import json
 import os
 
+from menu_online import online_scripts
 from scene_ui import WHITE, image, rect, text
 
 LEVELS = 3            # mission levels per mode, the village's levels of each kind
@@ -80,7 +81,7 @@ play_mini = rect("PlayMiniPanel", stretch=True, children=[
     button("OpenWorldButton", "FREE ROAM", (0, 20), ["OpenWorld", "GoToSinglePlayerMode", "GoToVillage"],
            size=(300, 160), font=32),
     button("ArcadeButton", "ARCADE", (330, 20), ["GoToArcade"], size=(300, 160), font=32),
-    button("MultiplayerButton", "ONLINE", (0, -150), ["GoToMultiplayer"], size=(300, 60)),
+    button("MultiplayerButton", "ONLINE", (0, -150), ["GoToMultiPlayerMode", "GoToMultiplayer"], size=(300, 60)),
     button("PlayBackButton", "BACK", (-520, -300), ["GoToPlayBack"], size=(180, 56), color=BACK),
 ])
 
@@ -154,8 +155,8 @@ account = panel("AccountPanel", "ACCOUNT", [
     label("Hint", "Your nickname", (0, 0), (900, 40), 26),
     button("AccountBackButton", "BACK", (-520, -300), ["GoToAccountBack"], size=(180, 56), color=BACK)])
 multiplayer = panel("MultiplayerPanel", "ONLINE", [
-    # The room scenes come with online play; until then the panel has nothing to join.
-    label("Hint", "Online rooms are not available in this build", (0, 0), (900, 40), 26),
+    # The room browser itself is the online root's (tools/menu_online.py), shown over this panel.
+    label("Hint", "Connecting to the room service...", (0, 0), (900, 40), 26),
     button("MultiplayerBackButton", "BACK", (-520, -300), ["GoToMultiplayerBack"], size=(180, 56), color=BACK)])
 
 coins = rect("Coins", (-30, -30), (260, 50), anchor=(1, 1), pivot=(1, 1), components=[image([0, 0, 0, 0.45], False)],
@@ -210,6 +211,7 @@ menu = [
                     {"type": "AudioListener"}]},
     {"name": "EventSystem", "components": [{"type": "EventSystem"}]},
     menu_canvas,
+    online_scripts(),
 ]
 
 boot = [

@@ -5,6 +5,7 @@
 
 #include "Data Assets/VEKO_DemoVehicles.h"
 #include "Manager/VEKO.h"
+#include "SceneManagement.h"
 #include "Vehicle/VEKO_CarController.h"
 
 #include "platform/core/Log.h"
@@ -99,6 +100,39 @@ void VEKO_PhotonManager::onStart() {
 
 void VEKO_PhotonManager::onFrame() {
     if (m_client) m_client->service();
+}
+
+// The menu shows this root when the player opens its online entry, and hides it on the way back.
+void VEKO_PhotonManager::onEnable() {
+    if (g_instance.get() == this && m_client && Scenes::activeName() == "MainMenu") ConnectToServerButton();
+}
+
+void VEKO_PhotonManager::onDisable() {
+    if (m_client && !m_client->inRoom()) RoomHide();
+}
+
+bool VEKO_PhotonManager::CallBound(const std::string& call, int argument) {
+    if (call == "ConnectToServerButton") ConnectToServerButton();
+    else if (call == "CreateRoomButtonPressed") CreateRoomButtonPressed();
+    else if (call == "CreateRoomButtonBack") CreateRoomButtonBack();
+    else if (call == "CreateRoomWithMaxPlayers") CreateRoomWithMaxPlayers(argument);
+    else if (call == "CreateRoom") CreateRoom();
+    else if (call == "JoinRandomRoom") JoinRandomRoom();
+    else if (call == "JoinRoomRow") {
+        if (argument >= 0 && size_t(argument) < roomRows.size()) JoinSelectedRoom(roomRows[size_t(argument)]);
+    } else if (call == "LeaveBrowser") {
+        RoomHide();
+        createPanelShown = false;
+        Refresh();
+        if (SceneManagement* menu = Runtime::current().findFirstOfType<SceneManagement>()) menu->GoToMultiplayerBack();
+    } else if (call == "ShowChat") ShowChat();
+    else if (call == "ChatHello") Chat("Hello!");
+    else if (call == "HideNotices") {
+        maxCcuShown = serverDisconnectedShown = false;
+        Refresh();
+    } else if (call == "ExitRoom") ExitRoom();
+    else return false;
+    return true;
 }
 
 void VEKO_PhotonManager::Wire() {
@@ -295,6 +329,16 @@ void VEKO_PhotonManager::UpdateRoomListUI() {
         listing += name + "  " + std::to_string(room.playerCount) + " / " + std::to_string(room.maxPlayers) + "\n";
     }
     setText(roomListText, listing);
+    for (size_t i = 0; i < roomRowButtons.size(); ++i) {
+        Object* row = roomRowButtons[i].get();
+        if (!row) continue;
+        row->setActive(i < roomRows.size());
+        if (i >= roomRows.size()) continue;
+        const RoomInfo& room = cachedRoomList[roomRows[i]];
+        if (Object* label = row->find("Label"))
+            if (ui::Text* t = label->getComponent<ui::Text>())
+                t->text = room.name + "   " + std::to_string(room.playerCount) + " / " + std::to_string(room.maxPlayers);
+    }
     show(noRoomsYet, cachedRoomList.empty());
     Refresh();
 }
@@ -534,4 +578,5 @@ PLATFORM_REGISTER_COMPONENT(VEKO_PhotonManager, Component) {
     t.field("usersOnlineText", &VEKO_PhotonManager::usersOnlineText);
     t.field("roomListText", &VEKO_PhotonManager::roomListText);
     t.field("roomNameText", &VEKO_PhotonManager::roomNameText);
+    t.field("roomRowButtons", &VEKO_PhotonManager::roomRowButtons);
 }

@@ -14,6 +14,8 @@
 // it, never what the line says; lines are capped in length and the chat
 // keeps the newest kMaxChatLines.
 
+#include "IButtonCallTarget.h"
+
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 #include "platform/math/Color.h"
@@ -39,9 +41,13 @@ struct NetCall;
 
 class VEKO_CarController;
 
-class VEKO_PhotonManager : public platform::Component {
+class VEKO_PhotonManager : public platform::Component, public IButtonCallTarget {
     PLATFORM_COMPONENT(VEKO_PhotonManager)
 public:
+    // The panel's buttons: every operation below by its name, plus JoinRoomRow
+    // (the listed room of that row), LeaveBrowser, ChatHello and HideNotices.
+    bool CallBound(const std::string& call, int argument) override;
+
     static constexpr int kChatViewId = 1;         // the manager's scene view
     static constexpr size_t kMaxChatLines = 35;
     static constexpr size_t kMaxChatCharacters = 200;
@@ -123,6 +129,8 @@ public:
     platform::Ref<platform::ui::Text> pingInfo, totalOnlinePlayers, totalRooms, region, connectedInfo, chatText,
         namePlayer, bannerAction, usersOnlineText, roomListText, roomNameText;
 
+    std::vector<platform::Ref<platform::Object>> roomRowButtons; // each with a "Label" text
+
     // The remote cars by view number.
     std::map<int, platform::Ref<platform::Object>> remoteCars;
 
@@ -137,6 +145,8 @@ public:
 protected:
     void onCreate() override;
     void onStart() override;
+    void onEnable() override;
+    void onDisable() override;
     void onFrame() override;
     void onDestroy() override;
 

@@ -18,6 +18,7 @@
 #include "platform/net/RoomClient.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/WheelCollider.h"
+#include "platform/render/Camera.h"
 #include "platform/render/TextMesh.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/time/Time.h"
@@ -47,7 +48,6 @@ enum LookKind { kPaint, kRims, kSuspension, kSiren };
 
 bool finite(float v) { return std::isfinite(v); }
 bool within(float v, float bound) { return finite(v) && std::fabs(v) <= bound; }
-bool finite(const Vec3& v) { return finite(v.x) && finite(v.y) && finite(v.z); }
 bool within(const Vec3& v, float bound) { return within(v.x, bound) && within(v.y, bound) && within(v.z, bound); }
 // An input in [low, high], with rounding slack; clamped into the range.
 bool input(float& v, float low, float high) {
@@ -376,6 +376,7 @@ void VEKO_PhotonSync::CreateNickText() {
     TextMesh* text = label->addComponent<TextMesh>();
     text->setAnchor(TextAnchor::MiddleCenter);
     text->setFontSize(25);
+    text->setCharacterSize(0.4f); // about half a metre tall over the car
     nicknameText = text;
 }
 
@@ -494,6 +495,7 @@ void VEKO_PhotonSync::ModuleStep() {
     if (TextMesh* label = nicknameText.get()) {
         NetworkedView* view = View();
         label->setText(view ? view->ownerNickname() : std::string());
+        if (Camera* camera = Camera::main()) label->object().setRotation(camera->object().rotation());
     }
 }
 
