@@ -5,6 +5,7 @@
 
 #include "Data Assets/VEKO_DemoVehicles.h"
 #include "Manager/VEKO.h"
+#include "Manager/VEKO_SceneManager.h"
 #include "SceneManagement.h"
 #include "Vehicle/VEKO_CarController.h"
 
@@ -521,8 +522,15 @@ const Object* VEKO_PhotonManager::NetworkedTemplate(const std::string& name) {
 VEKO_CarController* VEKO_PhotonManager::CreateNetworkedCar(RoomClient& client, int viewId, const Object* prototype,
                                                            const Vec3& position, const Quat& rotation) {
     const bool mine = client.isMine(viewId);
+    VEKO_SceneManager* scene = Runtime::current().findFirstOfType<VEKO_SceneManager>(true);
+    VEKO_CarController* player = scene ? scene->activePlayerVehicle.get() : nullptr;
     VEKO_CarController* car = VEKO::SpawnVKO(prototype, position, rotation, mine, mine, true);
     if (!car) return nullptr;
+    // A spawned car becomes the player's by default; another player's copy never does.
+    if (!mine && scene && scene->activePlayerVehicle.get() == car) {
+        if (player) scene->RegisterPlayer(player);
+        else scene->DeRegisterPlayer();
+    }
     Object& root = car->object();
     NetworkedObject* networked = root.getComponent<NetworkedObject>();
     if (!networked) networked = root.addComponent<NetworkedObject>();
