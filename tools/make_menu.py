@@ -13,6 +13,7 @@ import json
 import os
 
 import garage_menu
+from menu_online import online_scripts
 from scene_ui import WHITE, image, rect, text
 import settings_ui
 
@@ -83,7 +84,7 @@ play_mini = rect("PlayMiniPanel", stretch=True, children=[
     button("OpenWorldButton", "FREE ROAM", (0, 20), ["OpenWorld", "GoToSinglePlayerMode", "GoToVillage"],
            size=(300, 160), font=32),
     button("ArcadeButton", "ARCADE", (330, 20), ["GoToArcade"], size=(300, 160), font=32),
-    button("MultiplayerButton", "ONLINE", (0, -150), ["GoToMultiplayer"], size=(300, 60)),
+    button("MultiplayerButton", "ONLINE", (0, -150), ["GoToMultiPlayerMode", "GoToMultiplayer"], size=(300, 60)),
     button("PlayBackButton", "BACK", (-520, -300), ["GoToPlayBack"], size=(180, 56), color=BACK),
 ])
 
@@ -155,8 +156,8 @@ settings, settings_components = settings_ui.settings_panel(panel("SettingsPanel"
 account, account_component = settings_ui.account_panel(panel("AccountPanel", "ACCOUNT", [
     button("AccountBackButton", "BACK", (-520, -300), ["GoToAccountBack"], size=(180, 56), color=BACK)]))
 multiplayer = panel("MultiplayerPanel", "ONLINE", [
-    # The room scenes come with online play; until then the panel has nothing to join.
-    label("Hint", "Online rooms are not available in this build", (0, 0), (900, 40), 26),
+    # The room browser itself is the online root's (tools/menu_online.py), shown over this panel.
+    label("Hint", "Connecting to the room service...", (0, 0), (900, 40), 26),
     button("MultiplayerBackButton", "BACK", (-520, -300), ["GoToMultiplayerBack"], size=(180, 56), color=BACK)])
 
 coins = rect("Coins", (-30, -30), (260, 50), anchor=(1, 1), pivot=(1, 1), components=[image([0, 0, 0, 0.45], False)],
@@ -213,6 +214,7 @@ menu = [
                     {"type": "AudioListener"}]},
     {"name": "EventSystem", "components": [{"type": "EventSystem"}]},
     menu_canvas,
+    online_scripts(),
 ] + garage_menu.showcase()
 
 boot = [

@@ -2,6 +2,7 @@
 
 #include "Demo/VEKO_CarSelectionExample.h"
 #include "Google/MenuADS.h"
+#include "game/Addons/Online/VEKO_PhotonManager.h"
 #include "LoadingMenu.h"
 #include "MessageContainer.h"
 
@@ -49,8 +50,8 @@ void SceneManagement::onCreate() {
     const std::string persistent = platform::Runtime::current().persistentScene().name();
     if (!multiplayerPanelPhoton.get())
         platform::Log::error("multiplayerPanel nu există nici în " + persistent + " și nici în scenă!");
-    // The lobby manager comes with online play; until then the menu has none.
-    platform::Log::error("VEKO_PhotonManager nu există nici în " + persistent + " și nici în scenă!");
+    if (!multiplayerPanelPhoton.get() || !multiplayerPanelPhoton->getComponent<VEKO_PhotonManager>())
+        platform::Log::error("VEKO_PhotonManager nu există nici în " + persistent + " și nici în scenă!");
 }
 
 void SceneManagement::ShowCoins(int value) {

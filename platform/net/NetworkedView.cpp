@@ -5,7 +5,8 @@
 namespace platform {
 
 void NetworkedView::addRpcHandler(const std::string& method, std::vector<NetType> parameters, Handler handler) {
-    m_handlers.push_back({method, std::move(parameters), std::move(handler)});
+    m_handlers.push_back({method, parameters, std::move(handler)});
+    onHandlerAdded(method, parameters);
 }
 
 bool NetworkedView::deliver(const NetCall& call) const {

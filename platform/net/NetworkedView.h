@@ -60,10 +60,20 @@ public:
     virtual bool removeBufferedRpcs(const std::string& method) = 0;
     void addRpcHandler(const std::string& method, std::vector<NetType> parameters, Handler handler);
     virtual void addObserver(Observer /*observer*/) {}
+    // The room's synchronised clock, s (0 without a room).
+    virtual double serverTime() const { return 0.0; }
+    // Nickname of the owner ("" offline or for a scene view).
+    virtual std::string ownerNickname() const { return ""; }
+    // Stream messages and writes per second, for the whole client.
+    virtual void setStreamRates(int /*sendRate*/, int /*serializationRate*/) {}
 
     // Runs the handler of call.method when the arguments match its types;
     // false (logged) for an unknown method or other arguments.
     bool deliver(const NetCall& call) const;
+
+protected:
+    // Told of each handler as it is added (the room view registers the method with its client).
+    virtual void onHandlerAdded(const std::string& /*method*/, const std::vector<NetType>& /*parameters*/) {}
 
 private:
     struct Entry {
@@ -99,6 +109,9 @@ public:
     bool mine = true;
     bool room = true;
     int owner = 1;
+    double time = 0.0;
+    std::string ownerName;
+    std::vector<Observer> observers;
     std::vector<Sent> sent;
     std::vector<std::string> removed;
 
@@ -108,6 +121,9 @@ public:
     int ownerActor() const override { return owner; }
     bool rpc(const std::string& method, NetTarget target, NetValues args = {}) override;
     bool removeBufferedRpcs(const std::string& method) override;
+    void addObserver(Observer observer) override { observers.push_back(std::move(observer)); }
+    double serverTime() const override { return time; }
+    std::string ownerNickname() const override { return ownerName; }
 };
 
 } // namespace platform

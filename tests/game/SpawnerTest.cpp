@@ -103,7 +103,7 @@ TEST_F(SpawnerTest, StoredOnlineChoiceStillGetsTheCarOfflineAndSaysWhy) {
     Spawner();
     ASSERT_NE(PlayerCar(), nullptr);
     EXPECT_LT((PlayerCar()->transform().position() - Vec3(3, 0.6f, 3)).magnitude(), 1e-3f);
-    EXPECT_TRUE(log.contains(LogLevel::Warning, "Online play is not connected in this scene yet; the car is spawned offline"));
+    EXPECT_TRUE(log.contains(LogLevel::Warning, "Online play chosen but not in a room; the car is spawned offline"));
 }
 
 TEST_F(SpawnerTest, YawOnlyRotationIsAlwaysAUnitQuaternion) {

@@ -1,5 +1,8 @@
 #include "Demo/VEKO_Demo.h"
 
+#include "game/Addons/Online/VEKO_DemoVehicles_Photon.h"
+#include "game/Addons/Online/VEKO_PhotonManager.h"
+
 #include "Camera/VEKO_Camera.h"
 #include "Data Assets/VEKO_DemoVehicles.h"
 #include "Manager/VEKO.h"
@@ -10,6 +13,8 @@
 #include "platform/base/Log.h"
 #include "platform/core/Runtime.h"
 #include "platform/core/TypeRegistry.h"
+#include "platform/net/NetworkedView.h"
+#include "platform/net/RoomClient.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/Scenes.h"
@@ -51,8 +56,14 @@ int VEKO_Demo::SpawnPointIndexForActor(int actorNumber, int count) {
 void VEKO_Demo::onCreate() {
     KeyValueStore& store = KeyValueStore::current();
     selectedVehicleIndex = IndexOfVehicle(store.getString(selectedCarNameKey, ""));
-    if (store.getInt("IsMultiplayer", 0) == 1)
-        Log::warning("Online play is not connected in this scene yet; the car is spawned offline");
+    if (store.getInt("IsMultiplayer", 0) == 1) {
+        VEKO_PhotonManager* online = VEKO_PhotonManager::Instance();
+        if (online && online->Client().inRoom()) {
+            SpawnPhoton();
+            return;
+        }
+        Log::warning("Online play chosen but not in a room; the car is spawned offline");
+    }
     if (spawnPointLocal.missing()) spawnPointLocal = Runtime::current().findWithTag("SpawnPoint");
     Spawn();
 }
@@ -85,6 +96,56 @@ VEKO_CarController* VEKO_Demo::Spawn() {
     }
 
     VEKO_CarController* car = VEKO::SpawnVKO(prototype, position, YawOnly(rotation), true, true, true);
+    if (!car) return nullptr;
+    VEKO::RegisterPlayerVehicle(car);
+    VEKO::SetControl(car, true);
+    TargetCamera(car);
+    return car;
+}
+
+VEKO_CarController* VEKO_Demo::SpawnPhoton() {
+    VEKO_PhotonManager* online = VEKO_PhotonManager::Instance();
+    if (!online || !online->Client().inRoom()) return nullptr;
+    RoomClient& client = online->Client();
+    const int actor = client.localActor();
+    Log::info("SPAWN CALLED by: " + std::to_string(actor));
+    const VEKO_DemoVehicles_Photon* list = VEKO_DemoVehicles_Photon::Instance();
+    const Object* prototype = nullptr;
+    if (list && selectedVehicleIndex >= 0 && static_cast<size_t>(selectedVehicleIndex) < list->vehicles.size())
+        prototype = list->vehicles[static_cast<size_t>(selectedVehicleIndex)].get();
+    if (!prototype) {
+        Log::error("VEKO_Demo: no networked car template at index " + std::to_string(selectedVehicleIndex) +
+                   "; no car is spawned");
+        return nullptr;
+    }
+    Vec3 position;
+    Quat rotation = Quat::identity();
+    const Object* point = nullptr;
+    if (actor >= 1) {
+        const int index = SpawnPointIndexForActor(actor, static_cast<int>(spawnPoints.size()));
+        if (index >= 0) point = spawnPoints[static_cast<size_t>(index)].get();
+    }
+    if (point) {
+        position = point->position();
+        rotation = point->rotation();
+    } else {
+        // Never loop over an empty list or index below it: the scene's origin.
+        Log::warning("VEKO_Demo: no online spawn point for actor " + std::to_string(actor) +
+                     "; the car is spawned at the origin");
+    }
+    VEKO_SceneManager* manager = VEKOSceneManager();
+    if (VEKO_CarController* current = manager ? manager->activePlayerVehicle.get() : nullptr) {
+        const int old = [&] {
+            NetworkedObject* n = current->getComponent<NetworkedObject>();
+            return n && n->view() ? n->view()->viewId() : 0;
+        }();
+        if (old && client.isMine(old)) client.destroy(old);
+        Runtime::current().destroy(&current->object());
+    }
+    const Quat heading = YawOnly(rotation);
+    const int viewId = client.instantiate(prototype->name(), position, heading);
+    if (viewId == 0) return nullptr;
+    VEKO_CarController* car = VEKO_PhotonManager::CreateNetworkedCar(client, viewId, prototype, position, heading);
     if (!car) return nullptr;
     VEKO::RegisterPlayerVehicle(car);
     VEKO::SetControl(car, true);
@@ -131,8 +192,13 @@ void VEKO_Demo::RespawnPhoton() {
     VEKO_SceneManager* manager = VEKOSceneManager();
     VEKO_CarController* car = manager ? manager->activePlayerVehicle.get() : nullptr;
     if (!car || spawnPoints.empty()) return;
-    // Without a room every car here is the local player's, actor 1.
-    const int index = SpawnPointIndexForActor(1, static_cast<int>(spawnPoints.size()));
+    int actor = 1; // without a room every car here is the local player's
+    if (NetworkedObject* networked = car->getComponent<NetworkedObject>(); networked && networked->view()) {
+        if (!networked->view()->isMine()) return;
+        if (VEKO_PhotonManager* online = VEKO_PhotonManager::Instance()) actor = online->Client().localActor();
+    }
+    if (actor < 1) return;
+    const int index = SpawnPointIndexForActor(actor, static_cast<int>(spawnPoints.size()));
     const Object* point = spawnPoints[static_cast<size_t>(index)].get();
     if (!point) return;
     Reposition(*car, *point);

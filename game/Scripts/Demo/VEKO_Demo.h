@@ -4,8 +4,8 @@
 // creates it at the object tagged "SpawnPoint" (yaw only, controllable,
 // engine running), registers it as the player's car and hands it to the
 // player camera. Its operations, bound to buttons, respawn the car, restart
-// the scene and quit. Online play spawns offline until the room client is
-// wired into the driving scenes.
+// the scene and quit. With "IsMultiplayer" stored as 1 and the lobby manager
+// in a room, the car is a networked one at the local actor's spawn point.
 
 #include "Base/VEKO_GenericComponent.h"
 
@@ -44,6 +44,7 @@ protected:
 
 private:
     VEKO_CarController* Spawn();
+    VEKO_CarController* SpawnPhoton();
     void Reposition(VEKO_CarController& car, const platform::Object& point);
     void TargetCamera(VEKO_CarController* car);
 };

@@ -1,0 +1,91 @@
+"""The menu's online root, "VEKO_PhotonScripts": the lobby manager and its own
+canvas (room browser, create panel, chat, banners, notices). It is kept
+across scene loads, so the chat and banners also show in the room scene.
+Called from tools/make_menu.py."""
+from scene_ui import WHITE, image, rect, text
+
+ACCENT = [0.96, 0.62, 0.12, 1]
+PANEL = [0.08, 0.1, 0.14, 1]
+BUTTON = [0.16, 0.42, 0.78, 1]
+BACK = [0.35, 0.36, 0.4, 1]
+ROWS = 5
+
+
+def _label(name, value, pos, size, font=22, color=WHITE, align="MiddleCenter", anchor=(0.5, 0.5), active=True):
+    return rect(name, pos, size, anchor=anchor, components=[text(value, font, color, align)], active=active)
+
+
+def _button(name, caption, pos, call, arg=None, size=(240, 56), color=BUTTON, active=True):
+    c = {"type": "ButtonCall", "target": "", "call": call}
+    if arg is not None:
+        c["argument"] = arg
+    return rect(name, pos, size, active=active, components=[image(color), {"type": "Button"}, c],
+                children=[rect("Label", stretch=True, components=[text(caption, 22)])])
+
+
+def online_scripts():
+    rows = [_button(f"Row{i}", "", (0, 150 - 56 * i), "JoinRoomRow", i, size=(620, 48), active=False)
+            for i in range(ROWS)]
+    browser = rect("Browser", stretch=True, active=False, components=[image(PANEL)], children=[
+        _label("Title", "ONLINE ROOMS", (0, -60), (900, 60), 40, ACCENT, anchor=(0.5, 1)),
+        _label("Connected", "Connecting...", (-420, 250), (260, 30), 22),
+        _label("Region", "-", (-420, 215), (260, 30), 20),
+        _label("Ping", "", (-420, 180), (260, 30), 20),
+        _label("Players", "-", (-420, 120), (260, 30), 20),
+        _label("PlayersCaption", "players online", (-420, 95), (260, 24), 16, [0.7, 0.72, 0.76, 1]),
+        _label("Rooms", "-", (-420, 50), (260, 30), 20),
+        _label("RoomsCaption", "rooms", (-420, 25), (260, 24), 16, [0.7, 0.72, 0.76, 1]),
+        _label("NoRoomsYet", "No rooms yet: create one", (0, 150), (620, 40), 24),
+        rect("Rows", stretch=True, children=rows),
+        _button("CreateRoomButton", "CREATE ROOM", (-140, -200), "CreateRoomButtonPressed"),
+        _button("JoinRandomButton", "QUICK JOIN", (140, -200), "JoinRandomRoom"),
+        _button("BrowserBackButton", "BACK", (-520, -300), "LeaveBrowser", size=(180, 56), color=BACK),
+    ])
+    create = rect("CreateRoomPanel", (0, 0), (640, 360), active=False, components=[image(PANEL)], children=[
+        _label("Title", "NEW ROOM", (0, 130), (600, 50), 32, ACCENT),
+        _label("RoomName", "", (0, 60), (600, 40), 26),
+        _button("TwoPlayers", "2", (-150, -10), "CreateRoomWithMaxPlayers", 2, size=(80, 48)),
+        _button("FourPlayers", "4", (-50, -10), "CreateRoomWithMaxPlayers", 4, size=(80, 48)),
+        _button("EightPlayers", "8", (50, -10), "CreateRoomWithMaxPlayers", 8, size=(80, 48)),
+        _button("CreateButton", "CREATE", (100, -110), "CreateRoom", size=(200, 56)),
+        _button("CreateBackButton", "BACK", (-130, -110), "CreateRoomButtonBack", size=(200, 56), color=BACK),
+    ])
+    chat = rect("ChatPanel", (-24, 0), (520, 420), anchor=(1, 0.5), pivot=(1, 0.5), active=False,
+                components=[image([0, 0, 0, 0.6], False)], children=[
+        _label("Lines", "", (0, 30), (500, 340), 18, WHITE, "LowerLeft"),
+        _button("SayHello", "SAY HELLO", (-120, -180), "ChatHello", size=(200, 44)),
+        _button("CloseChat", "CLOSE", (120, -180), "ShowChat", size=(200, 44), color=BACK),
+    ])
+    chat_button = _button("ChatButton", "CHAT", (-24, -24), "ShowChat", size=(140, 48), active=False)
+    chat_button["components"][0].update({"anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "anchoredPosition": [-80, -40]})
+    players = rect("UsersOnline", (0, 0), (140, 40), active=False, components=[image([0, 0, 0, 0.45], False)],
+                   children=[_label("Count", "1", (0, 0), (140, 40), 20)])
+    players["components"][0].update({"anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "anchoredPosition": [80, -40]})
+    banner = rect("Banner", (0, -100), (520, 56), anchor=(0.5, 1), active=False,
+                  components=[image([0, 0, 0, 0.6], False)], children=[
+        _label("Name", "", (-110, 0), (260, 50), 24, WHITE),
+        _label("Action", "", (130, 0), (240, 50), 22, [0.13, 1, 0.01, 1])])
+    full = rect("MaxCcuPanel", (0, 0), (700, 240), active=False, components=[image(PANEL)], children=[
+        _label("Text", "The room service is full; try again later", (0, 30), (660, 60), 26),
+        _button("FullBack", "OK", (0, -70), "HideNotices", size=(200, 56))])
+    gone = rect("ServerDisconnected", (0, 0), (700, 240), active=False, components=[image(PANEL)], children=[
+        _label("Text", "Disconnected from the room service", (0, 30), (660, 60), 26),
+        _button("GoneBack", "OK", (0, -70), "HideNotices", size=(200, 56))])
+    loading = rect("RoomLoading", stretch=True, active=False, components=[image([0.04, 0.05, 0.07, 1])], children=[
+        _label("LoadingTitle", "JOINING ROOM", (0, 40), (600, 70), 44, ACCENT)])
+
+    manager = {"type": "VEKO_PhotonManager", "browseRoomsPanel": "Browser", "createRoomPanel": "CreateRoomPanel",
+               "chatLinesPanel": "ChatPanel", "maxCcuPanel": "MaxCcuPanel",
+               "serverDisconnected": "ServerDisconnected", "loadingScreen": "RoomLoading",
+               "showChatBtn": "ChatButton", "usersOnlinePanel": "UsersOnline", "banner": "Banner",
+               "noRoomsYet": "Browser/NoRoomsYet", "pingInfo": "Browser/Ping", "totalOnlinePlayers": "Browser/Players",
+               "totalRooms": "Browser/Rooms", "region": "Browser/Region", "connectedInfo": "Browser/Connected",
+               "chatText": "ChatPanel/Lines", "namePlayer": "Banner/Name", "bannerAction": "Banner/Action",
+               "usersOnlineText": "UsersOnline/Count", "roomNameText": "CreateRoomPanel/RoomName",
+               "roomRowButtons": [f"Browser/Rows/Row{i}" for i in range(ROWS)]}
+    # The canvas is the root: its own rectangle is the screen.
+    # Hidden until the menu's online entry shows it (SceneManagement's multiplayerPanelPhoton).
+    return {"name": "VEKO_PhotonScripts", "active": False, "components": [
+        {"type": "Canvas", "scaleMode": "ScaleWithScreenSize", "referenceResolution": [1280, 720],
+         "matchWidthOrHeight": 0.5, "sortingOrder": 10},
+        manager], "children": [browser, create, chat, chat_button, players, banner, full, gone, loading]}
