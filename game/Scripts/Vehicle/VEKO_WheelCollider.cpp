@@ -417,7 +417,8 @@ void VEKO_WheelCollider::UpdateSkidmarks() {
         point != Vec3::zero() && point.magnitude() >= 0.1f) {
         // Without a manager the strip index stays as it is.
         if (VEKO_SkidmarksManager* manager = cachedSkidmarksManager.get())
-            lastSkidmark = manager->AddSkidMark(point, wheelHit.normal, slip - surface.slip, width, lastSkidmark, groundIndex);
+            lastSkidmark = manager->AddSkidMark(point, wheelHit.normal, slip - surface.slip, width, lastSkidmark,
+                                                groundIndex, this);
         return;
     }
     lastSkidmark = -1;
