@@ -457,7 +457,7 @@ void VEKO_Audio::Wind() {
         Create(windSound, "Wind", windSound.clip(), 0.0f, true, true, false);
 }
 
-void VEKO_Audio::onFrame() {
+void VEKO_Audio::UpdateSounds() {
     Engine(0.0f);
     Gearbox();
     Wheels();

@@ -115,6 +115,8 @@ public:
     LayerTarget EngineLayerTarget(size_t index, float rpm) const;
     int TopLayerIndex() const; // -1 without layers
 
+    // The frame's work: engine, gearbox, wheels, add-ons, wind.
+    void UpdateSounds();
     // True when this car follows the horn button (the player's car).
     bool FollowsHornButton();
 
@@ -154,7 +156,7 @@ protected:
     void OnEnabled() override;
     void OnDisabled() override;
     void onPhysicsStep() override;
-    void onFrame() override;
+    void onFrame() override { UpdateSounds(); }
 
 private:
     static Sound make(platform::Vec3 position, float minDistance, float maxDistance, float maxVolume,
