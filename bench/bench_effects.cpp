@@ -107,6 +107,14 @@ struct Cars {
         runtime.reset();
         platform::AudioEngine::instance().close();
     }
+    // Every module's frame at revs and throttle that sweep with t (s).
+    void updateModules(float t) {
+        for (VEKO_Audio* a : audio) {
+            a->CarController()->engineRPM = 2000.0f + 1500.0f * std::sin(t);
+            a->CarController()->throttleInput_V = 0.5f + 0.5f * std::sin(t * 1.3f);
+            a->UpdateSounds();
+        }
+    }
     int sources() const {
         int n = 0;
         for (VEKO_Audio* a : audio)
@@ -119,12 +127,7 @@ void BM_CarsAudioUpdate(benchmark::State& state) {
     Cars cars(100);
     float t = 0.0f;
     for (auto _ : state) {
-        t += 1.0f / 60.0f;
-        for (VEKO_Audio* a : cars.audio) {
-            a->CarController()->engineRPM = 2000.0f + 1500.0f * std::sin(t);
-            a->CarController()->throttleInput_V = 0.5f + 0.5f * std::sin(t * 1.3f);
-            a->UpdateSounds();
-        }
+        cars.updateModules(t += 1.0f / 60.0f);
         platform::AudioEngine::instance().update(1.0f / 60.0f);
     }
     if (cars.sources() != 800) state.SkipWithError("not every car made its eight engine loops");
@@ -136,12 +139,7 @@ void BM_CarsAudioModules(benchmark::State& state) {
     Cars cars(100);
     float t = 0.0f;
     for (auto _ : state) {
-        t += 1.0f / 60.0f;
-        for (VEKO_Audio* a : cars.audio) {
-            a->CarController()->engineRPM = 2000.0f + 1500.0f * std::sin(t);
-            a->CarController()->throttleInput_V = 0.5f + 0.5f * std::sin(t * 1.3f);
-            a->UpdateSounds();
-        }
+        cars.updateModules(t += 1.0f / 60.0f);
     }
     if (cars.sources() != 800) state.SkipWithError("not every car made its eight engine loops");
     state.counters["sources"] = cars.sources();

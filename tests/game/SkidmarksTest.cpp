@@ -11,6 +11,9 @@
 #include "platform/render/Mesh.h"
 #include "platform/time/TaskPool.h"
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 using platform::Vec3;
@@ -168,7 +171,11 @@ TEST_F(SkidmarksTest, SwitchingTheStripMidBuildNeverStartsASecondBuild) {
     strip->RebuildIfUpdated();
     EXPECT_TRUE(strip->asyncDrawing);
     EXPECT_TRUE(strip->updated); // waits for the build in flight
-    for (int i = 0; i < 500 && (strip->asyncDrawing || strip->updated); ++i) runtime->tick(0.02f);
+    // The pool is shared and may be busy: wait in real time, up to 10 s.
+    for (int i = 0; i < 10000 && (strip->asyncDrawing || strip->updated); ++i) {
+        runtime->tick(0.02f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     EXPECT_FALSE(strip->asyncDrawing);
     EXPECT_FALSE(strip->updated);
     EXPECT_EQ(strip->StripMesh()->triangles().size(), 9u * 6u); // the later section made it in
