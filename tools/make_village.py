@@ -55,6 +55,7 @@ def near_street(x, z, margin):
 
 # ---- scene helpers -----------------------------------------------------------------
 objects.append({"name": "VEKO_SceneManager", "components": [{"type": "VEKO_SceneManager"}]})
+objects.append({"name": "Skidmarks", "components": [{"type": "VEKO_SkidmarksManager"}]})
 objects.append({"name": "VEKO_HUD", "template": "VEKO_HUD"})
 objects.append({"name": "Sun", "rotation": [45, 35, 0],
                 "components": [{"type": "Light", "lightType": "Directional", "color": [1, 0.96, 0.88, 1],

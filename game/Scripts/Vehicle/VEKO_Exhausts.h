@@ -9,4 +9,6 @@ class VEKO_Exhausts : public VEKO_Component {
     PLATFORM_COMPONENT(VEKO_Exhausts)
 public:
     int executionPriority() const override { return -5; }
+    // The first exhaust's pop flag: 1 popping, 0 not, -1 without an exhaust.
+    int FirstExhaustPopping() const { return -1; }
 };

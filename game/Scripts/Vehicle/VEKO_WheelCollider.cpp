@@ -419,7 +419,8 @@ void VEKO_WheelCollider::UpdateSkidmarks() {
         // Without a manager the strip index stays as it is.
         if (cachedSkidmarksManager.missing()) cachedSkidmarksManager = VEKO_SkidmarksManager::Registered();
         if (VEKO_SkidmarksManager* manager = cachedSkidmarksManager.get())
-            lastSkidmark = manager->AddSkidMark(point, wheelHit.normal, slip - surface.slip, width, lastSkidmark, groundIndex);
+            lastSkidmark = manager->AddSkidMark(point, wheelHit.normal, slip - surface.slip, width, lastSkidmark,
+                                                groundIndex, this);
         return;
     }
     lastSkidmark = -1;
