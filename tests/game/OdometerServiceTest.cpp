@@ -14,11 +14,15 @@
 
 #include "platform/input/InputSystem.h"
 #include "platform/math/Quat.h"
+#include "platform/render/Render.h"
+#include "platform/render/SceneRenderer.h"
+#include "platform/render/gl/OffscreenContext.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -249,6 +253,40 @@ TEST_F(OdometerServiceTest, RollbackInTheVillageSurvivesARestart) {
 
     KeyValueStore::setCurrent(KeyValueStore::openMemory());
     fs::remove_all(dir);
+}
+
+// The panel as the player sees it, drawn offscreen: it covers the village,
+// the tenths wheel stands out from the others. With ODOMETER_SCREENSHOT_DIR
+// set the picture is written there (the README's).
+TEST_F(OdometerServiceTest, PanelDrawnOffscreenCoversTheVillage) {
+    constexpr int kWidth = 1280, kHeight = 720; // pixels
+    std::unique_ptr<OffscreenContext> context = OffscreenContext::create(kWidth, kHeight);
+    ASSERT_NE(context, nullptr);
+    SceneRenderer renderer;
+    ASSERT_TRUE(renderer.init());
+    Village(1234.5f, 5000, true, 2, 80.0f);
+    service->ShowChangeOdometerPanel(car);
+    service->kmSlider->setValue(1000.0f);
+    runtime->tick(kFrame);
+    renderer.render(*context);
+    Image image = context->readPixels();
+    for (size_t i = 3; i < image.rgba.size(); i += 4) image.rgba[i] = 255;
+    if (const char* dir = std::getenv("ODOMETER_SCREENSHOT_DIR"))
+        image.writePng(std::string(dir) + "/odometer_service.png");
+    auto share = [&](int x0, int y0, int x1, int y1, auto test) {
+        int hits = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) hits += test(image.pixel(x, y)) ? 1 : 0;
+        return static_cast<float>(hits) / static_cast<float>((x1 - x0) * (y1 - y0));
+    };
+    auto orange = [](const Color& c) { return c.r > 0.8f && c.g > 0.45f && c.g < 0.75f && c.b < 0.3f; };
+    auto dark = [](const Color& c) { return c.r < 0.2f && c.g < 0.2f && c.b < 0.25f; };
+    // The tenths wheel (right end of the row) and the first wheel.
+    EXPECT_GT(share(862, 220, 906, 280, orange), 0.5f);
+    EXPECT_LT(share(386, 220, 430, 280, orange), 0.05f);
+    EXPECT_GT(share(386, 220, 430, 280, dark), 0.5f);
+    // Sky and grass are gone behind the panel.
+    EXPECT_GT(share(0, 0, 200, 100, dark), 0.9f);
 }
 
 } // namespace
