@@ -66,6 +66,15 @@ protected:
         return loadout.value_or(VEKO_CustomizationLoadout{});
     }
     bool ConfirmEnabled() const { return service->confirmButton->isInteractable(); }
+    // The car set down south of the zone, facing it, at full throttle until the panel opens.
+    bool DriveIntoTheZone() {
+        const Vec3 zone = runtime->findByName("ServiceZone", true)->position();
+        VEKO::Transport(car, Vec3(zone.x, 0.6f, zone.z - 9.0f), Quat::euler(Vec3(0, 0, 0)));
+        InputSystem::instance().keyboard().setKey("w", true);
+        const bool opened = runUntil([&] { return service->IsPanelShown(); }, 10.0f);
+        InputSystem::instance().keyboard().setKey("w", false);
+        return opened;
+    }
 
     static constexpr const char* kCar = "CityHatch";
     VaruService* service = nullptr;
@@ -187,12 +196,7 @@ TEST_F(OdometerServiceTest, TheInventoryTurnedAgainstTheCarAfterThePanelOpenedPa
 // Only the player's car driving in opens the panel, one frame after it entered.
 TEST_F(OdometerServiceTest, DrivingIntoTheZoneOpensThePanel) {
     Village(1234.5f, 5000);
-    const Vec3 zone = runtime->findByName("ServiceZone", true)->position();
-    VEKO::Transport(car, Vec3(zone.x, 0.6f, zone.z - 9.0f), Quat::euler(Vec3(0, 0, 0)));
-    InputSystem::instance().keyboard().setKey("w", true);
-    const bool opened = runUntil([&] { return service->IsPanelShown(); }, 10.0f);
-    InputSystem::instance().keyboard().setKey("w", false);
-    ASSERT_TRUE(opened);
+    ASSERT_TRUE(DriveIntoTheZone());
     // The running odometer was saved on the way in.
     EXPECT_GT(Stored().odometer, 1234.5f);
     EXPECT_FLOAT_EQ(service->currentOdometer, Stored().odometer);
@@ -210,12 +214,7 @@ TEST_F(OdometerServiceTest, RollbackInTheVillageSurvivesARestart) {
 
     Village(1234.5f, 5000);
     KeyValueStore::current().flush();
-    const Vec3 zone = runtime->findByName("ServiceZone", true)->position();
-    VEKO::Transport(car, Vec3(zone.x, 0.6f, zone.z - 9.0f), Quat::euler(Vec3(0, 0, 0)));
-    InputSystem::instance().keyboard().setKey("w", true);
-    const bool opened = runUntil([&] { return service->IsPanelShown(); }, 10.0f);
-    InputSystem::instance().keyboard().setKey("w", false);
-    ASSERT_TRUE(opened);
+    ASSERT_TRUE(DriveIntoTheZone());
     const float entered = service->currentOdometer;
     service->kmSlider->setValue(1000.0f);
     Tap(service->confirmButton->object().name());
