@@ -64,7 +64,13 @@ def rollback_service(objects, road_top):
                "confirmButton": base + "ConfirmButton", "cancelButton": base + "CancelButton",
                "servicePrice": 2200}
     size = [12, 0.2, 10]
+    # A driveway from the main street's kerb (x = 5) between the houses to the forecourt.
+    driveway = [POSITION[0] - 6 - 5, 0.2, 6]
     objects.append({"name": "OdometerService", "position": POSITION, "children": [
+        {"name": "Driveway", "position": [-6 - driveway[0] / 2, road_top - 0.1, 0], "components": [
+            {"type": "BoxCollider", "size": driveway, "sharedMaterial": "@Asphalt"},
+            {"type": "MeshFilter", "shape": {"shape": "Box", "size": driveway}},
+            {"type": "MeshRenderer", "materials": ["@RoadAsphalt"]}]},
         {"name": "Forecourt", "position": [0, road_top - 0.09, 0], "components": [
             {"type": "BoxCollider", "size": size, "sharedMaterial": "@Asphalt"},
             {"type": "MeshFilter", "shape": {"shape": "Box", "size": size}},
