@@ -16,7 +16,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 from village_singleplayer import ACCENT, PANEL, WHITE, label, rect, star_slots  # noqa: E402  (the village interface helpers)
-from pause_ui import goal_banner, pause_button, pause_menu_component, pause_panel, start_cover_canvas  # noqa: E402
+from pause_ui import START_COVER, goal_banner, pause_button, pause_menu_component, pause_panel, start_cover  # noqa: E402
 
 VEHICLE_MASK = 1 << 8   # layer "VEKO_Vehicle"
 ROAD_WIDTH = 10.0       # m
@@ -192,6 +192,9 @@ canvas = {"name": "Canvas", "components": [
 level_panel["children"].append(pause_button())
 canvas["children"].insert(4, pause_panel([]))
 
+pause_menu = dict(pause_menu_component("Canvas/", ["FinishPanel", "FailedPanel", "LoadingScreen"]),
+                  pauseButton="Canvas/ArcadeLevelPanel/PauseButton")
+pause_menu["blockingPanels"].append(START_COVER)
 P = "Canvas/ArcadeLevelPanel/"
 F = "Canvas/FinishPanel/"
 arcade = {"name": "Arcade", "components": [
@@ -199,10 +202,7 @@ arcade = {"name": "Arcade", "components": [
      "messageText": "Canvas/LoadingScreen/Tip", "loadingSlider": "Canvas/LoadingScreen/Progress",
      "arcadeLevelPanel": "Canvas/ArcadeLevelPanel", "levels": [f"Levels/Level{n}" for n in range(1, len(levels) + 1)],
      "nextLevelButton": F + "NextButton"},
-    dict(pause_menu_component("Canvas/", ["FinishPanel", "FailedPanel", "LoadingScreen"]),
-         blockingPanels=["Canvas/" + p for p in ("FinishPanel", "FailedPanel", "LoadingScreen")] +
-         ["StartCoverCanvas/StartCover"],
-         pauseButton="Canvas/ArcadeLevelPanel/PauseButton"),
+    pause_menu,
     {"type": "LevelsArcade", "timerText": P + "Timer", "star1": P + "Stars/Slot1/Star1", "star2": P + "Stars/Slot2/Star2",
      "star3": P + "Stars/Slot3/Star3", "arcadeLevelPanel": "Canvas/ArcadeLevelPanel", "finishPanel": "Canvas/FinishPanel",
      "failedPanel": "Canvas/FailedPanel", "finishLevelText": F + "LevelNumber",
@@ -211,7 +211,7 @@ arcade = {"name": "Arcade", "components": [
      "totalText": F + "Total", "levelNumberPanel": "Canvas/LevelNumberPanel",
      "levelNumberText": "Canvas/LevelNumberPanel/LevelNumberText", "bonusNotification": P + "BonusNotice",
      "bonusNotificationText": P + "BonusNotice"}],
-    "children": [{"name": "Levels", "children": levels}, canvas, start_cover_canvas([0.04, 0.05, 0.07, 1])]}
+    "children": [{"name": "Levels", "children": levels}, canvas, start_cover([0.04, 0.05, 0.07, 1])]}
 
 objects = [
     {"name": "VEKO_SceneManager", "components": [{"type": "VEKO_SceneManager"}]},

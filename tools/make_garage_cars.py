@@ -143,12 +143,12 @@ def main():
         rewrite_customizer_line(base)
     save("CitySport", derive(
         "CityHatch", "CitySport",
-        {"maxEngineRPM": 7400, "peakRPM": 5600, "maximumTorqueAsNM": 190, "maximumSpeed": 240,
+        {"maxEngineRPM": 7400, "peakRPM": 5600, "maximumTorqueAsNM": 150, "maximumSpeed": 240,
          "maximumSpeed_Old": 240}, mass=1040, brake=1.25, spring=38000, damper=3400,
         comment="A lower, stiffer and quicker hatchback."))
     save("HillRunner", derive(
         "RanchPickup", "HillRunner",
-        {"maxEngineRPM": 5000, "peakRPM": 2800, "maximumTorqueAsNM": 420, "maximumSpeed": 180,
+        {"maxEngineRPM": 5000, "peakRPM": 2800, "maximumTorqueAsNM": 390, "maximumSpeed": 180,
          "maximumSpeed_Old": 180}, mass=2100, brake=1.15, spring=62000, damper=5200,
         comment="A taller, heavier pickup with the most torque of the garage."))
 

@@ -7,3 +7,5 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 mkdir -p "$ROOT/docs"
 GARAGE_SCREENSHOT_DIR="$ROOT/docs" "$BUILD_DIR/game_tests" --gtest_filter='GarageScreenshotTest.*'
+# docs/odometer_service.png: the village's odometer service panel.
+ODOMETER_SCREENSHOT_DIR="$ROOT/docs" "$BUILD_DIR/game_tests" --gtest_filter='OdometerServiceTest.PanelDrawnOffscreenCoversTheVillage'

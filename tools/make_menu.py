@@ -197,10 +197,12 @@ menu_canvas = rect("MenuCanvas", stretch=True, components=[
 menu_canvas["components"] = menu_canvas["components"][1:]
 
 def pin_back_buttons(o):
-    """BACK buttons sit in the bottom left corner at every screen shape, never off a narrow screen."""
+    """BACK buttons placed from the screen's centre sit in the bottom left corner at every screen shape, never
+    off a narrow screen. One already held by a corner of its panel stays there: pinned too, the garage's
+    customize BACK would lie under the garage's own BACK."""
     for child in o.get("children", []):
-        if child["name"].endswith("BackButton"):
-            rt = child["components"][0]
+        rt = child["components"][0] if child.get("components") else {}
+        if child["name"].endswith("BackButton") and rt.get("anchorMin", [0.5, 0.5]) == [0.5, 0.5]:
             w, h = rt["sizeDelta"]
             rt.update({"anchorMin": [0, 0], "anchorMax": [0, 0], "anchoredPosition": [24 + w / 2, 24 + h / 2]})
         pin_back_buttons(child)

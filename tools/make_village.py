@@ -112,7 +112,7 @@ walls = ["HouseWhite", "HouseYellow", "HouseBrick"]
 houses = []
 n = 0
 keep_clear = [((PARK_CENTRE[0], PARK_CENTRE[1]), 26.0), ((-40.0, -40.0), 18.0), ((-60.0, 45.0), 14.0),
-              ((0.0, 140.0), 14.0)]
+              ((0.0, 140.0), 14.0), ((40.0, -40.0), 14.0)]
 
 
 def clear_of_features(x, z):
@@ -189,6 +189,9 @@ gas = {"name": "GasStation", "position": [-40, 0, -40], "children": [
         {"type": "VEKO_GasStation", "refillSpeed": 5}]},
 ]}
 objects.append(gas)
+sys.path.insert(0, os.path.dirname(__file__))
+from village_rollback import rollback_service  # noqa: E402
+rollback_service(objects, ROAD_TOP)
 
 # ---- customisation garage (west of the main street, north of the centre) -------------------------
 objects.append({"name": "CustomizationGarage", "position": [-60, 0, 45], "children": [

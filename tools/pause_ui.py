@@ -59,16 +59,18 @@ def goal_banner(caption, pos=(0, -200), width=900):
                 children=[rect("Text", stretch=True, components=[text(caption, 26, WHITE)])])
 
 
+# Above every other canvas of a driving scene (the HUD 10, the level panels 20-24, the settings 25).
+START_COVER_ORDER = 100
+START_COVER = "StartCoverCanvas/StartCover"  # its path below the scene root it is put in
+
+
 def start_cover(color):
     """Covers the screen for the scene's first frames (SceneStartCover); drawn last, and
-    only a picture: a press goes through to what lies under it."""
-    return rect("StartCover", stretch=True, components=[image(color, raycast=False), {"type": "SceneStartCover"}])
-
-
-def start_cover_canvas(color):
-    """The start cover on a canvas of its own, above every other canvas of a driving scene."""
+    only a picture: a press goes through to what lies under it. A canvas of its own, so
+    no canvas a scene adds later draws over it."""
     return {"name": "StartCoverCanvas", "components": [
         {"type": "RectTransform"},
         {"type": "Canvas", "scaleMode": "ScaleWithScreenSize", "referenceResolution": [1280, 720],
-         "matchWidthOrHeight": 0.5, "sortingOrder": 90}],
-        "children": [start_cover(color)]}
+         "matchWidthOrHeight": 0.5, "sortingOrder": START_COVER_ORDER}],
+        "children": [rect("StartCover", stretch=True,
+                          components=[image(color, raycast=False), {"type": "SceneStartCover"}])]}

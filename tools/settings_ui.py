@@ -359,5 +359,6 @@ def arcade_ads(root):
     """The arcade finish panel's advertisement, on the arcade root."""
     canvas = find(root["children"], "Canvas")
     panel = find(canvas["children"], "FinishPanel")
-    fields = double_reward(panel, "Canvas/FinishPanel", pos=(405, 0))
+    # Right of the result's figures and inside a 4:3 screen's width (about 555 units from the centre).
+    fields = double_reward(panel, "Canvas/FinishPanel", pos=(390, 0))
     root["components"].append(dict({"type": "ArcadeADS"}, **fields))

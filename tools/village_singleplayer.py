@@ -11,7 +11,7 @@ from easy (long clock, wide approach) to tight (short clock, cones beside
 the spot).
 """
 
-from pause_ui import goal_banner, pause_button, pause_menu_component, pause_panel, start_cover_canvas
+from pause_ui import START_COVER, goal_banner, pause_button, pause_menu_component, pause_panel, start_cover
 from scene_ui import WHITE, rect, text
 from scene_ui import image as ui_image
 
@@ -170,13 +170,13 @@ def singleplayer(objects):
          "parkingSlider": ui + "ParkingUI/HoldSlider", "parkingMaterial": "@ParkingSpotMarking"},
         {"type": "ParkingCollisionDetector", "vehicleLayer": CAR_LAYERS}]}
     pause_menu = pause_menu_component(ui, ["LevelFinishPanel", "LevelFailedPanel", "LoadingScreen"])
-    pause_menu["blockingPanels"].append("StartCoverCanvas/StartCover")
+    pause_menu["blockingPanels"].append(START_COVER)
     root = {"name": "Singleplayer", "components": [controller, pause_menu], "children": [
         {"name": "FreeRoad", "children": [spawn]},
         levels,
         manager,
         {"name": "EventSystem", "components": [{"type": "EventSystem"}]},
         canvas(),
-        start_cover_canvas([0.05, 0.06, 0.08, 1]),
+        start_cover([0.05, 0.06, 0.08, 1]),
     ]}
     objects.insert(at, root)

@@ -10,6 +10,7 @@
 #include "Levels/LevelPauseMenu.h"
 #include "MissionsManagement.h"
 #include "SingleplayerManager.h"
+#include "VaruService.h"
 #include "Base/VEKO_GetBounds.h"
 #include "Manager/VEKO_SceneManager.h"
 #include "UI/VEKO_UI_DashboardButton.h"
@@ -195,7 +196,14 @@ TEST_F(ScreenLayoutTest, VillageScreensInEveryModeAndTheirPanels) {
         ASSERT_TRUE(PauseMenu()->OpenPauseMenu());
         CheckAtEveryResolution(std::string(c.what) + " pause panel");
         PauseMenu()->ResumeFromPause();
-        if (!c.mission) continue;
+        if (!c.mission) {
+            auto* service = runtime->findFirstOfType<VaruService>();
+            ASSERT_NE(service, nullptr);
+            service->changeOdometerPanel->setActive(true);
+            CheckAtEveryResolution("odometer service panel");
+            service->ClosePanel();
+            continue;
+        }
         auto* controller = runtime->findFirstOfType<SingleplayerManager>();
         ASSERT_TRUE(controller->ShowLevelFinish(3, 500, 200));
         CheckAtEveryResolution(std::string(c.what) + " finish panel");

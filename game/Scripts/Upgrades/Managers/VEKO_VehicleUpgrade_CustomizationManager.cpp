@@ -56,16 +56,20 @@ void VEKO_VehicleUpgrade_CustomizationManager::ApplyThroughSetters(const VEKO_Cu
     SetRearSuspensionsSpringDamper(r.suspensionDamperRear);
 }
 
+// The car gets its factory values back; nothing is saved and the record stays empty, so a
+// deleted loadout is not written again and the next copy of the car captures its own values.
 void VEKO_VehicleUpgrade_CustomizationManager::Restore() {
-    ApplyThroughSetters(customizationDataDefault);
-    VEKO_CustomizationData fresh;
-    Capture(fresh);
-    fresh.initialized = true;
+    if (customizationDataDefault.initialized) {
+        const VEKO_CustomizationData& d = customizationDataDefault;
+        ChangeSuspensionWithoutSave(d.suspensionDistanceFront, d.suspensionDistanceRear, d.suspensionSpringForceFront,
+                                    d.suspensionSpringForceRear, d.suspensionDamperFront, d.suspensionDamperRear,
+                                    d.suspensionTargetFront, d.suspensionTargetRear, d.cambersFront, d.cambersRear);
+    }
     if (VEKO_CustomizationLoadout* l = Loadout()) {
-        l->customizationData = fresh;
+        l->customizationData = VEKO_CustomizationData{};
         linked = true;
     } else {
-        ownData = fresh;
+        ownData = VEKO_CustomizationData{};
     }
 }
 
