@@ -101,13 +101,15 @@ def wheels(template):
 
 
 # brake: the base car's brake torques times this, axle by axle.
-def derive(base, name, engine, mass, brake, spring, damper, comment):
+def derive(base, name, engine, mass, brake, spring, damper, comment, air=None):
     t = copy.deepcopy(load(base))
     t["$comment"] = comment + " Made by tools/make_garage_cars.py from " + base + ".json; edit the script."
     t["object"]["name"] = name
     component(t["object"], "Rigidbody")["mass"] = mass
     component(child(t, "Engine"), "VEKO_Engine").update(engine)
     child(t, "Visuals")["template"] = name + "Body"
+    if air is not None:  # where drag meets the engine's power
+        component(child(t, "AeroDynamics"), "VEKO_AeroDynamics")["airResistance"] = air
     for axle in child(t, "Axles")["children"]:
         component(axle, "VEKO_Axle")["maxBrakeTorque"] = round(component(axle, "VEKO_Axle")["maxBrakeTorque"] * brake)
     for axle, wheel in wheels(t):
@@ -143,9 +145,9 @@ def main():
         rewrite_customizer_line(base)
     save("CitySport", derive(
         "CityHatch", "CitySport",
-        {"maxEngineRPM": 7400, "peakRPM": 5600, "maximumTorqueAsNM": 150, "maximumSpeed": 240,
-         "maximumSpeed_Old": 240}, mass=1040, brake=1.25, spring=38000, damper=3400,
-        comment="A lower, stiffer and quicker hatchback."))
+        {"maxEngineRPM": 7400, "peakRPM": 5600, "maximumTorqueAsNM": 150, "maximumSpeed": 215,
+         "maximumSpeed_Old": 215}, mass=1040, brake=1.25, spring=38000, damper=3400,
+        comment="A lower, stiffer and quicker hatchback.", air=95))
     save("HillRunner", derive(
         "RanchPickup", "HillRunner",
         {"maxEngineRPM": 5000, "peakRPM": 2800, "maximumTorqueAsNM": 390, "maximumSpeed": 180,
