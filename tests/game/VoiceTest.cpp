@@ -12,11 +12,13 @@
 
 #include "platform/audio/AudioListener.h"
 #include "platform/audio/VoiceCodec.h"
+#include "platform/input/InputSystem.h"
 #include "platform/net/NetworkedView.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/time/Time.h"
 
 #include <cmath>
+#include <functional>
 
 using namespace platform;
 using testing_support::NetTest;
@@ -188,22 +190,43 @@ TEST_F(VoiceTest, DuckingScalesTheStoredVolumeAndReturnsToIt) {
 }
 
 TEST_F(VoiceTest, PushToTalkHoldsTheGameDownUntilReleaseThenRestoresTheStoredVolume) {
-    auto* ducking = runtime->createObject("Ducking")->addComponent<GlobalVoiceDucking>();
-    VoiceRecorder* recorder = LocalCar(true);
-    recorder->setSource(std::make_unique<ToneSource>(1000.0));
-    auto* button = runtime->createObject("PTT")->addComponent<MobileVoicePTTButton>();
-    AudioListener::setVolume(kStored);
+    struct Way {
+        const char* what;
+        std::function<void(MobileVoicePTTButton&, bool)> hold;
+    };
+    const Way ways[] = {
+        {"on-screen button", [](MobileVoicePTTButton& b, bool down) {
+             ui::PointerEventData data;
+             if (down) b.onPointerDown(data);
+             else b.onPointerUp(data);
+         }},
+        {"key", [](MobileVoicePTTButton& b, bool down) {
+             InputSystem::instance().keyboard().setKey(b.key, down);
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        auto* ducking = runtime->createObject("Ducking")->addComponent<GlobalVoiceDucking>();
+        VoiceRecorder* recorder = LocalCar(true);
+        recorder->setSource(std::make_unique<ToneSource>(1000.0));
+        auto* button = runtime->createObject("PTT")->addComponent<MobileVoicePTTButton>();
+        AudioListener::setVolume(kStored);
 
-    button->Press();
-    EXPECT_TRUE(recorder->recordingEnabled && recorder->transmitEnabled);
-    for (int i = 0; i < 10; ++i) ducking->Step(0.02f);
-    EXPECT_FLOAT_EQ(AudioListener::volume(), 0.3f * kStored) << "the ducking pulled the talking level back";
+        way.hold(*button, true);
+        frames(10);
+        EXPECT_TRUE(recorder->recordingEnabled && recorder->transmitEnabled);
+        EXPECT_FLOAT_EQ(AudioListener::volume(), 0.3f * kStored) << "the ducking pulled the talking level back";
 
-    button->Release();
-    EXPECT_FALSE(recorder->recordingEnabled || recorder->transmitEnabled);
-    EXPECT_FLOAT_EQ(AudioListener::volume(), kStored) << "release restores the stored volume, not 1";
-    for (int i = 0; i < 10; ++i) ducking->Step(0.02f);
-    EXPECT_FLOAT_EQ(AudioListener::volume(), kStored);
+        way.hold(*button, false);
+        frames(1);
+        EXPECT_FALSE(recorder->recordingEnabled || recorder->transmitEnabled);
+        EXPECT_FLOAT_EQ(AudioListener::volume(), kStored) << "release restores the stored volume, not 1";
+        frames(10);
+        EXPECT_FLOAT_EQ(AudioListener::volume(), kStored);
+        runtime->destroyImmediate(&ducking->object());
+        runtime->destroyImmediate(&recorder->object());
+        runtime->destroyImmediate(&button->object());
+    }
 }
 
 TEST_F(VoiceTest, PushToTalkDoesNothingWhereItMustNot) {

@@ -18,7 +18,7 @@ class MobileVoicePTTButton : public platform::Component,
                              public platform::ui::IPointerUpHandler {
     PLATFORM_COMPONENT(MobileVoicePTTButton)
 public:
-    static constexpr const char* kDefaultKey = "t";
+    static constexpr const char* kDefaultKey = "y";
 
     platform::Ref<VoiceRecorder> localVehicleRecorder;
     platform::Ref<VEKO_Audio> localVEKOAudio;
