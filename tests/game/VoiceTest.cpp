@@ -76,7 +76,9 @@ protected:
         view->room = inRoom;
         car->addComponent<NetworkedObject>()->setView(std::move(view));
         if (withAudio) car->addComponent<VEKO_Audio>();
-        return car->addComponent<VoiceRecorder>();
+        auto* recorder = car->addComponent<VoiceRecorder>();
+        recorder->setSource(std::make_unique<ToneSource>(1000.0)); // never the machine's microphone
+        return recorder;
     }
 
     static constexpr float kStored = 0.8f; // the player's chosen volume
@@ -208,7 +210,6 @@ TEST_F(VoiceTest, PushToTalkHoldsTheGameDownUntilReleaseThenRestoresTheStoredVol
         SCOPED_TRACE(way.what);
         auto* ducking = runtime->createObject("Ducking")->addComponent<GlobalVoiceDucking>();
         VoiceRecorder* recorder = LocalCar(true);
-        recorder->setSource(std::make_unique<ToneSource>(1000.0));
         auto* button = runtime->createObject("PTT")->addComponent<MobileVoicePTTButton>();
         AudioListener::setVolume(kStored);
 
