@@ -49,6 +49,37 @@ TEST_F(CarSaleTest, LabelsAndOwnerCounts) {
     }
 }
 
+TEST_F(CarSaleTest, AListingCarriesTheCarsLoadoutAndTheBuyerTakesItWithOneMoreOwner) {
+    VEKO_CustomizationLoadout seller;
+    seller.engineLevel = 3, seller.speedLevel = 2, seller.brakeLevel = 4;
+    seller.odometer = 812.5f, seller.totalRolledBackKm = 40.0f, seller.totalOwners = 2;
+    seller.paint = platform::Color(0.9f, 0.1f, 0.1f, 1.0f);
+    seller.rimMetallic = 0.7f;
+    const FullInfoSellCar listing = CarSaleManager::MakeListing("", "-5", &seller, 400.0f, 7127.0f, 210.0f);
+    EXPECT_EQ(listing.title, "Car for sale");
+    EXPECT_EQ(listing.price, 0);
+    EXPECT_FLOAT_EQ(listing.horsePower, 320.0f);
+    EXPECT_EQ(listing.engine, 3);
+    EXPECT_EQ(listing.transmission, 2) << "the speed level travels as transmission";
+    EXPECT_EQ(listing.totalOwners, 2);
+    EXPECT_EQ(CarSaleManager::MakeListing("", "10", nullptr, 0, 0, 0).totalOwners, 1);
+
+    VEKO_CustomizationLoadout buyer;
+    buyer.handlingLevel = 5; // the buyer's own choice for this model stays
+    buyer.wheel = 2;
+    CarSaleManager::ApplyPurchase(listing, buyer);
+    EXPECT_EQ(buyer.engineLevel, 3);
+    EXPECT_EQ(buyer.speedLevel, 2);
+    EXPECT_EQ(buyer.brakeLevel, 4);
+    EXPECT_FLOAT_EQ(buyer.odometer, 812.5f);
+    EXPECT_FLOAT_EQ(buyer.totalRolledBackKm, 40.0f);
+    EXPECT_EQ(buyer.totalOwners, 3);
+    EXPECT_FLOAT_EQ(buyer.paint.r, 0.9f);
+    EXPECT_FLOAT_EQ(buyer.rimMetallic, 0.7f);
+    EXPECT_EQ(buyer.handlingLevel, 5);
+    EXPECT_EQ(buyer.wheel, 2);
+}
+
 TEST_F(CarSaleTest, ListingsThatNoRealCarCouldCarryAreRefused) {
     FullInfoSellCar good;
     good.price = 1200;

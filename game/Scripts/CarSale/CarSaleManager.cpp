@@ -54,6 +54,46 @@ int CarSaleManager::OwnersAfterSale(int totalOwners) {
     return std::clamp(totalOwners, 0, FullInfoSellCar::kMaxOwners) + 1;
 }
 
+FullInfoSellCar CarSaleManager::MakeListing(const std::string& titleInput, const std::string& priceInput,
+                                            const VEKO_CustomizationLoadout* loadout, float maxTorqueNm,
+                                            float maxEngineRpm, float maxSpeedKmh) {
+    FullInfoSellCar listing;
+    listing.totalOwners = 1;
+    listing.title = ListingTitle(titleInput);
+    listing.price = ParsePrice(priceInput);
+    if (!loadout) return listing;
+    listing.horsePower = maxTorqueNm * 0.8f * maxEngineRpm / 7127.0f;
+    listing.odometer = loadout->odometer;
+    listing.totalRolledBackKm = loadout->totalRolledBackKm;
+    listing.totalOwners = loadout->totalOwners;
+    listing.topSpeed = maxSpeedKmh;
+    listing.engine = loadout->engineLevel;
+    listing.transmission = loadout->speedLevel;
+    listing.brake = loadout->brakeLevel;
+    listing.paint = loadout->paint;
+    listing.metallic = loadout->metallic;
+    listing.smoothness = loadout->smoothness;
+    listing.rimPaint = loadout->rimPaint;
+    listing.rimMetallic = loadout->rimMetallic;
+    listing.rimSmoothness = loadout->rimSmoothness;
+    return listing;
+}
+
+void CarSaleManager::ApplyPurchase(const FullInfoSellCar& listing, VEKO_CustomizationLoadout& loadout) {
+    loadout.engineLevel = listing.engine;
+    loadout.brakeLevel = listing.brake;
+    loadout.speedLevel = listing.transmission;
+    loadout.odometer = listing.odometer;
+    loadout.totalRolledBackKm = listing.totalRolledBackKm;
+    loadout.totalOwners = OwnersAfterSale(listing.totalOwners);
+    loadout.paint = listing.paint;
+    loadout.metallic = listing.metallic;
+    loadout.smoothness = listing.smoothness;
+    loadout.rimPaint = listing.rimPaint;
+    loadout.rimMetallic = listing.rimMetallic;
+    loadout.rimSmoothness = listing.rimSmoothness;
+}
+
 CarSaleManager::SaleCheck CarSaleManager::CanBeSold(const std::string& carName,
                                                     const std::vector<CarDataEssential>& inventory,
                                                     const std::vector<CarDataShop>& catalogue,

@@ -8,6 +8,7 @@
 
 #include "CarSale/FullInfoSellCar.h"
 #include "Customization/CarDataShop.h"
+#include "Customization/VEKO_CustomizationLoadout.h"
 
 #include <string>
 #include <vector>
@@ -35,6 +36,15 @@ public:
     static std::string RolledBackLabel(float km);        // "0.0"
     static int OwnersShown(int totalOwners);             // max(1, n)
     static int OwnersAfterSale(int totalOwners);         // n + 1, never past the listing's limit + 1
+
+    // The seller's listing from its inputs and, when the car has one, its
+    // loadout and engine (torque N·m, limiter rpm, top speed km/h).
+    static FullInfoSellCar MakeListing(const std::string& titleInput, const std::string& priceInput,
+                                       const VEKO_CustomizationLoadout* loadout, float maxTorqueNm, float maxEngineRpm,
+                                       float maxSpeedKmh);
+    // What the buyer's loadout for the bought car takes from the listing;
+    // every other field keeps its stored value.
+    static void ApplyPurchase(const FullInfoSellCar& listing, VEKO_CustomizationLoadout& loadout);
 
     // May the car of this (clean) name be listed from this inventory and catalogue?
     static SaleCheck CanBeSold(const std::string& carName, const std::vector<CarDataEssential>& inventory,
