@@ -1,7 +1,7 @@
 #include "platform/audio/PcmSource.h"
 
 #include "platform/audio/VoiceCodec.h"
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 
 #include <SDL.h>
 

@@ -1,6 +1,6 @@
 #include "platform/audio/VoiceCodec.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 
 #include <opus.h>
 

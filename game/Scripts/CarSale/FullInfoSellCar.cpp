@@ -2,7 +2,7 @@
 
 #include "CarSale/CarSaleManager.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/net/Protocol.h"
 
 #include <cmath>

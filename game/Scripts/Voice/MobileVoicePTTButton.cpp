@@ -5,7 +5,7 @@
 #include "Voice/VoiceRecorder.h"
 
 #include "platform/audio/AudioListener.h"
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/core/Object.h"
 #include "platform/core/Runtime.h"
 #include "platform/core/TypeRegistry.h"

@@ -5,7 +5,7 @@
 // stops and the stored volume comes back. Outside a room nothing happens.
 
 #include "platform/core/Component.h"
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 #include "platform/ui/EventData.h"
 
 #include <string>

@@ -7,7 +7,7 @@
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/VoiceCodec.h"
 #include "platform/core/Component.h"
-#include "platform/core/Ref.h"
+#include "platform/base/Ref.h"
 
 #include <chrono>
 #include <cstdint>
