@@ -5,6 +5,7 @@
 #include "GameTest.h"
 
 #include "Camera/VEKO_Camera.h"
+#include "Others/VEKO_TrailerController.h"
 #include "Camera/VEKO_CinematicCamera.h"
 #include "Camera/VEKO_FixedCamera.h"
 #include "Camera/VEKO_HoodCamera.h"
@@ -225,6 +226,43 @@ TEST_F(CameraTest, ReversingTurnsTheChaseViewsToLookWhereTheCarGoes) {
         EXPECT_LT(Vec3::dot(camera->object().forward(), car->transform().forward()), -0.9f);
         car->direction = 1;
     }
+}
+
+// With a trailer hitched the trailer view takes over the chase view; backing
+// up, it turns round to look where the car and trailer go, as the chase views do.
+TEST_F(CameraTest, ReversingTurnsTheTrailerViewToo) {
+    VEKO_CarController* pickup = VEKO::SpawnVKO(Resources::loadTemplate("RanchPickup"), Vec3(20, 0.5f, 0),
+                                                Quat::identity(), false, true, false);
+    ASSERT_NE(pickup, nullptr);
+    frames(5);
+    pickup->Rigid()->setKinematic(true);
+    pickup->setEnabled(false);
+    const Object* prototype = Resources::loadTemplate("CargoTrailer");
+    ASSERT_NE(prototype, nullptr);
+    Object* t = instantiate(*prototype, Vec3(20, 0.5f, -6.0f), Quat::identity());
+    VEKO_TrailerController* trailer = t->getComponent<VEKO_TrailerController>();
+    ASSERT_NE(trailer, nullptr);
+    frames(60); // the start-up unhitch cooldown runs out
+    ASSERT_TRUE(trailer->AttachTrailer(pickup));
+    ASSERT_EQ(pickup->ConnectedTrailer(), trailer);
+    camera->TPSFreeFall = false;
+    camera->SetTarget(pickup);
+    camera->tPSMode = VEKO_Camera::TPSMode::TPS2;
+    pickup->direction = 1;
+    for (int i = 0; i < 150; ++i) {
+        pickup->speed = 10.0f;
+        frames(1);
+    }
+    ASSERT_EQ(camera->cameraMode, Mode::TRUCKTRAILER);
+    EXPECT_GT(Vec3::dot(camera->object().forward(), pickup->transform().forward()), 0.9f);
+    for (int i = 0; i < 250; ++i) { // backing up
+        pickup->direction = -1;
+        pickup->speed = -10.0f;
+        frames(1);
+    }
+    EXPECT_EQ(camera->cameraMode, Mode::TRUCKTRAILER);
+    EXPECT_LT(Vec3::dot(camera->object().forward(), pickup->transform().forward()), -0.9f)
+        << "the trailer view does not turn round";
 }
 
 TEST_F(CameraTest, OrbitWhileDrivingWaitsTwoSeconds) {
