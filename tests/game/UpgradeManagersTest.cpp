@@ -20,6 +20,8 @@
 #include "Vehicle/VEKO_Customizer.h"
 #include "Vehicle/VEKO_Differential.h"
 #include "Vehicle/VEKO_Engine.h"
+#include "Vehicle/VEKO_Light.h"
+#include "Vehicle/VEKO_Lights.h"
 #include "Vehicle/VEKO_WheelCollider.h"
 
 #include "platform/physics/Collider.h"
@@ -160,14 +162,23 @@ TEST_F(UpgradeManagersTest, AStoredRideHeightIsTheInverseOfTheSpringTarget) {
     EXPECT_NEAR(customizer->GetLoadout().customizationData.suspensionTargetFront, 0.3f, 1e-6f);
 }
 
-TEST_F(UpgradeManagersTest, ColoursOfLampsAndSmokeStayStoredUntilTheCarTakesThem) {
+TEST_F(UpgradeManagersTest, HeadlampsTakeTheTunedColourAndSmokeStaysStoredUntilTheCarHasEmitters) {
     start();
     auto* tuning = manager<VEKO_VehicleUpgrade_CustomizationManager>(Slot::Customization);
+    VEKO_Lights* lights = car->Lights();
+    ASSERT_NE(lights, nullptr);
+    const std::vector<VEKO_Light*> heads = lights->Headlights();
+    ASSERT_FALSE(heads.empty());
     const VEKO_CustomizationData before = customizer->GetLoadout().customizationData;
     tuning->SetSmokeColor({1, 0, 0, 1});
-    tuning->SetHeadlightsColor({0, 0, 1, 1});
-    // The car's lamps and wheel particles take no colour yet: nothing changes, the record included.
+    // The wheel particles have no emitters yet: nothing changes, the record included.
     EXPECT_EQ(customizer->GetLoadout().customizationData, before);
+
+    const platform::Color blue(0, 0, 1, 1);
+    tuning->SetHeadlightsColor(blue);
+    for (VEKO_Light* lamp : heads) EXPECT_EQ(lamp->GetLightColor(), blue);
+    EXPECT_EQ(customizer->GetLoadout().customizationData.headlightColor, blue);
+    for (VEKO_Light* lamp : lights->Brakelights()) EXPECT_NE(lamp->GetLightColor(), blue) << "only headlamps";
 }
 
 TEST_F(UpgradeManagersTest, OneLightBarAtATimeAndNoneForMinusOne) {

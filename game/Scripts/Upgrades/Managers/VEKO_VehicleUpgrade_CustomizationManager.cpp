@@ -3,6 +3,7 @@
 #include "Vehicle/VEKO_Axle.h"
 #include "Vehicle/VEKO_CarController.h"
 #include "Vehicle/VEKO_Damage.h"
+#include "Vehicle/VEKO_Light.h"
 #include "Vehicle/VEKO_Lights.h"
 #include "Vehicle/VEKO_Particles.h"
 #include "Vehicle/VEKO_WheelCollider.h"
@@ -93,8 +94,13 @@ void VEKO_VehicleUpgrade_CustomizationManager::Capture(VEKO_CustomizationData& i
             (front ? into.suspensionDamperFront : into.suspensionDamperRear) = physics->suspensionSpring.damper;
         }
     }
-    // Lamp and smoke colours are read back once the lights and particle
-    // modules expose them; until then the record's values stay.
+    // The headlamps' colour is the first headlamp's; smoke is read back once
+    // the particle module has wheel emitters, until then the record's stays.
+    VEKO_CarController* car = CarController();
+    if (VEKO_Lights* lights = car ? car->Lights() : nullptr) {
+        const std::vector<VEKO_Light*> heads = lights->Headlights();
+        if (!heads.empty() && heads.front()) into.headlightColor = heads.front()->GetLightColor();
+    }
 }
 
 template <class Change>
@@ -160,9 +166,19 @@ void VEKO_VehicleUpgrade_CustomizationManager::SetAllSuspensionsTargetPos(float 
     SetRearSuspensionsTargetPos(v);
 }
 
-// The lamps do not take a colour yet (the lights module has no lamp kinds
-// or colour operation); no lamp is set, so the record is left as it is.
-int VEKO_VehicleUpgrade_CustomizationManager::ApplyHeadlightColor(const platform::Color& /*color*/) { return 0; }
+// Every low- and high-beam lamp takes the colour; the count of lamps set.
+int VEKO_VehicleUpgrade_CustomizationManager::ApplyHeadlightColor(const platform::Color& color) {
+    VEKO_CarController* car = CarController();
+    VEKO_Lights* lights = car ? car->Lights() : nullptr;
+    if (!lights) return 0;
+    int set = 0;
+    for (VEKO_Light* lamp : lights->Headlights()) {
+        if (!lamp) continue;
+        lamp->SetLightColor(color);
+        ++set;
+    }
+    return set;
+}
 
 // The particle module has no rows of wheel smoke emitters yet: -1, no list.
 int VEKO_VehicleUpgrade_CustomizationManager::ApplySmokeColor(const platform::Color& /*color*/) { return -1; }
