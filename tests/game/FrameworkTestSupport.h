@@ -6,6 +6,7 @@
 #include "TestRuntime.h"
 
 #include "Data Assets/VEKO_RuntimeSettings.h"
+#include "Manager/VEKO_SceneManager.h"
 #include "Vehicle/VEKO_Axle.h"
 #include "Vehicle/VEKO_Axles.h"
 #include "Vehicle/VEKO_CarController.h"
@@ -28,10 +29,12 @@ protected:
         RuntimeTest::SetUp();
         platform::Resources::setDataRoot(GAME_DEFAULT_DATA_DIR);
         VEKO_RuntimeSettings::Clear();
+        VEKO_SceneManager::multithreadingSupported = false; // a driving scene's probe sets it
     }
     void TearDown() override {
         RuntimeTest::TearDown();
         VEKO_RuntimeSettings::Clear();
+        VEKO_SceneManager::multithreadingSupported = false;
         platform::Resources::setDataRoot(GAME_DEFAULT_DATA_DIR); // a test may have pointed it elsewhere
     }
 

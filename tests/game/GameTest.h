@@ -11,6 +11,7 @@
 #include "Event/VEKO_Events.h"
 #include "Google/StartAdMob.h"
 #include "Inputs/VEKO_InputManager.h"
+#include "Manager/VEKO_SceneManager.h"
 
 #include "platform/ads/AdKit.h"
 #include "platform/audio/AudioListener.h"
@@ -74,6 +75,7 @@ private:
         VEKO_RuntimeSettings::Clear();
         VEKO_InputActions::instance = nullptr;
         platform::AudioListener::setPaused(false); // a level end pauses all audio
+        VEKO_SceneManager::multithreadingSupported = false; // a driving scene's probe sets it
         platform::AudioListener::setVolume(1.0f);  // the menu's volume setting
         platform::ads::AdKit::setProvider(nullptr);
         StartAdMob::Reset();
