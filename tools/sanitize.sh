@@ -45,8 +45,10 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:dete
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 stage "ASan+UBSan suite"
 # The system GL driver leaks a little and is unloaded before the leak report, leaving no name a
-# suppression could match: tests that open a window are checked for everything but leaks.
-DRIVER_TESTS='^WindowGLTest\.'
+# suppression could match, and its threads can crash the leak checker's tracer at exit; a real
+# X window also leaks in the desktop bus: the tests that open a window or draw many GL frames
+# are checked for everything but leaks.
+DRIVER_TESTS='^(WindowGLTest|RenderSceneGLTest|RealWindowFocusTest)\.'
 (cd "$ASAN_DIR" && ctest --output-on-failure -j "$JOBS" -E "$DRIVER_TESTS")
 (cd "$ASAN_DIR" && ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" ctest --output-on-failure -j "$JOBS" -R "$DRIVER_TESTS")
 
