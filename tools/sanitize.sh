@@ -57,7 +57,7 @@ stage "TSan build"
 # clang 14's inliner crashes on some of our files with TSan at -O2: -O1 (and -g) instead.
 configure "$TSAN_DIR" Debug "-fsanitize=thread -O1" -DGAME_BUILD_FUZZ=OFF
 cmake --build "$TSAN_DIR" -j "$JOBS" --target platform_tests game_tests store_crash_helper
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$ROOT/tools/tsan.supp"
 stage "TSan threaded tests"
 "$TSAN_DIR/platform_tests" --gtest_filter='RuntimeTest.*:RuntimeLifetime.*:KeyValueStoreFileTest.*Process*'
 "$TSAN_DIR/game_tests" --gtest_filter='SceneManager*:VEKO*:DamageThreads*'
