@@ -84,14 +84,15 @@ def detachable(name, part_type, material, position, size, hinge, axis, swing, co
 
 
 def make_detachable(part_object, part_type, axis, swing):
-    """Makes an openable part (origin on its hinge, a "Panel" child) detachable too: a
-    dense panel that dents, a collider over it and the part's physics."""
-    panel = next(ch for ch in part_object["children"] if ch["name"] == "Panel")
+    """Makes an openable part (origin on its hinge, a "Hinge" child holding its "Panel")
+    detachable too: a dense panel that dents, a collider over it and the part's physics."""
+    hinge = next(ch for ch in part_object["children"] if ch["name"] == "Hinge")
+    panel = next(ch for ch in hinge["children"] if ch["name"] == "Panel")
     shape = panel["components"][0]["shape"]
     shape.update(box(shape["size"], PART_DIVISIONS))
     part_object["components"] = part_object.get("components", []) + part_physics(part_type, [0, 0, 0], axis, swing)
-    part_object["children"].append({"name": "Collider", "position": panel["position"],
-                                    "components": [{"type": "BoxCollider", "size": shape["size"]}]})
+    hinge["children"].append({"name": "Collider", "position": panel["position"],
+                              "components": [{"type": "BoxCollider", "size": shape["size"]}]})
 
 
 def damage_parts(paint, c):
@@ -272,25 +273,29 @@ def cockpit(c):
     return out
 
 
+def hinged(name, position, panel):
+    """An openable part: its origin on the hinge, the panel on a "Hinge" child that the
+    door opener turns (the part itself is held to the leaning body when detachable)."""
+    return {"name": name, "position": position, "children": [{"name": "Hinge", "children": [panel]}]}
+
+
 def openable_parts(c):
     """The driver's door (hinged at its front edge) and the trunk lid or tailgate (hinged at the back)."""
     width, top, bottom = c["width"], c["top"], c["bottom"]
     door_front = c["cabinZ"] + c["cabinLength"] / 2 - 0.05
     door_length = c["doorLength"]
-    door = {"name": "DoorL", "position": [-width / 2 - 0.012, (top + bottom) / 2 + 0.03, door_front],
-            "children": [part("Panel", [0, 0, -door_length / 2], box([0.02, top - bottom - 0.1, door_length]),
-                              [c["paint"]])]}
+    door = hinged("DoorL", [-width / 2 - 0.012, (top + bottom) / 2 + 0.03, door_front],
+                  part("Panel", [0, 0, -door_length / 2], box([0.02, top - bottom - 0.1, door_length]), [c["paint"]]))
     rear = -c["length"] / 2
     if c.get("tailgate"):
-        lid = {"name": "Trunk", "position": [0, bottom + 0.08, rear - 0.012],
-               "children": [part("Panel", [0, (top - bottom - 0.12) / 2, 0],
-                                 box([width - 0.12, top - bottom - 0.12, 0.02]), [c["paint"]])]}
+        lid = hinged("Trunk", [0, bottom + 0.08, rear - 0.012],
+                     part("Panel", [0, (top - bottom - 0.12) / 2, 0], box([width - 0.12, top - bottom - 0.12, 0.02]),
+                          [c["paint"]]))
     else:
         hinge_z = c["cabinZ"] - c["cabinLength"] / 2 - 0.02
         lid_length = hinge_z - rear - 0.03
-        lid = {"name": "Trunk", "position": [0, top + 0.012, hinge_z],
-               "children": [part("Panel", [0, 0, -lid_length / 2], box([width - 0.1, 0.02, lid_length]),
-                                 [c["paint"]])]}
+        lid = hinged("Trunk", [0, top + 0.012, hinge_z],
+                     part("Panel", [0, 0, -lid_length / 2], box([width - 0.1, 0.02, lid_length]), [c["paint"]]))
     return [door, lid]
 
 

@@ -78,6 +78,43 @@ TEST_F(AIObstacleAvoidanceTest, AHitWithinTheEmergencyTimeBrakesWithTheWholeRisk
     }
 }
 
+// The side step is the obstacle's steering scaled by the urgency: a block
+// still far off steers a fraction of what its shape asks for, one about to
+// be hit the whole of it.
+TEST_F(AIObstacleAvoidanceTest, TheSteeringIsScaledByTheUrgency) {
+    const float v = 5.0f; // m/s; the reach is then the whole detection radius
+    car->Rigid()->setKinematic(false);
+    car->Rigid()->setVelocity(car->object().forward() * v);
+    const Vec3 right = car->object().right();
+    struct Row {
+        float ahead; // m from the car's position to the block's centre
+        float minUrgency, maxUrgency;
+    };
+    float steerOf[2] = {};
+    int i = 0;
+    for (const Row row : {Row{9.0f, 0.6f, 0.9f}, Row{3.0f, 1.0f, 1.0f}}) {
+        SCOPED_TRACE(testing::Message() << "block " << row.ahead << " m ahead");
+        auto* box = obstacle("Block", p + car->object().forward() * row.ahead + right * 0.6f + Vec3(0, 0.5f, 0),
+                             Vec3(1.5f, 1, 1));
+        avoidance->possibleObstacles.clear();
+        avoidance->AddObstacle(&box->object());
+        avoidance->CalculateAvoidanceInputs();
+        ASSERT_FALSE(avoidance->risks.empty());
+        const float urgency = avoidance->highestRisk.avoidanceUrgency;
+        const float steer = avoidance->steerInput;
+        const float unscaled = avoidance->SteeringFrom(avoidance->AnalyzeObstacle(*box, p, avoidance->detectionRadius),
+                                                       avoidance->detectionRadius);
+        EXPECT_GE(urgency, row.minUrgency);
+        EXPECT_LE(urgency, row.maxUrgency);
+        EXPECT_LT(unscaled, -0.1f) << "the block's bulk on the right steers left";
+        // 9 m off: urgency 0.77 of -0.27; without the scaling the whole -0.27 would steer.
+        EXPECT_NEAR(steer, urgency * unscaled, 1e-3f);
+        steerOf[i++] = steer;
+        runtime->destroyImmediate(&box->object());
+    }
+    EXPECT_LT(std::abs(steerOf[0]), 0.5f * std::abs(steerOf[1])) << "a far block steers less than a near one";
+}
+
 // Urgency rises with the risk and as the time to collision shrinks, and
 // with speed while a collision is still more than a second away.
 TEST_F(AIObstacleAvoidanceTest, UrgencyGrowsWithRiskNearnessAndSpeed) {

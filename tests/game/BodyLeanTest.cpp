@@ -3,6 +3,7 @@
 #include "FrameworkTestSupport.h"
 
 #include "Others/VEKO_BodyTilt.h"
+#include "Others/VEKO_DetachablePart.h"
 #include "VEKO_Caliper.h"
 #include "VEKO_ParentConst.h"
 #include "Vehicle/VEKO_OtherAddons.h"
@@ -150,6 +151,33 @@ TEST_F(BodyLeanTest, CollidersOfEveryCopyableTypeStayOnTheCarAndOthersAreDropped
     EXPECT_EQ(b->attachedRigidbody(), car->getComponent<platform::Rigidbody>());
     EXPECT_TRUE(log.contains(platform::LogLevel::Warning,
                              "[CarTilt] Unsupported collider type 'TerrainCollider' on 'Ground'. It will be destroyed."));
+}
+
+// A door or bumper hangs on a rigid body of its own: its colliders belong to
+// that body, so they stay on the part, and the part with all it holds goes on
+// the detachable layer.
+TEST_F(BodyLeanTest, APartWithItsOwnBodyKeepsItsCollidersAndTakesThePartLayer) {
+    Object* door = child(*body, "Door", {-0.8f, 0, 0});
+    door->addComponent<platform::Rigidbody>()->setKinematic(true);
+    door->addComponent<VEKO_DetachablePart>();
+    Object* panel = child(*door, "Panel");
+    auto* box = panel->addComponent<platform::BoxCollider>();
+    box->size = Vec3(0.05f, 0.6f, 1);
+    car->object().setActive(true);
+    frames(1);
+    ASSERT_EQ(door->parent(), body);
+    ASSERT_EQ(body->parent(), tilt->_tiltRoot());
+    EXPECT_TRUE(box->isAlive());
+    EXPECT_EQ(panel->getComponent<platform::BoxCollider>(), box);
+    EXPECT_EQ(box->attachedRigidbody(), door->getComponent<platform::Rigidbody>());
+    Object* container = car->object().find("Body_Colliders");
+    ASSERT_NE(container, nullptr);
+    EXPECT_EQ(container->childCount(), 0u) << "no copy joins the car's body";
+    const int parts = platform::Layers::nameToLayer("VEKO_DetachablePart");
+    ASSERT_GE(parts, 0);
+    EXPECT_EQ(door->layer(), parts);
+    EXPECT_EQ(panel->layer(), parts);
+    EXPECT_EQ(body->layer(), platform::Layers::nameToLayer("VEKO_Vehicle"));
 }
 
 TEST_F(BodyLeanTest, LayersFollowTheSettings) {

@@ -51,7 +51,7 @@ protected:
     }
     VEKO_Damage& damage() { return *car->Damage(); }
     VEKO_DetachablePart* part(const std::string& name) {
-        Object* o = car->object().find("Visuals/" + name);
+        Object* o = game_test::BodyPart(car->object(), name);
         return o ? o->getComponent<VEKO_DetachablePart>() : nullptr;
     }
     std::vector<VEKO_Light*> headlamps() {

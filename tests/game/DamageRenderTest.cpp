@@ -91,7 +91,7 @@ TEST_F(DamageRenderTest, ACrashedFrontShowsItsDentsAndAHangingBumper) {
     runtime->destroyImmediate(wall); // out of the picture
     frames(1);
 
-    Object* bumper = car->object().find("Visuals/FrontBumper");
+    Object* bumper = game_test::BodyPart(car->object(), "FrontBumper");
     ASSERT_NE(bumper, nullptr);
     const VEKO_DetachablePart* part = bumper->getComponent<VEKO_DetachablePart>();
     ASSERT_TRUE(part->IsLoose()) << part->strength;

@@ -48,7 +48,7 @@ TEST_P(DamageScenesTest, TheCarHangsItsPartsOnJointsAndHasADenseBody) {
     EXPECT_EQ(types.count(Type::Door), 2u);
     EXPECT_EQ(types.count(Type::Bumper_F), 1u);
     EXPECT_EQ(types.count(Type::Bumper_R), 1u);
-    const platform::MeshFilter* body = car->object().find("Visuals/Body")->getComponent<platform::MeshFilter>();
+    const platform::MeshFilter* body = game_test::BodyPart(car->object(), "Body")->getComponent<platform::MeshFilter>();
     EXPECT_GE(body->sharedMesh()->vertexCount(), 2000);
     EXPECT_FALSE(damage->lights.empty());
     // Held parts ride with the car and add nothing to its mass.

@@ -15,4 +15,19 @@ std::vector<std::string> AuthoredCarNames() {
     return names;
 }
 
+namespace {
+platform::Object* findBelow(platform::Object& o, const std::string& name) {
+    for (size_t i = 0; i < o.childCount(); ++i)
+        if (o.child(i)->name() == name) return o.child(i);
+    for (size_t i = 0; i < o.childCount(); ++i)
+        if (platform::Object* found = findBelow(*o.child(i), name)) return found;
+    return nullptr;
+}
+} // namespace
+
+platform::Object* BodyPart(platform::Object& car, const std::string& path) {
+    platform::Object* visuals = findBelow(car, "Visuals");
+    return visuals ? visuals->find(path) : nullptr;
+}
+
 } // namespace game_test

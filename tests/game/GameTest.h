@@ -34,6 +34,10 @@ namespace game_test {
 // Names of the car templates the garage lists, for tests run on every authored car.
 std::vector<std::string> AuthoredCarNames();
 
+// A part of a car's body by its path below the body ("Body", "Doors/DoorL"),
+// wherever the body sits: the body lean moves it under its tilt root.
+platform::Object* BodyPart(platform::Object& car, const std::string& path);
+
 class GameTest : public testing_support::RuntimeTest {
 protected:
     void SetUp() override {

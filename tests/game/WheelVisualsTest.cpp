@@ -108,7 +108,7 @@ TEST_P(WheelVisualsTest, TheCarAndTheGroundAreDrawnWithTheirMaterials) {
         ASSERT_GE(r->materialCount(), 1) << r->object().name();
         EXPECT_NE(r->sharedMaterial(), nullptr) << r->object().name();
     }
-    const Object* body = car->object().find("Visuals/Body");
+    const Object* body = game_test::BodyPart(car->object(), "Body");
     ASSERT_NE(body, nullptr);
     const platform::MeshRenderer* paint = body->getComponent<platform::MeshRenderer>();
     ASSERT_TRUE(paint && paint->sharedMaterial());
@@ -120,7 +120,7 @@ TEST_P(WheelVisualsTest, TheCarAndTheGroundAreDrawnWithTheirMaterials) {
     VEKO_CarController* second =
         VEKO::SpawnVKO(platform::Resources::loadTemplate(GetParam()), spawn->position(), spawn->rotation(), false, false, false);
     ASSERT_NE(second, nullptr);
-    const platform::MeshRenderer* otherPaint = second->object().find("Visuals/Body")->getComponent<platform::MeshRenderer>();
+    const platform::MeshRenderer* otherPaint = game_test::BodyPart(second->object(), "Body")->getComponent<platform::MeshRenderer>();
     EXPECT_NE(otherPaint->mesh(), paint->mesh());
     EXPECT_EQ(otherPaint->sharedMaterial(), paint->sharedMaterial()) << "the paint stays shared until someone reads it";
 

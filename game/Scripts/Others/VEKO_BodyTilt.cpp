@@ -28,10 +28,14 @@ void setLayerRecursively(platform::Object& o, int layer) {
     for (size_t i = 0; i < o.childCount(); ++i) setLayerRecursively(*o.child(i), layer);
 }
 
-// Puts every object carrying a component of that type name on the layer.
+// Puts every object carrying a component of that type name, with everything
+// below it, on the layer.
 void setLayerOfType(platform::Object& o, std::string_view type, int layer) {
     for (size_t i = 0; i < o.componentCount(); ++i)
-        if (type == o.componentAt(i)->typeName()) o.setLayer(layer);
+        if (type == o.componentAt(i)->typeName()) {
+            setLayerRecursively(o, layer);
+            return;
+        }
     for (size_t i = 0; i < o.childCount(); ++i) setLayerOfType(*o.child(i), type, layer);
 }
 
@@ -100,6 +104,9 @@ void VEKO_BodyTilt::MoveTargets() {
 }
 
 void VEKO_BodyTilt::CopyColliders(platform::Object& target, platform::Object& container) {
+    // A part with a rigid body of its own (a detachable door or bumper) keeps
+    // its colliders: they belong to that body, not to the car's.
+    if (target.getComponent<platform::Rigidbody>()) return;
     std::vector<platform::Collider*> found;
     for (size_t i = 0; i < target.componentCount(); ++i)
         if (auto* c = dynamic_cast<platform::Collider*>(target.componentAt(i)); c && c->isAlive()) found.push_back(c);

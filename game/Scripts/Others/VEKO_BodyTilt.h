@@ -3,12 +3,13 @@
 // rates while the physics body stays level. At first start the tilt targets
 // move under a rotating container, the tilt root, and their colliders are
 // copied onto plain objects left behind on the car (so the compound body
-// keeps its shape); every frame the tilt root turns to the smoothed lean.
+// keeps its shape); a part on a rigid body of its own (a detachable door)
+// keeps its colliders. Every frame the tilt root turns to the smoothed lean.
 //
 // Angles in degrees; pitch about the car's x axis, roll about z; Euler
-// rotations apply z, then x, then y (y up). Sits on the car's root object, so
-// its tilt root is the constraint source of the detachable parts.
-// Runs after the car and its modules (priority 10).
+// rotations apply z, then x, then y (y up). One of the car's other add-ons,
+// on an object at the car's origin; its tilt root is the constraint source of
+// the detachable parts. Runs after the car and its modules (priority 10).
 
 #include "Base/VEKO_Component.h"
 
