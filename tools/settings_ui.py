@@ -50,7 +50,7 @@ TEXT_KEYS = {
     "HOME": "ui.home", "RESTART": "ui.restart", "NEXT": "ui.next", "INCOME": "ui.income", "BONUS": "ui.bonus",
     "TOTAL": "ui.total", "CLOSE": "ui.close",
     "ENGINE": "ui.engine", "LIGHTS": "ui.lights", "CAMERA": "ui.camera", "HAZARD": "ui.hazard",
-    "HORN": "ui.horn", "TELEMETRY": "ui.telemetry", "CONTROLS": "ui.controls",
+    "HORN": "ui.horn", "TELEMETRY": "ui.telemetry", "CONTROLS": "ui.controls", "DOORS": "ui.doors",
     "GAS": "ui.gas", "BRAKE": "ui.brake", "HANDBRAKE": "ui.handbrake", "REPLAY": "ui.replay",
 }
 
@@ -289,7 +289,7 @@ def gameplay_settings_canvas():
 
 # The HUD template's words; its texts get their keys when the scene starts (TextLocalizer).
 HUD_WORDS = ["ENGINE", "LIGHTS", "CAMERA", "HAZARD", "GAS", "BRAKE", "HANDBRAKE", "REPLAY", "HORN", "TELEMETRY",
-             "CONTROLS"]
+             "CONTROLS", "DOORS"]
 
 
 def driving_settings(objects):

@@ -4,17 +4,20 @@
 #include "MenuRoadTest.h"
 
 #include "HornCarScript.h"
+#include "OpenDoor.h"
 #include "Manager/VEKO_SceneManager.h"
 #include "UI/VEKO_UI_RebindInput.h"
 #include "Vehicle/VEKO_CarController.h"
 
 #include "platform/input/InputActionAsset.h"
 #include "platform/input/InputSystem.h"
+#include "platform/render/Camera.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -96,6 +99,48 @@ TEST_F(HudPanelsEndToEndTest, HornTelemetryAndControlsFromTheHud) {
     Tap("Controls");
     Tap(panel->find("ResetButton"));
     EXPECT_EQ(cell->find("Binding/Text")->getComponent<platform::ui::Text>()->text, "W");
+}
+
+// The door icons stay hidden on every car until DOORS is pressed; a shown
+// icon opens its part at a click; DOORS again hides them.
+TEST_F(HudPanelsEndToEndTest, TheDoorsButtonShowsTheDoorIconsAndAShownIconOpensItsPart) {
+    ASSERT_TRUE(LoadVillage(false, MissionsManagement::MissionMode::Parking));
+    for (int i = 0; i < 4; ++i) runtime->tick(kFrame);
+    VEKO_CarController* car = VEKO_SceneManager::Instance()->activePlayerVehicle.get();
+    ASSERT_NE(car, nullptr);
+    std::vector<Object*> icons;
+    for (OpenDoor* doors : runtime->findAllOfType<OpenDoor>(true))
+        for (const OpenDoor::DoorData& d : doors->doors)
+            if (d.doorIcon) icons.push_back(d.doorIcon.get());
+    ASSERT_GE(icons.size(), 2u);
+    auto shown = [&] {
+        size_t n = 0;
+        for (const Object* icon : icons) n += icon->activeInHierarchy() ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(shown(), 0u) << "hidden at the start";
+
+    Tap("Doors");
+    EXPECT_EQ(shown(), icons.size());
+
+    // A click on the trunk's icon (above the tail, in view of the chase camera) opens the trunk.
+    OpenDoor* doors = car->object().getComponentInChildren<OpenDoor>(true);
+    ASSERT_NE(doors, nullptr);
+    ASSERT_GE(doors->doors.size(), 2u);
+    const OpenDoor::DoorData& trunk = doors->doors[1];
+    ASSERT_NE(platform::Camera::main(), nullptr);
+    const platform::Vec3 at = platform::Camera::main()->worldToScreenPoint(trunk.doorIcon->position());
+    platform::Mouse& mouse = InputSystem::instance().mouse();
+    mouse.setPosition({at.x, at.y});
+    mouse.setButton("leftButton", true);
+    runtime->tick(kFrame);
+    mouse.setButton("leftButton", false);
+    for (int i = 0; i < 30; ++i) runtime->tick(kFrame);
+    EXPECT_TRUE(trunk.isOpen);
+    EXPECT_TRUE(platform::Quat::sameRotation(trunk.door->localRotation(), trunk.openRotation));
+
+    Tap("Doors");
+    EXPECT_EQ(shown(), 0u);
 }
 
 } // namespace
