@@ -263,19 +263,26 @@ def menu_controllers(settings_components, account_component):
 
 # ---- the driving scenes ------------------------------------------------------------------------------
 
+def gameplay_settings_button():
+    """The HUD's SETTINGS button, top right, left of the corner kept for the pause button (64 wide, 12 in). It
+    goes in the level's own canvas, under the pause and end panels that cover it (wire_pause_menus), and opens
+    the gameplay settings panel through the level root's GameplaySettingsOpener."""
+    b = button("GameplaySettingsButton", "SETTINGS", (0, 0), "OpenSettings", "", size=(150, 56), font=18,
+               color=[0.1, 0.12, 0.16, 0.8])
+    b["components"][0] = {"type": "RectTransform", "pivot": [1, 1], "anchorMin": [1, 1],
+                          "anchorMax": [1, 1], "anchoredPosition": [-90, -12], "sizeDelta": [150, 56]}
+    return b
+
+
 def gameplay_settings_canvas():
-    """A canvas above the level interface: the HUD's SETTINGS button and the gameplay settings panel it opens."""
+    """A canvas above the level interface and its pause panel: the gameplay settings panel, opened from the
+    HUD's SETTINGS button or the pause panel's."""
     base = "GameplaySettingsPanel/"  # paths below the canvas, which is the tree's root
     # The joystick is a menu-only choice.
     rows, (controller_marks, gearbox_marks, mode_marks) = gameplay_rows("", base, joystick=False)
     panel = rect("GameplaySettingsPanel", stretch=True, active=False, components=[image(PANEL)], children=[
         label("Title", "SETTINGS", (0, 240), (900, 70), 44, ACCENT)] + rows + [
         button("CloseButton", "CLOSE", (0, -200), "Toggle", "", size=(220, 60), color=BACK)])
-    # Top right, left of the corner kept for the pause button (64 wide, 12 in).
-    open_button = button("GameplaySettingsButton", "SETTINGS", (0, 0), "Toggle", "", size=(150, 56), font=18,
-                         color=[0.1, 0.12, 0.16, 0.8])
-    open_button["components"][0] = {"type": "RectTransform", "pivot": [1, 1], "anchorMin": [1, 1],
-                                    "anchorMax": [1, 1], "anchoredPosition": [-90, -12], "sizeDelta": [150, 56]}
     return {"name": "GameplaySettingsCanvas", "components": [
         {"type": "RectTransform"},
         {"type": "Canvas", "scaleMode": "ScaleWithScreenSize", "referenceResolution": [1280, 720],
@@ -283,8 +290,9 @@ def gameplay_settings_canvas():
         {"type": "GameplaySettings", "controllerTypeImage": controller_marks, "transmissionImage": gearbox_marks,
          "drivingModeImage": mode_marks},
         {"type": "VEKO_UI_SetGearbox"},
-        {"type": "ToggleObject", "targetObject": "GameplaySettingsPanel", "imageOn": "GameplaySettingsButton/Open"}],
-        "children": [open_button, panel]}
+        # The panel covers the screen while open: its mark is an invisible one.
+        {"type": "ToggleObject", "targetObject": "GameplaySettingsPanel", "imageOn": "OpenMark"}],
+        "children": [rect("OpenMark", (0, 0), (1, 1), active=False), panel]}
 
 
 # The HUD template's words; its texts get their keys when the scene starts (TextLocalizer).
@@ -295,9 +303,6 @@ HUD_WORDS = ["ENGINE", "LIGHTS", "CAMERA", "HAZARD", "GAS", "BRAKE", "HANDBRAKE"
 def driving_settings(objects):
     """The graphics settings, the gameplay settings panel and the HUD's texts of a driving scene."""
     canvas = gameplay_settings_canvas()
-    # The open mark of the HUD button follows the panel.
-    canvas["children"][0]["children"].append(
-        rect("Open", (0, -26), (150, 4), components=[image(ACCENT, raycast=False)], active=False))
     wire_pause_menus(objects)
     objects.append({"name": "GraphicsSettings", "components": [
         {"type": "GraphicsSettingsManager"},
@@ -306,26 +311,37 @@ def driving_settings(objects):
     objects.append(canvas)
 
 
-def _find_below(o, name):
-    if o.get("name") == name:
-        return o
+def _parent_of(o, name):
+    """The object whose child is named name, at any depth below o."""
     for child in o.get("children", []):
-        found = _find_below(child, name)
+        if child.get("name") == name:
+            return o
+        found = _parent_of(child, name)
         if found:
             return found
     return None
 
 
 def wire_pause_menus(objects):
-    """A pause panel's SETTINGS button, where the scene has one, is switched on and opens the gameplay panel."""
+    """Where a scene root holds a pause panel: its SETTINGS button is switched on, the root opens the gameplay
+    panel, and the HUD's SETTINGS button goes just before the pause panel, so that panel (and the end panels
+    after it) cover it: nothing but the pause panel's own buttons takes a press while paused."""
+    wired = 0
     for root in objects:
-        pause = _find_below(root, "PausePanel")
-        button = pause and next((c for c in pause.get("children", []) if c["name"] == "SettingsButton"), None)
+        holder = _parent_of(root, "PausePanel")
+        if not holder:
+            continue
+        pause = next(c for c in holder["children"] if c["name"] == "PausePanel")
+        button = next((c for c in pause.get("children", []) if c["name"] == "SettingsButton"), None)
         if not button:
             continue
         button.pop("active", None)
         if not any(c["type"] == "GameplaySettingsOpener" for c in root.get("components", [])):
             root.setdefault("components", []).append({"type": "GameplaySettingsOpener"})
+        holder["children"].insert(holder["children"].index(pause), gameplay_settings_button())
+        wired += 1
+    if wired != 1:
+        raise SystemExit(f"a driving scene needs one pause panel for the SETTINGS button, found {wired}")
 
 
 def double_reward(panel, ads_path, pos=(420, -50)):

@@ -138,6 +138,32 @@ TEST_F(PauseMenuTest, EscapeStartAndLostFocusOpenThePanelAndResumeFromIt) {
     }
 }
 
+// Paused, the pause panel's SETTINGS opens the gameplay settings over it and
+// CLOSE comes back to the panel, still paused; the HUD's SETTINGS, hidden
+// under the panel meanwhile, takes presses again once the game runs.
+TEST_F(PauseMenuTest, SettingsFromThePausePanelAndBack) {
+    for (const SceneCase& c : {kScenes[0], kScenes[4]}) {
+        SCOPED_TRACE(c.what);
+        LevelPauseMenu* menu = Load(c);
+        ASSERT_NE(menu, nullptr);
+        Object* hudSettings = Find("GameplaySettingsButton");
+        ASSERT_NE(hudSettings, nullptr);
+        ASSERT_TRUE(menu->OpenPauseMenu());
+        Tap(hudSettings); // where it sits, under the panel
+        EXPECT_FALSE(Shown("GameplaySettingsPanel")) << "the HUD's SETTINGS took a press through the pause panel";
+        Tap(menu->pausePanel->find("SettingsButton"));
+        ASSERT_TRUE(Shown("GameplaySettingsPanel"));
+        Tap(runtime->findByName("GameplaySettingsPanel")->find("CloseButton"));
+        EXPECT_FALSE(Shown("GameplaySettingsPanel"));
+        EXPECT_TRUE(menu->IsOpen());
+        EXPECT_EQ(Time::timeScale(), 0.0f);
+        EXPECT_TRUE(ResumeFromWhatShows());
+        Tap(hudSettings);
+        EXPECT_TRUE(Shown("GameplaySettingsPanel")) << "the HUD's SETTINGS works while driving";
+        Tap(runtime->findByName("GameplaySettingsPanel")->find("CloseButton"));
+    }
+}
+
 TEST_F(PauseMenuTest, PanelOffersRespawnInTheOpenWorldAndRestartInAMission) {
     for (const SceneCase& c : kScenes) {
         if (c.arcade) continue;

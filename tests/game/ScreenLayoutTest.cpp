@@ -148,6 +148,25 @@ std::string LayoutFaults() {
     return faults.str();
 }
 
+// Faults of an open panel that holds the game (the pause panel): a button of
+// anything else drawn over it, or taking a press at its centre.
+std::string AbovePanelFaults(const Object& panel) {
+    const std::vector<Drawn> drawn = DrawnNow();
+    std::ostringstream faults;
+    const auto own = std::find_if(drawn.begin(), drawn.end(), [&](const Drawn& d) { return d.object == &panel; });
+    if (own == drawn.end()) return "the panel is not drawn\n";
+    for (auto it = own + 1; it != drawn.end(); ++it)
+        if (it->object->getComponent<ui::Button>() && !IsUnder(it->object, &panel))
+            faults << "'" << it->object->name() << "' is drawn over the panel\n";
+    for (const Drawn& d : drawn) {
+        if (!d.object->getComponent<ui::Button>() || IsUnder(d.object, &panel)) continue;
+        const auto hits = ui::EventSystem::current()->raycastAll(d.screen.center());
+        if (!hits.empty() && IsUnder(hits.front().object.get(), d.object))
+            faults << "'" << d.object->name() << "' takes a press over the panel\n";
+    }
+    return faults.str();
+}
+
 struct Resolution {
     int width, height;
 };
@@ -168,11 +187,12 @@ protected:
         ASSERT_TRUE(Scenes::loadImmediate("Arcade"));
         for (int i = 0; i < 5; ++i) runtime->tick(kFrame);
     }
-    void CheckAtEveryResolution(const std::string& what) {
+    // openPanel: a panel that holds the game, which nothing else may draw over or take a press on.
+    void CheckAtEveryResolution(const std::string& what, const Object* openPanel = nullptr) {
         for (const Resolution& r : kResolutions) {
             Screen::setSize(r.width, r.height);
             runtime->tick(kFrame);
-            const std::string faults = LayoutFaults();
+            const std::string faults = LayoutFaults() + (openPanel ? AbovePanelFaults(*openPanel) : "");
             EXPECT_TRUE(faults.empty()) << what << " at " << r.width << "x" << r.height << ":\n" << faults;
         }
         Screen::setSize(1280, 720);
@@ -194,7 +214,7 @@ TEST_F(ScreenLayoutTest, VillageScreensInEveryModeAndTheirPanels) {
         Village(c.mission, c.mode);
         CheckAtEveryResolution(std::string(c.what) + " driving");
         ASSERT_TRUE(PauseMenu()->OpenPauseMenu());
-        CheckAtEveryResolution(std::string(c.what) + " pause panel");
+        CheckAtEveryResolution(std::string(c.what) + " pause panel", PauseMenu()->pausePanel.get());
         PauseMenu()->ResumeFromPause();
         if (!c.mission) {
             auto* service = runtime->findFirstOfType<VaruService>();
@@ -219,7 +239,7 @@ TEST_F(ScreenLayoutTest, ArcadeLevelItsBannerAndItsPanels) {
     for (int i = 0; i < 5 * 60; ++i) runtime->tick(kFrame);
     CheckAtEveryResolution("arcade driving");
     ASSERT_TRUE(PauseMenu()->OpenPauseMenu());
-    CheckAtEveryResolution("arcade pause panel");
+    CheckAtEveryResolution("arcade pause panel", PauseMenu()->pausePanel.get());
     PauseMenu()->ResumeFromPause();
     auto* level = runtime->findFirstOfType<LevelsArcade>();
     ASSERT_NE(level, nullptr);
