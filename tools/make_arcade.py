@@ -16,7 +16,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 from village_singleplayer import ACCENT, PANEL, WHITE, label, rect, star_slots  # noqa: E402  (the village interface helpers)
-from pause_ui import START_COVER, goal_banner, pause_button, pause_menu_component, pause_panel, start_cover  # noqa: E402
+from pause_ui import START_COVER, doors_button, goal_banner, pause_button, pause_menu_component, pause_panel, start_cover  # noqa: E402
 
 VEHICLE_MASK = 1 << 8   # layer "VEKO_Vehicle"
 ROAD_WIDTH = 10.0       # m
@@ -190,6 +190,8 @@ canvas = {"name": "Canvas", "components": [
 # The pause button goes with the in-level interface (hidden at an end); the
 # panel after the banner, so the banner never covers it.
 level_panel["children"].append(pause_button())
+# No HUD here: the door icons get their own button.
+level_panel["children"].append(doors_button("Canvas/ArcadeLevelPanel/DoorsButton"))
 canvas["children"].insert(4, pause_panel([]))
 
 pause_menu = dict(pause_menu_component("Canvas/", ["FinishPanel", "FailedPanel", "LoadingScreen"]),

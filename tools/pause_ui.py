@@ -29,6 +29,15 @@ def pause_button():
     return b
 
 
+def doors_button(path):
+    """DOORS, top left: shows and hides every car's door icons (hidden until pressed). path: the button's own
+    path below its tree's root, where its ToggleAllDoorIcons sits."""
+    return rect("DoorsButton", (12, -12), (84, 44), anchor=(0, 1), pivot=(0, 1), components=[
+        image([0.12, 0.13, 0.16, 0.85], True), {"type": "Button"}, {"type": "ToggleAllDoorIcons"},
+        {"type": "ButtonCall", "target": path, "call": "ToggleIcons"}],
+        children=[rect("Label", stretch=True, components=[text("DOORS", 14, WHITE)])])
+
+
 def pause_panel(middle):
     """The panel: PAUSED, RESUME, the scene's own rows, HOME, and an inactive
     SETTINGS button kept for the gameplay settings. A row is a list of buttons

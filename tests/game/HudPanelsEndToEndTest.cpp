@@ -101,46 +101,60 @@ TEST_F(HudPanelsEndToEndTest, HornTelemetryAndControlsFromTheHud) {
     EXPECT_EQ(cell->find("Binding/Text")->getComponent<platform::ui::Text>()->text, "W");
 }
 
-// The door icons stay hidden on every car until DOORS is pressed; a shown
-// icon opens its part at a click; DOORS again hides them.
+// The door icons stay hidden on every car until DOORS is pressed (the HUD's
+// in the village, the level's own in the arcade); a shown icon opens its part
+// at a click; DOORS again hides them.
 TEST_F(HudPanelsEndToEndTest, TheDoorsButtonShowsTheDoorIconsAndAShownIconOpensItsPart) {
-    ASSERT_TRUE(LoadVillage(false, MissionsManagement::MissionMode::Parking));
-    for (int i = 0; i < 4; ++i) runtime->tick(kFrame);
-    VEKO_CarController* car = VEKO_SceneManager::Instance()->activePlayerVehicle.get();
-    ASSERT_NE(car, nullptr);
-    std::vector<Object*> icons;
-    for (OpenDoor* doors : runtime->findAllOfType<OpenDoor>(true))
-        for (const OpenDoor::DoorData& d : doors->doors)
-            if (d.doorIcon) icons.push_back(d.doorIcon.get());
-    ASSERT_GE(icons.size(), 2u);
-    auto shown = [&] {
-        size_t n = 0;
-        for (const Object* icon : icons) n += icon->activeInHierarchy() ? 1 : 0;
-        return n;
+    struct Case {
+        const char* what;
+        const char* button;
+        bool arcade;
     };
-    EXPECT_EQ(shown(), 0u) << "hidden at the start";
+    for (const Case c : {Case{"village", "Doors", false}, Case{"arcade", "DoorsButton", true}}) {
+        SCOPED_TRACE(c.what);
+        if (c.arcade) {
+            platform::KeyValueStore::current().setInt("LevelsArcade", 1);
+            ASSERT_TRUE(platform::Scenes::loadImmediate("Arcade"));
+        } else {
+            ASSERT_TRUE(LoadVillage(false, MissionsManagement::MissionMode::Parking));
+        }
+        for (int i = 0; i < 4; ++i) runtime->tick(kFrame);
+        VEKO_CarController* car = VEKO_SceneManager::Instance()->activePlayerVehicle.get();
+        ASSERT_NE(car, nullptr);
+        std::vector<Object*> icons;
+        for (OpenDoor* doors : runtime->findAllOfType<OpenDoor>(true))
+            for (const OpenDoor::DoorData& d : doors->doors)
+                if (d.doorIcon) icons.push_back(d.doorIcon.get());
+        ASSERT_GE(icons.size(), 2u);
+        auto shown = [&] {
+            size_t n = 0;
+            for (const Object* icon : icons) n += icon->activeInHierarchy() ? 1 : 0;
+            return n;
+        };
+        EXPECT_EQ(shown(), 0u) << "hidden at the start";
 
-    Tap("Doors");
-    EXPECT_EQ(shown(), icons.size());
+        Tap(c.button);
+        EXPECT_EQ(shown(), icons.size());
 
-    // A click on the trunk's icon (above the tail, in view of the chase camera) opens the trunk.
-    OpenDoor* doors = car->object().getComponentInChildren<OpenDoor>(true);
-    ASSERT_NE(doors, nullptr);
-    ASSERT_GE(doors->doors.size(), 2u);
-    const OpenDoor::DoorData& trunk = doors->doors[1];
-    ASSERT_NE(platform::Camera::main(), nullptr);
-    const platform::Vec3 at = platform::Camera::main()->worldToScreenPoint(trunk.doorIcon->position());
-    platform::Mouse& mouse = InputSystem::instance().mouse();
-    mouse.setPosition({at.x, at.y});
-    mouse.setButton("leftButton", true);
-    runtime->tick(kFrame);
-    mouse.setButton("leftButton", false);
-    for (int i = 0; i < 30; ++i) runtime->tick(kFrame);
-    EXPECT_TRUE(trunk.isOpen);
-    EXPECT_TRUE(platform::Quat::sameRotation(trunk.door->localRotation(), trunk.openRotation));
+        // A click on the trunk's icon (above the tail, in view of the chase camera) opens the trunk.
+        OpenDoor* doors = car->object().getComponentInChildren<OpenDoor>(true);
+        ASSERT_NE(doors, nullptr);
+        ASSERT_GE(doors->doors.size(), 2u);
+        const OpenDoor::DoorData& trunk = doors->doors[1];
+        ASSERT_NE(platform::Camera::main(), nullptr);
+        const platform::Vec3 at = platform::Camera::main()->worldToScreenPoint(trunk.doorIcon->position());
+        platform::Mouse& mouse = InputSystem::instance().mouse();
+        mouse.setPosition({at.x, at.y});
+        mouse.setButton("leftButton", true);
+        runtime->tick(kFrame);
+        mouse.setButton("leftButton", false);
+        for (int i = 0; i < 30; ++i) runtime->tick(kFrame);
+        EXPECT_TRUE(trunk.isOpen);
+        EXPECT_TRUE(platform::Quat::sameRotation(trunk.door->localRotation(), trunk.openRotation));
 
-    Tap("Doors");
-    EXPECT_EQ(shown(), 0u);
+        Tap(c.button);
+        EXPECT_EQ(shown(), 0u);
+    }
 }
 
 } // namespace
