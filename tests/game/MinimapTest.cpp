@@ -57,7 +57,10 @@ protected:
         Object* holder = runtime->createObject("Map");
         return holder->addComponent<GPSMap>();
     }
+    // A fresh icon in place of the one the car template carries (and its copy).
     NewGPSIcon* icon(Object* car, std::unique_ptr<platform::NetworkedView> view = nullptr) {
+        for (const char* authored : {"IconGPS", "IconGPS_Maximap"})
+            if (Object* o = car->find(authored)) runtime->destroyImmediate(o);
         if (view) car->addComponent<platform::NetworkedObject>()->setView(std::move(view));
         Object* o = runtime->activeScene().createObject("IconGPS", car);
         auto* sprite = o->addComponent<platform::SpriteRenderer>();
@@ -71,7 +74,8 @@ protected:
 // Heading north-east, the camera sits behind along the heading, up, pitched
 // down and turned with the car; the icon lies flat, turned the same way.
 TEST_F(MinimapTest, TheCameraFollowsTheCarFromBehindAndAbove) {
-    Object* gps = runtime->activeScene().createObject("IconGPS", &car->object());
+    Object* gps = car->object().find("IconGPS");
+    ASSERT_NE(gps, nullptr) << "the car template carries its map icon";
     car->object().setPositionAndRotation(Vec3(10, 0.5f, 20), platform::Quat::euler(0, 45, 0));
     CameraFollow* follow = minimapCamera();
     frames(2);
@@ -168,7 +172,9 @@ TEST_F(MinimapTest, OtherPlayersColoursByActorNumberAndTheOwnIconRed) {
     EXPECT_TRUE(SameColor(colours.PlayerColor(3), Color::white()));
 
     // Own car: red, on top, on the minimap layer, with a larger copy for the map.
+    car->object().setPosition(Vec3(10, 0.5f, 20));
     NewGPSIcon* own = icon(&car->object());
+    own->object().setLocalPosition(Vec3(0, 15, 0));
     own->object().setActive(true);
     frames(1);
     auto* sprite = own->object().getComponent<platform::SpriteRenderer>();
@@ -182,6 +188,8 @@ TEST_F(MinimapTest, OtherPlayersColoursByActorNumberAndTheOwnIconRed) {
     EXPECT_EQ(copy->layer(), platform::Layers::nameToLayer("Icon_maximap"));
     EXPECT_EQ(copy->getComponent<NewGPSIcon>(), nullptr);
     ExpectNear(copy->localScale(), Vec3(54, 54, 1), 1e-4f, "copy size");
+    EXPECT_EQ(copy->parent(), &car->object());
+    ExpectNear(copy->position(), own->object().position(), 1e-3f, "the copy sits on the icon");
 
     // Another player's car (actor 7) blinks green and its authored colour.
     VEKO_CarController* other = spawnCar(Vec3(8, 0.5f, 0), "CityHatch");
