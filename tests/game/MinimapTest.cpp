@@ -5,6 +5,7 @@
 
 #include "UI/Minimap/CameraFollow.h"
 #include "UI/Minimap/GPSMap.h"
+#include "UI/Minimap/MinimapRate.h"
 #include "UI/Minimap/NewGPSIcon.h"
 #include "UI/Minimap/QOVA_MinimapItem.h"
 
@@ -226,6 +227,27 @@ TEST_F(MinimapTest, AMarkerStaysAboveItsRootUnrotated) {
     EXPECT_EQ(item->root.get(), &car->object());
     ExpectNear(marker->position(), Vec3(4, 26, -3), 1e-4f, "marker position");
     ExpectNear(marker->eulerAngles(), Vec3(0, 0, 0), 1e-3f, "marker rotation");
+}
+
+// The minimap camera draws one frame in four at 15 pictures a second and
+// 60 frames, the first frame included; at 0 it draws every frame.
+TEST_F(MinimapTest, TheMinimapCameraDrawsAtItsOwnRate) {
+    struct Case {
+        float rate;
+        const char* pattern; // the camera on (x) or off (.) after each frame
+    };
+    for (const Case& c : {Case{15, "x...x...x..."}, Case{0, "xxxxxxxxxxxx"}}) {
+        Object* o = runtime->createObject("MinimapCamera");
+        auto* camera = o->addComponent<platform::Camera>();
+        o->addComponent<MinimapRate>()->framesPerSecond = c.rate;
+        std::string seen;
+        for (int i = 0; i < 12; ++i) {
+            runtime->tick(1.0f / 60.0f);
+            seen += camera->enabled() ? 'x' : '.';
+        }
+        EXPECT_EQ(seen, c.pattern) << c.rate << " pictures a second";
+        runtime->destroyImmediate(o);
+    }
 }
 
 } // namespace

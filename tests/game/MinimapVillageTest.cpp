@@ -7,6 +7,7 @@
 
 #include "Manager/VEKO_SceneManager.h"
 #include "UI/Minimap/GPSMap.h"
+#include "UI/Minimap/MinimapRate.h"
 #include "UI/Minimap/NewGPSIcon.h"
 #include "Vehicle/VEKO_CarController.h"
 
@@ -63,6 +64,9 @@ protected:
         VEKO_SceneManager* manager = VEKO_SceneManager::Existing();
         if (!manager || !runUntil([&] { return manager->activePlayerVehicle.get() != nullptr; }, 5.0f)) return nullptr;
         frames(60, kFrame); // on its wheels, the cameras behind it
+        // Every frame drawn here is one the minimap draws too.
+        if (auto* rate = runtime->findFirstOfType<MinimapRate>()) rate->framesPerSecond = 0;
+        frames(1, kFrame);
         return manager->activePlayerVehicle.get();
     }
     // Renders a frame (the screen is the context's) and reads it back.

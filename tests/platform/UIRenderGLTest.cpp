@@ -144,6 +144,13 @@ TEST(UIRenderGL, RawImageShowsTheCameraTexturePictureUpright) {
         EXPECT_EQ(at(image, 40, 120), Color::black()) << "the screen camera skips the texture's layer";
         EXPECT_EQ(at(image, 160, 200), Color::black());
 
+        // A camera switched off leaves its last picture in the texture.
+        top->setEnabled(false);
+        renderer.render(runtime, *context);
+        image = context->readPixels();
+        EXPECT_TRUE(green(at(image, 160, 145))) << "the last picture stays";
+        top->setEnabled(true);
+
         // A new target (a resize) is the one shown: without the camera set, a plain white rectangle.
         top->createTargetTexture(32, 32);
         EXPECT_EQ(raw->shownTexture(), top->targetTexture());
