@@ -3,6 +3,7 @@
 
 #include "HUDTestSupport.h"
 
+#include "Manager/VEKO_SceneManager.h"
 #include "UI/Minimap/CameraFollow.h"
 #include "UI/Minimap/GPSMap.h"
 #include "UI/Minimap/MinimapRate.h"
@@ -87,6 +88,25 @@ TEST_F(MinimapTest, TheCameraFollowsTheCarFromBehindAndAbove) {
     ExpectNear(follow->object().eulerAngles(), Vec3(23.2f, 45, 0), 0.01f, "camera rotation");
     ExpectNear(gps->eulerAngles(), Vec3(90, 45, 0), 0.01f, "icon rotation");
     EXPECT_TRUE(log.contains(LogLevel::Info, "Camera urmărește: " + car->object().name()));
+}
+
+// Offline the player's car is followed, also when another car was there
+// first and the player's turned up later.
+TEST_F(MinimapTest, OfflineThePlayersCarIsFollowedBeforeTheFirstCar) {
+    VEKO_SceneManager* manager = VEKO_SceneManager::Instance();
+    VEKO_CarController* player = spawnCar(Vec3(30, 0.5f, 0), "CityHatch");
+    manager->activePlayerVehicle = nullptr; // not spawned yet
+    CameraFollow* follow = minimapCamera();
+    frames(1);
+    ASSERT_EQ(follow->target.get(), &car->object()) << "without a player car, the first car";
+    manager->activePlayerVehicle = player;
+    frames(1);
+    EXPECT_EQ(follow->target.get(), &player->object());
+    EXPECT_NEAR(follow->object().position().x, 30.0f, 0.01f);
+
+    CameraFollow* later = minimapCamera();
+    frames(1);
+    EXPECT_EQ(later->target.get(), &player->object()) << "the player's car before the first";
 }
 
 // Without a car the search is reported once and retried quietly; online only
