@@ -134,7 +134,11 @@ TEST_F(MinimapVillageTest, TheCornerShowsTheGroundAndTheCarsArrowFollowingTheCar
     EXPECT_NEAR(arrow.centre.x, 0.5f, 0.1f) << "the arrow is the car's, ahead of the camera";
     EXPECT_GT(arrow.centre.y, 0.15f);
     EXPECT_LT(arrow.centre.y, 0.6f);
-    // The driving view draws no map icons: without them it is the same picture.
+    // The driving camera draws no map icons, even from above the car: without them it is the same picture.
+    Camera* driving = Camera::main();
+    ASSERT_NE(driving, nullptr);
+    driving->object().setPositionAndRotation(car->object().position() + Vec3(0, 80, 0), Quat::euler(90, 0, 0));
+    const Image fromAbove = Draw();
     std::vector<SpriteRenderer*> icons = runtime->findAllOfType<SpriteRenderer>(false);
     ASSERT_FALSE(icons.empty());
     for (SpriteRenderer* icon : icons) icon->setEnabled(false);
@@ -144,8 +148,9 @@ TEST_F(MinimapVillageTest, TheCornerShowsTheGroundAndTheCarsArrowFollowingTheCar
     int differ = 0;
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x)
-            if (!minimap.contains(Vec2(x + 0.5f, y + 0.5f))) differ += !(At(bare, x, y) == At(before, x, y));
+            if (!minimap.contains(Vec2(x + 0.5f, y + 0.5f))) differ += !(At(bare, x, y) == At(fromAbove, x, y));
     EXPECT_EQ(differ, 0) << "the map icons show in the driving view";
+    frames(1, kFrame); // the chase camera back behind the car
 
     // On another street: the arrow stays put, the ground under it moves.
     Teleport(*car, Vec3(100, 0, 0));
