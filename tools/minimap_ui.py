@@ -34,7 +34,7 @@ def minimap():
         {"name": "MinimapCamera", "components": [
             {"type": "Camera", "fieldOfView": 35, "farClipPlane": 600, "clearFlags": "SolidColor",
              "backgroundColor": GROUND, "cullingMask": ALL_LAYERS & ~(1 << MAXIMAP_LAYER), "depth": -10,
-             "targetTextureSize": [MINIMAP_TEXTURE, MINIMAP_TEXTURE]},
+             "targetTextureSize": [MINIMAP_TEXTURE, MINIMAP_TEXTURE], "renderShadows": False},
             {"type": "CameraFollow"}, {"type": "MinimapRate", "framesPerSecond": MINIMAP_RATE}]},
         {"name": "topLeft_GPS", "position": [-MAP_HALF, 0, MAP_HALF]},
         {"name": "bottomRight_GPS", "position": [MAP_HALF, 0, -MAP_HALF]},

@@ -598,6 +598,7 @@ void SceneRenderer::render(Runtime& runtime, RenderSurface& surface) {
         view.clearDepth = camera->clearFlags != CameraClearFlags::Nothing;
         view.ambient = ambient;
         view.shadows = shadows;
+        view.shadows.enabled = shadows.enabled && camera->renderShadows;
         view.samples = QualitySettings::antiAliasing();
 
         items.clear();
