@@ -6,7 +6,9 @@
 // Time is wall time per frame (the GPU's threads work while the main thread
 // waits); the cpu column is the main thread's own CPU. The village runs
 // three times: at the quality level, with its shadows off and with its
-// multisampling off, so the share of each shows, and once more in a dry
+// multisampling off, so the share of each shows (and without its minimap's
+// camera, whose picture the HUD shows in its corner, and with that camera
+// drawing every frame instead of at its own rate), and once more in a dry
 // run of the renderer (no draws or clears reach the driver): the main
 // thread's own CPU of the frame. Counters: draw_calls and drawn (items of
 // the frame: a frame that drew nothing would be fast and say nothing).
@@ -16,6 +18,7 @@
 #include "RunTable.h"
 
 #include "Data Assets/VEKO_RuntimeSettings.h"
+#include "UI/Minimap/MinimapRate.h"
 
 #include "platform/base/Log.h"
 #include "platform/core/Object.h"
@@ -46,7 +49,7 @@ constexpr float kSettleSeconds = 2.0f;       // loading screens gone, cars at re
 // The quality level as it is, or with its shadows or its multisampling off.
 // DryRun: every step of the frame but the driver's draws and clears, to
 // show the main thread's own CPU apart from the driver's.
-enum class Quality { AsIs, NoShadows, NoMultisampling, DryRun };
+enum class Quality { AsIs, NoShadows, NoMultisampling, NoMinimap, MinimapEveryFrame, DryRun };
 
 // What the frame shows besides the runtime's scene.
 enum class Setup { ClearOnly, LitBox, Scene };
@@ -97,6 +100,10 @@ void RunFrames(benchmark::State& state, Setup setup, const char* sceneName, Qual
             light->type = LightType::Directional;
             light->shadows = LightShadows::Soft;
         }
+        if (quality == Quality::NoMinimap)
+            if (Object* minimap = runtime.findByName("MinimapCamera", true)) minimap->setActive(false);
+        if (quality == Quality::MinimapEveryFrame)
+            if (auto* rate = runtime.findFirstOfType<MinimapRate>(true)) rate->framesPerSecond = 0;
         for (float t = 0; t < kSettleSeconds; t += kFrame) runtime.tick(kFrame);
         renderer.render(runtime, *context); // uploads happen here, not in the timing
         context->finish();
@@ -126,6 +133,10 @@ void BM_VillageNoShadows(benchmark::State& state) { RunFrames(state, Setup::Scen
 void BM_VillageNoMultisampling(benchmark::State& state) {
     RunFrames(state, Setup::Scene, "Village", Quality::NoMultisampling);
 }
+void BM_VillageNoMinimap(benchmark::State& state) { RunFrames(state, Setup::Scene, "Village", Quality::NoMinimap); }
+void BM_VillageMinimapEveryFrame(benchmark::State& state) {
+    RunFrames(state, Setup::Scene, "Village", Quality::MinimapEveryFrame);
+}
 void BM_VillageOwnCpu(benchmark::State& state) { RunFrames(state, Setup::Scene, "Village", Quality::DryRun); }
 
 BENCHMARK(BM_ClearOnly)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -135,6 +146,8 @@ BENCHMARK(BM_Demo)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Village)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VillageNoShadows)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VillageNoMultisampling)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VillageNoMinimap)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VillageMinimapEveryFrame)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VillageOwnCpu)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
@@ -149,7 +162,7 @@ int main(int argc, char** argv) {
     }
     std::printf("\n%-28s %10s %10s %14s\n", "frame", "wall (ms)", "cpu (ms)", "x clear-only");
     for (const char* name : {"BM_ClearOnly", "BM_LitBox", "BM_MainMenu", "BM_Demo", "BM_Village", "BM_VillageNoShadows",
-                             "BM_VillageNoMultisampling", "BM_VillageOwnCpu"})
+                             "BM_VillageNoMultisampling", "BM_VillageNoMinimap", "BM_VillageMinimapEveryFrame", "BM_VillageOwnCpu"})
         if (const bench::RunResult* r = runs.single(name))
             std::printf("%-28s %10.2f %10.2f %14.1f\n", name, r->realSeconds * 1e3, r->cpuSeconds * 1e3,
                         r->realSeconds / clear->realSeconds);
@@ -163,6 +176,11 @@ int main(int argc, char** argv) {
     };
     share("shadow pass", "BM_VillageNoShadows");
     share("multisampling", "BM_VillageNoMultisampling");
+    share("minimap pass (at its own rate)", "BM_VillageNoMinimap");
+    const bench::RunResult* none = runs.single("BM_VillageNoMinimap");
+    if (const bench::RunResult* every = runs.single("BM_VillageMinimapEveryFrame"); every && none)
+        std::printf("village minimap pass drawn every frame: %.2f ms wall, %.2f ms cpu\n",
+                    (every->realSeconds - none->realSeconds) * 1e3, (every->cpuSeconds - none->cpuSeconds) * 1e3);
     std::printf("village frame / clear-only frame: %.1f\n", village->realSeconds / clear->realSeconds);
     return 0;
 }

@@ -16,6 +16,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 from village_singleplayer import ACCENT, PANEL, WHITE, label, rect, star_slots  # noqa: E402  (the village interface helpers)
+from minimap_ui import WORLD_MASK  # noqa: E402  (the cars' map icons are for the map cameras)
 from pause_ui import START_COVER, doors_button, goal_banner, pause_button, pause_menu_component, pause_panel, start_cover  # noqa: E402
 
 VEHICLE_MASK = 1 << 8   # layer "VEKO_Vehicle"
@@ -227,7 +228,7 @@ objects = [
     {"name": "SpawnPoint", "tag": "SpawnPoint", "position": [0, 0.6, 0]},
     {"name": "ChaseCamera", "components": [{"type": "VEKO_Camera"}], "children": [
         {"name": "RenderCamera", "tag": "MainCamera", "components": [
-            {"type": "Camera", "fieldOfView": 55}, {"type": "AudioListener"}]}]},
+            {"type": "Camera", "fieldOfView": 55, "cullingMask": WORLD_MASK}, {"type": "AudioListener"}]}]},
     {"name": "EventSystem", "components": [{"type": "EventSystem"}]},
     arcade,
     {"name": "VEKO_Demo", "components": [{"type": "VEKO_Demo"}]},

@@ -181,3 +181,7 @@ def write(name, data):
 if __name__ == "__main__":
     write("VEKO_RebindPanel.json", rebind_panel())
     write("VEKO_TelemetryPanel.json", telemetry_panel())
+    import minimap_ui  # noqa: E402
+    write("VEKO_Minimap.json", minimap_ui.minimap())
+    write("VEKO_MapIcon.json", minimap_ui.map_icon())
+    minimap_ui.write_arrow(ROOT)

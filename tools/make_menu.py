@@ -14,6 +14,7 @@ import os
 
 import garage_menu
 from menu_online import online_scripts
+from minimap_ui import WORLD_MASK  # the cars' map icons are for the map cameras
 from scene_ui import WHITE, image, rect, text
 import settings_ui
 
@@ -212,7 +213,8 @@ pin_back_buttons(menu_canvas)
 
 menu = [
     {"name": "MenuCamera", "tag": "MainCamera", "position": [0, 1.6, -6], "rotation": [8, 0, 0],
-     "components": [{"type": "Camera", "clearFlags": "SolidColor", "backgroundColor": [0.1, 0.14, 0.2, 1]},
+     "components": [{"type": "Camera", "clearFlags": "SolidColor", "backgroundColor": [0.1, 0.14, 0.2, 1],
+                     "cullingMask": WORLD_MASK},
                     {"type": "AudioListener"}]},
     {"name": "EventSystem", "components": [{"type": "EventSystem"}]},
     menu_canvas,

@@ -253,10 +253,11 @@ singleplayer(objects)
 timed_levels(next(o for o in objects if o["name"] == "Singleplayer"))
 damage_pieces(objects)
 
+from minimap_ui import WORLD_MASK  # noqa: E402  (the map icons are for the map cameras)
 # ---- player camera and the spawner --------------------------------------------------------------------
 objects.append({"name": "ChaseCamera", "components": [{"type": "VEKO_Camera"}], "children": [
     {"name": "RenderCamera", "tag": "MainCamera", "components": [
-        {"type": "Camera", "fieldOfView": 55, "farClipPlane": 800, "clearFlags": "Skybox",
+        {"type": "Camera", "fieldOfView": 55, "farClipPlane": 800, "clearFlags": "Skybox", "cullingMask": WORLD_MASK,
          "backgroundColor": [0.55, 0.72, 0.9, 1]},
         {"type": "AudioListener"}]}]})
 objects.append({"name": "VEKO_Demo", "components": [{"type": "VEKO_Demo"}]})

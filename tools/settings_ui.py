@@ -297,7 +297,7 @@ def gameplay_settings_canvas():
 
 # The HUD template's words; its texts get their keys when the scene starts (TextLocalizer).
 HUD_WORDS = ["ENGINE", "LIGHTS", "CAMERA", "HAZARD", "GAS", "BRAKE", "HANDBRAKE", "REPLAY", "HORN", "TELEMETRY",
-             "CONTROLS", "DOORS"]
+             "CONTROLS", "DOORS", "CLOSE"]
 
 
 def driving_settings(objects):

@@ -177,6 +177,7 @@ const Object* findCarTemplate(const std::string& name) {
 
 constexpr int kFallbackFrameRate = 60;     // frames/s in a window without vsync or a target frame rate
 constexpr float kScreenshotSeconds = 3.0f; // s of the scripted run before a screenshot without --seconds
+constexpr float kScreenshotFrame = 1.0f / 60.0f; // s between the frames a screenshot draws
 
 double rounded(float value, int decimals) {
     const double scale = std::pow(10.0, decimals);
@@ -257,7 +258,13 @@ bool writeScreenshot(const Options& options) {
     if (!context) return false;
     SceneRenderer renderer;
     if (!renderer.init()) return false;
-    renderer.render(*context);
+    // A few frames, the last one kept: cameras drawing at their own rate
+    // (the minimap's) have drawn into their textures by then.
+    constexpr int kFrames = 4;
+    for (int i = 0; i < kFrames; ++i) {
+        if (i > 0) Runtime::current().tick(kScreenshotFrame);
+        renderer.render(*context);
+    }
     if (!context->readPixels().writePng(options.screenshot)) return false;
     Log::info("Screenshot: " + options.screenshot + " (" + std::to_string(renderer.stats().drawCalls) +
               " draw calls)");

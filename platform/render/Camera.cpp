@@ -186,5 +186,6 @@ PLATFORM_REGISTER_COMPONENT(Camera, platform::Component) {
     t.field("backgroundColor", &Camera::backgroundColor);
     t.field("cullingMask", &Camera::cullingMask);
     t.field("depth", &Camera::depth);
+    t.field("renderShadows", &Camera::renderShadows);
     t.property("targetTextureSize", &Camera::targetTextureSize, &Camera::setTargetTextureSize);
 }

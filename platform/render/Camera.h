@@ -69,6 +69,7 @@ public:
     Color backgroundColor{0.19f, 0.30f, 0.47f, 0.0f};
     uint32_t cullingMask = 0xFFFFFFFFu; // one bit per layer
     float depth = 0.0f;                 // lower draws first
+    bool renderShadows = true;          // false: no shadow pass for this view (small map views)
     bool drawsLayer(int layer) const;
 
     // ---- matrices ---------------------------------------------------------

@@ -12,7 +12,8 @@
 //   - colour: 8-bit straight (not premultiplied) alpha, blended
 //     src * a + dst * (1 - a), no depth test or write;
 //   - texel = texture sample (white when the command has no texture) times
-//     the vertex colour; glyph atlases are white with coverage in alpha;
+//     the vertex colour; glyph atlases are white with coverage in alpha; a
+//     render texture is sampled as a camera last drew it (rows bottom-up too);
 //   - scissor: when `clipped`, pixels outside `scissor` (same origin) are dropped;
 //   - commands in draw order: later commands cover earlier ones.
 
@@ -33,7 +34,7 @@ struct DrawVertex2D {
 };
 
 struct DrawCommand2D {
-    const Texture2D* texture = nullptr; // nullptr: untextured (white); valid while the frame is drawn
+    const Texture* texture = nullptr;   // Texture2D or RenderTexture; nullptr: untextured (white); valid while the frame is drawn
     uint32_t firstIndex = 0;            // into DrawList2D::indices
     uint32_t indexCount = 0;            // multiple of 3
     bool clipped = false;
@@ -42,7 +43,7 @@ struct DrawCommand2D {
 
 // State shared by the triangles of one command.
 struct DrawState2D {
-    const Texture2D* texture = nullptr;
+    const Texture* texture = nullptr;
     bool clipped = false;
     Rect scissor; // pixels
     bool operator==(const DrawState2D& o) const {

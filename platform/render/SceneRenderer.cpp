@@ -126,7 +126,7 @@ struct SceneRenderer::Impl {
         for (const DrawCommand2D& c : overlay.commands) {
             gl::OverlayCommand o;
             // The backend only reads the pixels; the list hands out const textures.
-            o.texture = textureFor(const_cast<Texture2D*>(c.texture));
+            o.texture = textureFor(const_cast<Texture*>(c.texture));
             o.firstIndex = c.firstIndex;
             o.indexCount = c.indexCount;
             o.clipped = c.clipped;
@@ -598,6 +598,7 @@ void SceneRenderer::render(Runtime& runtime, RenderSurface& surface) {
         view.clearDepth = camera->clearFlags != CameraClearFlags::Nothing;
         view.ambient = ambient;
         view.shadows = shadows;
+        view.shadows.enabled = shadows.enabled && camera->renderShadows;
         view.samples = QualitySettings::antiAliasing();
 
         items.clear();

@@ -22,7 +22,7 @@ RectTransform* Graphic::rectTransform() const { return rectOf(object()); }
 Canvas* Graphic::canvas() const { return object().getComponentInParent<Canvas>(); }
 
 void Graphic::addRect(UIDrawList& list, const GraphicContext& ctx, const Rect& local, const Rect& uv, Color32 color,
-                      const Texture2D* texture) {
+                      const Texture* texture) {
     if (local.width <= 0 || local.height <= 0) return;
     const Vec2 corners[4] = {ctx.toScreen.apply({local.xMin(), local.yMin()}),
                              ctx.toScreen.apply({local.xMin(), local.yMax()}),

@@ -39,7 +39,7 @@ public:
 
     // Emits a rectangle of local space with the matching uv rectangle.
     static void addRect(UIDrawList& list, const GraphicContext& ctx, const Rect& local, const Rect& uv,
-                        Color32 color, const Texture2D* texture);
+                        Color32 color, const Texture* texture);
 
     void onCreate() override;
 };

@@ -29,6 +29,7 @@
 #include "platform/ui/LayoutGroup.h"
 #include "platform/ui/LocalizedText.h"
 #include "platform/ui/NumberFormat.h"
+#include "platform/ui/RawImage.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/ScrollRect.h"
 #include "platform/ui/Selectable.h"

@@ -13,6 +13,8 @@ void rasterize(const UIDrawList& list, Texture2D& target) {
     const int w = target.width(), h = target.height();
     std::vector<Color32> pixels = target.pixels();
     for (const UIDrawCommand& cmd : list.commands) {
+        // A render texture's pixels live on the GPU: drawn here in its vertex colour.
+        const auto* texture = dynamic_cast<const Texture2D*>(cmd.texture);
         int clipX0 = 0, clipY0 = 0, clipX1 = w, clipY1 = h;
         if (cmd.clipped) {
             clipX0 = std::max(0, static_cast<int>(std::ceil(cmd.scissor.x - 0.5f)));
@@ -40,9 +42,9 @@ void rasterize(const UIDrawList& list, Texture2D& target) {
                     if (wa < 0 || wb < 0 || wc < 0) continue;
                     const Color va = toColor(a.color), vb = toColor(b.color), vc = toColor(c.color);
                     Color src = va * wa + vb * wb + vc * wc;
-                    if (cmd.texture) {
+                    if (texture) {
                         const Vec2 uv = a.uv * wa + b.uv * wb + c.uv * wc;
-                        src = src * cmd.texture->getPixelBilinear(uv.x, uv.y);
+                        src = src * texture->getPixelBilinear(uv.x, uv.y);
                     }
                     Color32& out = pixels[static_cast<size_t>(y) * w + x];
                     const Color dst = toColor(out);

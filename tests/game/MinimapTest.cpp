@@ -3,8 +3,10 @@
 
 #include "HUDTestSupport.h"
 
+#include "Manager/VEKO_SceneManager.h"
 #include "UI/Minimap/CameraFollow.h"
 #include "UI/Minimap/GPSMap.h"
+#include "UI/Minimap/MinimapRate.h"
 #include "UI/Minimap/NewGPSIcon.h"
 #include "UI/Minimap/QOVA_MinimapItem.h"
 
@@ -57,7 +59,10 @@ protected:
         Object* holder = runtime->createObject("Map");
         return holder->addComponent<GPSMap>();
     }
+    // A fresh icon in place of the one the car template carries (and its copy).
     NewGPSIcon* icon(Object* car, std::unique_ptr<platform::NetworkedView> view = nullptr) {
+        for (const char* authored : {"IconGPS", "IconGPS_Maximap"})
+            if (Object* o = car->find(authored)) runtime->destroyImmediate(o);
         if (view) car->addComponent<platform::NetworkedObject>()->setView(std::move(view));
         Object* o = runtime->activeScene().createObject("IconGPS", car);
         auto* sprite = o->addComponent<platform::SpriteRenderer>();
@@ -71,7 +76,8 @@ protected:
 // Heading north-east, the camera sits behind along the heading, up, pitched
 // down and turned with the car; the icon lies flat, turned the same way.
 TEST_F(MinimapTest, TheCameraFollowsTheCarFromBehindAndAbove) {
-    Object* gps = runtime->activeScene().createObject("IconGPS", &car->object());
+    Object* gps = car->object().find("IconGPS");
+    ASSERT_NE(gps, nullptr) << "the car template carries its map icon";
     car->object().setPositionAndRotation(Vec3(10, 0.5f, 20), platform::Quat::euler(0, 45, 0));
     CameraFollow* follow = minimapCamera();
     frames(2);
@@ -82,6 +88,25 @@ TEST_F(MinimapTest, TheCameraFollowsTheCarFromBehindAndAbove) {
     ExpectNear(follow->object().eulerAngles(), Vec3(23.2f, 45, 0), 0.01f, "camera rotation");
     ExpectNear(gps->eulerAngles(), Vec3(90, 45, 0), 0.01f, "icon rotation");
     EXPECT_TRUE(log.contains(LogLevel::Info, "Camera urmărește: " + car->object().name()));
+}
+
+// Offline the player's car is followed, also when another car was there
+// first and the player's turned up later.
+TEST_F(MinimapTest, OfflineThePlayersCarIsFollowedBeforeTheFirstCar) {
+    VEKO_SceneManager* manager = VEKO_SceneManager::Instance();
+    VEKO_CarController* player = spawnCar(Vec3(30, 0.5f, 0), "CityHatch");
+    manager->activePlayerVehicle = nullptr; // not spawned yet
+    CameraFollow* follow = minimapCamera();
+    frames(1);
+    ASSERT_EQ(follow->target.get(), &car->object()) << "without a player car, the first car";
+    manager->activePlayerVehicle = player;
+    frames(1);
+    EXPECT_EQ(follow->target.get(), &player->object());
+    EXPECT_NEAR(follow->object().position().x, 30.0f, 0.01f);
+
+    CameraFollow* later = minimapCamera();
+    frames(1);
+    EXPECT_EQ(later->target.get(), &player->object()) << "the player's car before the first";
 }
 
 // Without a car the search is reported once and retried quietly; online only
@@ -168,7 +193,9 @@ TEST_F(MinimapTest, OtherPlayersColoursByActorNumberAndTheOwnIconRed) {
     EXPECT_TRUE(SameColor(colours.PlayerColor(3), Color::white()));
 
     // Own car: red, on top, on the minimap layer, with a larger copy for the map.
+    car->object().setPosition(Vec3(10, 0.5f, 20));
     NewGPSIcon* own = icon(&car->object());
+    own->object().setLocalPosition(Vec3(0, 15, 0));
     own->object().setActive(true);
     frames(1);
     auto* sprite = own->object().getComponent<platform::SpriteRenderer>();
@@ -182,6 +209,8 @@ TEST_F(MinimapTest, OtherPlayersColoursByActorNumberAndTheOwnIconRed) {
     EXPECT_EQ(copy->layer(), platform::Layers::nameToLayer("Icon_maximap"));
     EXPECT_EQ(copy->getComponent<NewGPSIcon>(), nullptr);
     ExpectNear(copy->localScale(), Vec3(54, 54, 1), 1e-4f, "copy size");
+    EXPECT_EQ(copy->parent(), &car->object());
+    ExpectNear(copy->position(), own->object().position(), 1e-3f, "the copy sits on the icon");
 
     // Another player's car (actor 7) blinks green and its authored colour.
     VEKO_CarController* other = spawnCar(Vec3(8, 0.5f, 0), "CityHatch");
@@ -218,6 +247,27 @@ TEST_F(MinimapTest, AMarkerStaysAboveItsRootUnrotated) {
     EXPECT_EQ(item->root.get(), &car->object());
     ExpectNear(marker->position(), Vec3(4, 26, -3), 1e-4f, "marker position");
     ExpectNear(marker->eulerAngles(), Vec3(0, 0, 0), 1e-3f, "marker rotation");
+}
+
+// The minimap camera draws one frame in four at 15 pictures a second and
+// 60 frames, the first frame included; at 0 it draws every frame.
+TEST_F(MinimapTest, TheMinimapCameraDrawsAtItsOwnRate) {
+    struct Case {
+        float rate;
+        const char* pattern; // the camera on (x) or off (.) after each frame
+    };
+    for (const Case& c : {Case{15, "x...x...x..."}, Case{0, "xxxxxxxxxxxx"}}) {
+        Object* o = runtime->createObject("MinimapCamera");
+        auto* camera = o->addComponent<platform::Camera>();
+        o->addComponent<MinimapRate>()->framesPerSecond = c.rate;
+        std::string seen;
+        for (int i = 0; i < 12; ++i) {
+            runtime->tick(1.0f / 60.0f);
+            seen += camera->enabled() ? 'x' : '.';
+        }
+        EXPECT_EQ(seen, c.pattern) << c.rate << " pictures a second";
+        runtime->destroyImmediate(o);
+    }
 }
 
 } // namespace

@@ -351,3 +351,11 @@ TEST_F(ScreenLayoutTest, TheHudsTelemetryAndControlsPanels) {
     ASSERT_TRUE(Find("RebindPanel")->activeSelf());
     CheckAtEveryResolution("controls panel");
 }
+
+// The minimap's full-screen map, open, at every resolution.
+TEST_F(ScreenLayoutTest, TheFullScreenMap) {
+    Village(false, MM::MissionMode::Parking);
+    Tap("MinimapCorner");
+    ASSERT_TRUE(Find("MapScreen")->activeSelf());
+    CheckAtEveryResolution("full-screen map");
+}

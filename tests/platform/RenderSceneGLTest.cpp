@@ -280,6 +280,10 @@ TEST_F(RenderSceneGLTest, SunShadowFallsUnderTheBoxAtTheQualitySettings) {
     EXPECT_NEAR(at(image, shadowed), at(image, away), 0.1f);
 
     QualitySettings::setShadows(ShadowQuality::All);
+    c->renderShadows = false; // a view that skips its shadow pass
+    image = frame();
+    EXPECT_NEAR(at(image, shadowed), at(image, away), 0.1f);
+    c->renderShadows = true;
     sun->shadowStrength = 0.0f; // a shadow that takes no light away
     image = frame();
     EXPECT_NEAR(at(image, shadowed), at(image, away), 0.1f);

@@ -1,5 +1,6 @@
 #include "UI/Minimap/CameraFollow.h"
 
+#include "Manager/VEKO_SceneManager.h"
 #include "Vehicle/VEKO_CarController.h"
 
 #include "platform/base/Log.h"
@@ -23,6 +24,12 @@ Object* FindIcon(Object& o) {
     return nullptr;
 }
 
+// Offline, the car the player drives, when the scene has one yet.
+VEKO_CarController* PlayerCar() {
+    VEKO_SceneManager* manager = VEKO_SceneManager::Existing();
+    return manager ? manager->activePlayerVehicle.get() : nullptr;
+}
+
 bool IsLocalPlayers(const VEKO_CarController& car) {
     const auto* networked = car.object().getComponent<platform::NetworkedObject>();
     const platform::NetworkedView* view = networked ? networked->view() : nullptr;
@@ -44,6 +51,7 @@ void CameraFollow::FocusCar() {
         if (log) platform::Log::warning(line);
     };
     const bool multiplayer = platform::KeyValueStore::current().getInt("IsMultiplayer", 0) == 1;
+    m_multiplayer = multiplayer;
     target = nullptr;
     gpsIcon = nullptr;
     const auto cars = platform::Runtime::current().findAllOfType<VEKO_CarController>(true);
@@ -58,7 +66,9 @@ void CameraFollow::FocusCar() {
         if (chosen) platform::Log::info("Camera urmărește mașina locală: " + chosen->object().name());
         else warn("Nu s-a găsit mașina locală.");
     } else {
-        chosen = cars.empty() ? nullptr : cars.front();
+        // The player's car before any other (a scene's AI cars may come first).
+        chosen = PlayerCar();
+        if (!chosen) chosen = cars.empty() ? nullptr : cars.front();
         if (chosen) platform::Log::info("Camera urmărește: " + chosen->object().name());
         else warn("Nu s-a găsit nicio mașină în scenă.");
     }
@@ -84,7 +94,9 @@ void CameraFollow::Follow() {
 }
 
 void CameraFollow::onLateFrame() {
-    if (!target.get()) FocusCar();
+    // Offline the player's car takes over once it is spawned (or replaced).
+    VEKO_CarController* player = m_multiplayer ? nullptr : PlayerCar();
+    if (!target.get() || (player && target.get() != &player->object())) FocusCar();
     Follow();
 }
 

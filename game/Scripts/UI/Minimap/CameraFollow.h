@@ -3,6 +3,8 @@
 // turned with it, and keeps the car's map icon ("IconGPS") flat and turned
 // with the car. Without a car it searches again after every frame; the
 // search is logged once until a car is found, then quietly retried.
+// Offline the player's car is taken before any other, also when it turns
+// up after another car was taken.
 
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
@@ -20,7 +22,7 @@ public:
     platform::Ref<platform::Object> target;
     platform::Ref<platform::Object> gpsIcon;
 
-    // Searches the car again: online the local player's, offline the first.
+    // Searches the car again: online the local player's, offline the player's or else the first.
     void FocusCar();
     // Puts the camera and the icon where the target asks for.
     void Follow();
@@ -34,4 +36,5 @@ protected:
 
 private:
     bool m_quietSearch = false; // a failed search was logged: retry without logging
+    bool m_multiplayer = false; // as the last search found the store
 };

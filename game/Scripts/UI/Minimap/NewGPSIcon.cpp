@@ -64,7 +64,8 @@ void NewGPSIcon::SetUp() {
 
     const int maximapLayer = LayerNamed(maximapLayerName);
     if (maximapLayer >= 0) {
-        Object* copy = platform::instantiate(object(), object().parent());
+        // Where the icon is: the copy follows the car with it.
+        Object* copy = platform::instantiate(object(), object().position(), object().rotation(), object().parent());
         if (NewGPSIcon* behaviour = copy->getComponent<NewGPSIcon>()) platform::Runtime::current().destroyImmediate(behaviour);
         copy->setName(object().name() + "_Maximap");
         SetLayerRecursively(*copy, maximapLayer);
