@@ -14,6 +14,10 @@
 #include "Vehicle/VEKO_OtherAddons.h"
 #include "Vehicle/VEKO_Recorder.h"
 #include "Vehicle/VEKO_Stability.h"
+#include "Upgrades/VEKO_Gabarit.h"
+#include "Upgrades/VEKO_Girofar.h"
+#include "Upgrades/VEKO_PoliceLights.h"
+#include "Upgrades/VEKO_Taxi.h"
 
 #include "platform/base/Log.h"
 #include "platform/core/Runtime.h"
@@ -37,6 +41,11 @@ std::string Trimmed(const std::string& name) {
 
 void SetText(platform::ui::Text* label, const std::string& text) {
     if (label) label->text = text;
+}
+
+// A light-bar button's "on" mark is a whole object over the button.
+void ShowMark(platform::ui::Image* mark, bool shown) {
+    if (mark) SetShown(&mark->object(), shown);
 }
 
 } // namespace
@@ -246,11 +255,59 @@ void VEKO_UIManager::ShowSirenButton() {
     }
     customizer->saveFileName = Trimmed(VEKO_Customizer::CleanName(car->object().name()));
     customizer->Load();
+    if (VEKO_UpgradeComponent* sirens = customizer->Manager(VEKO_UpgradeComponent::Slot::Siren)) sirens->Initialize();
+    // The buttons switch this car's bars, never another car's.
+    policeLight = car->object().getComponentInChildren<VEKO_PoliceLights>(true);
+    girofarLight = car->object().getComponentInChildren<VEKO_Girofar>(true);
+    gabaritLight = car->object().getComponentInChildren<VEKO_Gabarit>(true);
+    taxiLight = car->object().getComponentInChildren<VEKO_Taxi>(true);
+    if (policeLight) ShowMark(policeSirenOn.get(), policeLight->GetSiren());
+    if (girofarLight) ShowMark(girofarSirenOn.get(), girofarLight->GetGirofar());
+    if (gabaritLight) ShowMark(gabaritSirenOn.get(), gabaritLight->GetGabarit());
+    if (taxiLight) ShowMark(taxiSirenOn.get(), taxiLight->GetTaxi());
     platform::ui::Button* buttons[] = {policeButton.get(), girofarButton.get(), TaxiButton.get(), gabaritButton.get()};
     for (platform::ui::Button* b : buttons)
         if (b) SetShown(&b->object(), false);
     const int siren = customizer->GetLoadout().siren;
     if (siren >= 0 && siren < 4 && buttons[siren]) SetShown(&buttons[siren]->object(), true);
+}
+
+void VEKO_UIManager::SwitchPoliceLight() {
+    VEKO_PoliceLights* bar = policeLight.get();
+    if (!bar) return;
+    bar->SetSiren(bar->GetSiren() ? SirenMode::Off : SirenMode::On);
+    ShowMark(policeSirenOn.get(), bar->GetSiren());
+}
+
+void VEKO_UIManager::SwitchGirofarLight() {
+    VEKO_Girofar* bar = girofarLight.get();
+    if (!bar) return;
+    bar->SetGirofar(bar->GetGirofar() ? GirofarMode::Off : GirofarMode::On);
+    ShowMark(girofarSirenOn.get(), bar->GetGirofar());
+}
+
+void VEKO_UIManager::SwitchTaxiLight() {
+    VEKO_Taxi* bar = taxiLight.get();
+    if (!bar) return;
+    bar->SetTaxi(bar->GetTaxi() ? TaxiMode::Off : TaxiMode::On);
+    ShowMark(taxiSirenOn.get(), bar->GetTaxi());
+}
+
+void VEKO_UIManager::SwitchGabaritLight() {
+    VEKO_Gabarit* bar = gabaritLight.get();
+    if (!bar) return;
+    bar->SetGabarit(bar->GetGabarit() ? GabaritMode::Off : GabaritMode::On);
+    ShowMark(gabaritSirenOn.get(), bar->GetGabarit());
+}
+
+bool VEKO_UIManager::CallBound(const std::string& call, int /*argument*/) {
+    static const std::pair<const char*, void (VEKO_UIManager::*)()> kCalls[] = {
+        {"SwitchPoliceLight", &VEKO_UIManager::SwitchPoliceLight},
+        {"SwitchGirofarLight", &VEKO_UIManager::SwitchGirofarLight},
+        {"SwitchTaxiLight", &VEKO_UIManager::SwitchTaxiLight},
+        {"SwitchGabaritLight", &VEKO_UIManager::SwitchGabaritLight},
+    };
+    return CallFromTable(*this, kCalls, call);
 }
 
 PLATFORM_REGISTER_ENUM(VEKO_UIManager::TurnAxis, "X", "Y", "Z");
