@@ -20,7 +20,7 @@ import os
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "vehicles")
 
 # Light bars in the order the HUD reads them: police, beacon, taxi sign, markers.
-LIGHT_BARS = [("PoliceLights", [1.0, 0.12, 0.5], "TaillightGlass"), ("Beacon", [0.25, 0.15, 0.25], "ConeOrange"),
+LIGHT_BARS = [("PoliceLights", [1.0, 0.12, 0.5], "CarTrim"), ("Beacon", [0.25, 0.15, 0.25], "ConeOrange"),
               ("TaxiSign", [0.6, 0.2, 0.25], "HouseYellow"), ("MarkerLights", [1.1, 0.06, 0.12], "ConeOrange")]
 # Roof top y and cabin z of each body (tools/make_car_visuals.py), m.
 ROOF = {"CityHatch": (1.23, -0.25), "RanchPickup": (1.59, 0.75), "CitySport": (1.11, -0.35), "HillRunner": (1.75, 0.75)}

@@ -10,6 +10,7 @@
 #include "Inputs/VEKO_InputManager.h"
 #include "Inputs/VEKO_Inputs.h"
 #include "Manager/VEKO.h"
+#include "UI/VEKO_UIManager.h"
 #include "Upgrades/Managers/VEKO_VehicleUpgrade_SirenManager.h"
 #include "Upgrades/VEKO_PoliceLights.h"
 #include "Vehicle/VEKO_CarController.h"
@@ -23,7 +24,6 @@
 #include "platform/render/SceneRenderer.h"
 #include "platform/render/gl/OffscreenContext.h"
 #include "platform/scene/Scenes.h"
-#include "platform/time/Time.h"
 
 #include <cstdlib>
 
@@ -140,21 +140,32 @@ TEST_F(LightBarsRenderTest, ACarRevvingAtAStandstillPuffsExhaustSmoke) {
 TEST_F(LightBarsRenderTest, ABrakingSlideWithThePoliceBarLit) {
     const char* shot = std::getenv("EFFECTS_SCREENSHOT");
     if (!shot) GTEST_SKIP() << "set EFFECTS_SCREENSHOT to write the picture";
-    police->SetSiren(SirenMode::On);
+    // Fitted in the loadout, so the HUD shows the police button, and switched on there.
+    car->Customizer()->GetLoadout().siren = 0;
+    car->Customizer()->Save();
+    if (VEKO_UIManager* hud = VEKO_UIManager::Instance()) {
+        hud->ShowSirenButton();
+        hud->SwitchPoliceLight();
+    }
+    police = car->object().getComponentInChildren<VEKO_PoliceLights>(false);
+    ASSERT_NE(police, nullptr);
+    ASSERT_TRUE(police->GetSiren());
     inputs->throttleInput = 1.0f;
     ASSERT_TRUE(runUntil([&] { return car->speed >= 60.0f; }, 20.0f));
     inputs->throttleInput = 0.0f;
-    inputs->brakeInput = 1.0f;
     inputs->handbrakeInput = 1.0f;
-    inputs->steerInput = 0.6f;
-    const Vec3 from = car->object().position();
-    ASSERT_TRUE(runUntil([&] { return car->Rigid()->velocity().magnitude() < 4.0f; }, 8.0f));
+    inputs->steerInput = 1.0f;
+    ASSERT_TRUE(runUntil([&] { return car->absoluteSpeed() < 20.0f; }, 8.0f));
+    inputs->steerInput = 0.0f;
+    inputs->throttleInput = 0.4f;
     // A frame with the red strobe lit.
-    ASSERT_TRUE(runUntil([&] { return VEKO_PoliceLights::StrobeAt(Time::time()) == VEKO_PoliceLights::Strobe::Red; }, 2.0f));
-    const Vec3 to = car->object().position();
-    const Vec3 back = (from - to).normalized();
-    const Vec3 eye = to + back * 9.0f + Vec3(0, 5.0f, 0) + Vec3(back.z, 0, -back.x) * 4.0f;
-    EXPECT_TRUE(draw(eye, to + back * 2.0f).writePng(shot));
+    frames(10);
+    ASSERT_FALSE(police->redLights.empty());
+    ASSERT_TRUE(runUntil([&] { return police->redLights[0]->intensity > 0.9f; }, 2.0f));
+    const Vec3 at = car->object().position();
+    const Vec3 back = -car->object().forward();
+    const Vec3 side = car->object().right();
+    EXPECT_TRUE(draw(at + back * 6.5f + side * 3.5f + Vec3(0, 3.2f, 0), at + back * 1.5f).writePng(shot));
 }
 
 } // namespace
