@@ -272,32 +272,33 @@ void VEKO_UIManager::ShowSirenButton() {
     if (siren >= 0 && siren < 4 && buttons[siren]) SetShown(&buttons[siren]->object(), true);
 }
 
-void VEKO_UIManager::SwitchPoliceLight() {
-    VEKO_PoliceLights* bar = policeLight.get();
+namespace {
+
+// Inverts a light bar's state through its own get and set, and shows the
+// button's "on" mark exactly when it is now on.
+template <class Bar, class Mode>
+void Switch(Bar* bar, bool (Bar::*get)() const, void (Bar::*set)(Mode), platform::ui::Image* mark) {
     if (!bar) return;
-    bar->SetSiren(bar->GetSiren() ? SirenMode::Off : SirenMode::On);
-    ShowMark(policeSirenOn.get(), bar->GetSiren());
+    (bar->*set)((bar->*get)() ? Mode::Off : Mode::On);
+    ShowMark(mark, (bar->*get)());
+}
+
+} // namespace
+
+void VEKO_UIManager::SwitchPoliceLight() {
+    Switch(policeLight.get(), &VEKO_PoliceLights::GetSiren, &VEKO_PoliceLights::SetSiren, policeSirenOn.get());
 }
 
 void VEKO_UIManager::SwitchGirofarLight() {
-    VEKO_Girofar* bar = girofarLight.get();
-    if (!bar) return;
-    bar->SetGirofar(bar->GetGirofar() ? GirofarMode::Off : GirofarMode::On);
-    ShowMark(girofarSirenOn.get(), bar->GetGirofar());
+    Switch(girofarLight.get(), &VEKO_Girofar::GetGirofar, &VEKO_Girofar::SetGirofar, girofarSirenOn.get());
 }
 
 void VEKO_UIManager::SwitchTaxiLight() {
-    VEKO_Taxi* bar = taxiLight.get();
-    if (!bar) return;
-    bar->SetTaxi(bar->GetTaxi() ? TaxiMode::Off : TaxiMode::On);
-    ShowMark(taxiSirenOn.get(), bar->GetTaxi());
+    Switch(taxiLight.get(), &VEKO_Taxi::GetTaxi, &VEKO_Taxi::SetTaxi, taxiSirenOn.get());
 }
 
 void VEKO_UIManager::SwitchGabaritLight() {
-    VEKO_Gabarit* bar = gabaritLight.get();
-    if (!bar) return;
-    bar->SetGabarit(bar->GetGabarit() ? GabaritMode::Off : GabaritMode::On);
-    ShowMark(gabaritSirenOn.get(), bar->GetGabarit());
+    Switch(gabaritLight.get(), &VEKO_Gabarit::GetGabarit, &VEKO_Gabarit::SetGabarit, gabaritSirenOn.get());
 }
 
 bool VEKO_UIManager::CallBound(const std::string& call, int /*argument*/) {

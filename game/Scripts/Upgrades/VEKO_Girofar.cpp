@@ -22,22 +22,11 @@ void VEKO_Girofar::OnRemoteMode(int mode) {
     Siren(mode == 1);
 }
 
-void VEKO_Girofar::Siren(bool on) {
-    VEKO_Audio* audio = OwnAudio();
-    if (!audio) return;
+void VEKO_Girofar::SwitchSiren(VEKO_Audio& audio, bool on) {
     if (on)
-        audio->GirofarSirenAudio();
+        audio.GirofarSirenAudio();
     else
-        audio->StopGirofarSirenAudio();
-}
-
-// A bar taken off the car stops its siren; fitted again, it picks up its mode.
-void VEKO_Girofar::onEnable() {
-    if (girofarMode == GirofarMode::On) Siren(true);
-}
-
-void VEKO_Girofar::onDisable() {
-    if (girofarMode == GirofarMode::On) Siren(false);
+        audio.StopGirofarSirenAudio();
 }
 
 void VEKO_Girofar::onFrame() {

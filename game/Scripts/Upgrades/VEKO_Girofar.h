@@ -26,10 +26,7 @@ public:
 protected:
     const char* Method() const override { return RPC_SET_GIROFAR_STATE; }
     void OnRemoteMode(int mode) override;
-    void onEnable() override;
-    void onDisable() override;
+    bool SirenWanted() const override { return girofarMode == GirofarMode::On; }
+    void SwitchSiren(VEKO_Audio& audio, bool on) override;
     void onFrame() override;
-
-private:
-    void Siren(bool on);
 };

@@ -20,6 +20,18 @@ VEKO_Audio* VEKO_LightBar::OwnAudio() const {
     return car ? car->Audio() : nullptr;
 }
 
+void VEKO_LightBar::Siren(bool on) {
+    if (VEKO_Audio* audio = OwnAudio()) SwitchSiren(*audio, on);
+}
+
+void VEKO_LightBar::onEnable() {
+    if (SirenWanted()) Siren(true);
+}
+
+void VEKO_LightBar::onDisable() {
+    if (SirenWanted()) Siren(false);
+}
+
 void VEKO_LightBar::SetLights(const std::vector<platform::Ref<platform::Light>>& lights, float intensity) {
     for (const auto& l : lights)
         if (platform::Light* light = l.get()) light->intensity = intensity;

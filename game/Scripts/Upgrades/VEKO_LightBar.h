@@ -53,7 +53,15 @@ protected:
     // Handles the call on the car's view (once per view).
     void Listen();
 
+    // Bars with a siren: whether it is wanted now, and how to switch it on this car's audio.
+    virtual bool SirenWanted() const { return false; }
+    virtual void SwitchSiren(VEKO_Audio& /*audio*/, bool /*on*/) {}
+    void Siren(bool on);
+
     void onStart() override { Listen(); }
+    // A bar taken off the car stops its siren; fitted again, it picks up its mode.
+    void onEnable() override;
+    void onDisable() override;
 
 private:
     platform::NetworkedView* m_listeningOn = nullptr;

@@ -31,22 +31,11 @@ void VEKO_PoliceLights::OnRemoteMode(int mode) {
     Siren(mode == 1);
 }
 
-void VEKO_PoliceLights::Siren(bool on) {
-    VEKO_Audio* audio = OwnAudio();
-    if (!audio) return;
+void VEKO_PoliceLights::SwitchSiren(VEKO_Audio& audio, bool on) {
     if (on)
-        audio->PoliceSirenAudio();
+        audio.PoliceSirenAudio();
     else
-        audio->StopPoliceSirenAudio();
-}
-
-// A bar taken off the car stops its siren; fitted again, it picks up its mode.
-void VEKO_PoliceLights::onEnable() {
-    if (sirenMode == SirenMode::On) Siren(true);
-}
-
-void VEKO_PoliceLights::onDisable() {
-    if (sirenMode == SirenMode::On) Siren(false);
+        audio.StopPoliceSirenAudio();
 }
 
 void VEKO_PoliceLights::onFrame() {

@@ -28,10 +28,7 @@ public:
 protected:
     const char* Method() const override { return RPC_SET_SIREN_STATE; }
     void OnRemoteMode(int mode) override;
-    void onEnable() override;
-    void onDisable() override;
+    bool SirenWanted() const override { return sirenMode == SirenMode::On; }
+    void SwitchSiren(VEKO_Audio& audio, bool on) override;
     void onFrame() override;
-
-private:
-    void Siren(bool on);
 };
