@@ -11,6 +11,9 @@
 #include "Upgrades/VEKO_PoliceLights.h"
 #include "Upgrades/VEKO_Taxi.h"
 #include "Vehicle/VEKO_Audio.h"
+#include "Vehicle/VEKO_Exhaust.h"
+#include "Vehicle/VEKO_Exhausts.h"
+#include "Vehicle/VEKO_OtherAddons.h"
 
 #include "platform/core/Object.h"
 #include "platform/net/NetworkedView.h"
@@ -377,5 +380,75 @@ TEST_F(LightBarsCarTest, TheHudButtonSwitchesThePlayersBarAndItsOwnSiren) {
     fit(car, 1);
     EXPECT_FALSE(car->Audio()->isPoliceSiren);
 }
+
+// Every authored car carries the four bars in the HUD's order, each wired
+// to lamps that light and glow, and a tailpipe with smoke and a flame.
+class CarEffectsWiringTest : public game_test::GameTest, public ::testing::WithParamInterface<std::string> {
+protected:
+    template <class T>
+    static void lamps(const std::vector<platform::Ref<T>>& refs, const char* what) {
+        EXPECT_FALSE(refs.empty()) << what;
+        for (const auto& r : refs) EXPECT_NE(r.get(), nullptr) << what;
+    }
+    static void glass(const std::vector<platform::Ref<platform::Renderer>>& refs, const char* what) {
+        lamps(refs, what);
+        for (const auto& r : refs)
+            if (r) {
+                ASSERT_NE(r->sharedMaterial(), nullptr) << what;
+                EXPECT_TRUE(r->sharedMaterial()->hasProperty(VEKO_LightBar::kEmissionColor)) << what;
+            }
+    }
+};
+
+TEST_P(CarEffectsWiringTest, LightBarsAndExhaustAreWired) {
+    ground();
+    VEKO_CarController* car = VEKO::SpawnVKO(platform::Resources::loadTemplate(GetParam()), Vec3(0, 0.5f, 0),
+                                             platform::Quat::identity(), true, true, true);
+    ASSERT_NE(car, nullptr);
+    frames(2);
+    auto* sirens = dynamic_cast<VEKO_VehicleUpgrade_SirenManager*>(
+        car->Customizer()->Manager(VEKO_UpgradeComponent::Slot::Siren));
+    ASSERT_NE(sirens, nullptr);
+    ASSERT_EQ(sirens->sirens.size(), 4u);
+    auto bar = [&](size_t i) -> Object* { return sirens->sirens[i] ? &sirens->sirens[i]->object() : nullptr; };
+    ASSERT_TRUE(bar(0) && bar(1) && bar(2) && bar(3));
+    auto* police = bar(0)->getComponent<VEKO_PoliceLights>();
+    auto* beacon = bar(1)->getComponent<VEKO_Girofar>();
+    auto* taxi = bar(2)->getComponent<VEKO_Taxi>();
+    auto* markers = bar(3)->getComponent<VEKO_Gabarit>();
+    ASSERT_TRUE(police && beacon && taxi && markers) << "police, beacon, taxi, markers in that order";
+    lamps(police->redLights, "police red");
+    lamps(police->blueLights, "police blue");
+    glass(police->redMaterials, "police red glass");
+    glass(police->blueMaterials, "police blue glass");
+    lamps(beacon->girofarLights, "beacon");
+    glass(beacon->girofarMaterials, "beacon glass");
+    lamps(taxi->greenTaxiLights, "taxi green");
+    lamps(taxi->redTaxiLights, "taxi red");
+    glass(taxi->greenTaxiMaterials, "taxi green glass");
+    glass(taxi->redTaxiMaterials, "taxi red glass");
+    lamps(markers->leftGabaritLights, "markers left");
+    lamps(markers->rightGabaritLights, "markers right");
+    glass(markers->gabaritMaterials, "marker glass");
+    EXPECT_TRUE(car->Audio()->policeSiren.hasClip());
+    EXPECT_TRUE(car->Audio()->girofarSiren.hasClip());
+
+    VEKO_Exhausts* exhausts = car->OtherAddonsManager()->Exhausts();
+    ASSERT_NE(exhausts, nullptr);
+    ASSERT_FALSE(exhausts->Exhaust().empty());
+    const VEKO_Exhaust* pipe = exhausts->Exhaust().front().get();
+    ASSERT_NE(pipe, nullptr);
+    EXPECT_TRUE(pipe->enabled());
+    EXPECT_NE(pipe->particle.get(), nullptr);
+    EXPECT_NE(pipe->flame.get(), nullptr);
+    EXPECT_NE(pipe->flameLight.get(), nullptr);
+    EXPECT_NE(pipe->lensFlare.get(), nullptr);
+    // The pipe sits behind the car and points backwards.
+    EXPECT_LT(car->object().inverseTransformPoint(pipe->object().position()).z, -1.5f);
+    EXPECT_LT(Vec3::dot(pipe->object().forward(), car->object().forward()), -0.9f);
+}
+
+INSTANTIATE_TEST_SUITE_P(AuthoredCars, CarEffectsWiringTest, ::testing::ValuesIn(game_test::AuthoredCarNames()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 } // namespace
