@@ -20,10 +20,37 @@ import os
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "vehicles")
 
 # Light bars in the order the HUD reads them: police, beacon, taxi sign, markers.
-LIGHT_BARS = [("PoliceLights", [1.0, 0.12, 0.5], "TaillightGlass"), ("Beacon", [0.25, 0.15, 0.25], "ConeOrange"),
+LIGHT_BARS = [("PoliceLights", [1.0, 0.12, 0.5], "CarTrim"), ("Beacon", [0.25, 0.15, 0.25], "ConeOrange"),
               ("TaxiSign", [0.6, 0.2, 0.25], "HouseYellow"), ("MarkerLights", [1.1, 0.06, 0.12], "ConeOrange")]
 # Roof top y and cabin z of each body (tools/make_car_visuals.py), m.
 ROOF = {"CityHatch": (1.23, -0.25), "RanchPickup": (1.59, 0.75), "CitySport": (1.11, -0.35), "HillRunner": (1.75, 0.75)}
+
+
+# Lamps of each light bar: (name, offset from the bar's centre, box size, glass, light colour), m.
+LAMPS = {
+    "PoliceLights": [("Red", [-0.28, 0.07, 0], [0.4, 0.08, 0.4], "LampGlassRed", [1, 0.1, 0.05, 1]),
+                     ("Blue", [0.28, 0.07, 0], [0.4, 0.08, 0.4], "LampGlassBlue", [0.1, 0.25, 1, 1])],
+    "Beacon": [("Dome", [0, 0.1, 0], [0.18, 0.08, 0.18], "LampGlassBlue", [0.1, 0.25, 1, 1])],
+    "TaxiSign": [("Green", [-0.15, 0.04, 0.13], [0.2, 0.08, 0.02], "LampGlassGreen", [0.1, 1, 0.2, 1]),
+                 ("Red", [0.15, 0.04, 0.13], [0.2, 0.08, 0.02], "LampGlassRed", [1, 0.1, 0.05, 1])],
+    "MarkerLights": [("Left", [-0.5, 0, 0.07], [0.1, 0.05, 0.02], "LampGlassAmber", [1, 0.6, 0.1, 1]),
+                     ("Right", [0.5, 0, 0.07], [0.1, 0.05, 0.02], "LampGlassAmber", [1, 0.6, 0.1, 1])],
+}
+
+
+def light_set(bar, lamp_path):
+    """The light-set component of one bar, wired to its lamps."""
+    lamps = lambda name: [lamp_path + name]
+    if bar == "PoliceLights":
+        return {"type": "VEKO_PoliceLights", "redLights": lamps("Red"), "blueLights": lamps("Blue"),
+                "redMaterials": lamps("Red"), "blueMaterials": lamps("Blue")}
+    if bar == "Beacon":
+        return {"type": "VEKO_Girofar", "girofarLights": lamps("Dome"), "girofarMaterials": lamps("Dome")}
+    if bar == "TaxiSign":
+        return {"type": "VEKO_Taxi", "greenTaxiLights": lamps("Green"), "redTaxiLights": lamps("Red"),
+                "greenTaxiMaterials": lamps("Green"), "redTaxiMaterials": lamps("Red")}
+    return {"type": "VEKO_Gabarit", "leftGabaritLights": lamps("Left"), "rightGabaritLights": lamps("Right"),
+            "gabaritMaterials": lamps("Left") + lamps("Right")}
 
 
 def customizer(car):
@@ -31,10 +58,17 @@ def customizer(car):
     path = "Customizer/"
     bars = []
     for name, size, material in LIGHT_BARS:
+        lamp_path = path + "SirenManager/" + name + "/"
+        lamps = [{"name": lamp, "position": offset,
+                  "components": [{"type": "MeshFilter", "shape": {"shape": "Box", "size": box}},
+                                 {"type": "MeshRenderer", "materials": ["@" + glass]},
+                                 {"type": "Light", "lightType": "Point", "color": colour, "intensity": 0, "range": 6}]}
+                 for lamp, offset, box, glass, colour in LAMPS[name]]
         bars.append({"name": name, "active": False, "position": [0, roof_y + size[1] / 2, roof_z],
                      "components": [{"type": "MeshFilter", "shape": {"shape": "Box", "size": size}},
                                     {"type": "MeshRenderer", "materials": ["@" + material]},
-                                    {"type": "VEKO_VehicleUpgrade_Siren"}]})
+                                    {"type": "VEKO_VehicleUpgrade_Siren"}, light_set(name, lamp_path)],
+                     "children": lamps})
     return {"name": "Customizer", "components": [{"type": "VEKO_Customizer", "saveFileName": car}], "children": [
         {"name": "PaintManager",
          "components": [{"type": "VEKO_VehicleUpgrade_PaintManager", "paints": [path + "PaintManager/Paint_1"]}],

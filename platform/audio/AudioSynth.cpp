@@ -172,11 +172,55 @@ std::unique_ptr<AudioClip> horn(std::string name, float baseHz, float seconds) {
     return finish(std::move(name), out);
 }
 
+std::unique_ptr<AudioClip> siren(std::string name, float baseHz, float seconds) {
+    constexpr double kSweep = 0.7;      // top tone = base × (1 + kSweep)
+    constexpr double kSweepSeconds = 2; // s per rise and fall, about
+    const size_t n = frameCount(seconds);
+    const double total = static_cast<double>(n) / kSynthRate;
+    const double sweeps = std::max(1.0, std::round(total / kSweepSeconds));
+    // The mean frequency holds a whole number of cycles, so the loop has no seam.
+    const double mean = loopFrequency(std::clamp(baseHz, 100.0f, 3000.0f) * (1.0 + kSweep / 2.0), n);
+    const double base = mean / (1.0 + kSweep / 2.0);
+    std::vector<float> out(n);
+    double phase = 0.0; // cycles
+    for (size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / kSynthRate;
+        const double sweep = 0.5 - 0.5 * std::cos(kTau * sweeps * t / total);
+        phase += base * (1.0 + kSweep * sweep) / kSynthRate;
+        const double p = kTau * phase;
+        out[i] = static_cast<float>(std::sin(p) + std::sin(3.0 * p) / 3.0 + std::sin(5.0 * p) / 5.0);
+    }
+    Biquad lowPass = Biquad::lowPass(4000.0);
+    filterAsLoop(out, lowPass);
+    normalise(out, 0.8f);
+    return finish(std::move(name), out);
+}
+
+std::unique_ptr<AudioClip> exhaustPop(std::string name, float centreHz, float seconds) {
+    constexpr int kBursts = 3;
+    constexpr double kDecay = 0.025; // s for a burst to fall by e
+    const size_t n = frameCount(seconds);
+    const double total = static_cast<double>(n) / kSynthRate;
+    Noise noise(0x5eedu);
+    std::vector<float> out(n);
+    for (size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / kSynthRate;
+        const double local = std::fmod(t, total / kBursts);
+        out[i] = static_cast<float>(noise.next() * std::exp(-local / kDecay));
+    }
+    Biquad band = Biquad::bandPass(std::clamp(centreHz, 40.0f, 2000.0f), 0.9);
+    for (float& s : out) s = static_cast<float>(band.step(s));
+    normalise(out, 0.9f);
+    return finish(std::move(name), out);
+}
+
 std::unique_ptr<AudioClip> generate(const std::string& generator, std::string name, float frequency, float seconds) {
     if (generator == "engine") return engineNote(std::move(name), frequency > 0 ? frequency : 40.0f, true, seconds);
     if (generator == "engineOff") return engineNote(std::move(name), frequency > 0 ? frequency : 40.0f, false, seconds);
     if (generator == "tyre") return tyreNoise(std::move(name), frequency > 0 ? frequency : 1400.0f, seconds);
     if (generator == "horn") return horn(std::move(name), frequency > 0 ? frequency : 420.0f, seconds);
+    if (generator == "siren") return siren(std::move(name), frequency > 0 ? frequency : 650.0f, seconds);
+    if (generator == "pop") return exhaustPop(std::move(name), frequency > 0 ? frequency : 180.0f, seconds);
     return nullptr;
 }
 

@@ -27,8 +27,15 @@ std::unique_ptr<AudioClip> tyreNoise(std::string name, float centreHz, float sec
 // with the buzz of its harmonics, rounded off by a low-pass.
 std::unique_ptr<AudioClip> horn(std::string name, float baseHz, float seconds);
 
+// A siren: a tone rising from baseHz to 1.7 × baseHz and back, one sweep
+// about every 2 s of the clip (at least one), with odd harmonics.
+std::unique_ptr<AudioClip> siren(std::string name, float baseHz, float seconds);
+
+// An exhaust pop: a few short bursts of low noise, each dying away fast.
+std::unique_ptr<AudioClip> exhaustPop(std::string name, float centreHz, float seconds);
+
 // By the generator names of a clip asset ("engine", "engineOff", "tyre",
-// "horn"); nullptr for another name.
+// "horn", "siren", "pop"); nullptr for another name.
 std::unique_ptr<AudioClip> generate(const std::string& generator, std::string name, float frequency, float seconds);
 
 } // namespace platform::audio

@@ -337,7 +337,25 @@ TEST_F(RuntimeTest, SynthesisedCarSoundsCarryTheirNotesAndLoopCleanly) {
     EXPECT_GT(toneEnergy(*horn, 500.0), 20 * toneEnergy(*horn, 300.0));
     // Deterministic, and refused for an unknown generator.
     EXPECT_EQ(audio::engineNote("again", 50.0f, true, 1.0f)->samples(), engineOn->samples());
-    EXPECT_EQ(audio::generate("siren", "x", 1.0f, 1.0f), nullptr);
+    EXPECT_EQ(audio::generate("whistle", "x", 1.0f, 1.0f), nullptr);
+}
+
+TEST_F(RuntimeTest, SynthesisedSirenSweepsItsToneAndLoopsCleanly) {
+    auto siren = audio::siren("siren", 600.0f, 4.0f);
+    ASSERT_NE(siren, nullptr);
+    EXPECT_LT(seamRatio(*siren), 1.0);
+    // Both ends of the sweep are heard, nothing far below it.
+    EXPECT_GT(toneEnergy(*siren, 620.0), 20 * toneEnergy(*siren, 200.0));
+    EXPECT_GT(toneEnergy(*siren, 1000.0), 20 * toneEnergy(*siren, 200.0));
+    // A pop dies away within each burst.
+    auto pop = audio::exhaustPop("pop", 180.0f, 0.3f);
+    ASSERT_NE(pop, nullptr);
+    const auto& s = pop->samples();
+    const size_t burst = s.size() / 3;
+    double head = 0.0, tail = 0.0;
+    for (size_t i = 0; i < burst / 5; ++i) head += std::abs(s[i]);
+    for (size_t i = burst - burst / 5; i < burst; ++i) tail += std::abs(s[i]);
+    EXPECT_GT(head, 10 * tail);
 }
 
 } // namespace

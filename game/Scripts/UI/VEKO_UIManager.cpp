@@ -14,6 +14,10 @@
 #include "Vehicle/VEKO_OtherAddons.h"
 #include "Vehicle/VEKO_Recorder.h"
 #include "Vehicle/VEKO_Stability.h"
+#include "Upgrades/VEKO_Gabarit.h"
+#include "Upgrades/VEKO_Girofar.h"
+#include "Upgrades/VEKO_PoliceLights.h"
+#include "Upgrades/VEKO_Taxi.h"
 
 #include "platform/base/Log.h"
 #include "platform/core/Runtime.h"
@@ -37,6 +41,11 @@ std::string Trimmed(const std::string& name) {
 
 void SetText(platform::ui::Text* label, const std::string& text) {
     if (label) label->text = text;
+}
+
+// A light-bar button's "on" mark is a whole object over the button.
+void ShowMark(platform::ui::Image* mark, bool shown) {
+    if (mark) SetShown(&mark->object(), shown);
 }
 
 } // namespace
@@ -246,11 +255,60 @@ void VEKO_UIManager::ShowSirenButton() {
     }
     customizer->saveFileName = Trimmed(VEKO_Customizer::CleanName(car->object().name()));
     customizer->Load();
+    if (VEKO_UpgradeComponent* sirens = customizer->Manager(VEKO_UpgradeComponent::Slot::Siren)) sirens->Initialize();
+    // The buttons switch this car's bars, never another car's.
+    policeLight = car->object().getComponentInChildren<VEKO_PoliceLights>(true);
+    girofarLight = car->object().getComponentInChildren<VEKO_Girofar>(true);
+    gabaritLight = car->object().getComponentInChildren<VEKO_Gabarit>(true);
+    taxiLight = car->object().getComponentInChildren<VEKO_Taxi>(true);
+    if (policeLight) ShowMark(policeSirenOn.get(), policeLight->GetSiren());
+    if (girofarLight) ShowMark(girofarSirenOn.get(), girofarLight->GetGirofar());
+    if (gabaritLight) ShowMark(gabaritSirenOn.get(), gabaritLight->GetGabarit());
+    if (taxiLight) ShowMark(taxiSirenOn.get(), taxiLight->GetTaxi());
     platform::ui::Button* buttons[] = {policeButton.get(), girofarButton.get(), TaxiButton.get(), gabaritButton.get()};
     for (platform::ui::Button* b : buttons)
         if (b) SetShown(&b->object(), false);
     const int siren = customizer->GetLoadout().siren;
     if (siren >= 0 && siren < 4 && buttons[siren]) SetShown(&buttons[siren]->object(), true);
+}
+
+namespace {
+
+// Inverts a light bar's state through its own get and set, and shows the
+// button's "on" mark exactly when it is now on.
+template <class Bar, class Mode>
+void Switch(Bar* bar, bool (Bar::*get)() const, void (Bar::*set)(Mode), platform::ui::Image* mark) {
+    if (!bar) return;
+    (bar->*set)((bar->*get)() ? Mode::Off : Mode::On);
+    ShowMark(mark, (bar->*get)());
+}
+
+} // namespace
+
+void VEKO_UIManager::SwitchPoliceLight() {
+    Switch(policeLight.get(), &VEKO_PoliceLights::GetSiren, &VEKO_PoliceLights::SetSiren, policeSirenOn.get());
+}
+
+void VEKO_UIManager::SwitchGirofarLight() {
+    Switch(girofarLight.get(), &VEKO_Girofar::GetGirofar, &VEKO_Girofar::SetGirofar, girofarSirenOn.get());
+}
+
+void VEKO_UIManager::SwitchTaxiLight() {
+    Switch(taxiLight.get(), &VEKO_Taxi::GetTaxi, &VEKO_Taxi::SetTaxi, taxiSirenOn.get());
+}
+
+void VEKO_UIManager::SwitchGabaritLight() {
+    Switch(gabaritLight.get(), &VEKO_Gabarit::GetGabarit, &VEKO_Gabarit::SetGabarit, gabaritSirenOn.get());
+}
+
+bool VEKO_UIManager::CallBound(const std::string& call, int /*argument*/) {
+    static const std::pair<const char*, void (VEKO_UIManager::*)()> kCalls[] = {
+        {"SwitchPoliceLight", &VEKO_UIManager::SwitchPoliceLight},
+        {"SwitchGirofarLight", &VEKO_UIManager::SwitchGirofarLight},
+        {"SwitchTaxiLight", &VEKO_UIManager::SwitchTaxiLight},
+        {"SwitchGabaritLight", &VEKO_UIManager::SwitchGabaritLight},
+    };
+    return CallFromTable(*this, kCalls, call);
 }
 
 PLATFORM_REGISTER_ENUM(VEKO_UIManager::TurnAxis, "X", "Y", "Z");

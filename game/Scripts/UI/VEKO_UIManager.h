@@ -13,6 +13,7 @@
 // x RPM (negative multiplier: clockwise about z as seen on screen).
 
 #include "Base/VEKO_UIComponent.h"
+#include "IButtonCallTarget.h"
 
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
@@ -25,8 +26,12 @@
 #include <string>
 
 class VEKO_CarController;
+class VEKO_Gabarit;
+class VEKO_Girofar;
+class VEKO_PoliceLights;
+class VEKO_Taxi;
 
-class VEKO_UIManager : public VEKO_UIComponent {
+class VEKO_UIManager : public VEKO_UIComponent, public IButtonCallTarget {
     PLATFORM_COMPONENT(VEKO_UIManager)
 public:
     // The odometer counts this many times the distance driven (game scale).
@@ -62,6 +67,20 @@ public:
     void ShowSirenButton();
     // HUD button: saves the odometer before leaving.
     void OnExitButton() { SaveOdometerToLoadout(); }
+
+    // Light-bar buttons: flip the player car's light bar of that kind and
+    // show the button's "on" mark exactly when it is now on.
+    void SwitchPoliceLight();
+    void SwitchGirofarLight();
+    void SwitchTaxiLight();
+    void SwitchGabaritLight();
+    bool CallBound(const std::string& call, int argument) override;
+
+    // The player car's light bars (inactive ones included), taken with its light-bar button.
+    platform::Ref<VEKO_PoliceLights> policeLight;
+    platform::Ref<VEKO_Girofar> girofarLight;
+    platform::Ref<VEKO_Gabarit> gabaritLight;
+    platform::Ref<VEKO_Taxi> taxiLight;
 
     platform::Ref<VEKO_CarController> carController;
 
