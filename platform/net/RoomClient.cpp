@@ -553,6 +553,14 @@ void RoomClient::onRpc(const proto::Rpc& call) {
         if (it != views->second.end()) entry = &it->second;
     }
     if (!entry) {
+        // A created view's parts may add their handlers a frame after the view
+        // arrives; calls replayed to a late joiner wait for them, a few per view.
+        auto view = m_views.find(call.viewId);
+        if (view != m_views.end() && view->second.created && call.viewId >= proto::kViewsPerActor &&
+            view->second.pendingCalls.size() < kMaxPendingCalls) {
+            view->second.pendingCalls.push_back(call);
+            return;
+        }
         Log::warning(std::string(kTag) + "Remote call " + proto::printable(call.method) + " on " + viewText(call.viewId) +
                      " has no handler; dropped");
         return;
@@ -795,6 +803,20 @@ bool RoomClient::removeBufferedRpcs(int viewId, const std::string& method) {
 void RoomClient::addRpcHandler(int viewId, const std::string& method, std::vector<NetType> parameters,
                                RpcHandler handler) {
     m_handlers[viewId][method] = HandlerEntry{std::move(parameters), std::move(handler)};
+    auto view = m_views.find(viewId);
+    if (view == m_views.end() || view->second.pendingCalls.empty()) return;
+    // Deliver what waited for this method, in the order it came.
+    std::vector<proto::Rpc> waiting;
+    auto& pending = view->second.pendingCalls;
+    for (auto it = pending.begin(); it != pending.end();) {
+        if (it->method == method) {
+            waiting.push_back(std::move(*it));
+            it = pending.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const proto::Rpc& call : waiting) onRpc(call);
 }
 
 void RoomClient::removeRpcHandlers(int viewId) { m_handlers.erase(viewId); }

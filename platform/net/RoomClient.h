@@ -213,6 +213,8 @@ public:
     // Drops the room's buffered calls of that view and method.
     bool removeBufferedRpcs(int viewId, const std::string& method);
     // A handler with its parameter types; calls whose arguments differ are dropped (logged).
+    // Calls to a created view that came before any handler of their method
+    // (at most kMaxPendingCalls per view) are delivered when it is added.
     using RpcHandler = std::function<void(const RpcCall&)>;
     void addRpcHandler(int viewId, const std::string& method, std::vector<NetType> parameters, RpcHandler handler);
     void removeRpcHandlers(int viewId);
@@ -268,7 +270,9 @@ private:
         uint32_t lastSequence = 0;
         bool hasSequence = false;
         int lastSender = 0;
+        std::vector<proto::Rpc> pendingCalls; // arrived before their method had a handler
     };
+    static constexpr size_t kMaxPendingCalls = 64;
     struct HandlerEntry {
         std::vector<NetType> parameters;
         RpcHandler handler;

@@ -7,6 +7,11 @@
 #include "game/Addons/Online/VEKO_PhotonSync.h"
 
 #include "Demo/VEKO_Demo.h"
+#include "OpenDoor.h"
+#include "Upgrades/Managers/VEKO_VehicleUpgrade_CustomizationManager.h"
+#include "Upgrades/Managers/VEKO_VehicleUpgrade_PaintManager.h"
+#include "Upgrades/Managers/VEKO_VehicleUpgrade_RimManager.h"
+#include "Upgrades/Managers/VEKO_VehicleUpgrade_SirenManager.h"
 #include "Manager/VEKO_SceneManager.h"
 #include "Vehicle/VEKO_CarController.h"
 #include "Vehicle/VEKO_Differential.h"
@@ -188,32 +193,97 @@ TEST_F(OnlineRoomTest, ACopyFollowsTheDriversCarTakesItsPaintIgnoresAForgerAndGo
     EXPECT_EQ(manager->bannerName, "Ada");
 }
 
-TEST_F(OnlineRoomTest, ALateJoinerSeesEveryCarWithItsPlateAndLooks) {
+TEST_F(OnlineRoomTest, ALateJoinerSeesEveryCarWithItsPlateLooksLightBarsAndDoors) {
     RoomClient& a = other("Ada");
     ASSERT_TRUE(enter(a));
+    const std::vector<std::string> lightBarCalls = {"RPC_SetGabaritState", "RPC_SetGirofarState", "RPC_SetSirenState",
+                                                    "RPC_SetTaxiState"};
     std::vector<int> views;
+    std::vector<std::pair<int, std::string>> sent; // every buffered call, in send order
+    auto send = [&](int view, const std::string& method, NetValues args) {
+        ASSERT_TRUE(a.rpc(view, method, RpcTarget::AllBuffered, std::move(args)));
+        sent.emplace_back(view, method);
+    };
     for (int i = 0; i < 3; ++i) {
         const int view = a.instantiate(i == 1 ? "RanchPickup" : "CityHatch", Vec3(float(i) * 10, 0.6f, 40), Quat::identity());
         ASSERT_NE(view, 0);
         views.push_back(view);
-        a.rpc(view, "SetNumberPlate", RpcTarget::AllBuffered, {std::string("CAR ") + std::to_string(i), true});
-        a.rpc(view, "RPC_SetCarColorAndProperties", RpcTarget::AllBuffered, {0.1f * float(i + 1), 0.0f, 0.0f, 1.0f, 0.0f, 0.0f});
-        a.rpc(view, "RPC_SetCarColorAndProperties", RpcTarget::AllBuffered, {0.5f + 0.1f * float(i), 0.0f, 0.0f, 1.0f, 0.0f, 0.0f});
-        a.rpc(view, "RPC_SirenData", RpcTarget::AllBuffered, {int32_t(i)});
+        send(view, "SetNumberPlate", {std::string("CAR ") + std::to_string(i), true});
+        send(view, "RPC_SetCarColorAndProperties", {0.1f * float(i + 1), 0.0f, 0.0f, 1.0f, 0.0f, 0.0f});
+        send(view, "RPC_SetCarColorAndProperties", {0.5f + 0.1f * float(i), 0.2f, 0.0f, 1.0f, 0.3f, 0.4f});
+        send(view, "RPC_SetRimColorAndProperties", {0.0f, 0.0f, 0.9f, 1.0f, 0.5f, 0.5f});
+        send(view, "RPC_SetSuspensionData", {0.3f, 0.25f, 60000.0f, 61000.0f, 4000.0f, 4100.0f, 0.6f, 0.4f, -2.0f, 1.0f});
+        send(view, "RPC_SirenData", {int32_t(i)});
+        send(view, lightBarCalls[size_t(i)], {int32_t(1)});
+        send(view, "RPC_ToggleDoor", {int32_t(0)});
     }
     pump(nullptr, 0.3);
     ASSERT_TRUE(managerEnters());
+    auto doorOpen = [&](int v) {
+        OpenDoor* door = copyOf(v) ? copyOf(v)->object().getComponentInChildren<OpenDoor>(true) : nullptr;
+        return door && !door->doors.empty() && door->doors[0].isOpen;
+    };
     ASSERT_TRUE(pump([&] {
         for (int v : views)
-            if (!copyOf(v) || copyOf(v)->appliedLooks < 3) return false;
+            if (!copyOf(v) || copyOf(v)->appliedLooks < 5 || !doorOpen(v)) return false;
         return true;
     }));
     for (int i = 0; i < 3; ++i) {
         VEKO_PhotonSync* sync = copyOf(views[size_t(i)]);
         EXPECT_EQ(sync->numberPlate, "CAR " + std::to_string(i));
-        EXPECT_FLOAT_EQ(sync->color.r, 0.5f + 0.1f * float(i)) << "the later paint call replays last";
         EXPECT_EQ(sync->sirenIndex, i);
+        // What the copy shows, through its own managers.
+        Object& car = sync->object();
+        auto* paint = car.getComponentInChildren<VEKO_VehicleUpgrade_PaintManager>(true);
+        ASSERT_NE(paint, nullptr);
+        EXPECT_FLOAT_EQ(paint->color.r, 0.5f + 0.1f * float(i)) << "the later paint call replays last";
+        EXPECT_FLOAT_EQ(paint->color.g, 0.2f);
+        auto* rims = car.getComponentInChildren<VEKO_VehicleUpgrade_RimManager>(true);
+        ASSERT_NE(rims, nullptr);
+        EXPECT_FLOAT_EQ(rims->color.b, 0.9f);
+        auto* tuning = car.getComponentInChildren<VEKO_VehicleUpgrade_CustomizationManager>(true);
+        ASSERT_NE(tuning, nullptr);
+        EXPECT_FLOAT_EQ(tuning->Data().suspensionSpringForceRear, 61000.0f);
+        EXPECT_FLOAT_EQ(tuning->Data().cambersFront, -2.0f);
+        auto* sirens = car.getComponentInChildren<VEKO_VehicleUpgrade_SirenManager>(true);
+        ASSERT_NE(sirens, nullptr);
+        EXPECT_EQ(sirens->sirenIndex, i);
     }
+    // None of it reached this player's own records of those models.
+    EXPECT_FALSE(KeyValueStore::current().hasKey("CityHatch"));
+    EXPECT_FALSE(KeyValueStore::current().hasKey("RanchPickup"));
+
+    // A third player joining later gets every call, light bars and doors
+    // included, in the order A sent them.
+    RoomClient& d = other("Dee");
+    std::vector<std::pair<int, std::string>> received;
+    const std::vector<std::pair<std::string, std::vector<NetType>>> handlers = {
+        {"SetNumberPlate", {NetType::String, NetType::Bool}},
+        {"RPC_SetCarColorAndProperties", std::vector<NetType>(6, NetType::Float)},
+        {"RPC_SetRimColorAndProperties", std::vector<NetType>(6, NetType::Float)},
+        {"RPC_SetSuspensionData", std::vector<NetType>(10, NetType::Float)},
+        {"RPC_SirenData", {NetType::Int}}, {"RPC_SetGabaritState", {NetType::Int}},
+        {"RPC_SetGirofarState", {NetType::Int}}, {"RPC_SetSirenState", {NetType::Int}},
+        {"RPC_SetTaxiState", {NetType::Int}}, {"RPC_ToggleDoor", {NetType::Int}}};
+    d.viewCreated.subscribe(nullptr, [&](const ViewInfo& info) {
+        for (const auto& [method, types] : handlers)
+            d.addRpcHandler(info.viewId, method, types, [&received](const RpcCall& call) {
+                received.emplace_back(call.viewId, *call.method);
+            });
+    });
+    ASSERT_TRUE(enter(d));
+    ASSERT_TRUE(pump([&] { return received.size() >= sent.size(); }));
+    EXPECT_EQ(received, sent);
+}
+
+TEST_F(OnlineRoomTest, TheManagerKeepsItsConnectionPingAndRoomListWhileThePanelIsHidden) {
+    manager->object().setActive(false); // the menu hides the online root
+    ASSERT_TRUE(manager->ConnectTo("127.0.0.1", server->port()));
+    ASSERT_TRUE(pump([&] { return manager->Client().inLobby(); }));
+    RoomClient& a = other("Ada");
+    ASSERT_TRUE(enter(a));
+    ASSERT_TRUE(pump([&] { return manager->cachedRoomList.count("Village") == 1 && !manager->pingText.empty(); }));
+    EXPECT_EQ(manager->roomRows, std::vector<std::string>{"Village"});
 }
 
 TEST_F(OnlineRoomTest, TheOnlineSpawnUsesTheActorsPointAndNeverHangsWithoutPoints) {
