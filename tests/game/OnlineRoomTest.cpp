@@ -7,6 +7,7 @@
 #include "game/Addons/Online/VEKO_PhotonSync.h"
 
 #include "Demo/VEKO_Demo.h"
+#include "Google/MenuADS.h"
 #include "OpenDoor.h"
 #include "Upgrades/Managers/VEKO_VehicleUpgrade_CustomizationManager.h"
 #include "Upgrades/Managers/VEKO_VehicleUpgrade_PaintManager.h"
@@ -284,6 +285,28 @@ TEST_F(OnlineRoomTest, TheManagerKeepsItsConnectionPingAndRoomListWhileThePanelI
     ASSERT_TRUE(enter(a));
     ASSERT_TRUE(pump([&] { return manager->cachedRoomList.count("Village") == 1 && !manager->pingText.empty(); }));
     EXPECT_EQ(manager->roomRows, std::vector<std::string>{"Village"});
+}
+
+TEST_F(OnlineRoomTest, CreatingARoomTearsDownTheMenusAdvertisementsAndStillCreatesWithoutThem) {
+    Object* google = runtime->createObject("Ads");
+    google->setTag(MenuADS::TAG);
+    MenuADS* ads = google->addComponent<MenuADS>();
+    runtime->tick(0.02f);
+    ASSERT_NE(ads->initializeAdsCoroutine, 0u) << "waits for the ad kit";
+    ASSERT_TRUE(managerEnters());
+    EXPECT_EQ(manager->menuAds.get(), ads);
+    EXPECT_EQ(ads->initializeAdsCoroutine, 0u);
+    EXPECT_GT(Logged(log, LogLevel::Info, "All ads destroyed"), 0u);
+
+    // No advertisement object: the room is made all the same.
+    manager->ExitRoom();
+    runtime->destroy(google);
+    ASSERT_TRUE(pump([&] { return manager->Client().inLobby() || manager->Client().isConnectedAndReady(); }));
+    pump(nullptr, 0.2);
+    manager->roomName = "Another";
+    manager->CreateRoom();
+    ASSERT_TRUE(pump([&] { return manager->Client().inRoom(); }));
+    EXPECT_EQ(manager->Client().roomName(), "Another");
 }
 
 TEST_F(OnlineRoomTest, TheOnlineSpawnUsesTheActorsPointAndNeverHangsWithoutPoints) {
