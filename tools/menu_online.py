@@ -53,14 +53,14 @@ def online_scripts():
     chat = rect("ChatPanel", (-24, 0), (520, 420), anchor=(1, 0.5), pivot=(1, 0.5), active=False,
                 components=[image([0, 0, 0, 0.6], False)], children=[
         _label("Lines", "", (0, 30), (500, 340), 18, WHITE, "LowerLeft"),
-        rect("ChatInput", (-95, -180), (310, 44), components=[
+        rect("ChatInput", (-115, -180), (270, 44), components=[
             image([0.95, 0.95, 0.97, 1]),
             {"type": "InputField", "textComponent": "ChatPanel/ChatInput/Text",
              "placeholder": "ChatPanel/ChatInput/Placeholder", "characterLimit": 200}], children=[
             rect("Text", stretch=True, components=[text("", 18, [0.1, 0.1, 0.12, 1], "MiddleLeft")]),
             rect("Placeholder", stretch=True, components=[text("Say something", 18, [0.5, 0.5, 0.55, 1], "MiddleLeft")])]),
-        _button("SendChat", "SEND", (115, -180), "ChatSend", size=(100, 44)),
-        _button("CloseChat", "CLOSE", (205, -180), "ShowChat", size=(70, 44), color=BACK),
+        _button("SendChat", "SEND", (75, -180), "ChatSend", size=(90, 44)),
+        _button("CloseChat", "CLOSE", (190, -180), "ShowChat", size=(120, 44), color=BACK),
     ])
     chat_button = _button("ChatButton", "CHAT", (-24, -24), "ShowChat", size=(140, 48), active=False)
     chat_button["components"][0].update({"anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "anchoredPosition": [-80, -40]})
