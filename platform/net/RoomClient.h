@@ -149,6 +149,9 @@ public:
     const NetworkRegions* regions = nullptr; // region addresses; none: NetworkRegions::instance()
     int sendRate = 30;          // stream messages per second
     int serializationRate = 30; // stream writes per second (one message each)
+    // Tests of play over a slow link: every packet this client sends, and every
+    // one it receives, waits this long first (s), in order.
+    double addedLatency = 0.0;
 
     // ---- connection ------------------------------------------------------------
     // Starts connecting to a region of NetworkRegions; false (logged) for an
@@ -296,6 +299,15 @@ private:
     bool requireMaster(const char* operation) const;
     bool roomRequest(proto::MsgType type, const std::string& name, const RoomOptions& options, const char* operation);
     double localTime() const;
+
+    struct DelayedPacket {
+        double due = 0.0; // local time, s
+        uint8_t channel = 0;
+        bool reliable = true;
+        std::vector<uint8_t> bytes;
+    };
+    void releaseDelayedPackets();
+    std::deque<DelayedPacket> m_delayedIn, m_delayedOut;
 
     std::unique_ptr<netdetail::ClientTransport> m_transport;
     ClientState m_state = ClientState::Disconnected;

@@ -4,6 +4,7 @@
 #include "game/Addons/Online/VEKO_PhotonSync.h"
 
 #include "Data Assets/VEKO_DemoVehicles.h"
+#include "Camera/VEKO_Camera.h"
 #include "Google/MenuADS.h"
 #include "Manager/VEKO.h"
 #include "Manager/VEKO_SceneManager.h"
@@ -571,6 +572,26 @@ VEKO_CarController* VEKO_PhotonManager::CreateNetworkedCar(RoomClient& client, i
             customizer->GetLoadout() = VEKO_CustomizationLoadout();
         }
     }
+    return car;
+}
+
+VEKO_CarController* VEKO_PhotonManager::SpawnOwnCar(RoomClient& client, const Object* prototype, const Vec3& position,
+                                                    const Quat& rotation) {
+    if (!prototype) return nullptr;
+    VEKO_SceneManager* manager = VEKO_SceneManager::Instance();
+    if (VEKO_CarController* current = manager ? manager->activePlayerVehicle.get() : nullptr) {
+        NetworkedObject* networked = current->getComponent<NetworkedObject>();
+        const int old = networked && networked->view() ? networked->view()->viewId() : 0;
+        if (old && client.isMine(old)) client.destroy(old);
+        Runtime::current().destroy(&current->object());
+    }
+    const int viewId = client.instantiate(prototype->name(), position, rotation);
+    if (viewId == 0) return nullptr;
+    VEKO_CarController* car = CreateNetworkedCar(client, viewId, prototype, position, rotation);
+    if (!car) return nullptr;
+    VEKO::RegisterPlayerVehicle(car);
+    VEKO::SetControl(car, true);
+    if (VEKO_Camera* camera = manager ? manager->activePlayerCamera.get() : nullptr) camera->SetTarget(car);
     return car;
 }
 

@@ -147,6 +147,11 @@ public:
     static VEKO_CarController* CreateNetworkedCar(platform::RoomClient& client, int viewId,
                                                   const platform::Object* prototype, const platform::Vec3& position,
                                                   const platform::Quat& rotation);
+    // The local player's car in the room: the current player car goes (for
+    // everyone when it is networked and ours), a networked car of prototype
+    // takes its place, becomes the player's, controllable, the camera's target.
+    static VEKO_CarController* SpawnOwnCar(platform::RoomClient& client, const platform::Object* prototype,
+                                           const platform::Vec3& position, const platform::Quat& rotation);
     // The networked template named name (the online car list), or null.
     static const platform::Object* NetworkedTemplate(const std::string& name);
 

@@ -5,6 +5,7 @@
 #include "Upgrades/Managers/VEKO_VehicleUpgrade_PaintManager.h"
 #include "Upgrades/Managers/VEKO_VehicleUpgrade_RimManager.h"
 #include "Upgrades/Managers/VEKO_VehicleUpgrade_SirenManager.h"
+#include "Manager/VEKO_SceneManager.h"
 #include "Vehicle/VEKO_CarController.h"
 #include "Vehicle/VEKO_Clutch.h"
 #include "Vehicle/VEKO_Customizer.h"
@@ -23,7 +24,6 @@
 #include "platform/net/RoomClient.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/WheelCollider.h"
-#include "platform/render/Camera.h"
 #include "platform/render/TextMesh.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/time/Time.h"
@@ -531,7 +531,11 @@ void VEKO_PhotonSync::ModuleStep() {
     if (TextMesh* label = nicknameText.get()) {
         NetworkedView* view = View();
         label->setText(view ? view->ownerNickname() : std::string());
-        if (Camera* camera = Camera::main()) label->object().setRotation(camera->object().rotation());
+        // The scene manager's cached camera: a search of the scene per car and step
+        // grows with the square of the cars in the room.
+        VEKO_SceneManager* scene = VEKO_SceneManager::Existing();
+        if (Object* camera = scene ? scene->activeMainCamera.get() : nullptr; camera && camera->activeInHierarchy())
+            label->object().setRotation(camera->rotation());
     }
 }
 
