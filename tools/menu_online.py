@@ -53,8 +53,14 @@ def online_scripts():
     chat = rect("ChatPanel", (-24, 0), (520, 420), anchor=(1, 0.5), pivot=(1, 0.5), active=False,
                 components=[image([0, 0, 0, 0.6], False)], children=[
         _label("Lines", "", (0, 30), (500, 340), 18, WHITE, "LowerLeft"),
-        _button("SayHello", "SAY HELLO", (-120, -180), "ChatHello", size=(200, 44)),
-        _button("CloseChat", "CLOSE", (120, -180), "ShowChat", size=(200, 44), color=BACK),
+        rect("ChatInput", (-115, -180), (270, 44), components=[
+            image([0.95, 0.95, 0.97, 1]),
+            {"type": "InputField", "textComponent": "ChatPanel/ChatInput/Text",
+             "placeholder": "ChatPanel/ChatInput/Placeholder", "characterLimit": 200}], children=[
+            rect("Text", stretch=True, components=[text("", 18, [0.1, 0.1, 0.12, 1], "MiddleLeft")]),
+            rect("Placeholder", stretch=True, components=[text("Say something", 18, [0.5, 0.5, 0.55, 1], "MiddleLeft")])]),
+        _button("SendChat", "SEND", (75, -180), "ChatSend", size=(90, 44)),
+        _button("CloseChat", "CLOSE", (190, -180), "ShowChat", size=(120, 44), color=BACK),
     ])
     chat_button = _button("ChatButton", "CHAT", (-24, -24), "ShowChat", size=(140, 48), active=False)
     chat_button["components"][0].update({"anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "anchoredPosition": [-80, -40]})
@@ -80,12 +86,13 @@ def online_scripts():
                "showChatBtn": "ChatButton", "usersOnlinePanel": "UsersOnline", "banner": "Banner",
                "noRoomsYet": "Browser/NoRoomsYet", "pingInfo": "Browser/Ping", "totalOnlinePlayers": "Browser/Players",
                "totalRooms": "Browser/Rooms", "region": "Browser/Region", "connectedInfo": "Browser/Connected",
-               "chatText": "ChatPanel/Lines", "namePlayer": "Banner/Name", "bannerAction": "Banner/Action",
+               "chatText": "ChatPanel/Lines", "chatInput": "ChatPanel/ChatInput", "namePlayer": "Banner/Name", "bannerAction": "Banner/Action",
                "usersOnlineText": "UsersOnline/Count", "roomNameText": "CreateRoomPanel/RoomName",
                "roomRowButtons": [f"Browser/Rows/Row{i}" for i in range(ROWS)]}
-    # The canvas is the root: its own rectangle is the screen.
+    # The canvas is the root: its own rectangle is the screen. It draws above the
+    # driving HUD (10), whose full-screen drag panel would take the chat's presses.
     # Hidden until the menu's online entry shows it (SceneManagement's multiplayerPanelPhoton).
     return {"name": "VEKO_PhotonScripts", "active": False, "components": [
         {"type": "Canvas", "scaleMode": "ScaleWithScreenSize", "referenceResolution": [1280, 720],
-         "matchWidthOrHeight": 0.5, "sortingOrder": 10},
+         "matchWidthOrHeight": 0.5, "sortingOrder": 20},
         manager], "children": [browser, create, chat, chat_button, players, banner, full, gone, loading]}

@@ -33,6 +33,7 @@
 #include "platform/render/SceneRenderer.h"
 #include "platform/render/gl/OffscreenContext.h"
 #include "platform/scene/Scenes.h"
+#include "platform/ui/EventSystem.h"
 #include "platform/window/Window.h"
 
 #include <nlohmann/json.hpp>
@@ -240,6 +241,20 @@ int playInWindow(Runtime& runtime, std::unique_ptr<Window> window) {
     if (!window->vsync() && runtime.time().targetFrameRate <= 0) runtime.time().targetFrameRate = kFallbackFrameRate;
     SceneRenderer renderer;
     if (!renderer.init()) return 1;
+    // Typing and the editing keys go to the focused text field (chat, nickname).
+    window->events().onTextInput = [](const std::string& text) {
+        if (ui::EventSystem* events = ui::EventSystem::current()) events->sendTextInput(text);
+    };
+    window->events().onKeyPressed = [](const std::string& key) {
+        static const std::pair<const char*, ui::EditKey> kEditKeys[] = {
+            {"backspace", ui::EditKey::Backspace}, {"delete", ui::EditKey::Delete}, {"enter", ui::EditKey::Return},
+            {"escape", ui::EditKey::Escape},       {"leftArrow", ui::EditKey::Left}, {"rightArrow", ui::EditKey::Right},
+            {"home", ui::EditKey::Home},           {"end", ui::EditKey::End}};
+        ui::EventSystem* events = ui::EventSystem::current();
+        if (!events) return;
+        for (const auto& [name, editKey] : kEditKeys)
+            if (key == name) events->sendEditKey(editKey);
+    };
     Log::info("Drive: I stops and starts the engine, W/S or the triggers for throttle and brake, A/D or the left stick "
               "to steer, Space for the handbrake, Escape pauses; F11 toggles fullscreen");
     while (!runtime.quitRequested()) {

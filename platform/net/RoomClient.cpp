@@ -194,6 +194,8 @@ bool RoomClient::startConnect(const std::string& host, uint16_t port, const std:
 }
 
 void RoomClient::closeTransport() {
+    m_delayedIn.clear();
+    m_delayedOut.clear();
     if (!m_transport) return;
     if (m_transport->peer && m_transport->transportConnected) {
         enet_peer_disconnect_now(m_transport->peer, 0);
@@ -239,7 +241,12 @@ void RoomClient::service() {
             break;
         }
         case ENET_EVENT_TYPE_RECEIVE:
-            handlePacket(event.packet->data, event.packet->dataLength);
+            if (addedLatency > 0.0)
+                m_delayedIn.push_back(DelayedPacket{localTime() + addedLatency, 0, true,
+                                                    std::vector<uint8_t>(event.packet->data,
+                                                                         event.packet->data + event.packet->dataLength)});
+            else
+                handlePacket(event.packet->data, event.packet->dataLength);
             enet_packet_destroy(event.packet);
             break;
         case ENET_EVENT_TYPE_DISCONNECT: {
@@ -258,6 +265,8 @@ void RoomClient::service() {
         case ENET_EVENT_TYPE_NONE: break;
         }
     }
+    if (m_transport.get() != transport) return;
+    releaseDelayedPackets();
     if (m_transport.get() != transport) return;
 
     if (m_state == ClientState::Connecting && localTime() > m_connectDeadline) { // no answer, or no welcome
@@ -279,7 +288,26 @@ bool RoomClient::sendMessage(proto::MsgType type, const M& message, uint8_t chan
         Log::error(std::string(kTag) + "Message " + proto::toString(type) + " not sent: a value is out of range");
         return false;
     }
+    if (addedLatency > 0.0) {
+        m_delayedOut.push_back(DelayedPacket{localTime() + addedLatency, channel, reliable, bytes});
+        return true;
+    }
     return netdetail::send(m_transport->peer, channel, bytes.data(), bytes.size(), reliable);
+}
+
+void RoomClient::releaseDelayedPackets() {
+    const double now = localTime();
+    netdetail::ClientTransport* transport = m_transport.get();
+    while (transport && m_transport.get() == transport && !m_delayedIn.empty() && m_delayedIn.front().due <= now) {
+        const std::vector<uint8_t> bytes = std::move(m_delayedIn.front().bytes);
+        m_delayedIn.pop_front();
+        handlePacket(bytes.data(), bytes.size());
+    }
+    while (m_transport && m_transport->peer && !m_delayedOut.empty() && m_delayedOut.front().due <= now) {
+        const DelayedPacket& out = m_delayedOut.front();
+        netdetail::send(m_transport->peer, out.channel, out.bytes.data(), out.bytes.size(), out.reliable);
+        m_delayedOut.pop_front();
+    }
 }
 
 void RoomClient::requestTime() {
@@ -553,6 +581,14 @@ void RoomClient::onRpc(const proto::Rpc& call) {
         if (it != views->second.end()) entry = &it->second;
     }
     if (!entry) {
+        // A created view's parts may add their handlers a frame after the view
+        // arrives; calls replayed to a late joiner wait for them, a few per view.
+        auto view = m_views.find(call.viewId);
+        if (view != m_views.end() && view->second.created && call.viewId >= proto::kViewsPerActor &&
+            view->second.pendingCalls.size() < kMaxPendingCalls) {
+            view->second.pendingCalls.push_back(call);
+            return;
+        }
         Log::warning(std::string(kTag) + "Remote call " + proto::printable(call.method) + " on " + viewText(call.viewId) +
                      " has no handler; dropped");
         return;
@@ -795,6 +831,20 @@ bool RoomClient::removeBufferedRpcs(int viewId, const std::string& method) {
 void RoomClient::addRpcHandler(int viewId, const std::string& method, std::vector<NetType> parameters,
                                RpcHandler handler) {
     m_handlers[viewId][method] = HandlerEntry{std::move(parameters), std::move(handler)};
+    auto view = m_views.find(viewId);
+    if (view == m_views.end() || view->second.pendingCalls.empty()) return;
+    // Deliver what waited for this method, in the order it came.
+    std::vector<proto::Rpc> waiting;
+    auto& pending = view->second.pendingCalls;
+    for (auto it = pending.begin(); it != pending.end();) {
+        if (it->method == method) {
+            waiting.push_back(std::move(*it));
+            it = pending.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const proto::Rpc& call : waiting) onRpc(call);
 }
 
 void RoomClient::removeRpcHandlers(int viewId) { m_handlers.erase(viewId); }

@@ -149,6 +149,9 @@ public:
     const NetworkRegions* regions = nullptr; // region addresses; none: NetworkRegions::instance()
     int sendRate = 30;          // stream messages per second
     int serializationRate = 30; // stream writes per second (one message each)
+    // Tests of play over a slow link: every packet this client sends, and every
+    // one it receives, waits this long first (s), in order.
+    double addedLatency = 0.0;
 
     // ---- connection ------------------------------------------------------------
     // Starts connecting to a region of NetworkRegions; false (logged) for an
@@ -213,6 +216,8 @@ public:
     // Drops the room's buffered calls of that view and method.
     bool removeBufferedRpcs(int viewId, const std::string& method);
     // A handler with its parameter types; calls whose arguments differ are dropped (logged).
+    // Calls to a created view that came before any handler of their method
+    // (at most kMaxPendingCalls per view) are delivered when it is added.
     using RpcHandler = std::function<void(const RpcCall&)>;
     void addRpcHandler(int viewId, const std::string& method, std::vector<NetType> parameters, RpcHandler handler);
     void removeRpcHandlers(int viewId);
@@ -268,7 +273,9 @@ private:
         uint32_t lastSequence = 0;
         bool hasSequence = false;
         int lastSender = 0;
+        std::vector<proto::Rpc> pendingCalls; // arrived before their method had a handler
     };
+    static constexpr size_t kMaxPendingCalls = 64;
     struct HandlerEntry {
         std::vector<NetType> parameters;
         RpcHandler handler;
@@ -292,6 +299,15 @@ private:
     bool requireMaster(const char* operation) const;
     bool roomRequest(proto::MsgType type, const std::string& name, const RoomOptions& options, const char* operation);
     double localTime() const;
+
+    struct DelayedPacket {
+        double due = 0.0; // local time, s
+        uint8_t channel = 0;
+        bool reliable = true;
+        std::vector<uint8_t> bytes;
+    };
+    void releaseDelayedPackets();
+    std::deque<DelayedPacket> m_delayedIn, m_delayedOut;
 
     std::unique_ptr<netdetail::ClientTransport> m_transport;
     ClientState m_state = ClientState::Disconnected;

@@ -4,14 +4,22 @@
 #include "GameTest.h"
 
 #include "game/Addons/Online/VEKO_PhotonManager.h"
+#include "game/Addons/Online/VEKO_PhotonDemo.h"
 #include "game/Addons/Online/VEKO_PhotonSync.h"
 
 #include "Demo/VEKO_Demo.h"
+#include "Google/MenuADS.h"
+#include "OpenDoor.h"
+#include "Upgrades/Managers/VEKO_VehicleUpgrade_CustomizationManager.h"
+#include "Upgrades/Managers/VEKO_VehicleUpgrade_PaintManager.h"
+#include "Upgrades/Managers/VEKO_VehicleUpgrade_RimManager.h"
+#include "Upgrades/Managers/VEKO_VehicleUpgrade_SirenManager.h"
 #include "Manager/VEKO_SceneManager.h"
 #include "Vehicle/VEKO_CarController.h"
 #include "Vehicle/VEKO_Differential.h"
 #include "Vehicle/VEKO_WheelCollider.h"
 
+#include "platform/net/NetworkRegions.h"
 #include "platform/net/NetworkedView.h"
 #include "platform/net/RoomClient.h"
 #include "platform/net/ServerProcess.h"
@@ -106,6 +114,53 @@ protected:
         return car ? car->getComponent<VEKO_PhotonSync>() : nullptr;
     }
 
+    struct Follow {
+        int view = 0;
+        int samples = 0, far = 0; // frames, and frames beyond 0.5 m
+        float worst = 0, mean = 0; // m
+    };
+    // A drives along x at 50 km/h; its stream says where, at the server's clock.
+    // Measures, frame by frame, how far B's copy is from where A's car was as
+    // the frame that moved the copy began.
+    Follow driveAndFollow(RoomClient& a) {
+        Follow f;
+        const Vec3 start(-100, 0.0f, 20); // the height a car of this template rests at
+        const float speed = 50.0f / 3.6f; // m/s
+        f.view = a.instantiate("CityHatch", start, Quat::euler(0, 90, 0));
+        if (f.view == 0) return f;
+        const double t0 = a.serverTime();
+        const size_t wheels = countIn("CityHatch", true), diffs = countIn("CityHatch", false);
+        auto poseAt = [=](double t) { return start + Vec3(speed, 0, 0) * float(t - t0); };
+        a.addObserver(f.view, [=](NetStream& s, const StreamInfo& info) {
+            VEKO_PhotonSync::StreamState st;
+            st.differentialLeft.assign(diffs, 0.0f);
+            st.differentialRight.assign(diffs, 0.0f);
+            st.wheelRPMs.assign(wheels, 0.0f);
+            st.engineRunning = true;
+            st.throttle = 0.3f;
+            st.position = poseAt(info.sentServerTime);
+            st.rotation = Quat::euler(0, 90, 0);
+            st.velocity = Vec3(speed, 0, 0);
+            VEKO_PhotonSync::WriteState(s, st);
+        });
+        const int view = f.view;
+        if (!pump([&] { return copyOf(view) != nullptr; })) return f;
+        Rigidbody* body = copyOf(view)->getComponent<VEKO_CarController>()->Rigid();
+        if (!body) return f;
+        float sum = 0.0f;
+        pump([&] { return false; }, 3.0);
+        pump([&] {
+            const float d = Vec3::distance(body->position(), poseAt(tickServerTime));
+            f.worst = std::max(f.worst, d);
+            sum += d;
+            f.far += d > 0.5f;
+            ++f.samples;
+            return false;
+        }, 2.0);
+        f.mean = f.samples ? sum / float(f.samples) : 0.0f;
+        return f;
+    }
+
     double tickServerTime = 0.0; // s, the server's clock as the last frame started
     std::unique_ptr<ServerProcess> server;
     std::vector<std::unique_ptr<RoomClient>> others;
@@ -123,45 +178,13 @@ TEST_F(OnlineRoomTest, ACopyFollowsTheDriversCarTakesItsPaintIgnoresAForgerAndGo
     EXPECT_EQ(manager->bannerName, "Cy");
     EXPECT_TRUE(manager->bannerJoined);
 
-    // A drives along x at 50 km/h; its stream says where, at the server's clock.
-    const Vec3 start(-100, 0.0f, 20); // the height a car of this template rests at
-    const float speed = 50.0f / 3.6f; // m/s
-    const int view = a.instantiate("CityHatch", start, Quat::euler(0, 90, 0));
+    const Follow follow = driveAndFollow(a);
+    const int view = follow.view;
     ASSERT_NE(view, 0);
-    const double t0 = a.serverTime();
-    const size_t wheels = countIn("CityHatch", true), diffs = countIn("CityHatch", false);
-    auto poseAt = [&](double t) { return start + Vec3(speed, 0, 0) * float(t - t0); };
-    a.addObserver(view, [&](NetStream& s, const StreamInfo& info) {
-        VEKO_PhotonSync::StreamState st;
-        st.differentialLeft.assign(diffs, 0.0f);
-        st.differentialRight.assign(diffs, 0.0f);
-        st.wheelRPMs.assign(wheels, 0.0f);
-        st.engineRunning = true;
-        st.throttle = 0.3f;
-        st.position = poseAt(info.sentServerTime);
-        st.rotation = Quat::euler(0, 90, 0);
-        st.velocity = Vec3(speed, 0, 0);
-        VEKO_PhotonSync::WriteState(s, st);
-    });
-    ASSERT_TRUE(pump([&] { return copyOf(view) != nullptr; }));
-    Rigidbody* body = copyOf(view)->getComponent<VEKO_CarController>()->Rigid();
-    ASSERT_NE(body, nullptr);
-    float worst = 0.0f, sum = 0.0f;
-    int samples = 0, far = 0;
-    pump([&] { return false; }, 3.0);
-    pump([&] {
-        // Where A's car was as the frame that moved the copy began.
-        const float d = Vec3::distance(body->position(), poseAt(tickServerTime));
-        worst = std::max(worst, d);
-        sum += d;
-        far += d > 0.5f;
-        ++samples;
-        return false;
-    }, 2.0);
-    ASSERT_GT(samples, 20);
+    ASSERT_GT(follow.samples, 20);
     // A frame the machine stalls may stray; the copy keeps within 0.5 m otherwise.
-    EXPECT_LE(far, samples / 20) << "worst " << worst << " m over " << samples << " frames";
-    EXPECT_LT(sum / float(samples), 0.3f) << "mean distance";
+    EXPECT_LE(follow.far, follow.samples / 20) << "worst " << follow.worst << " m over " << follow.samples << " frames";
+    EXPECT_LT(follow.mean, 0.3f) << "mean distance";
 
     // A paints; C, who does not own the car, paints too and chats in A's name.
     a.rpc(view, "RPC_SetCarColorAndProperties", RpcTarget::AllBuffered, {0.8f, 0.1f, 0.2f, 1.0f, 0.5f, 0.5f});
@@ -188,32 +211,175 @@ TEST_F(OnlineRoomTest, ACopyFollowsTheDriversCarTakesItsPaintIgnoresAForgerAndGo
     EXPECT_EQ(manager->bannerName, "Ada");
 }
 
-TEST_F(OnlineRoomTest, ALateJoinerSeesEveryCarWithItsPlateAndLooks) {
+TEST_F(OnlineRoomTest, ACopyStillFollowsAt50KmhOver100MillisecondsOfAddedRoundTrip) {
     RoomClient& a = other("Ada");
     ASSERT_TRUE(enter(a));
+    // 100 ms more round trip on B's link: 50 ms each way. (One way, the
+    // prediction's 0.1 s cap is used up by the age alone, and the copy trails
+    // by about a metre.)
+    manager->Client().addedLatency = 0.05;
+    ASSERT_TRUE(managerEnters());
+    const Follow follow = driveAndFollow(a);
+    ASSERT_GT(follow.samples, 20);
+    EXPECT_GE(manager->Client().roundTripTime(), 100) << "the latency was added";
+    // The copy trails about half a metre here; without the prediction from the
+    // message's age it would trail about 1.3 m.
+    EXPECT_LT(follow.mean, 0.8f) << "worst " << follow.worst << " m, " << follow.far << " of " << follow.samples
+                                 << " frames beyond 0.5 m";
+}
+
+TEST_F(OnlineRoomTest, ALateJoinerSeesEveryCarWithItsPlateLooksLightBarsAndDoors) {
+    RoomClient& a = other("Ada");
+    ASSERT_TRUE(enter(a));
+    const std::vector<std::string> lightBarCalls = {"RPC_SetGabaritState", "RPC_SetGirofarState", "RPC_SetSirenState",
+                                                    "RPC_SetTaxiState"};
     std::vector<int> views;
+    std::vector<std::pair<int, std::string>> sent; // every buffered call, in send order
+    auto send = [&](int view, const std::string& method, NetValues args) {
+        ASSERT_TRUE(a.rpc(view, method, RpcTarget::AllBuffered, std::move(args)));
+        sent.emplace_back(view, method);
+    };
     for (int i = 0; i < 3; ++i) {
         const int view = a.instantiate(i == 1 ? "RanchPickup" : "CityHatch", Vec3(float(i) * 10, 0.6f, 40), Quat::identity());
         ASSERT_NE(view, 0);
         views.push_back(view);
-        a.rpc(view, "SetNumberPlate", RpcTarget::AllBuffered, {std::string("CAR ") + std::to_string(i), true});
-        a.rpc(view, "RPC_SetCarColorAndProperties", RpcTarget::AllBuffered, {0.1f * float(i + 1), 0.0f, 0.0f, 1.0f, 0.0f, 0.0f});
-        a.rpc(view, "RPC_SetCarColorAndProperties", RpcTarget::AllBuffered, {0.5f + 0.1f * float(i), 0.0f, 0.0f, 1.0f, 0.0f, 0.0f});
-        a.rpc(view, "RPC_SirenData", RpcTarget::AllBuffered, {int32_t(i)});
+        send(view, "SetNumberPlate", {std::string("CAR ") + std::to_string(i), true});
+        send(view, "RPC_SetCarColorAndProperties", {0.1f * float(i + 1), 0.0f, 0.0f, 1.0f, 0.0f, 0.0f});
+        send(view, "RPC_SetCarColorAndProperties", {0.5f + 0.1f * float(i), 0.2f, 0.0f, 1.0f, 0.3f, 0.4f});
+        send(view, "RPC_SetRimColorAndProperties", {0.0f, 0.0f, 0.9f, 1.0f, 0.5f, 0.5f});
+        send(view, "RPC_SetSuspensionData", {0.3f, 0.25f, 60000.0f, 61000.0f, 4000.0f, 4100.0f, 0.6f, 0.4f, -2.0f, 1.0f});
+        send(view, "RPC_SirenData", {int32_t(i)});
+        send(view, lightBarCalls[size_t(i)], {int32_t(1)});
+        send(view, "RPC_ToggleDoor", {int32_t(0)});
     }
     pump(nullptr, 0.3);
     ASSERT_TRUE(managerEnters());
+    auto doorOpen = [&](int v) {
+        OpenDoor* door = copyOf(v) ? copyOf(v)->object().getComponentInChildren<OpenDoor>(true) : nullptr;
+        return door && !door->doors.empty() && door->doors[0].isOpen;
+    };
     ASSERT_TRUE(pump([&] {
         for (int v : views)
-            if (!copyOf(v) || copyOf(v)->appliedLooks < 3) return false;
+            if (!copyOf(v) || copyOf(v)->appliedLooks < 5 || !doorOpen(v)) return false;
         return true;
     }));
     for (int i = 0; i < 3; ++i) {
         VEKO_PhotonSync* sync = copyOf(views[size_t(i)]);
         EXPECT_EQ(sync->numberPlate, "CAR " + std::to_string(i));
-        EXPECT_FLOAT_EQ(sync->color.r, 0.5f + 0.1f * float(i)) << "the later paint call replays last";
         EXPECT_EQ(sync->sirenIndex, i);
+        // What the copy shows, through its own managers.
+        Object& car = sync->object();
+        auto* paint = car.getComponentInChildren<VEKO_VehicleUpgrade_PaintManager>(true);
+        ASSERT_NE(paint, nullptr);
+        EXPECT_FLOAT_EQ(paint->color.r, 0.5f + 0.1f * float(i)) << "the later paint call replays last";
+        EXPECT_FLOAT_EQ(paint->color.g, 0.2f);
+        auto* rims = car.getComponentInChildren<VEKO_VehicleUpgrade_RimManager>(true);
+        ASSERT_NE(rims, nullptr);
+        EXPECT_FLOAT_EQ(rims->color.b, 0.9f);
+        auto* tuning = car.getComponentInChildren<VEKO_VehicleUpgrade_CustomizationManager>(true);
+        ASSERT_NE(tuning, nullptr);
+        EXPECT_FLOAT_EQ(tuning->Data().suspensionSpringForceRear, 61000.0f);
+        EXPECT_FLOAT_EQ(tuning->Data().cambersFront, -2.0f);
+        auto* sirens = car.getComponentInChildren<VEKO_VehicleUpgrade_SirenManager>(true);
+        ASSERT_NE(sirens, nullptr);
+        EXPECT_EQ(sirens->sirenIndex, i);
     }
+    // None of it reached this player's own records of those models.
+    EXPECT_FALSE(KeyValueStore::current().hasKey("CityHatch"));
+    EXPECT_FALSE(KeyValueStore::current().hasKey("RanchPickup"));
+
+    // A third player joining later gets every call, light bars and doors
+    // included, in the order A sent them.
+    RoomClient& d = other("Dee");
+    std::vector<std::pair<int, std::string>> received;
+    const std::vector<std::pair<std::string, std::vector<NetType>>> handlers = {
+        {"SetNumberPlate", {NetType::String, NetType::Bool}},
+        {"RPC_SetCarColorAndProperties", std::vector<NetType>(6, NetType::Float)},
+        {"RPC_SetRimColorAndProperties", std::vector<NetType>(6, NetType::Float)},
+        {"RPC_SetSuspensionData", std::vector<NetType>(10, NetType::Float)},
+        {"RPC_SirenData", {NetType::Int}}, {"RPC_SetGabaritState", {NetType::Int}},
+        {"RPC_SetGirofarState", {NetType::Int}}, {"RPC_SetSirenState", {NetType::Int}},
+        {"RPC_SetTaxiState", {NetType::Int}}, {"RPC_ToggleDoor", {NetType::Int}}};
+    d.viewCreated.subscribe(nullptr, [&](const ViewInfo& info) {
+        for (const auto& [method, types] : handlers)
+            d.addRpcHandler(info.viewId, method, types, [&received](const RpcCall& call) {
+                received.emplace_back(call.viewId, *call.method);
+            });
+    });
+    ASSERT_TRUE(enter(d));
+    ASSERT_TRUE(pump([&] { return received.size() >= sent.size(); }));
+    EXPECT_EQ(received, sent);
+}
+
+TEST_F(OnlineRoomTest, TheManagerKeepsItsConnectionPingAndRoomListWhileThePanelIsHidden) {
+    manager->object().setActive(false); // the menu hides the online root
+    ASSERT_TRUE(manager->ConnectTo("127.0.0.1", server->port()));
+    ASSERT_TRUE(pump([&] { return manager->Client().inLobby(); }));
+    RoomClient& a = other("Ada");
+    ASSERT_TRUE(enter(a));
+    ASSERT_TRUE(pump([&] { return manager->cachedRoomList.count("Village") == 1 && !manager->pingText.empty(); }));
+    EXPECT_EQ(manager->roomRows, std::vector<std::string>{"Village"});
+}
+
+TEST_F(OnlineRoomTest, CreatingARoomTearsDownTheMenusAdvertisementsAndStillCreatesWithoutThem) {
+    Object* google = runtime->createObject("Ads");
+    google->setTag(MenuADS::TAG);
+    MenuADS* ads = google->addComponent<MenuADS>();
+    runtime->tick(0.02f);
+    ASSERT_NE(ads->initializeAdsCoroutine, 0u) << "waits for the ad kit";
+    ASSERT_TRUE(managerEnters());
+    EXPECT_EQ(manager->menuAds.get(), ads);
+    EXPECT_EQ(ads->initializeAdsCoroutine, 0u);
+    EXPECT_GT(Logged(log, LogLevel::Info, "All ads destroyed"), 0u);
+
+    // No advertisement object: the room is made all the same.
+    manager->ExitRoom();
+    runtime->destroy(google);
+    ASSERT_TRUE(pump([&] { return manager->Client().inLobby() || manager->Client().isConnectedAndReady(); }));
+    pump(nullptr, 0.2);
+    manager->roomName = "Another";
+    manager->CreateRoom();
+    ASSERT_TRUE(pump([&] { return manager->Client().inRoom(); }));
+    EXPECT_EQ(manager->Client().roomName(), "Another");
+}
+
+TEST_F(OnlineRoomTest, TheDemoControllerWalksIntoARoomAndSpawnsAtItsPointThenOneMetreAboveItsCar) {
+    NetworkRegions regions;
+    regions.regions.push_back(NetworkRegion{"eu", "127.0.0.1", server->port()});
+    manager->Client().regions = &regions;
+    Object* menu = runtime->createObject("DemoMenu");
+    menu->setActive(false);
+    VEKO_PhotonDemo* demo = runtime->createObject("PhotonDemo")->addComponent<VEKO_PhotonDemo>();
+    demo->menu = menu;
+    for (int i = 0; i < 4; ++i) {
+        Object* point = runtime->createObject("Point" + std::to_string(i));
+        point->setPosition(Vec3(20.0f * float(i), 0.6f, -30));
+        demo->spawnPoints.emplace_back(point);
+    }
+    EXPECT_EQ(demo->Spawn(), nullptr) << "not in a room yet";
+
+    demo->ConnectToPhoton();
+    ASSERT_TRUE(pump([&] { return manager->Client().inRoom() && menu->activeSelf(); }));
+    EXPECT_EQ(manager->Client().roomName().rfind("New Room ", 0), 0u);
+    EXPECT_EQ(manager->Client().roomMaxPlayers(), 4);
+
+    VEKO_SceneManager::Instance();
+    VEKO_CarController* first = demo->Spawn();
+    ASSERT_NE(first, nullptr);
+    EXPECT_LT(Vec3::distance(first->transform().position(), Vec3(0, 1.6f, -30)), 1e-3f) << "actor 1: the first point";
+    EXPECT_EQ(VEKO_SceneManager::Instance()->activePlayerVehicle.get(), first);
+    Ref<Object> firstObject = &first->object();
+    const int firstView = first->getComponent<NetworkedObject>()->view()->viewId();
+
+    first->transform().setPosition(Vec3(5, 0.6f, 5));
+    VEKO_CarController* second = demo->Spawn();
+    ASSERT_NE(second, nullptr);
+    EXPECT_LT(Vec3::distance(second->transform().position(), Vec3(5, 1.6f, 5)), 1e-3f) << "where the car was, 1 m up";
+    pump(nullptr, 0.1);
+    EXPECT_TRUE(firstObject.missing());
+    EXPECT_FALSE(manager->Client().hasView(firstView));
+    EXPECT_TRUE(manager->Client().isMine(second->getComponent<NetworkedObject>()->view()->viewId()));
+    manager->Client().regions = nullptr;
 }
 
 TEST_F(OnlineRoomTest, TheOnlineSpawnUsesTheActorsPointAndNeverHangsWithoutPoints) {

@@ -12,6 +12,8 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -110,6 +112,25 @@ TEST_F(WindowEventsTest, FullscreenKeysAskTheWindow) {
     push(key(SDL_SCANCODE_RETURN, true)); // plain enter
     frame();
     EXPECT_EQ(toggles, 2);
+}
+
+TEST_F(WindowEventsTest, TypedTextAndEditingKeysReachTheTextHooksRepeatsIncluded) {
+    std::string typed;
+    std::vector<std::string> keys;
+    pump->onTextInput = [&](const std::string& text) { typed += text; };
+    pump->onKeyPressed = [&](const std::string& k) { keys.push_back(k); };
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::snprintf(text.text.text, sizeof text.text.text, "%s", "h\xC3\xA9");
+    push(text);
+    push(key(SDL_SCANCODE_BACKSPACE, true));
+    SDL_Event repeat = key(SDL_SCANCODE_BACKSPACE, true);
+    repeat.key.repeat = 1;
+    push(repeat);
+    push(key(SDL_SCANCODE_BACKSPACE, false));
+    frame();
+    EXPECT_EQ(typed, "h\xC3\xA9");
+    EXPECT_EQ(keys, (std::vector<std::string>{"backspace", "backspace"}));
 }
 
 TEST_F(WindowEventsTest, MouseMotionButtonsAndWheel) {

@@ -17,6 +17,16 @@ VEKO_PhotonManager* MultiplayerManager::Manager() {
     return photonManager.get();
 }
 
+bool MultiplayerManager::CallBound(const std::string& call, int) {
+    if (call == "GamePause") GamePause();
+    else if (call == "GameResume") GameResume();
+    else if (call == "ShowChat") ShowChat();
+    else if (call == "HideChat") HideChat();
+    else if (call == "GoToHome") GoToHome();
+    else return false;
+    return true;
+}
+
 void MultiplayerManager::GamePause() {
     if (Object* panel = pausePanel.get()) panel->setActive(true);
     HideChat();

@@ -4,6 +4,8 @@
 // "MainMenu" behind a loading screen). Pausing does not stop the game: the
 // room keeps running and the time scale is left alone.
 
+#include "IButtonCallTarget.h"
+
 #include "platform/core/Component.h"
 #include "platform/base/Ref.h"
 #include "platform/time/Routine.h"
@@ -17,9 +19,11 @@ class Slider;
 
 class VEKO_PhotonManager;
 
-class MultiplayerManager : public platform::Component {
+class MultiplayerManager : public platform::Component, public IButtonCallTarget {
     PLATFORM_COMPONENT(MultiplayerManager)
 public:
+    // The room scene's buttons: GamePause, GameResume, ShowChat, HideChat, GoToHome.
+    bool CallBound(const std::string& call, int argument) override;
     void GamePause();
     void GameResume();
     void HideChat();

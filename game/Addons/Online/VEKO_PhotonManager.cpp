@@ -4,10 +4,13 @@
 #include "game/Addons/Online/VEKO_PhotonSync.h"
 
 #include "Data Assets/VEKO_DemoVehicles.h"
+#include "Camera/VEKO_Camera.h"
+#include "Google/MenuADS.h"
 #include "Manager/VEKO.h"
 #include "Manager/VEKO_SceneManager.h"
 #include "SceneManagement.h"
 #include "Vehicle/VEKO_CarController.h"
+#include "Vehicle/VEKO_Customizer.h"
 
 #include "platform/base/Log.h"
 #include "platform/core/Object.h"
@@ -19,6 +22,7 @@
 #include "platform/scene/Scenes.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/time/Time.h"
+#include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
 
 #include <algorithm>
@@ -86,6 +90,15 @@ void VEKO_PhotonManager::onCreate() {
     m_client = std::make_unique<RoomClient>();
     m_client->appVersion = serverVersion;
     Wire();
+    // The menu hides this root with its online panel; the connection, ping and
+    // room list keep going, so the manager ticks as a frame task, not as a component.
+    const Ref<VEKO_PhotonManager> self(this);
+    Runtime::current().addFrameTask([self] {
+        VEKO_PhotonManager* manager = self.get();
+        if (!manager) return true;
+        manager->Tick();
+        return false;
+    });
 }
 
 void VEKO_PhotonManager::onDestroy() {
@@ -94,14 +107,6 @@ void VEKO_PhotonManager::onDestroy() {
     remoteCars.clear();
 }
 
-void VEKO_PhotonManager::onStart() {
-    if (g_instance.get() != this) return;
-    startRoutine(PingLoop());
-}
-
-void VEKO_PhotonManager::onFrame() {
-    if (m_client) m_client->service();
-}
 
 // The menu shows this root when the player opens its online entry, and hides it on the way back.
 void VEKO_PhotonManager::onEnable() {
@@ -127,7 +132,7 @@ bool VEKO_PhotonManager::CallBound(const std::string& call, int argument) {
         Refresh();
         if (SceneManagement* menu = Runtime::current().findFirstOfType<SceneManagement>()) menu->GoToMultiplayerBack();
     } else if (call == "ShowChat") ShowChat();
-    else if (call == "ChatHello") Chat("Hello!");
+    else if (call == "ChatSend") ChatFromInput();
     else if (call == "HideNotices") {
         maxCcuShown = serverDisconnectedShown = false;
         Refresh();
@@ -146,7 +151,7 @@ void VEKO_PhotonManager::Wire() {
         Refresh();
     });
     c.leftLobby.subscribe(this, [this] {
-        if (m_statsRoutine) stopRoutine(m_statsRoutine), m_statsRoutine = 0;
+        m_statsRunning = false;
         chatPanelOpen = false;
         Log::info("[Photon] Left lobby.");
     });
@@ -173,7 +178,7 @@ void VEKO_PhotonManager::Wire() {
     });
     c.joinedRoom.subscribe(this, [this] { OnJoinedRoom(); });
     c.leftRoom.subscribe(this, [this] {
-        if (m_statsRoutine) stopRoutine(m_statsRoutine), m_statsRoutine = 0;
+        m_statsRunning = false;
         serverDisconnectedShown = false;
         unreadChat = false;
         m_chatView.reset();
@@ -248,7 +253,7 @@ void VEKO_PhotonManager::HandleMaxCcuReached() {
 }
 
 void VEKO_PhotonManager::OnDisconnected(DisconnectCause cause) {
-    if (m_statsRoutine) stopRoutine(m_statsRoutine), m_statsRoutine = 0;
+    m_statsRunning = false;
     Log::info(std::string("Disconnected: ") + toString(cause));
     m_chatView.reset();
     remoteCars.clear();
@@ -266,15 +271,15 @@ void VEKO_PhotonManager::OnDisconnected(DisconnectCause cause) {
 void VEKO_PhotonManager::RoomShow() {
     browserShown = true;
     serverDisconnectedShown = false;
-    if (m_statsRoutine) stopRoutine(m_statsRoutine);
-    m_statsRoutine = startRoutine(StatsLoop());
+    m_statsRunning = true;
+    m_nextStats = 0.0; // at once
     Refresh();
 }
 
 void VEKO_PhotonManager::RoomHide() {
     browserShown = false;
     serverDisconnectedShown = false;
-    if (m_statsRoutine) stopRoutine(m_statsRoutine), m_statsRoutine = 0;
+    m_statsRunning = false;
     Refresh();
 }
 
@@ -302,6 +307,12 @@ void VEKO_PhotonManager::CreateRoom() {
     RoomOptions options;
     options.maxPlayers = maxPlayers;
     m_client->joinOrCreateRoom(roomName, options);
+    // The menu's advertisements go before the room scene replaces the menu.
+    if (Object* google = Runtime::current().findWithTag(MenuADS::TAG))
+        if (MenuADS* ads = google->getComponent<MenuADS>()) {
+            menuAds = ads;
+            ads->DestroyAd();
+        }
 }
 
 void VEKO_PhotonManager::JoinRandomRoom() { m_client->joinRandomRoom(); }
@@ -359,7 +370,7 @@ void VEKO_PhotonManager::UpdateLobbyStats() {
     if (!m_client->isConnected()) {
         playersOnlineText = roomsText = regionText = "-";
         connectedText = "Disconnected";
-        if (m_statsRoutine) stopRoutine(m_statsRoutine), m_statsRoutine = 0;
+        m_statsRunning = false;
     } else if (m_client->inLobby()) {
         playersOnlineText = std::to_string(m_client->lobbyStatistics().playersOnline);
         roomsText = std::to_string(m_client->lobbyStatistics().rooms);
@@ -374,17 +385,18 @@ void VEKO_PhotonManager::UpdateLobbyStats() {
     setText(connectedInfo, connectedText);
 }
 
-Routine VEKO_PhotonManager::PingLoop() {
-    for (;;) {
+void VEKO_PhotonManager::Tick() {
+    if (!m_client) return;
+    m_client->service();
+    // Real time: the ping and the statistics go on while the game is paused.
+    const double now = Runtime::current().time().unscaledTime;
+    if (now >= m_nextPing) {
+        m_nextPing = now + 1.0;
         UpdatePing();
-        co_await WaitRealSeconds{1.0f};
     }
-}
-
-Routine VEKO_PhotonManager::StatsLoop() {
-    for (;;) {
+    if (m_statsRunning && now >= m_nextStats) {
+        m_nextStats = now + 2.0;
         UpdateLobbyStats();
-        co_await WaitRealSeconds{2.0f};
     }
 }
 
@@ -392,7 +404,7 @@ Routine VEKO_PhotonManager::StatsLoop() {
 
 void VEKO_PhotonManager::OnJoinedRoom() {
     m_client->setNickname(KeyValueStore::current().getString("nickNamePlayer", "Player"));
-    if (m_statsRoutine) stopRoutine(m_statsRoutine), m_statsRoutine = 0;
+    m_statsRunning = false;
     UpdatePlayerList();
     browserShown = createPanelShown = false;
     chatLines.clear();
@@ -450,6 +462,15 @@ void VEKO_PhotonManager::Chat(const std::string& text) {
     m_chatView->rpc("RPCChat", NetTarget::AllBuffered, {NetValue(m_client->nickname()), NetValue(CleanChatText(line))});
 }
 
+void VEKO_PhotonManager::ChatFromInput() {
+    ui::InputField* input = chatInput.get();
+    if (!input) return;
+    const std::string line = trim(input->text());
+    if (line.empty()) return;
+    Chat(line);
+    input->setText("");
+}
+
 void VEKO_PhotonManager::OnChat(const NetCall& call) {
     // The name is the sender's as the server knows it; the one in the call is ignored.
     const Player* sender = m_client->findPlayer(call.sender);
@@ -474,6 +495,10 @@ void VEKO_PhotonManager::ShowChat() {
     if (chatPanelOpen) {
         HideChat();
         return;
+    }
+    if (ui::InputField* input = chatInput.get(); input && !m_chatInputWired) {
+        m_chatInputWired = true;
+        input->onSubmit.subscribe(this, [this](const std::string&) { ChatFromInput(); });
     }
     chatPanelOpen = true;
     unreadChat = false;
@@ -538,7 +563,35 @@ VEKO_CarController* VEKO_PhotonManager::CreateNetworkedCar(RoomClient& client, i
     VEKO_PhotonSync* sync = root.getComponent<VEKO_PhotonSync>();
     if (!sync) sync = root.addComponent<VEKO_PhotonSync>();
     sync->BindView();
-    if (!mine) car->SetCanControl(false);
+    if (!mine) {
+        car->SetCanControl(false);
+        // The copy shares the save name of this player's own car of that model: it
+        // starts from the factory loadout, shows what its owner sends, and never saves.
+        if (VEKO_Customizer* customizer = car->Customizer()) {
+            customizer->isRemoteCopy = true;
+            customizer->GetLoadout() = VEKO_CustomizationLoadout();
+        }
+    }
+    return car;
+}
+
+VEKO_CarController* VEKO_PhotonManager::SpawnOwnCar(RoomClient& client, const Object* prototype, const Vec3& position,
+                                                    const Quat& rotation) {
+    if (!prototype) return nullptr;
+    VEKO_SceneManager* manager = VEKO_SceneManager::Instance();
+    if (VEKO_CarController* current = manager ? manager->activePlayerVehicle.get() : nullptr) {
+        NetworkedObject* networked = current->getComponent<NetworkedObject>();
+        const int old = networked && networked->view() ? networked->view()->viewId() : 0;
+        if (old && client.isMine(old)) client.destroy(old);
+        Runtime::current().destroy(&current->object());
+    }
+    const int viewId = client.instantiate(prototype->name(), position, rotation);
+    if (viewId == 0) return nullptr;
+    VEKO_CarController* car = CreateNetworkedCar(client, viewId, prototype, position, rotation);
+    if (!car) return nullptr;
+    VEKO::RegisterPlayerVehicle(car);
+    VEKO::SetControl(car, true);
+    if (VEKO_Camera* camera = manager ? manager->activePlayerCamera.get() : nullptr) camera->SetTarget(car);
     return car;
 }
 
@@ -587,4 +640,5 @@ PLATFORM_REGISTER_COMPONENT(VEKO_PhotonManager, Component) {
     t.field("roomListText", &VEKO_PhotonManager::roomListText);
     t.field("roomNameText", &VEKO_PhotonManager::roomNameText);
     t.field("roomRowButtons", &VEKO_PhotonManager::roomRowButtons);
+    t.field("chatInput", &VEKO_PhotonManager::chatInput);
 }

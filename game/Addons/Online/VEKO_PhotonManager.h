@@ -33,19 +33,22 @@
 namespace platform {
 class Object;
 namespace ui {
+class InputField;
 class Text;
 }
 class NetworkedView;
 struct NetCall;
 } // namespace platform
 
+class MenuADS;
 class VEKO_CarController;
 
 class VEKO_PhotonManager : public platform::Component, public IButtonCallTarget {
     PLATFORM_COMPONENT(VEKO_PhotonManager)
 public:
     // The panel's buttons: every operation below by its name, plus JoinRoomRow
-    // (the listed room of that row), LeaveBrowser, ChatHello and HideNotices.
+    // (the listed room of that row), LeaveBrowser, ChatSend (the chat input's
+    // line) and HideNotices.
     bool CallBound(const std::string& call, int argument) override;
 
     static constexpr int kChatViewId = 1;         // the manager's scene view
@@ -82,6 +85,8 @@ public:
     void ExitRoom();
     void ExitLobby();
     void Chat(const std::string& text);
+    // Sends the chat input's line and empties it.
+    void ChatFromInput();
     // Shows one chat line from the player named name (the unread dot when the chat is closed).
     void AddChatLine(const std::string& name, const std::string& text);
     void DeleteChat();
@@ -129,6 +134,9 @@ public:
     platform::Ref<platform::ui::Text> pingInfo, totalOnlinePlayers, totalRooms, region, connectedInfo, chatText,
         namePlayer, bannerAction, usersOnlineText, roomListText, roomNameText;
 
+    platform::Ref<platform::ui::InputField> chatInput; // the chat's line; Return or SEND sends it
+    platform::Ref<MenuADS> menuAds; // torn down when a room is created
+
     std::vector<platform::Ref<platform::Object>> roomRowButtons; // each with a "Label" text
 
     // The remote cars by view number.
@@ -139,15 +147,18 @@ public:
     static VEKO_CarController* CreateNetworkedCar(platform::RoomClient& client, int viewId,
                                                   const platform::Object* prototype, const platform::Vec3& position,
                                                   const platform::Quat& rotation);
+    // The local player's car in the room: the current player car goes (for
+    // everyone when it is networked and ours), a networked car of prototype
+    // takes its place, becomes the player's, controllable, the camera's target.
+    static VEKO_CarController* SpawnOwnCar(platform::RoomClient& client, const platform::Object* prototype,
+                                           const platform::Vec3& position, const platform::Quat& rotation);
     // The networked template named name (the online car list), or null.
     static const platform::Object* NetworkedTemplate(const std::string& name);
 
 protected:
     void onCreate() override;
-    void onStart() override;
     void onEnable() override;
     void onDisable() override;
-    void onFrame() override;
     void onDestroy() override;
 
 private:
@@ -162,10 +173,13 @@ private:
     void OnViewDestroyed(int viewId);
     void Refresh();
     platform::Routine LoadRoomScene(std::string level);
-    platform::Routine PingLoop();
-    platform::Routine StatsLoop();
+    // Once a frame whether or not the panel is shown: services the client, ping every 1 s,
+    // statistics every 2 s while the browser runs them.
+    void Tick();
 
     std::unique_ptr<platform::RoomClient> m_client;
     std::unique_ptr<platform::NetworkedView> m_chatView;
-    platform::RoutineId m_statsRoutine = 0;
+    bool m_statsRunning = false;
+    bool m_chatInputWired = false;
+    double m_nextPing = 0.0, m_nextStats = 0.0; // s, unscaled clock
 };

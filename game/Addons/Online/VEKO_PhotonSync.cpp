@@ -1,8 +1,14 @@
 #include "game/Addons/Online/VEKO_PhotonSync.h"
 
 #include "Inputs/VEKO_Inputs.h"
+#include "Upgrades/Managers/VEKO_VehicleUpgrade_CustomizationManager.h"
+#include "Upgrades/Managers/VEKO_VehicleUpgrade_PaintManager.h"
+#include "Upgrades/Managers/VEKO_VehicleUpgrade_RimManager.h"
+#include "Upgrades/Managers/VEKO_VehicleUpgrade_SirenManager.h"
+#include "Manager/VEKO_SceneManager.h"
 #include "Vehicle/VEKO_CarController.h"
 #include "Vehicle/VEKO_Clutch.h"
+#include "Vehicle/VEKO_Customizer.h"
 #include "Vehicle/VEKO_Differential.h"
 #include "Vehicle/VEKO_Engine.h"
 #include "Vehicle/VEKO_Gearbox.h"
@@ -18,7 +24,6 @@
 #include "platform/net/RoomClient.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/WheelCollider.h"
-#include "platform/render/Camera.h"
 #include "platform/render/TextMesh.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/time/Time.h"
@@ -326,11 +331,35 @@ Routine VEKO_PhotonSync::DelayedApply(int kind) {
     ApplyLook(kind);
 }
 
-void VEKO_PhotonSync::ApplyLook(int) {
+void VEKO_PhotonSync::ApplyLook(int kind) {
     // The owner already shows its own loadout; a copy shows what the owner sent,
     // through the managers' operations that never write the store.
     if (IsMine()) return;
     ++appliedLooks;
+    Object& car = object();
+    switch (kind) {
+    case kPaint:
+        // The loadout's unpainted marker means the car's factory paint.
+        if (auto* paint = car.getComponentInChildren<VEKO_VehicleUpgrade_PaintManager>(true);
+            paint && !VEKO_CustomizationLoadout::IsUnpainted(color))
+            paint->PaintWithoutSave(color, metallic, smoothness);
+        break;
+    case kRims:
+        if (auto* rims = car.getComponentInChildren<VEKO_VehicleUpgrade_RimManager>(true);
+            rims && !VEKO_CustomizationLoadout::IsUnpainted(rimColor))
+            rims->PaintRimsWithoutSave(rimColor, rimMetallic, rimSmoothness);
+        break;
+    case kSuspension:
+        if (auto* tuning = car.getComponentInChildren<VEKO_VehicleUpgrade_CustomizationManager>(true)) {
+            const float* v = suspension;
+            tuning->ChangeSuspensionWithoutSave(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9]);
+        }
+        break;
+    case kSiren:
+        if (auto* sirens = car.getComponentInChildren<VEKO_VehicleUpgrade_SirenManager>(true))
+            sirens->UpgradeWithoutSave(sirenIndex);
+        break;
+    }
 }
 
 void VEKO_PhotonSync::SendLooks() {
@@ -340,15 +369,22 @@ void VEKO_PhotonSync::SendLooks() {
     view->rpc("SetNumberPlate", NetTarget::AllBuffered,
               {NetValue(store.getString("NumberPlates", "Morvenlane")), NetValue(store.getInt("FrontNumberEnabled", 1) == 1)});
     if (!view->inRoom()) return;
+    VEKO_CarController* car = carController.get();
+    VEKO_Customizer* customizer = car ? car->Customizer() : nullptr;
+    if (!customizer) return;
+    // The loadout the customiser loaded when the car was made.
+    const VEKO_CustomizationLoadout& l = customizer->GetLoadout();
+    const VEKO_CustomizationData& d = l.customizationData;
     const auto f = [](float v) { return NetValue(v); };
     view->rpc("RPC_SetCarColorAndProperties", NetTarget::AllBuffered,
-              {f(color.r), f(color.g), f(color.b), f(color.a), f(metallic), f(smoothness)});
+              {f(l.paint.r), f(l.paint.g), f(l.paint.b), f(l.paint.a), f(l.metallic), f(l.smoothness)});
     view->rpc("RPC_SetRimColorAndProperties", NetTarget::AllBuffered,
-              {f(rimColor.r), f(rimColor.g), f(rimColor.b), f(rimColor.a), f(rimMetallic), f(rimSmoothness)});
-    NetValues tuning;
-    for (float v : suspension) tuning.push_back(f(v));
-    view->rpc("RPC_SetSuspensionData", NetTarget::AllBuffered, std::move(tuning));
-    view->rpc("RPC_SirenData", NetTarget::AllBuffered, {NetValue(int32_t(sirenIndex))});
+              {f(l.rimPaint.r), f(l.rimPaint.g), f(l.rimPaint.b), f(l.rimPaint.a), f(l.rimMetallic), f(l.rimSmoothness)});
+    view->rpc("RPC_SetSuspensionData", NetTarget::AllBuffered,
+              {f(d.suspensionDistanceFront), f(d.suspensionDistanceRear), f(d.suspensionSpringForceFront),
+               f(d.suspensionSpringForceRear), f(d.suspensionDamperFront), f(d.suspensionDamperRear),
+               f(d.suspensionTargetFront), f(d.suspensionTargetRear), f(d.cambersFront), f(d.cambersRear)});
+    view->rpc("RPC_SirenData", NetTarget::AllBuffered, {NetValue(int32_t(l.siren))});
 }
 
 void VEKO_PhotonSync::onStart() {
@@ -495,7 +531,11 @@ void VEKO_PhotonSync::ModuleStep() {
     if (TextMesh* label = nicknameText.get()) {
         NetworkedView* view = View();
         label->setText(view ? view->ownerNickname() : std::string());
-        if (Camera* camera = Camera::main()) label->object().setRotation(camera->object().rotation());
+        // The scene manager's cached camera: a search of the scene per car and step
+        // grows with the square of the cars in the room.
+        VEKO_SceneManager* scene = VEKO_SceneManager::Existing();
+        if (Object* camera = scene ? scene->activeMainCamera.get() : nullptr; camera && camera->activeInHierarchy())
+            label->object().setRotation(camera->rotation());
     }
 }
 

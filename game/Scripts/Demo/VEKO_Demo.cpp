@@ -133,24 +133,7 @@ VEKO_CarController* VEKO_Demo::SpawnPhoton() {
         Log::warning("VEKO_Demo: no online spawn point for actor " + std::to_string(actor) +
                      "; the car is spawned at the origin");
     }
-    VEKO_SceneManager* manager = VEKOSceneManager();
-    if (VEKO_CarController* current = manager ? manager->activePlayerVehicle.get() : nullptr) {
-        const int old = [&] {
-            NetworkedObject* n = current->getComponent<NetworkedObject>();
-            return n && n->view() ? n->view()->viewId() : 0;
-        }();
-        if (old && client.isMine(old)) client.destroy(old);
-        Runtime::current().destroy(&current->object());
-    }
-    const Quat heading = YawOnly(rotation);
-    const int viewId = client.instantiate(prototype->name(), position, heading);
-    if (viewId == 0) return nullptr;
-    VEKO_CarController* car = VEKO_PhotonManager::CreateNetworkedCar(client, viewId, prototype, position, heading);
-    if (!car) return nullptr;
-    VEKO::RegisterPlayerVehicle(car);
-    VEKO::SetControl(car, true);
-    TargetCamera(car);
-    return car;
+    return VEKO_PhotonManager::SpawnOwnCar(client, prototype, position, YawOnly(rotation));
 }
 
 void VEKO_Demo::TargetCamera(VEKO_CarController* car) {
