@@ -258,6 +258,11 @@ def showcase():
                                               "axis": 1}},
             {"type": "MeshRenderer", "materials": ["@WallConcrete"]}]},
         {"name": "GarageSpawnPoint", "position": [0, 0.05, 1], "rotation": [0, 210, 0]},
+        {"name": "GarageCameraTarget", "position": [0, 0.6, 1]},
+        # Drawn over the menu camera while the garage is open (the garage shows and hides it).
+        {"name": "GarageCamera", "position": [0, 1.5, -4], "rotation": [10, 0, 0], "active": False, "components": [
+            {"type": "Camera", "depth": 1, "clearFlags": "SolidColor", "backgroundColor": [0.1, 0.14, 0.2, 1]},
+            {"type": "VEKO_CameraCarSelection", "targetName": "GarageCameraTarget", "distance": 5}]},
         {"name": "GarageLight", "rotation": [40, 30, 0], "components": [
             {"type": "Light", "lightType": "Directional", "color": [1, 0.97, 0.92, 1], "intensity": 1.2}]},
     ]

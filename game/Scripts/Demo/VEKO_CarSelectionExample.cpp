@@ -116,11 +116,13 @@ void VEKO_CarSelectionExample::onStart() {
     const int index = IndexOfName(selected);
     selectedIndex = currentPreviewIndex = index < 0 ? 0 : index;
     if (turntable.missing()) turntable = platform::Runtime::current().findByName(turntableName);
+    if (garageCamera.missing()) garageCamera = platform::Runtime::current().findByName(garageCameraName);
     if (SceneManagement* menu = sceneManagement.get()) {
         const Object* panel = menu->garagePanel.get();
         showcaseShown = panel && panel->activeInHierarchy();
     }
     Show(turntable, showcaseShown);
+    Show(garageCamera, showcaseShown);
     // A first start stores the car it shows, so the driving scenes spawn the same one.
     if (!KeyValueStore::current().hasKey(selectedCarNameKey)) StoreSelection(selectedIndex);
     CreateVehicles();
@@ -274,6 +276,7 @@ void VEKO_CarSelectionExample::SpawnVehicle(int indexToSpawn) {
 void VEKO_CarSelectionExample::ShowShowcase(bool shown) {
     showcaseShown = shown;
     Show(turntable, shown);
+    Show(garageCamera, shown);
     SpawnVehicle(shownIndex >= 0 ? shownIndex : selectedIndex);
 }
 
@@ -841,6 +844,7 @@ PLATFORM_REGISTER_COMPONENT(VEKO_CarSelectionExample, VEKO_GenericComponent) {
     t.field("spawnPositionName", &G::spawnPositionName);
     t.field("turntable", &G::turntable);
     t.field("turntableName", &G::turntableName);
+    t.field("garageCameraName", &G::garageCameraName);
     t.field("selectedIndex", &G::selectedIndex);
     t.field("currentPreviewIndex", &G::currentPreviewIndex);
     t.field("sceneManagement", &G::sceneManagement);

@@ -126,6 +126,8 @@ public:
     std::string spawnPositionName = "GarageSpawnPoint"; // looked up by name when spawnPosition is not set
     platform::Ref<platform::Object> turntable;
     std::string turntableName = "GarageTurntable"; // looked up by name when turntable is not set
+    platform::Ref<platform::Object> garageCamera; // the orbit camera, live while the garage is open
+    std::string garageCameraName = "GarageCamera"; // looked up by name when garageCamera is not set
     int selectedIndex = 0;
     int currentPreviewIndex = 0;
     platform::Ref<SceneManagement> sceneManagement;
