@@ -22,6 +22,7 @@
 #include "Manager/VEKO_SceneManager.h"
 #include "LoadingMenu.h"
 #include "SceneManagement.h"
+#include "UI/VEKO_UI_FileChooser.h"
 #include "Vehicle/VEKO_CarController.h"
 #include "Vehicle/VEKO_Customizer.h"
 
@@ -66,6 +67,7 @@ struct Options {
     bool host = false;             // --host: run a room server for region "eu" while the game runs
     int aiLaps = 0;                // --ai-laps N: the scene's AI cars drive N laps instead of the road test
     std::string touch;             // --touch LAYOUT: the on-screen driving controls in that layout
+    std::string pictures;          // --pictures DIR: the garage's picture chooser lists this folder
 };
 
 void usage() {
@@ -83,7 +85,8 @@ void usage() {
               "  --host             run a room server on region eu's port while the game runs\n"
               "  --ai-laps N        the scene's AI cars drive N laps of its loop; one JSON line per car\n"
               "  --touch LAYOUT     on-screen driving controls (mouse or touch): TouchScreen, Gyro, SteeringWheel\n"
-              "                     or Joystick");
+              "                     or Joystick\n"
+              "  --pictures DIR     the folder the garage's wrap-picture chooser lists (default: the pictures folder)");
 }
 
 // The on-screen controller type named on the command line.
@@ -142,6 +145,8 @@ bool parse(int argc, char** argv, Options& o) {
                 return false;
             }
             o.touch = v;
+        } else if (a == "--pictures" && next(v)) {
+            o.pictures = v;
         } else if (a == "--help" || a == "-h") {
             usage();
             o.helpOnly = true;
@@ -279,6 +284,7 @@ int main(int argc, char** argv) {
     Log::info("Data: " + Resources::dataRoot());
     std::unique_ptr<ServerProcess> roomServer; // stopped when the game ends
     if (options.host && !(roomServer = ServerProcess::hostRegion("eu"))) return 1;
+    if (!options.pictures.empty()) VEKO_UI_FileChooser::SetPicturesFolder(options.pictures);
     const bool boot = windowed && !options.sceneGiven;
     if (!Scenes::loadImmediate(boot ? "Boot" : options.scene)) return 1;
     if (const std::optional<MobileController> layout = touchLayout(options.touch)) {
