@@ -211,6 +211,7 @@ void EventPump::pump(Runtime& runtime) {
             if (const char* name = keyName(e.key.keysym.scancode)) input.keyboard().setKey(name, down);
             break;
         }
+        case SDL_TEXTINPUT: input.keyboard().addText(e.text.text); break;
         case SDL_MOUSEMOTION: {
             // Pixels from the bottom: the window's height, or the surface's when the event names no window.
             int h = windowHeight(e.motion.windowID);

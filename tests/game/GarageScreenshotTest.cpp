@@ -123,8 +123,15 @@ TEST_F(GarageScreenshotTest, AWrapPictureFromAFolderShowsOnTheCarAsTheCameraOrbi
     Tap("GarageButton");
     auto* orbit = runtime->findFirstOfType<VEKO_CameraCarSelection>(true);
     ASSERT_NE(orbit, nullptr);
-    const Image before = Draw("garage_orbit_start.png");
-    EXPECT_LT(Share(before, 0.3f, 0.35f, 0.7f, 0.7f, Greenish), 0.01f);
+    const Image front = Draw("garage_orbit_start.png");
+    orbit->x = 115.0f; // turned round to the car's side, and zoomed in
+    orbit->distance = 3.8f;
+    runtime->tick(kFrame);
+    const Image turned = Draw("garage_orbit.png");
+    EXPECT_LT(Share(turned, 0.3f, 0.35f, 0.7f, 0.7f, Greenish), 0.01f);
+    // Nearer and from the side, the red body (lit or in shade) spans more of the middle than from the start.
+    auto warm = [](const Color& c) { return c.r > c.g + 0.15f && c.r > c.b + 0.15f; };
+    EXPECT_GT(Share(turned, 0.25f, 0.4f, 0.75f, 0.55f, warm), Share(front, 0.25f, 0.4f, 0.75f, 0.55f, warm) + 0.15f);
 
     Tap("CustomizeButton");
     Tap("WrapTab");
