@@ -118,9 +118,12 @@ TEST_F(GaragePeripheryTest, WithNoStoredPlateEveryCarShowsTheDefaultFrontAndBack
     EXPECT_TRUE(garage->toggleOn->activeSelf());
     // Another car's plates (from its own NumberPlates at creation) say the same.
     for (int i = 0; i < static_cast<int>(garage->allCars.size()); ++i)
-        for (TextMesh* label : garage->ShowcaseCar(i)->object().getComponentsInChildren<TextMesh>(true))
-            if (label->object().name() == "NumarFata" || label->object().parent()->name() == "NumarSpate")
+        for (TextMesh* label : garage->ShowcaseCar(i)->object().getComponentsInChildren<TextMesh>(true)) {
+            const bool plate = label->object().name() == "NumarFata" || label->object().parent()->name() == "NumarSpate";
+            if (plate) {
                 EXPECT_EQ(label->text(), "Morvenlane") << garage->allCars[static_cast<size_t>(i)].name;
+            }
+        }
 }
 
 TEST_F(GaragePeripheryTest, TypingPreviewsOnBothPlatesAndOnlySavingKeepsIt) {

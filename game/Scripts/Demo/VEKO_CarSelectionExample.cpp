@@ -80,6 +80,11 @@ std::vector<Object*> Below(Object& root) {
     return out;
 }
 
+// Shows a value without running the slider's listeners (they would save it again).
+void SetSliderSilently(const Ref<platform::ui::Slider>& slider, float value) {
+    if (platform::ui::Slider* s = slider.get()) s->setValueWithoutNotify(value);
+}
+
 float SliderValue(const Ref<platform::ui::Slider>& slider) {
     const platform::ui::Slider* s = slider.get();
     return s ? s->value() : 0.0f;
@@ -838,9 +843,7 @@ void VEKO_CarSelectionExample::SuspensionUI() {
     VEKO_Customizer* customizer = car ? car->Customizer() : nullptr;
     if (!customizer) return;
     const VEKO_CustomizationData& d = customizer->GetLoadout().customizationData;
-    auto set = [](const Ref<platform::ui::Slider>& slider, float value) {
-        if (platform::ui::Slider* s = slider.get()) s->setValueWithoutNotify(value);
-    };
+    auto set = SetSliderSilently;
     set(frontCamber, d.cambersFront);
     set(rearCamber, d.cambersRear);
     set(frontSuspensionSpringForce, d.suspensionSpringForceFront);
@@ -852,9 +855,7 @@ void VEKO_CarSelectionExample::SuspensionUI() {
 }
 
 void VEKO_CarSelectionExample::ResetSuspension() {
-    auto set = [](const Ref<platform::ui::Slider>& slider, float value) {
-        if (platform::ui::Slider* s = slider.get()) s->setValueWithoutNotify(value);
-    };
+    auto set = SetSliderSilently;
     set(frontCamber, cambersFront);
     set(rearCamber, cambersRear);
     set(frontSuspensionSpringForce, suspensionSpringForceFront);
@@ -863,11 +864,7 @@ void VEKO_CarSelectionExample::ResetSuspension() {
     set(rearSuspensions, suspensionDistanceRear);
     set(frontSuspensionSpringDamp, suspensionDamperFront);
     set(rearSuspensionSpringDamp, suspensionDamperRear);
-    VEKO_CarController* car = ShowcaseCar(shownIndex);
-    VEKO_Customizer* customizer = car ? car->Customizer() : nullptr;
-    auto* tuning = customizer ? dynamic_cast<VEKO_VehicleUpgrade_CustomizationManager*>(
-                                    customizer->Manager(Slot::Customization))
-                              : nullptr;
+    VEKO_VehicleUpgrade_CustomizationManager* tuning = ShownTuning();
     if (!tuning) return;
     tuning->SetFrontSuspensionsDistances(suspensionDistanceFront);
     tuning->SetFrontSuspensionsSpringForce(suspensionSpringForceFront);
@@ -879,6 +876,13 @@ void VEKO_CarSelectionExample::ResetSuspension() {
     tuning->SetRearSuspensionsSpringDamper(suspensionDamperRear);
     tuning->SetRearSuspensionsTargetPos(suspensionTargetRear);
     tuning->SetRearCambers(cambersRear);
+}
+
+VEKO_VehicleUpgrade_CustomizationManager* VEKO_CarSelectionExample::ShownTuning() {
+    VEKO_CarController* car = ShowcaseCar(shownIndex);
+    VEKO_Customizer* customizer = car ? car->Customizer() : nullptr;
+    return customizer ? dynamic_cast<VEKO_VehicleUpgrade_CustomizationManager*>(customizer->Manager(Slot::Customization))
+                      : nullptr;
 }
 
 void VEKO_CarSelectionExample::SubscribeSuspensionSliders() {
@@ -897,12 +901,7 @@ void VEKO_CarSelectionExample::SubscribeSuspensionSliders() {
         if (!s) continue;
         const Setter call = setter;
         s->onValueChanged.subscribe(this, [this, call](float value) {
-            VEKO_CarController* car = ShowcaseCar(shownIndex);
-            VEKO_Customizer* customizer = car ? car->Customizer() : nullptr;
-            if (auto* tuning = customizer ? dynamic_cast<VEKO_VehicleUpgrade_CustomizationManager*>(
-                                                customizer->Manager(Slot::Customization))
-                                          : nullptr)
-                (tuning->*call)(value);
+            if (VEKO_VehicleUpgrade_CustomizationManager* tuning = ShownTuning()) (tuning->*call)(value);
         });
     }
 }
@@ -1061,10 +1060,18 @@ void VEKO_CarSelectionExample::LoadTextureFromGallery() {
         platform::Log::error("VEKO_CarSelectionExample: no picture chooser in the scene");
         return;
     }
-    const auto permission = chooser->PickImage(
-        [this](const std::optional<std::string>& path) { ApplyWrapPicture(path); });
-    if (permission != VEKO_UI_FileChooser::Permission::Granted)
+    const auto permission = chooser->PickImage([this](const std::optional<std::string>& path) {
+        Show(infoCarPanel, true);
+        Show(customizePanel, true);
+        ApplyWrapPicture(path);
+    });
+    if (permission != VEKO_UI_FileChooser::Permission::Granted) {
         platform::Log::error("Permisiunea pentru acces la galerie a fost refuzată.");
+        return;
+    }
+    // The chooser is a page of its own while it is open.
+    Show(infoCarPanel, false);
+    Show(customizePanel, false);
 }
 
 void VEKO_CarSelectionExample::ApplyWrapPicture(const std::optional<std::string>& path) {

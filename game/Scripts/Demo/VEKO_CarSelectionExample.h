@@ -43,6 +43,7 @@ class ScrollViewCenterOnSelect;
 class VEKO_CarController;
 class VEKO_Customizer;
 class VEKO_UI_FileChooser;
+class VEKO_VehicleUpgrade_CustomizationManager;
 
 class VEKO_CarSelectionExample : public VEKO_GenericComponent, public IButtonCallTarget {
     PLATFORM_COMPONENT(VEKO_CarSelectionExample)
@@ -242,6 +243,8 @@ private:
     void SetColorSliders(bool rim, const platform::Color& color, float metallicValue, float smoothnessValue);
 
     void SubscribeSuspensionSliders();
+    // The tuning manager of the car on the turntable; none without one.
+    VEKO_VehicleUpgrade_CustomizationManager* ShownTuning();
     // The wrap picture of each car this session, by clean name (the body instances point at it).
     std::map<std::string, std::unique_ptr<platform::Texture2D>> wrapTextures;
     int shownIndex = -1;
