@@ -352,3 +352,13 @@ TEST_F(ScreenLayoutTest, TheHudsTelemetryAndControlsPanels) {
     ASSERT_TRUE(Find("RebindPanel")->activeSelf());
     CheckAtEveryResolution("controls panel");
 }
+
+TEST_F(ScreenLayoutTest, TheHudsCustomisationPanelPages) {
+    Village(false, MM::MissionMode::Parking);
+    Tap("Customise");
+    ASSERT_TRUE(Shown("CustomizationPanel"));
+    for (const char* tab : {"PaintsTab", "TuningTab", "UpgradesTab"}) {
+        Tap(tab);
+        CheckAtEveryResolution(tab);
+    }
+}
