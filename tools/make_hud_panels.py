@@ -224,7 +224,7 @@ def customization_panel():
                                         "levelText": "Upgrades/%sLevel" % cls, "prices": prices}])]
     levels.append(rect("PriceNote", (0, -130), (380, 30),
                        components=[text("Priced as in the garage; handling is free", 14, GREY)]))
-    pages = [rect(name, (0, -20), (400, 300), active=False, children=kids)
+    pages = [rect(name, (0, -20), (400, 300), active=name == "Paints", children=kids)  # opens on the paints
              for name, kids in (("Paints", paints), ("Tuning", tuning), ("Upgrades", levels))]
     tabs = [panel_button(name + "Tab", caption, (-135 + i * 135, 160), (125, 40), "OpenCustomizationPanel",
                          argument=page)
