@@ -18,8 +18,8 @@ DIM = [0.85, 0.87, 0.9, 1]
 # The catalogue, in the order of VEKO_DemoVehicles: name, price (0: free), coins per upgrade level.
 CATALOGUE = [("CityHatch", 0, 1000), ("RanchPickup", 8000, 2000), ("CitySport", 5000, 1500),
              ("HillRunner", 12000, 2500)]
-PAINT = {"CityHatch": "CityHatchPaint", "RanchPickup": "RanchPickupPaint", "CitySport": "CityHatchPaint",
-         "HillRunner": "RanchPickupPaint"}
+PAINT = {"CityHatch": "CityHatchPaint", "RanchPickup": "RanchPickupPaint", "CitySport": "CitySportPaint",
+         "HillRunner": "HillRunnerPaint"}
 COLOR_PRICE = 2200
 
 BASE = "GaragePanel/"  # paths of scene references start at the menu canvas
@@ -150,18 +150,118 @@ def upgrade_dialog(key, title, buy_call):
 
 def visual_page():
     return box("VisualPanel", (-220, 10), (400, 300), [
-        button("BodyColourButton", "BODY COLOUR", (0, 60), ["GoToCarColor"], size=(300, 60)),
-        button("RimColourButton", "RIM COLOUR", (0, -20), ["GoToRimColor"], size=(300, 60)),
+        button("BodyColourButton", "BODY COLOUR", (0, 110), ["GoToCarColor"], size=(300, 48)),
+        button("RimColourButton", "RIM COLOUR", (0, 55), ["GoToRimColor"], size=(300, 48)),
+        button("SuspensionButton", "SUSPENSION", (0, 0), ["GoToSuspension"], size=(300, 48)),
+        button("NumberPlateButton", "NUMBER PLATE", (0, -55), ["GoToNumberPlate"], size=(300, 48)),
+        button("LightBarButton", "LIGHT BAR", (0, -110), ["GoToSpecialEquipment"], size=(300, 48)),
     ], anchor=(1, 0.5), active=False)
+
+
+def wrap_page():
+    return box("CarWrapPanel", (-220, 10), (400, 300), [
+        label("Title", "WRAP PICTURE", (0, 110), (380, 40), 26, ACCENT),
+        label("Hint", "A PNG or JPEG picture on the body, until the game closes", (0, 60), (380, 50), 16, DIM),
+        button("ChoosePictureButton", "CHOOSE PICTURE", (0, -10), ["LoadTextureFromGallery"], size=(300, 56)),
+        button("RemovePictureButton", "REMOVE PICTURE", (0, -80), ["DeleteTextureFromGallery"], size=(300, 56),
+               color=BACK),
+    ], anchor=(1, 0.5), active=False)
+
+
+def page_box(name, title, children, back_call):
+    """A garage page on the right, over the car's side: title, content, BACK at the bottom."""
+    return box(name, (-230, 0), (420, 480), [label("Title", title, (0, 205), (400, 40), 28, ACCENT)] + children + [
+        button("PageBack", "BACK", (0, 35), [back_call], size=(180, 50), color=BACK, anchor=(0.5, 0))],
+        anchor=(1, 0.5), active=False)
+
+
+# Suspension sliders: field, caption, range (camber degrees, spring N/m, travel m, damper N·s/m).
+SUSPENSION = [("frontCamber", "FRONT CAMBER", -5, 5), ("rearCamber", "REAR CAMBER", -5, 5),
+              ("frontSuspensionSpringForce", "FRONT SPRING", 10000, 100000),
+              ("rearSuspensionSpringForce", "REAR SPRING", 10000, 100000),
+              ("frontSuspensions", "FRONT TRAVEL", 0.05, 0.4), ("rearSuspensions", "REAR TRAVEL", 0.05, 0.4),
+              ("frontSuspensionSpringDamp", "FRONT DAMPER", 1000, 8000),
+              ("rearSuspensionSpringDamp", "REAR DAMPER", 1000, 8000)]
+
+
+def suspension_panel():
+    path = BASE + "SuspensionPanel/"
+    rows = []
+    for i, (field, caption, low, high) in enumerate(SUSPENSION):
+        y = 160 - i * 38
+        key = field[0].upper() + field[1:]
+        rows += [label(key + "Title", caption, (-110, y), (170, 24), 16, DIM, align="MiddleLeft"),
+                 rect(key, (85, y), (210, 16), components=[
+                     image([0.2, 0.22, 0.26, 1]),
+                     {"type": "Slider", "fillRect": path + key + "/Fill", "minValue": low, "maxValue": high,
+                      "value": low}],
+                     children=[rect("Fill", stretch=True, components=[image([0.9, 0.9, 0.95, 1], False)])])]
+    rows.append(button("ResetSuspension", "RESET", (0, -150), ["ResetSuspension"], size=(180, 46), font=20))
+    return page_box("SuspensionPanel", "SUSPENSION", rows, "GoToSuspensionBack")
+
+
+def number_plate_panel():
+    path = BASE + "NumberPlatePanel/"
+    return page_box("NumberPlatePanel", "NUMBER PLATE", [
+        label("Hint", "One plate for all your cars", (0, 160), (400, 30), 18, DIM),
+        rect("PlateField", (0, 100), (340, 64), components=[
+            image([0.95, 0.95, 0.97, 1]),
+            {"type": "InputField", "textComponent": path + "PlateField/Text", "characterLimit": 12}], children=[
+            rect("Text", stretch=True, components=[text("", 30, [0.1, 0.1, 0.12, 1])])]),
+        rect("SavePlatePanel", (0, 25), (400, 56), active=False, children=[
+            button("SavePlate", "SAVE", (0, 0), ["SaveNumber"], size=(180, 50), color=BUY)]),
+        label("FrontTitle", "FRONT PLATE", (0, -45), (400, 30), 20, DIM),
+        button("FrontOn", "SHOWN", (0, -100), ["ToggleOn"], size=(220, 50)),
+        button("FrontOff", "HIDDEN", (0, -100), ["ToggleOff"], size=(220, 50), color=BACK, active=False),
+    ], "GoToNumberPlateBack")
+
+
+LIGHT_BAR_CHOICES = [(-1, "NONE"), (0, "POLICE LIGHTS"), (1, "BEACON"), (2, "TAXI SIGN"), (3, "MARKER LIGHTS")]
+
+
+def light_bar_panel():
+    rows = []
+    for i, (index, caption) in enumerate(LIGHT_BAR_CHOICES):
+        marker = [rect("Selected", (-140, 0), (10, 40), components=[image(ACCENT, False)], active=False)]
+        rows.append(button("Bar" + str(index + 1), caption, (0, 150 - i * 62), ["ChooseSiren"], size=(300, 50),
+                           children=marker if index >= 0 else []))
+        next(c for c in rows[-1]["components"] if c["type"] == "ButtonCall")["argument"] = index
+    return page_box("SpecialEquipmentPanel", "LIGHT BAR", rows, "GoToSpecialEquipmentBack")
+
+
+def picture_chooser():
+    """The desktop's picture picker (VEKO_UI_FileChooser): the PNG and JPEG files of the pictures folder."""
+    path = BASE + "PictureChooser/"
+    cancel = button("CancelPicture", "CANCEL", (0, -225), [], size=(180, 50), color=BACK)
+    cancel["components"].append({"type": "ButtonCall", "target": path[:-1], "call": "Cancel"})
+    node = box("PictureChooser", (0, 0), (640, 520), [
+        label("Title", "CHOOSE A PICTURE", (0, 225), (600, 40), 28, ACCENT),
+        label("Folder", "", (0, 190), (600, 26), 16, DIM),
+        rect("List", (0, 0), (580, 330), components=[
+            image([0, 0, 0, 0.35]),
+            {"type": "VerticalLayoutGroup", "spacing": 6, "childAlignment": "UpperCenter",
+             "childForceExpandWidth": False, "childForceExpandHeight": False}]),
+        rect("Row", (0, 0), (560, 44), active=False, components=[
+            image([0.16, 0.2, 0.28, 1]), {"type": "Button"},
+            {"type": "LayoutElement", "preferredWidth": 560, "preferredHeight": 44}], children=[
+            rect("Label", stretch=True, components=[text("", 20, WHITE, "MiddleLeft")])]),
+        label("Empty", "No PNG or JPEG pictures in this folder", (0, 0), (560, 40), 20, DIM, active=False),
+        cancel,
+    ], active=False, color=[0.06, 0.07, 0.1, 0.97])
+    node["components"].append({"type": "VEKO_UI_FileChooser", "panel": path[:-1], "list": path + "List",
+                               "rowTemplate": path + "Row", "folderText": path + "Folder", "emptyNote": path + "Empty"})
+    return node
 
 
 def customize_panel():
     return rect("CustomizePanel", stretch=True, active=False, children=[
-        button("PerformanceTab", "PERFORMANCE", (-330, -110), ["GoToPerformance"], size=(200, 48), anchor=(1, 1),
+        button("PerformanceTab", "PERFORMANCE", (-440, -110), ["GoToPerformance"], size=(160, 48), anchor=(1, 1),
                font=18),
-        button("VisualTab", "VISUAL", (-120, -110), ["GoToVisual"], size=(200, 48), anchor=(1, 1), font=18),
+        button("VisualTab", "VISUAL", (-270, -110), ["GoToVisual"], size=(160, 48), anchor=(1, 1), font=18),
+        button("WrapTab", "WRAP", (-100, -110), ["GoToCarWrap"], size=(160, 48), anchor=(1, 1), font=18),
         performance_page(),
         visual_page(),
+        wrap_page(),
         button("CustomizeBackButton", "BACK", (-130, 60), ["GoToCustomizeBack"], size=(180, 50), color=BACK,
                anchor=(1, 0)),
     ])
@@ -197,8 +297,11 @@ def garage_panel(back_button):
         customize_panel(),
         colour_panel("CarColorPanel", "BODY COLOUR", "", "ColorBuy", "GoToColorBack"),
         colour_panel("RimColorPanel", "RIM COLOUR", "Rim", "RimColorBuy", "GoToRimColorBack"),
+        suspension_panel(),
+        number_plate_panel(),
+        light_bar_panel(),
         back_button,
-    ] + dialogs)
+    ] + dialogs + [picture_chooser()])
 
 
 def garage_component(scene_management_path=""):
@@ -220,7 +323,16 @@ def garage_component(scene_management_path=""):
          "infoCarPanel": BASE + "InfoCarPanel", "garagePanel": BASE + "GaragePage",
          "customizePanel": BASE + "CustomizePanel", "performancePanel": perf,
          "visualPanel": BASE + "CustomizePanel/VisualPanel",
-         "carColorPanel": BASE + "CarColorPanel", "rimColorPanel": BASE + "RimColorPanel"}
+         "carColorPanel": BASE + "CarColorPanel", "rimColorPanel": BASE + "RimColorPanel",
+         "carWrapPanel": BASE + "CustomizePanel/CarWrapPanel", "suspensionsPanel": BASE + "SuspensionPanel",
+         "numberPlatePanel": BASE + "NumberPlatePanel", "specialEquipmentPanel": BASE + "SpecialEquipmentPanel",
+         "inputField": BASE + "NumberPlatePanel/PlateField",
+         "buttonNumberPanel": BASE + "NumberPlatePanel/SavePlatePanel",
+         "toggleOn": BASE + "NumberPlatePanel/FrontOn", "toggleOff": BASE + "NumberPlatePanel/FrontOff",
+         "siren": [BASE + "SpecialEquipmentPanel/Bar%d/Selected" % (i + 1) for i in range(4)],
+         "fileChooser": BASE + "PictureChooser"}
+    for field, _, _, _ in SUSPENSION:
+        c[field] = BASE + "SuspensionPanel/" + field[0].upper() + field[1:]
     for panel, suffix in (("CarColorPanel", ""), ("RimColorPanel", "Rim")):
         p = BASE + panel + "/"
         for key, field in (("Hue", "hueSlider"), ("Saturation", "saturationSlider"), ("Value", "valueSlider"),
@@ -258,6 +370,11 @@ def showcase():
                                               "axis": 1}},
             {"type": "MeshRenderer", "materials": ["@WallConcrete"]}]},
         {"name": "GarageSpawnPoint", "position": [0, 0.05, 1], "rotation": [0, 210, 0]},
+        {"name": "GarageCameraTarget", "position": [0, 0.6, 1]},
+        # Drawn over the menu camera while the garage is open (the garage shows and hides it).
+        {"name": "GarageCamera", "position": [0, 1.5, -4], "rotation": [10, 0, 0], "active": False, "components": [
+            {"type": "Camera", "depth": 1, "clearFlags": "SolidColor", "backgroundColor": [0.1, 0.14, 0.2, 1]},
+            {"type": "VEKO_CameraCarSelection", "targetName": "GarageCameraTarget", "distance": 5}]},
         {"name": "GarageLight", "rotation": [40, 30, 0], "components": [
             {"type": "Light", "lightType": "Directional", "color": [1, 0.97, 0.92, 1], "intensity": 1.2}]},
     ]

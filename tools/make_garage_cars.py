@@ -24,6 +24,35 @@ LIGHT_BARS = [("PoliceLights", [1.0, 0.12, 0.5], "CarTrim"), ("Beacon", [0.25, 0
               ("TaxiSign", [0.6, 0.2, 0.25], "HouseYellow"), ("MarkerLights", [1.1, 0.06, 0.12], "ConeOrange")]
 # Roof top y and cabin z of each body (tools/make_car_visuals.py), m.
 ROOF = {"CityHatch": (1.23, -0.25), "RanchPickup": (1.59, 0.75), "CitySport": (1.11, -0.35), "HillRunner": (1.75, 0.75)}
+# Body bottom and length of each body (tools/make_car_visuals.py), m: the plates sit just above the bumpers.
+BODY = {"CityHatch": (0.3, 3.9), "RanchPickup": (0.5, 5.3), "CitySport": (0.3, 4.05), "HillRunner": (0.5, 5.3)}
+
+
+def plates(car):
+    """The plate assembly: "FrontNumber"/"MatriculaFata"/"NumarFata" in front and "NumarSpate" (tag "Matricula")
+    at the back, each a white plate with the text on its outer face."""
+    bottom, length = BODY[car]
+    y, z = bottom + 0.26, length / 2 + 0.045
+    path = "Customizer/NumberPlates/"
+
+    def plate(name, label, rotation, tag=None):
+        node = {"name": name, "position": [0, 0, 0], "rotation": rotation, "components": [
+            {"type": "MeshFilter", "shape": {"shape": "Box", "size": [0.52, 0.12, 0.01]}},
+            {"type": "MeshRenderer", "materials": ["@PlateWhite"]}], "children": [
+            {"name": label, "position": [0, 0, -0.006], "components": [
+                {"type": "TextMesh", "text": "Morvenlane", "fontSize": 40, "characterSize": 0.016,
+                 "anchor": "MiddleCenter", "alignment": "Center", "color": [0.05, 0.05, 0.08, 1]}]}]}
+        if tag:
+            node["tag"] = tag
+        return node
+
+    front = plate("MatriculaFata", "NumarFata", [0, 180, 0])
+    back = plate("NumarSpate", "Text", [0, 0, 0], tag="Matricula")
+    back["position"] = [0, y, -z]
+    return {"name": "NumberPlates", "components": [
+        {"type": "NumberPlates", "matriculaFata": path + "FrontNumber/MatriculaFata",
+         "frontNumber": path + "FrontNumber/MatriculaFata/NumarFata", "backNumber": path + "NumarSpate/Text"}],
+        "children": [{"name": "FrontNumber", "position": [0, y, z], "children": [front]}, back]}
 
 
 # Lamps of each light bar: (name, offset from the bar's centre, box size, glass, light colour), m.
@@ -89,6 +118,7 @@ def customizer(car):
                                                  "sirens": [path + "SirenManager/" + b[0] for b in LIGHT_BARS]}],
          "children": bars},
         {"name": "CustomizationManager", "components": [{"type": "VEKO_VehicleUpgrade_CustomizationManager"}]},
+        plates(car),
     ]}
 
 

@@ -22,6 +22,7 @@
 #include "Manager/VEKO_SceneManager.h"
 #include "LoadingMenu.h"
 #include "SceneManagement.h"
+#include "UI/VEKO_UI_FileChooser.h"
 #include "Vehicle/VEKO_CarController.h"
 #include "Vehicle/VEKO_Customizer.h"
 
@@ -33,7 +34,6 @@
 #include "platform/render/SceneRenderer.h"
 #include "platform/render/gl/OffscreenContext.h"
 #include "platform/scene/Scenes.h"
-#include "platform/ui/EventSystem.h"
 #include "platform/window/Window.h"
 
 #include <nlohmann/json.hpp>
@@ -67,6 +67,7 @@ struct Options {
     bool host = false;             // --host: run a room server for region "eu" while the game runs
     int aiLaps = 0;                // --ai-laps N: the scene's AI cars drive N laps instead of the road test
     std::string touch;             // --touch LAYOUT: the on-screen driving controls in that layout
+    std::string pictures;          // --pictures DIR: the garage's picture chooser lists this folder
 };
 
 void usage() {
@@ -84,7 +85,8 @@ void usage() {
               "  --host             run a room server on region eu's port while the game runs\n"
               "  --ai-laps N        the scene's AI cars drive N laps of its loop; one JSON line per car\n"
               "  --touch LAYOUT     on-screen driving controls (mouse or touch): TouchScreen, Gyro, SteeringWheel\n"
-              "                     or Joystick");
+              "                     or Joystick\n"
+              "  --pictures DIR     the folder the garage's wrap-picture chooser lists (default: the pictures folder)");
 }
 
 // The on-screen controller type named on the command line.
@@ -143,6 +145,8 @@ bool parse(int argc, char** argv, Options& o) {
                 return false;
             }
             o.touch = v;
+        } else if (a == "--pictures" && next(v)) {
+            o.pictures = v;
         } else if (a == "--help" || a == "-h") {
             usage();
             o.helpOnly = true;
@@ -241,20 +245,6 @@ int playInWindow(Runtime& runtime, std::unique_ptr<Window> window) {
     if (!window->vsync() && runtime.time().targetFrameRate <= 0) runtime.time().targetFrameRate = kFallbackFrameRate;
     SceneRenderer renderer;
     if (!renderer.init()) return 1;
-    // Typing and the editing keys go to the focused text field (chat, nickname).
-    window->events().onTextInput = [](const std::string& text) {
-        if (ui::EventSystem* events = ui::EventSystem::current()) events->sendTextInput(text);
-    };
-    window->events().onKeyPressed = [](const std::string& key) {
-        static const std::pair<const char*, ui::EditKey> kEditKeys[] = {
-            {"backspace", ui::EditKey::Backspace}, {"delete", ui::EditKey::Delete}, {"enter", ui::EditKey::Return},
-            {"escape", ui::EditKey::Escape},       {"leftArrow", ui::EditKey::Left}, {"rightArrow", ui::EditKey::Right},
-            {"home", ui::EditKey::Home},           {"end", ui::EditKey::End}};
-        ui::EventSystem* events = ui::EventSystem::current();
-        if (!events) return;
-        for (const auto& [name, editKey] : kEditKeys)
-            if (key == name) events->sendEditKey(editKey);
-    };
     Log::info("Drive: I stops and starts the engine, W/S or the triggers for throttle and brake, A/D or the left stick "
               "to steer, Space for the handbrake, Escape pauses; F11 toggles fullscreen");
     while (!runtime.quitRequested()) {
@@ -301,6 +291,7 @@ int main(int argc, char** argv) {
     Log::info("Data: " + Resources::dataRoot());
     std::unique_ptr<ServerProcess> roomServer; // stopped when the game ends
     if (options.host && !(roomServer = ServerProcess::hostRegion("eu"))) return 1;
+    if (!options.pictures.empty()) VEKO_UI_FileChooser::SetPicturesFolder(options.pictures);
     const bool boot = windowed && !options.sceneGiven;
     if (!Scenes::loadImmediate(boot ? "Boot" : options.scene)) return 1;
     if (const std::optional<MobileController> layout = touchLayout(options.touch)) {

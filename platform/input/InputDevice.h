@@ -95,6 +95,15 @@ class Keyboard final : public InputDevice {
 public:
     explicit Keyboard(InputSystem& system);
     void setKey(std::string_view key, bool pressed);
+    // Text typed since the last frame (UTF-8, as the window's text input
+    // composed it); the frame's text replaces the last frame's.
+    void addText(std::string_view utf8) { m_pendingText += utf8; }
+    const std::string& typedText() const { return m_typedText; }
+
+private:
+    friend class InputSystem;
+    std::string m_pendingText;
+    std::string m_typedText;
 };
 
 // Mouse (layout "Mouse", based on "Pointer"): "position", "delta", "scroll",

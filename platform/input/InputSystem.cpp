@@ -222,6 +222,8 @@ void InputSystem::update() {
     if (m_mouse.rawValue(scroll) != newScroll) frameChanges.push_back({&m_mouse, scroll, newScroll});
     m_mouse.m_pendingDelta = Vec2::zero();
     m_mouse.m_pendingScroll = Vec2::zero();
+    m_keyboard.m_typedText.swap(m_keyboard.m_pendingText);
+    m_keyboard.m_pendingText.clear();
     changes.insert(changes.begin(), frameChanges.begin(), frameChanges.end());
 
     m_touchscreen.latchFrame();
@@ -290,6 +292,8 @@ void InputSystem::reset() {
         if (auto op = weak.lock()) op->m_running = false;
     m_rebinds.clear();
     m_keyboard.restoreDefaults();
+    m_keyboard.m_pendingText.clear();
+    m_keyboard.m_typedText.clear();
     m_mouse.restoreDefaults();
     m_mouse.m_pendingDelta = Vec2::zero();
     m_mouse.m_pendingScroll = Vec2::zero();

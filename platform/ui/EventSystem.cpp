@@ -76,9 +76,11 @@ void EventSystem::readDevices() {
         {"numpadEnter", EditKey::Return},  {"escape", EditKey::Escape},   {"leftArrow", EditKey::Left},
         {"rightArrow", EditKey::Right},    {"home", EditKey::Home},       {"end", EditKey::End},
     };
-    if (m_selected)
+    if (m_selected) {
+        if (!keys.typedText().empty()) sendTextInput(keys.typedText());
         for (const auto& [name, key] : kEditKeys)
             if (keys.wasPressedThisFrame(name)) sendEditKey(key);
+    }
 }
 
 PointerEventData& EventSystem::pointerData(int pointerId) {

@@ -207,15 +207,11 @@ void EventPump::pump(Runtime& runtime) {
                 (e.key.keysym.scancode == SDL_SCANCODE_F11 ||
                  (e.key.keysym.scancode == SDL_SCANCODE_RETURN && (e.key.keysym.mod & KMOD_ALT))))
                 onToggleFullscreen();
-            if (down && onKeyPressed)
-                if (const char* name = keyName(e.key.keysym.scancode)) onKeyPressed(name);
             if (e.key.repeat) break;
             if (const char* name = keyName(e.key.keysym.scancode)) input.keyboard().setKey(name, down);
             break;
         }
-        case SDL_TEXTINPUT:
-            if (onTextInput) onTextInput(e.text.text);
-            break;
+        case SDL_TEXTINPUT: input.keyboard().addText(e.text.text); break;
         case SDL_MOUSEMOTION: {
             // Pixels from the bottom: the window's height, or the surface's when the event names no window.
             int h = windowHeight(e.motion.windowID);

@@ -12,7 +12,6 @@
 // events with SDL_PushEvent and pump them.
 
 #include <functional>
-#include <string>
 #include <memory>
 
 namespace platform {
@@ -44,11 +43,6 @@ public:
     std::function<void(int width, int height)> onResize;
     // F11 or Alt+Enter.
     std::function<void()> onToggleFullscreen;
-    // Typed text (UTF-8) for whichever text field has the focus.
-    std::function<void(const std::string& utf8)> onTextInput;
-    // A key press, repeats included, by our key name ("backspace", "enter",
-    // "leftArrow"...): the text-editing keys of a focused field.
-    std::function<void(const std::string& key)> onKeyPressed;
 
 private:
     struct State;

@@ -7,7 +7,9 @@
 
 #include "MenuRoadTest.h"
 
+#include "Camera/VEKO_CameraCarSelection.h"
 #include "Demo/VEKO_CarSelectionExample.h"
+#include "UI/VEKO_UI_FileChooser.h"
 
 #include "platform/render/Render.h"
 #include "platform/render/SceneRenderer.h"
@@ -15,6 +17,8 @@
 #include "platform/ui/Slider.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
 
 using namespace platform;
 
@@ -92,6 +96,58 @@ TEST_F(GarageScreenshotTest, TheCarOnTheTurntableThePaintPickerAndTheUpgradeDial
     EXPECT_GT(Share(upgrade, 0.42f, 0.4f, 0.58f, 0.6f, PanelDark), 0.5f); // the dialog over the car
     EXPECT_GT(Share(shown, 0.42f, 0.45f, 0.58f, 0.6f, Reddish) - Share(upgrade, 0.42f, 0.45f, 0.58f, 0.6f, Reddish),
               0.1f);
+}
+
+bool Greenish(const Color& c) { return c.g > 0.3f && c.g > 1.6f * c.r && c.g > 1.3f * c.b; }
+
+// A two-colour picture chosen from a folder shows on the car's body; the orbit
+// camera meanwhile turns the car round to another side.
+TEST_F(GarageScreenshotTest, AWrapPictureFromAFolderShowsOnTheCarAsTheCameraOrbits) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("garage_wrap_" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    Image picture;
+    picture.width = picture.height = 64;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const bool stripe = (x / 8) % 2 == 0;
+            for (uint8_t v : {uint8_t(stripe ? 30 : 240), uint8_t(stripe ? 200 : 240), uint8_t(stripe ? 60 : 240),
+                              uint8_t(255)})
+                picture.rgba.push_back(v);
+        }
+    ASSERT_TRUE(picture.writePng((folder / "stripes.png").string()));
+    VEKO_UI_FileChooser::SetPicturesFolder(folder.string());
+
+    ASSERT_TRUE(Scenes::loadImmediate("MainMenu"));
+    runtime->tick(kFrame);
+    Tap("GarageButton");
+    auto* orbit = runtime->findFirstOfType<VEKO_CameraCarSelection>(true);
+    ASSERT_NE(orbit, nullptr);
+    const Image front = Draw("garage_orbit_start.png");
+    orbit->x = 115.0f; // turned round to the car's side, and zoomed in
+    orbit->distance = 3.8f;
+    runtime->tick(kFrame);
+    const Image turned = Draw("garage_orbit.png");
+    EXPECT_LT(Share(turned, 0.3f, 0.35f, 0.7f, 0.7f, Greenish), 0.01f);
+    // Nearer and from the side, the red body (lit or in shade) spans more of the middle than from the start.
+    auto warm = [](const Color& c) { return c.r > c.g + 0.15f && c.r > c.b + 0.15f; };
+    EXPECT_GT(Share(turned, 0.25f, 0.4f, 0.75f, 0.55f, warm), Share(front, 0.25f, 0.4f, 0.75f, 0.55f, warm) + 0.15f);
+
+    Tap("CustomizeButton");
+    Tap("WrapTab");
+    Tap("ChoosePictureButton");
+    ASSERT_TRUE(Shown("PictureChooser"));
+    const Image chooser = Draw("garage_chooser.png");
+    EXPECT_GT(Share(chooser, 0.3f, 0.3f, 0.7f, 0.7f, PanelDark), 0.5f); // the chooser over the car
+    Tap("File0");
+    EXPECT_FALSE(Shown("PictureChooser"));
+    orbit->x = 35.0f; // a three-quarter view of the side and the front
+    runtime->tick(kFrame);
+    const Image wrapped = Draw("garage_wrap.png");
+    EXPECT_GT(Share(wrapped, 0.3f, 0.35f, 0.7f, 0.7f, Greenish), 0.03f); // the picture's green stripes
+
+    VEKO_UI_FileChooser::SetPicturesFolder("");
+    fs::remove_all(folder);
 }
 
 } // namespace

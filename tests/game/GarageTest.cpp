@@ -344,4 +344,20 @@ TEST_F(GarageTest, TheWalletRefusesShortBalancesAndBadPricesAndPaysWithTheItemIn
     EXPECT_EQ(KeyValueStore::current().getString("Item"), "bought");
 }
 
+TEST_F(GarageTest, TheOrbitCameraCirclesTheCarOnlyWhileTheGarageIsOpen) {
+    openMenu(false);
+    Object* lens = runtime->findByName("GarageCamera");
+    ASSERT_NE(lens, nullptr);
+    EXPECT_FALSE(lens->activeInHierarchy());
+    Tap("GarageButton");
+    ASSERT_TRUE(lens->activeInHierarchy());
+    const Vec3 pivot = runtime->findByName("GarageCameraTarget")->position();
+    const Vec3 before = lens->position();
+    for (int i = 0; i < 30; ++i) runtime->tick(kFrame);
+    EXPECT_GT(Vec3::distance(lens->position(), before), 0.5f);
+    EXPECT_NEAR(Vec3::distance(lens->position(), pivot), 5.0f, 0.05f);
+    Tap("GarageBackButton");
+    EXPECT_FALSE(lens->activeInHierarchy());
+}
+
 } // namespace

@@ -265,6 +265,27 @@ TEST_F(ScreenLayoutTest, MenuScreens) {
     CheckAtEveryResolution("arcade grid");
 }
 
+TEST_F(ScreenLayoutTest, GaragePagesAndThePictureChooser) {
+    ASSERT_TRUE(Scenes::loadImmediate("MainMenu"));
+    runtime->tick(kFrame);
+    Tap("GarageButton"); // its car strip scrolls past the screen's edge by design
+    Tap("CustomizeButton");
+    Tap("VisualTab");
+    CheckAtEveryResolution("garage visual page");
+    for (const char* page : {"SuspensionButton", "NumberPlateButton", "LightBarButton"}) {
+        Tap(page);
+        CheckAtEveryResolution(page);
+        Tap("PageBack");
+    }
+    Tap("WrapTab");
+    CheckAtEveryResolution("garage wrap page");
+    Tap("ChoosePictureButton");
+    ASSERT_TRUE(Shown("PictureChooser"));
+    CheckAtEveryResolution("picture chooser");
+    Tap("CancelPicture");
+    EXPECT_TRUE(Shown("CarWrapPanel")); // back where it was opened
+}
+
 // The player's car as the chase camera shows it, in screen pixels.
 Rect CarOnScreen(Object& car) {
     Bounds b;
@@ -358,4 +379,14 @@ TEST_F(ScreenLayoutTest, TheFullScreenMap) {
     Tap("MinimapCorner");
     ASSERT_TRUE(Find("MapScreen")->activeSelf());
     CheckAtEveryResolution("full-screen map");
+}
+
+TEST_F(ScreenLayoutTest, TheHudsCustomisationPanelPages) {
+    Village(false, MM::MissionMode::Parking);
+    Tap("Customise");
+    ASSERT_TRUE(Shown("CustomizationPanel"));
+    for (const char* tab : {"PaintsTab", "TuningTab", "UpgradesTab"}) {
+        Tap(tab);
+        CheckAtEveryResolution(tab);
+    }
 }

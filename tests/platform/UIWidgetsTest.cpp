@@ -3,6 +3,8 @@
 
 #include "UITestSupport.h"
 
+#include "platform/input/InputSystem.h"
+
 #include "platform/ui/Button.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/Font.h"
@@ -210,6 +212,21 @@ TEST_F(InputFixture, TypingRespectsTheCharacterLimitInCodePoints) {
     events->setSelectedGameObject(nullptr);
     EXPECT_EQ(keyboard, (std::vector<bool>{true, false}));
     InputField::onTextInputWanted.unsubscribe(this);
+}
+
+TEST_F(InputFixture, TextTypedOnTheKeyboardReachesTheFocusedFieldOnce) {
+    InputSystem::instance().keyboard().addText("lost"); // nothing focused: the frame's text goes nowhere
+    events->readInputDevices = true;
+    frames(1);
+    EXPECT_EQ(field->text(), "");
+    click({400, 300});
+    ASSERT_TRUE(field->isFocused());
+    InputSystem::instance().keyboard().addText("An");
+    InputSystem::instance().keyboard().addText("a");
+    frames(1);
+    EXPECT_EQ(field->text(), "Ana");
+    frames(2);
+    EXPECT_EQ(field->text(), "Ana"); // each frame's text is handed over once
 }
 
 TEST_F(InputFixture, NumberFieldsTakeAMinusSignOnlyFirst) {

@@ -114,23 +114,15 @@ TEST_F(WindowEventsTest, FullscreenKeysAskTheWindow) {
     EXPECT_EQ(toggles, 2);
 }
 
-TEST_F(WindowEventsTest, TypedTextAndEditingKeysReachTheTextHooksRepeatsIncluded) {
-    std::string typed;
-    std::vector<std::string> keys;
-    pump->onTextInput = [&](const std::string& text) { typed += text; };
-    pump->onKeyPressed = [&](const std::string& k) { keys.push_back(k); };
+TEST_F(WindowEventsTest, TypedTextReachesTheKeyboardForOneFrame) {
     SDL_Event text{};
     text.type = SDL_TEXTINPUT;
     std::snprintf(text.text.text, sizeof text.text.text, "%s", "h\xC3\xA9");
     push(text);
-    push(key(SDL_SCANCODE_BACKSPACE, true));
-    SDL_Event repeat = key(SDL_SCANCODE_BACKSPACE, true);
-    repeat.key.repeat = 1;
-    push(repeat);
-    push(key(SDL_SCANCODE_BACKSPACE, false));
     frame();
-    EXPECT_EQ(typed, "h\xC3\xA9");
-    EXPECT_EQ(keys, (std::vector<std::string>{"backspace", "backspace"}));
+    EXPECT_EQ(input().keyboard().typedText(), "h\xC3\xA9");
+    frame();
+    EXPECT_EQ(input().keyboard().typedText(), "");
 }
 
 TEST_F(WindowEventsTest, MouseMotionButtonsAndWheel) {

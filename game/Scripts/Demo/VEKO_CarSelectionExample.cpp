@@ -5,8 +5,12 @@
 #include "Demo/ScrollViewCenterOnSelect.h"
 #include "Manager/VEKO.h"
 #include "SceneManagement.h"
+#include "NumberPlates.h"
+#include "UI/VEKO_UI_FileChooser.h"
+#include "Upgrades/Managers/VEKO_VehicleUpgrade_CustomizationManager.h"
 #include "Upgrades/Managers/VEKO_VehicleUpgrade_PaintManager.h"
 #include "Upgrades/Managers/VEKO_VehicleUpgrade_RimManager.h"
+#include "Upgrades/Managers/VEKO_VehicleUpgrade_SirenManager.h"
 #include "Vehicle/VEKO_Axle.h"
 #include "Vehicle/VEKO_CarController.h"
 #include "Vehicle/VEKO_Customizer.h"
@@ -17,9 +21,14 @@
 #include "platform/core/Runtime.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/data/Resources.h"
+#include "platform/render/Material.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/TextMesh.h"
+#include "platform/render/Texture.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/InputField.h"
 #include "platform/ui/LayoutGroup.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Slider.h"
@@ -27,6 +36,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 using platform::KeyValueStore;
 using platform::Object;
@@ -52,6 +64,25 @@ void RebuildParent(const Ref<platform::ui::Text>& label) {
     Object* parent = t ? t->object().parent() : nullptr;
     if (auto* rect = parent ? parent->getComponent<platform::ui::RectTransform>() : nullptr)
         platform::ui::LayoutRebuilder::forceRebuildLayoutImmediate(*rect);
+}
+
+// Every object below root, depth first, inactive ones included.
+void CollectBelow(Object& root, std::vector<Object*>& out) {
+    for (size_t i = 0; i < root.childCount(); ++i) {
+        out.push_back(root.child(i));
+        CollectBelow(*root.child(i), out);
+    }
+}
+
+std::vector<Object*> Below(Object& root) {
+    std::vector<Object*> out;
+    CollectBelow(root, out);
+    return out;
+}
+
+// Shows a value without running the slider's listeners (they would save it again).
+void SetSliderSilently(const Ref<platform::ui::Slider>& slider, float value) {
+    if (platform::ui::Slider* s = slider.get()) s->setValueWithoutNotify(value);
 }
 
 float SliderValue(const Ref<platform::ui::Slider>& slider) {
@@ -116,11 +147,13 @@ void VEKO_CarSelectionExample::onStart() {
     const int index = IndexOfName(selected);
     selectedIndex = currentPreviewIndex = index < 0 ? 0 : index;
     if (turntable.missing()) turntable = platform::Runtime::current().findByName(turntableName);
+    if (garageCamera.missing()) garageCamera = platform::Runtime::current().findByName(garageCameraName);
     if (SceneManagement* menu = sceneManagement.get()) {
         const Object* panel = menu->garagePanel.get();
         showcaseShown = panel && panel->activeInHierarchy();
     }
     Show(turntable, showcaseShown);
+    Show(garageCamera, showcaseShown);
     // A first start stores the car it shows, so the driving scenes spawn the same one.
     if (!KeyValueStore::current().hasKey(selectedCarNameKey)) StoreSelection(selectedIndex);
     CreateVehicles();
@@ -130,7 +163,10 @@ void VEKO_CarSelectionExample::onStart() {
     for (auto* slider : {&hueSliderRim, &saturationSliderRim, &valueSliderRim, &metallicSliderRim, &smoothnessSliderRim})
         if (platform::ui::Slider* s = slider->get())
             s->onValueChanged.subscribe(this, [this](float v) { UpdateRimColor(v); });
+    SubscribeSuspensionSliders();
+    if (fileChooser.missing()) fileChooser = platform::Runtime::current().findFirstOfType<VEKO_UI_FileChooser>(true);
     SpawnVehicle();
+    VerifyFrontNumber();
     CheckDefaultColor();
     CheckDefaultRimColor();
     Show(buttonColorPanel, false);
@@ -269,11 +305,13 @@ void VEKO_CarSelectionExample::SpawnVehicle(int indexToSpawn) {
         }
     }
     UpdateCarDetailUI();
+    NumberUISet();
 }
 
 void VEKO_CarSelectionExample::ShowShowcase(bool shown) {
     showcaseShown = shown;
     Show(turntable, shown);
+    Show(garageCamera, shown);
     SpawnVehicle(shownIndex >= 0 ? shownIndex : selectedIndex);
 }
 
@@ -749,6 +787,7 @@ void VEKO_CarSelectionExample::GoToSuspension() {
     Show(infoCarPanel, false);
     Show(customizePanel, false);
     Show(suspensionsPanel, true);
+    SuspensionUI();
 }
 
 void VEKO_CarSelectionExample::GoToSuspensionBack() {
@@ -761,18 +800,24 @@ void VEKO_CarSelectionExample::GoToNumberPlate() {
     Show(infoCarPanel, false);
     Show(customizePanel, false);
     Show(numberPlatePanel, true);
+    NumberUI();
+    VerifyFrontNumber();
+    Show(buttonNumberPanel, false);
 }
 
 void VEKO_CarSelectionExample::GoToNumberPlateBack() {
     Show(infoCarPanel, true);
     Show(customizePanel, true);
     Show(numberPlatePanel, false);
+    Show(buttonNumberPanel, false);
+    NumberUISet(); // an unsaved edit is dropped: the stored plate shows again
 }
 
 void VEKO_CarSelectionExample::GoToSpecialEquipment() {
     Show(infoCarPanel, false);
     Show(customizePanel, false);
     Show(specialEquipmentPanel, true);
+    SpecialEquipmentPressedUI();
 }
 
 void VEKO_CarSelectionExample::GoToSpecialEquipmentBack() {
@@ -791,7 +836,308 @@ void VEKO_CarSelectionExample::GarageButtonBack() {
     GoToPerformance();
 }
 
-bool VEKO_CarSelectionExample::CallBound(const std::string& call, int /*argument*/) {
+// ---- suspension --------------------------------------------------------------------------------
+
+void VEKO_CarSelectionExample::SuspensionUI() {
+    VEKO_CarController* car = ShowcaseCar(shownIndex);
+    VEKO_Customizer* customizer = car ? car->Customizer() : nullptr;
+    if (!customizer) return;
+    const VEKO_CustomizationData& d = customizer->GetLoadout().customizationData;
+    auto set = SetSliderSilently;
+    set(frontCamber, d.cambersFront);
+    set(rearCamber, d.cambersRear);
+    set(frontSuspensionSpringForce, d.suspensionSpringForceFront);
+    set(rearSuspensionSpringForce, d.suspensionSpringForceRear);
+    set(frontSuspensions, d.suspensionDistanceFront);
+    set(rearSuspensions, d.suspensionDistanceRear);
+    set(frontSuspensionSpringDamp, d.suspensionDamperFront);
+    set(rearSuspensionSpringDamp, d.suspensionDamperRear);
+}
+
+void VEKO_CarSelectionExample::ResetSuspension() {
+    auto set = SetSliderSilently;
+    set(frontCamber, cambersFront);
+    set(rearCamber, cambersRear);
+    set(frontSuspensionSpringForce, suspensionSpringForceFront);
+    set(rearSuspensionSpringForce, suspensionSpringForceRear);
+    set(frontSuspensions, suspensionDistanceFront);
+    set(rearSuspensions, suspensionDistanceRear);
+    set(frontSuspensionSpringDamp, suspensionDamperFront);
+    set(rearSuspensionSpringDamp, suspensionDamperRear);
+    VEKO_VehicleUpgrade_CustomizationManager* tuning = ShownTuning();
+    if (!tuning) return;
+    tuning->SetFrontSuspensionsDistances(suspensionDistanceFront);
+    tuning->SetFrontSuspensionsSpringForce(suspensionSpringForceFront);
+    tuning->SetFrontSuspensionsSpringDamper(suspensionDamperFront);
+    tuning->SetFrontSuspensionsTargetPos(suspensionTargetFront);
+    tuning->SetFrontCambers(cambersFront);
+    tuning->SetRearSuspensionsDistances(suspensionDistanceRear);
+    tuning->SetRearSuspensionsSpringForce(suspensionSpringForceRear);
+    tuning->SetRearSuspensionsSpringDamper(suspensionDamperRear);
+    tuning->SetRearSuspensionsTargetPos(suspensionTargetRear);
+    tuning->SetRearCambers(cambersRear);
+}
+
+VEKO_VehicleUpgrade_CustomizationManager* VEKO_CarSelectionExample::ShownTuning() {
+    VEKO_CarController* car = ShowcaseCar(shownIndex);
+    VEKO_Customizer* customizer = car ? car->Customizer() : nullptr;
+    return customizer ? dynamic_cast<VEKO_VehicleUpgrade_CustomizationManager*>(customizer->Manager(Slot::Customization))
+                      : nullptr;
+}
+
+void VEKO_CarSelectionExample::SubscribeSuspensionSliders() {
+    using Setter = void (VEKO_VehicleUpgrade_CustomizationManager::*)(float);
+    const std::pair<Ref<platform::ui::Slider>*, Setter> bindings[] = {
+        {&frontCamber, &VEKO_VehicleUpgrade_CustomizationManager::SetFrontCambers},
+        {&rearCamber, &VEKO_VehicleUpgrade_CustomizationManager::SetRearCambers},
+        {&frontSuspensionSpringForce, &VEKO_VehicleUpgrade_CustomizationManager::SetFrontSuspensionsSpringForce},
+        {&rearSuspensionSpringForce, &VEKO_VehicleUpgrade_CustomizationManager::SetRearSuspensionsSpringForce},
+        {&frontSuspensions, &VEKO_VehicleUpgrade_CustomizationManager::SetFrontSuspensionsDistances},
+        {&rearSuspensions, &VEKO_VehicleUpgrade_CustomizationManager::SetRearSuspensionsDistances},
+        {&frontSuspensionSpringDamp, &VEKO_VehicleUpgrade_CustomizationManager::SetFrontSuspensionsSpringDamper},
+        {&rearSuspensionSpringDamp, &VEKO_VehicleUpgrade_CustomizationManager::SetRearSuspensionsSpringDamper}};
+    for (const auto& [slider, setter] : bindings) {
+        platform::ui::Slider* s = slider->get();
+        if (!s) continue;
+        const Setter call = setter;
+        s->onValueChanged.subscribe(this, [this, call](float value) {
+            if (VEKO_VehicleUpgrade_CustomizationManager* tuning = ShownTuning()) (tuning->*call)(value);
+        });
+    }
+}
+
+// ---- number plate --------------------------------------------------------------------------------
+
+void VEKO_CarSelectionExample::NumberUISet() {
+    // The labels of the car on the turntable: the other showcase cars carry plates of the same names.
+    VEKO_CarController* car = ShowcaseCar(shownIndex);
+    frontNumber = nullptr;
+    backNumber = nullptr;
+    frontNumberPlates = nullptr;
+    if (car) {
+        for (Object* o : Below(car->object())) {
+            if (o->name() == "FrontNumber" && frontNumberPlates.missing()) frontNumberPlates = o;
+            if (o->compareTag("Matricula") && o->name().find("NumarSpate") != std::string::npos)
+                if (auto* label = o->getComponentInChildren<platform::TextMesh>(true)) backNumber = label;
+        }
+        if (Object* front = frontNumberPlates.get())
+            if (Object* label = front->find("MatriculaFata/NumarFata")) frontNumber = label->getComponent<platform::TextMesh>();
+    }
+    const std::string plate = NumberPlates::StoredPlate();
+    if (platform::TextMesh* t = frontNumber.get()) t->setText(plate);
+    if (platform::TextMesh* t = backNumber.get()) t->setText(plate);
+    FrontNumber();
+}
+
+void VEKO_CarSelectionExample::NumberUI() {
+    platform::ui::InputField* field = inputField.get();
+    if (!field) return;
+    field->characterLimit = static_cast<int>(NumberPlates::kMaxPlateCharacters);
+    field->setTextWithoutNotify(NumberPlates::StoredPlate());
+    field->onValueChanged.unsubscribe(this);
+    field->onValueChanged.subscribe(this, [this](const std::string& text) { UpdateNumberPlate(text); });
+}
+
+void VEKO_CarSelectionExample::UpdateNumberPlate(const std::string& newNumber) {
+    Show(buttonNumberPanel, true);
+    const std::string plate = NumberPlates::Sanitize(newNumber);
+    if (platform::TextMesh* t = frontNumber.get()) t->setText(plate);
+    if (platform::TextMesh* t = backNumber.get()) t->setText(plate);
+}
+
+void VEKO_CarSelectionExample::SaveNumber() {
+    std::string plate;
+    if (const platform::TextMesh* t = frontNumber.get()) plate = t->text();
+    if (plate.empty())
+        if (const platform::TextMesh* t = backNumber.get()) plate = t->text();
+    plate = NumberPlates::Sanitize(plate);
+    if (plate.empty()) plate = NumberPlates::kDefaultPlate;
+    KeyValueStore& store = KeyValueStore::current();
+    store.setString(NumberPlates::kPlateKey, plate);
+    store.flush();
+    Show(buttonNumberPanel, false);
+}
+
+void VEKO_CarSelectionExample::NumberButtonUI() {
+    (void)KeyValueStore::current().getInt("AllCoins", 0); // the plate is free
+}
+
+void VEKO_CarSelectionExample::VerifyFrontNumber() {
+    const bool on = NumberPlates::FrontPlateEnabled();
+    Show(toggleOn, on);
+    Show(toggleOff, !on);
+}
+
+void VEKO_CarSelectionExample::FrontNumber() {
+    if (frontNumberPlates.missing()) {
+        if (VEKO_CarController* car = ShowcaseCar(shownIndex))
+            for (Object* o : Below(car->object()))
+                if (o->name() == "FrontNumber") {
+                    frontNumberPlates = o;
+                    break;
+                }
+    }
+    Object* plates = frontNumberPlates.get();
+    if (!plates) return;
+    const bool on = NumberPlates::FrontPlateEnabled();
+    for (size_t i = 0; i < plates->childCount(); ++i) plates->child(i)->setActive(on);
+}
+
+void VEKO_CarSelectionExample::ToggleOn() {
+    KeyValueStore& store = KeyValueStore::current();
+    store.setInt(NumberPlates::kFrontEnabledKey, 0);
+    store.flush();
+    Show(toggleOn, false);
+    Show(toggleOff, true);
+    FrontNumber();
+}
+
+void VEKO_CarSelectionExample::ToggleOff() {
+    KeyValueStore& store = KeyValueStore::current();
+    store.setInt(NumberPlates::kFrontEnabledKey, 1);
+    store.flush();
+    Show(toggleOn, true);
+    Show(toggleOff, false);
+    FrontNumber();
+}
+
+// ---- light bar ------------------------------------------------------------------------------------
+
+void VEKO_CarSelectionExample::SpecialEquipmentPressedUI() {
+    VEKO_CarController* car = ShowcaseCar(shownIndex);
+    VEKO_Customizer* customizer = car ? car->Customizer() : nullptr;
+    if (!customizer) return;
+    customizer->saveFileName = NormalizeName(car->object().name());
+    customizer->Load();
+    if (VEKO_UpgradeComponent* bars = customizer->Manager(Slot::Siren)) bars->Initialize();
+    const int chosen = customizer->GetLoadout().siren;
+    for (size_t i = 0; i < siren.size(); ++i)
+        Show(siren[i], chosen != -1 && chosen == static_cast<int>(i));
+}
+
+void VEKO_CarSelectionExample::ChooseSiren(int index) {
+    VEKO_CarController* car = ShowcaseCar(shownIndex);
+    VEKO_Customizer* customizer = car ? car->Customizer() : nullptr;
+    auto* bars = customizer ? dynamic_cast<VEKO_VehicleUpgrade_SirenManager*>(customizer->Manager(Slot::Siren))
+                            : nullptr;
+    if (!bars) return;
+    bars->Upgrade(index);
+    customizer->GetLoadout().siren = bars->sirenIndex;
+    customizer->Save();
+    KeyValueStore::current().flush();
+    SpecialEquipmentPressedUI();
+}
+
+// ---- wrap picture -------------------------------------------------------------------------------------
+
+const std::vector<platform::Material*>& VEKO_CarSelectionExample::CollectBodyInstances() {
+    instanceMaterials.clear();
+    currentCar = ShowcaseCar(shownIndex);
+    VEKO_CarController* car = currentCar.get();
+    const platform::Material* paint =
+        car ? allCars[static_cast<size_t>(shownIndex)].paintMaterial : nullptr;
+    if (!car || !paint) return instanceMaterials;
+    const std::string prefix = paint->name();
+    for (platform::Renderer* renderer : car->object().getComponentsInChildren<platform::Renderer>(true)) {
+        const std::vector<platform::Material*> shared = renderer->sharedMaterials();
+        for (size_t slot = 0; slot < shared.size(); ++slot) {
+            const platform::Material* m = shared[slot];
+            if (!m) continue;
+            platform::Log::info("Material găsit: " + m->name() + ", Obiect: " + renderer->object().name());
+            if (m->name().rfind(prefix, 0) != 0) continue;
+            platform::Material* instance = renderer->materialAt(static_cast<int>(slot));
+            if (!instance) continue;
+            instanceMaterials.push_back(instance);
+            platform::Log::info("Instanță adăugată: " + instance->name() + " din obiectul " + renderer->object().name());
+        }
+    }
+    return instanceMaterials;
+}
+
+void VEKO_CarSelectionExample::LoadTextureFromGallery() {
+    VEKO_UI_FileChooser* chooser = fileChooser.get();
+    if (!chooser) {
+        platform::Log::error("VEKO_CarSelectionExample: no picture chooser in the scene");
+        return;
+    }
+    const auto permission = chooser->PickImage([this](const std::optional<std::string>& path) {
+        Show(infoCarPanel, true);
+        Show(customizePanel, true);
+        ApplyWrapPicture(path);
+    });
+    if (permission != VEKO_UI_FileChooser::Permission::Granted) {
+        platform::Log::error("Permisiunea pentru acces la galerie a fost refuzată.");
+        return;
+    }
+    // The chooser is a page of its own while it is open.
+    Show(infoCarPanel, false);
+    Show(customizePanel, false);
+}
+
+void VEKO_CarSelectionExample::ApplyWrapPicture(const std::optional<std::string>& path) {
+    if (!path || path->empty()) {
+        platform::Log::warning("Nu s-a selectat niciun fișier.");
+        return;
+    }
+    VEKO_CarController* car = ShowcaseCar(shownIndex);
+    if (!car) return;
+    // Only a readable picture within the limits reaches the car; the loadout is saved after it did.
+    auto refuse = [&](const std::string& why) {
+        platform::Log::error("Imaginea nu a putut fi încărcată (" + *path + "): " + why);
+    };
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(*path, error)) return refuse("not a readable file");
+    const auto bytes = std::filesystem::file_size(*path, error);
+    if (error || bytes > kMaxWrapFileBytes) return refuse("file too large");
+    std::ifstream file(*path, std::ios::binary);
+    const std::vector<uint8_t> encoded((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (!file && !file.eof()) return refuse("read failed");
+    auto texture = std::make_unique<platform::Texture2D>(2, 2);
+    texture->setName("WrapPicture");
+    if (!texture->loadImage(encoded)) return refuse("not a PNG or JPEG picture");
+    if (texture->width() > kMaxWrapSide || texture->height() > kMaxWrapSide)
+        return refuse("larger than " + std::to_string(kMaxWrapSide) + " px");
+
+    // The paint first: its painter takes the body instances the picture then goes on.
+    buyColor = platform::Color(254.0f / 255.0f, 254.0f / 255.0f, 254.0f / 255.0f, 0.5f);
+    VEKO_Customizer* customizer = car->Customizer();
+    if (auto* paint = customizer ? dynamic_cast<VEKO_VehicleUpgrade_PaintManager*>(customizer->Manager(Slot::Paint))
+                                 : nullptr) {
+        paint->Paint(buyColor, 0.5f, 0.925f);
+        KeyValueStore::current().flush();
+    }
+    for (platform::Material* instance : CollectBodyInstances()) {
+        instance->setMainTexture(texture.get());
+        platform::Log::info("Textura aplicată pe materialul instanțat: " + instance->name());
+    }
+    const std::string name = NormalizeName(car->object().name());
+    wrapTextures[name] = std::move(texture); // the old picture goes once nothing shows it
+    platform::Log::info("Textura a fost aplicată pe vehiculul " + name);
+}
+
+void VEKO_CarSelectionExample::DeleteTextureFromGallery() {
+    const std::vector<platform::Material*>& instances = CollectBodyInstances();
+    for (platform::Material* instance : instances) {
+        instance->setMainTexture(nullptr);
+        platform::Log::info("Textura a fost ștearsă din materialul instanțat: " + instance->name());
+    }
+    if (VEKO_CarController* car = currentCar.get()) wrapTextures.erase(NormalizeName(car->object().name()));
+    platform::Log::info("Numărul total de instanțe procesate: " + std::to_string(instances.size()));
+    if (instances.empty()) platform::Log::warning("Nu s-au găsit instanțe ale materialului în obiectul 'masina'.");
+}
+
+void VEKO_CarSelectionExample::DeleteTextureFromGalleryAwake() {
+    // Pictures live on each car's own instances: clearing them is the same pass for every showcase car.
+    const int shown = shownIndex;
+    for (int i = 0; i < static_cast<int>(allCars.size()); ++i) {
+        shownIndex = i;
+        for (platform::Material* instance : CollectBodyInstances()) instance->setMainTexture(nullptr);
+    }
+    shownIndex = shown;
+    wrapTextures.clear();
+}
+
+bool VEKO_CarSelectionExample::CallBound(const std::string& call, int argument) {
     using Op = void (VEKO_CarSelectionExample::*)();
     static const std::vector<std::pair<std::string, Op>> kCalls = {
         {"ShowAllCars", &VEKO_CarSelectionExample::ShowAllCars},
@@ -825,7 +1171,17 @@ bool VEKO_CarSelectionExample::CallBound(const std::string& call, int /*argument
         {"GoToSpecialEquipment", &VEKO_CarSelectionExample::GoToSpecialEquipment},
         {"GoToSpecialEquipmentBack", &VEKO_CarSelectionExample::GoToSpecialEquipmentBack},
         {"GarageButtonBack", &VEKO_CarSelectionExample::GarageButtonBack},
+        {"ResetSuspension", &VEKO_CarSelectionExample::ResetSuspension},
+        {"SaveNumber", &VEKO_CarSelectionExample::SaveNumber},
+        {"ToggleOn", &VEKO_CarSelectionExample::ToggleOn},
+        {"ToggleOff", &VEKO_CarSelectionExample::ToggleOff},
+        {"LoadTextureFromGallery", &VEKO_CarSelectionExample::LoadTextureFromGallery},
+        {"DeleteTextureFromGallery", &VEKO_CarSelectionExample::DeleteTextureFromGallery},
     };
+    if (call == "ChooseSiren") {
+        ChooseSiren(argument);
+        return true;
+    }
     for (const auto& [name, operation] : kCalls)
         if (name == call) {
             (this->*operation)();
@@ -841,6 +1197,31 @@ PLATFORM_REGISTER_COMPONENT(VEKO_CarSelectionExample, VEKO_GenericComponent) {
     t.field("spawnPositionName", &G::spawnPositionName);
     t.field("turntable", &G::turntable);
     t.field("turntableName", &G::turntableName);
+    t.field("garageCameraName", &G::garageCameraName);
+    t.field("frontCamber", &G::frontCamber);
+    t.field("rearCamber", &G::rearCamber);
+    t.field("frontSuspensionSpringForce", &G::frontSuspensionSpringForce);
+    t.field("rearSuspensionSpringForce", &G::rearSuspensionSpringForce);
+    t.field("frontSuspensions", &G::frontSuspensions);
+    t.field("rearSuspensions", &G::rearSuspensions);
+    t.field("frontSuspensionSpringDamp", &G::frontSuspensionSpringDamp);
+    t.field("rearSuspensionSpringDamp", &G::rearSuspensionSpringDamp);
+    t.field("cambersFront", &G::cambersFront);
+    t.field("cambersRear", &G::cambersRear);
+    t.field("suspensionDistanceFront", &G::suspensionDistanceFront);
+    t.field("suspensionDistanceRear", &G::suspensionDistanceRear);
+    t.field("suspensionSpringForceFront", &G::suspensionSpringForceFront);
+    t.field("suspensionSpringForceRear", &G::suspensionSpringForceRear);
+    t.field("suspensionDamperFront", &G::suspensionDamperFront);
+    t.field("suspensionDamperRear", &G::suspensionDamperRear);
+    t.field("suspensionTargetFront", &G::suspensionTargetFront);
+    t.field("suspensionTargetRear", &G::suspensionTargetRear);
+    t.field("inputField", &G::inputField);
+    t.field("buttonNumberPanel", &G::buttonNumberPanel);
+    t.field("toggleOn", &G::toggleOn);
+    t.field("toggleOff", &G::toggleOff);
+    t.field("siren", &G::siren);
+    t.field("fileChooser", &G::fileChooser);
     t.field("selectedIndex", &G::selectedIndex);
     t.field("currentPreviewIndex", &G::currentPreviewIndex);
     t.field("sceneManagement", &G::sceneManagement);

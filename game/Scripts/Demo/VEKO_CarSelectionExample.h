@@ -17,12 +17,22 @@
 #include "platform/base/Ref.h"
 #include "platform/math/Color.h"
 
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+namespace platform {
+class Material;
+class TextMesh;
+class Texture2D;
+} // namespace platform
 
 namespace platform::ui {
 class Button;
 class Image;
+class InputField;
 class RectTransform;
 class Slider;
 class Text;
@@ -32,6 +42,8 @@ class SceneManagement;
 class ScrollViewCenterOnSelect;
 class VEKO_CarController;
 class VEKO_Customizer;
+class VEKO_UI_FileChooser;
+class VEKO_VehicleUpgrade_CustomizationManager;
 
 class VEKO_CarSelectionExample : public VEKO_GenericComponent, public IButtonCallTarget {
     PLATFORM_COMPONENT(VEKO_CarSelectionExample)
@@ -89,6 +101,31 @@ public:
     void ColorBuy();
     void RimColorBuy();
 
+    // ---- suspension, number plate, light bar and wrap picture (all free) --------------
+    static constexpr int kMaxWrapSide = 4096;                      // px, the texture limit
+    static constexpr unsigned long long kMaxWrapFileBytes = 32ull << 20; // bytes read for a picture
+    void SuspensionUI();
+    void ResetSuspension();
+    void NumberUISet();
+    void NumberUI();
+    void UpdateNumberPlate(const std::string& newNumber);
+    void SaveNumber();
+    void NumberButtonUI();
+    void VerifyFrontNumber();
+    void FrontNumber();
+    void ToggleOn();
+    void ToggleOff();
+    void SpecialEquipmentPressedUI();
+    // Fits light bar index (-1: none) on the shown car and stores it.
+    void ChooseSiren(int index);
+    void LoadTextureFromGallery();
+    // The picker's completion: puts the picture at path on the shown car.
+    void ApplyWrapPicture(const std::optional<std::string>& path);
+    void DeleteTextureFromGallery();
+    void DeleteTextureFromGalleryAwake();
+    // The body material instances of the shown car (those made from its catalogue paint material).
+    const std::vector<platform::Material*>& CollectBodyInstances();
+
     // ---- panels ----------------------------------------------------------------
     void GoToCustomize();
     void GoToCustomizeBack();
@@ -126,6 +163,8 @@ public:
     std::string spawnPositionName = "GarageSpawnPoint"; // looked up by name when spawnPosition is not set
     platform::Ref<platform::Object> turntable;
     std::string turntableName = "GarageTurntable"; // looked up by name when turntable is not set
+    platform::Ref<platform::Object> garageCamera; // the orbit camera, live while the garage is open
+    std::string garageCameraName = "GarageCamera"; // looked up by name when garageCamera is not set
     int selectedIndex = 0;
     int currentPreviewIndex = 0;
     platform::Ref<SceneManagement> sceneManagement;
@@ -172,6 +211,21 @@ public:
     platform::Ref<platform::Object> buyUpgradeEngineBtn, buyUpgradeTransmissionBtn, buyUpgradeBrakeBtn;
     platform::Ref<platform::Object> closeMaxEngineBtn, closeMaxTransmissionBtn, closeMaxBrakeBtn;
 
+    platform::Ref<platform::ui::Slider> frontCamber, rearCamber, frontSuspensionSpringForce, rearSuspensionSpringForce,
+        frontSuspensions, rearSuspensions, frontSuspensionSpringDamp, rearSuspensionSpringDamp;
+    float cambersFront = 0.0f, cambersRear = 0.0f;                                 // degrees
+    float suspensionDistanceFront = 0.2f, suspensionDistanceRear = 0.2f;           // m
+    float suspensionSpringForceFront = 55000.0f, suspensionSpringForceRear = 55000.0f; // N/m
+    float suspensionDamperFront = 3500.0f, suspensionDamperRear = 3500.0f;         // N·s/m
+    float suspensionTargetFront = 0.5f, suspensionTargetRear = 0.5f;               // ride height 0..1
+    platform::Ref<platform::TextMesh> frontNumber, backNumber;
+    platform::Ref<platform::ui::InputField> inputField;
+    platform::Ref<platform::Object> buttonNumberPanel, toggleOn, toggleOff, frontNumberPlates;
+    std::vector<platform::Ref<platform::Object>> siren; // one marker per light-bar choice
+    platform::Ref<VEKO_UI_FileChooser> fileChooser;
+    std::vector<platform::Material*> instanceMaterials; // rebuilt by CollectBodyInstances
+    platform::Ref<VEKO_CarController> currentCar;
+
     platform::Ref<platform::Object> infoCarPanel, garagePanel, customizePanel, performancePanel, visualPanel,
         carWrapPanel, carColorPanel, rimColorPanel, suspensionsPanel, numberPlatePanel, specialEquipmentPanel;
 
@@ -188,6 +242,11 @@ private:
     void StoreSelection(int index);
     void SetColorSliders(bool rim, const platform::Color& color, float metallicValue, float smoothnessValue);
 
+    void SubscribeSuspensionSliders();
+    // The tuning manager of the car on the turntable; none without one.
+    VEKO_VehicleUpgrade_CustomizationManager* ShownTuning();
+    // The wrap picture of each car this session, by clean name (the body instances point at it).
+    std::map<std::string, std::unique_ptr<platform::Texture2D>> wrapTextures;
     int shownIndex = -1;
     bool showcaseShown = true;
 };

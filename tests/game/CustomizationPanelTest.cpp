@@ -1,0 +1,180 @@
+// The in-game customisation panel of the village's HUD on the player car:
+// colours and levels priced as in the garage through the one wallet, tuning
+// sliders, the reset that keeps what was paid for, the switcher's greyed-out
+// buttons, and the way in and out from the HUD.
+
+#include "MenuRoadTest.h"
+
+#include "Customization/CarDataShop.h"
+#include "UI/VEKO_UI_Color.h"
+#include "UI/VEKO_UI_CustomizationSlider.h"
+#include "UI/VEKO_UI_Customizer.h"
+#include "UI/VEKO_UI_DeleteCustomization.h"
+#include "UI/VEKO_UI_Upgrade.h"
+#include "Vehicle/VEKO_CarController.h"
+#include "Vehicle/VEKO_Customizer.h"
+#include "Vehicle/VEKO_WheelCollider.h"
+#include "Wallet.h"
+
+#include "platform/physics/WheelCollider.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Text.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr const char* kCar = "CityHatch"; // 1,000 coins a level in the garage
+
+class CustomizationPanelTest : public game_test::MenuRoadTest {
+protected:
+    void openVillage(int coins, const VEKO_CustomizationLoadout& loadout = {}) {
+        KeyValueStore& store = KeyValueStore::current();
+        store.setInt("AllCoins", coins);
+        store.setString(kCar, loadout.ToJson());
+        CarDataShopWrapper cars;
+        cars.inventory.push_back({kCar, true});
+        store.setString("AllCarsData", cars.ToJson());
+        store.setString("SelectedVehicleName", kCar);
+        ASSERT_TRUE(LoadVillage(false, MissionsManagement::MissionMode::Parking));
+        runtime->tick(kFrame);
+        car = VEKO_SceneManager::Instance()->activePlayerVehicle.get();
+        ASSERT_NE(car, nullptr);
+        ASSERT_EQ(VEKO_Customizer::CleanName(car->object().name()), kCar);
+        Tap("Customise");
+        ASSERT_TRUE(Shown("CustomizationPanel"));
+    }
+    VEKO_CustomizationLoadout Stored() {
+        auto l = VEKO_CustomizationLoadout::FromJson(KeyValueStore::current().getString(kCar));
+        EXPECT_TRUE(l.has_value());
+        return l.value_or(VEKO_CustomizationLoadout{});
+    }
+    template <class T>
+    T* On(const std::string& name) { // inactive pages included
+        Object* o = runtime->findByName(name, true);
+        EXPECT_NE(o, nullptr) << name;
+        return o ? o->getComponent<T>() : nullptr;
+    }
+    VEKO_CarController* car = nullptr;
+};
+
+TEST_F(CustomizationPanelTest, OrangeIsStoredWithAnAlphaOfOneAndCostsTheGaragesColourPrice) {
+    openVillage(5000);
+    Tap("PaintsTab");
+    Tap("SwatchOrange");
+    VEKO_CustomizationLoadout l = Stored();
+    EXPECT_EQ(l.paint, Color(1, 0.5f, 0, 1));
+    EXPECT_FLOAT_EQ(l.metallic, 0.35f);
+    EXPECT_FLOAT_EQ(l.smoothness, 0.35f);
+    EXPECT_EQ(Wallet::Balance(), 2800);
+    Tap("SwatchOrange"); // the colour it has already: free
+    EXPECT_EQ(Wallet::Balance(), 2800);
+    for (int picked = 0; picked <= static_cast<int>(VEKO_UI_Color::PickedColor::Pink); ++picked) {
+        const Color c = VEKO_UI_Color::ColorOf(static_cast<VEKO_UI_Color::PickedColor>(picked));
+        for (float v : {c.r, c.g, c.b, c.a}) {
+            EXPECT_GE(v, 0.0f);
+            EXPECT_LE(v, 1.0f);
+        }
+    }
+    Tap("SwatchBlue"); // 2,800 coins cover one more
+    Tap("SwatchGreen"); // 600 do not
+    EXPECT_EQ(Stored().paint, Color(0, 0, 1, 1));
+    EXPECT_EQ(Wallet::Balance(), 600);
+}
+
+TEST_F(CustomizationPanelTest, LevelsTheGarageSellsCostWhatItChargesAndHandlingIsFree) {
+    openVillage(1500);
+    Tap("UpgradesTab");
+    Tap("EngineUpgrade");
+    EXPECT_EQ(Stored().engineLevel, 1);
+    EXPECT_EQ(Wallet::Balance(), 500);
+    EXPECT_EQ(On<ui::Text>("EngineLevel")->text, "1");
+    Tap("EngineUpgrade"); // level 2 costs 2,000
+    EXPECT_EQ(Stored().engineLevel, 1);
+    EXPECT_EQ(Wallet::Balance(), 500);
+    Tap("HandlingUpgrade");
+    EXPECT_EQ(Stored().handlingLevel, 1);
+    EXPECT_EQ(Wallet::Balance(), 500);
+    EXPECT_EQ(On<VEKO_UI_Upgrade>("SpeedUpgrade")->NextPrice(), 1000);
+}
+
+TEST_F(CustomizationPanelTest, AFrontRideHeightOf03PutsBothFrontWheelsAtTarget07AndStoresIt) {
+    openVillage(0);
+    Tap("TuningTab");
+    auto* slider = On<ui::Slider>("SuspensionTargetsFront");
+    ASSERT_NE(slider, nullptr);
+    slider->setValue(0.3f);
+    EXPECT_FLOAT_EQ(Stored().customizationData.suspensionTargetFront, 0.3f);
+    int front = 0;
+    for (VEKO_WheelCollider* wheel : car->object().getComponentsInChildren<VEKO_WheelCollider>(true)) {
+        if (wheel->object().position().z < car->object().position().z) continue; // rear axle
+        ++front;
+        EXPECT_NEAR(wheel->WheelCollider()->suspensionSpring.targetPosition, 0.7f, 1e-6f);
+    }
+    EXPECT_EQ(front, 2);
+    EXPECT_EQ(On<ui::Text>("SuspensionTargetsFrontValue")->text, "0"); // a whole number, as shown
+}
+
+TEST_F(CustomizationPanelTest, ResetLooksKeepsPaidLevelsPaintAndTheMileageHistory) {
+    VEKO_CustomizationLoadout paid;
+    paid.engineLevel = 3;
+    paid.brakeLevel = 2;
+    paid.paint = Color(0, 0, 1, 1);
+    paid.odometer = 1234.5f;
+    paid.totalRolledBackKm = 200;
+    paid.totalOwners = 3;
+    paid.siren = 1;
+    paid.customizationData.suspensionSpringForceFront = 90000;
+    openVillage(0, paid);
+    Tap("ResetLooks");
+    const VEKO_CustomizationLoadout l = Stored();
+    EXPECT_EQ(l.engineLevel, 3);
+    EXPECT_EQ(l.brakeLevel, 2);
+    EXPECT_EQ(l.paint, Color(0, 0, 1, 1));
+    EXPECT_GE(l.odometer, 1234.5f);
+    EXPECT_FLOAT_EQ(l.totalRolledBackKm, 200);
+    EXPECT_EQ(l.totalOwners, 3);
+    EXPECT_EQ(l.siren, -1); // the free looks are back to the factory's
+    EXPECT_NE(l.customizationData.suspensionSpringForceFront, 90000);
+}
+
+TEST_F(CustomizationPanelTest, TheSwitcherGreysOutPartsTheCarLacksAndEverythingWithoutACar) {
+    openVillage(5000);
+    auto* switcher = runtime->findFirstOfType<VEKO_UI_Customizer>(true);
+    ASSERT_NE(switcher, nullptr);
+    // The village's cars carry no decals: a decal button would be greyed out.
+    Object* decalButton = runtime->createObject("DecalsButton");
+    switcher->decalsButton = decalButton->addComponent<ui::Button>();
+    runtime->tick(kFrame);
+    EXPECT_TRUE(On<ui::Button>("PaintsTab")->interactable());
+    EXPECT_TRUE(On<ui::Button>("UpgradesTab")->interactable());
+    EXPECT_FALSE(switcher->decalsButton->interactable());
+
+    VEKO_SceneManager::Instance()->activePlayerVehicle = nullptr;
+    runtime->tick(kFrame);
+    for (const char* tab : {"PaintsTab", "TuningTab", "UpgradesTab"}) EXPECT_FALSE(On<ui::Button>(tab)->interactable());
+    const std::string before = KeyValueStore::current().getString(kCar);
+    ASSERT_NE(On<VEKO_UI_Color>("SwatchRed"), nullptr);
+    On<VEKO_UI_Color>("SwatchRed")->OnClick();
+    ASSERT_NE(On<VEKO_UI_Upgrade>("EngineUpgrade"), nullptr);
+    On<VEKO_UI_Upgrade>("EngineUpgrade")->OnClick();
+    On<VEKO_UI_DeleteCustomization>("ResetLooks")->OnClick();
+    EXPECT_EQ(KeyValueStore::current().getString(kCar), before);
+    EXPECT_EQ(Wallet::Balance(), 5000);
+}
+
+TEST_F(CustomizationPanelTest, TheHudOpensThePanelOnePageAtATimeAndCloseLeavesIt) {
+    openVillage(0);
+    Tap("PaintsTab");
+    EXPECT_TRUE(Shown("Paints"));
+    Tap("UpgradesTab");
+    EXPECT_TRUE(Shown("Upgrades"));
+    EXPECT_FALSE(Shown("Paints"));
+    Tap("CloseCustomization");
+    EXPECT_FALSE(Shown("CustomizationPanel"));
+    Tap("Customise");
+    EXPECT_TRUE(Shown("CustomizationPanel"));
+}
+
+} // namespace
