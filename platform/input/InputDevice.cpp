@@ -159,6 +159,11 @@ void InputDevice::restoreDefaults() {
 
 Keyboard::Keyboard(InputSystem& system) : InputDevice(system, InputDeviceKind::Keyboard, "Keyboard", true, true) {}
 
+void Keyboard::addText(std::string_view utf8) {
+    m_pendingText += utf8;
+    system().ensureFrameDriver(); // the next frame hands it on, even before any key was pressed
+}
+
 void Keyboard::setKey(std::string_view key, bool pressed) {
     queueValue(key, {pressed ? 1.0f : 0.0f, 0, 0});
 }

@@ -97,7 +97,7 @@ public:
     void setKey(std::string_view key, bool pressed);
     // Text typed since the last frame (UTF-8, as the window's text input
     // composed it); the frame's text replaces the last frame's.
-    void addText(std::string_view utf8) { m_pendingText += utf8; }
+    void addText(std::string_view utf8);
     const std::string& typedText() const { return m_typedText; }
 
 private:
