@@ -5,8 +5,10 @@
 //
 // Time is wall time per frame (the GPU's threads work while the main thread
 // waits); the cpu column is the main thread's own CPU. The village runs
-// three times: at the quality level, with its shadows off and with its
-// multisampling off, so the share of each shows, and once more in a dry
+// three times: at the level its settings manager gives a new player, with
+// its shadows off and with its multisampling off (switched after the scene
+// has started, or the manager would switch them back), so the share of
+// each shows, and once more in a dry
 // run of the renderer (no draws or clears reach the driver): the main
 // thread's own CPU of the frame. Counters: draw_calls and drawn (items of
 // the frame: a frame that drew nothing would be fast and say nothing).
@@ -16,6 +18,7 @@
 #include "RunTable.h"
 
 #include "Data Assets/VEKO_RuntimeSettings.h"
+#include "GraphicsSettingsManager.h"
 
 #include "platform/base/Log.h"
 #include "platform/core/Object.h"
@@ -57,8 +60,6 @@ void RunFrames(benchmark::State& state, Setup setup, const char* sceneName, Qual
     Resources::setDataRoot(GAME_DEFAULT_DATA_DIR);
     TaskPool::shared().setMode(TaskPool::Mode::Inline);
     QualitySettings::reset();
-    if (quality == Quality::NoShadows) QualitySettings::setShadows(ShadowQuality::Disable);
-    if (quality == Quality::NoMultisampling) QualitySettings::setAntiAliasing(0);
     std::unique_ptr<OffscreenContext> context = OffscreenContext::create(kWidth, kHeight);
     if (!context) {
         state.SkipWithError("no offscreen GL context");
@@ -78,6 +79,9 @@ void RunFrames(benchmark::State& state, Setup setup, const char* sceneName, Qual
                 return;
             }
         } else {
+            // The anchors at the settings the village's manager gives a new player.
+            QualitySettings::setQualityLevel(GraphicsSettingsManager::DEFAULT_GRAPHICS);
+            GraphicsSettingsManager::ApplyShadowQuality(GraphicsSettingsManager::DEFAULT_SHADOW);
             Object* eye = runtime.createObject("Camera");
             eye->setTag(Camera::kMainCameraTag);
             eye->addComponent<Camera>();
@@ -98,6 +102,12 @@ void RunFrames(benchmark::State& state, Setup setup, const char* sceneName, Qual
             light->shadows = LightShadows::Soft;
         }
         for (float t = 0; t < kSettleSeconds; t += kFrame) runtime.tick(kFrame);
+        // After the scene's own settings manager has applied the player's level.
+        if (quality == Quality::NoShadows) QualitySettings::setShadows(ShadowQuality::Disable);
+        if (quality == Quality::NoMultisampling) QualitySettings::setAntiAliasing(0);
+        state.counters["samples"] = QualitySettings::antiAliasing();
+        state.counters["level"] = QualitySettings::getQualityLevel();
+        state.counters["shadows"] = QualitySettings::shadows() == ShadowQuality::Disable ? 0 : 1;
         renderer.render(runtime, *context); // uploads happen here, not in the timing
         context->finish();
         renderer.setDryRun(quality == Quality::DryRun);
