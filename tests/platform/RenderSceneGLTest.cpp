@@ -88,6 +88,24 @@ protected:
         s.size = size;
         return shape(s, at, mat, "Box");
     }
+    // A slab floating over a white ground under a sun straight above, seen from above and in
+    // front; the sun casts soft shadows.
+    Light* slabOverGround(Camera*& c) {
+        c = camera();
+        c->object().setPosition(Vec3(0, 6, -6));
+        c->object().lookAt(Vec3::zero());
+        MeshShape ground;
+        ground.shape = MeshShapeKind::Plane;
+        ground.size = Vec3(20, 1, 20);
+        shape(ground, Vec3::zero(), material(Color::white(), "Standard"), "Ground");
+        box(Vec3(0, 1.5f, 0), Vec3(1.5f, 0.2f, 1.5f), material(Color::red(), "Standard"));
+        Object* sunObject = runtime->createObject("Sun");
+        sunObject->setEulerAngles(Vec3(90, 0, 0));
+        Light* sun = sunObject->addComponent<Light>();
+        sun->type = LightType::Directional;
+        sun->shadows = LightShadows::Soft;
+        return sun;
+    }
     // RENDER_TEST_PNG_DIR=dir keeps every frame as a picture to look at.
     Image frame() {
         renderer->render(*runtime, *context);
@@ -252,19 +270,8 @@ TEST_F(RenderSceneGLTest, NearestLightsWinWhenThereAreMoreThanAViewTakes) {
 }
 
 TEST_F(RenderSceneGLTest, SunShadowFallsUnderTheBoxAtTheQualitySettings) {
-    Camera* c = camera();
-    c->object().setPosition(Vec3(0, 6, -6));
-    c->object().lookAt(Vec3::zero());
-    MeshShape ground;
-    ground.shape = MeshShapeKind::Plane;
-    ground.size = Vec3(20, 1, 20);
-    shape(ground, Vec3::zero(), material(Color::white(), "Standard"), "Ground");
-    box(Vec3(0, 1.5f, 0), Vec3(1.5f, 0.2f, 1.5f), material(Color::red(), "Standard")); // a floating slab
-    Object* sunObject = runtime->createObject("Sun");
-    sunObject->setEulerAngles(Vec3(90, 0, 0)); // straight down
-    Light* sun = sunObject->addComponent<Light>();
-    sun->type = LightType::Directional;
-    sun->shadows = LightShadows::Soft;
+    Camera* c = nullptr;
+    Light* sun = slabOverGround(c);
 
     const Vec3 away = c->worldToScreenPoint(Vec3(3, 0, 0));
     const auto at = [](const Image& image, const Vec3& screen) {
@@ -286,19 +293,8 @@ TEST_F(RenderSceneGLTest, SunShadowFallsUnderTheBoxAtTheQualitySettings) {
 }
 
 TEST_F(RenderSceneGLTest, HardOnlyQualityDrawsASoftLightsShadowWithANarrowerEdge) {
-    Camera* c = camera();
-    c->object().setPosition(Vec3(0, 6, -6));
-    c->object().lookAt(Vec3::zero());
-    MeshShape ground;
-    ground.shape = MeshShapeKind::Plane;
-    ground.size = Vec3(20, 1, 20);
-    shape(ground, Vec3::zero(), material(Color::white(), "Standard"), "Ground");
-    box(Vec3(0, 1.5f, 0), Vec3(1.5f, 0.2f, 1.5f), material(Color::red(), "Standard"));
-    Object* sunObject = runtime->createObject("Sun");
-    sunObject->setEulerAngles(Vec3(90, 0, 0));
-    Light* sun = sunObject->addComponent<Light>();
-    sun->type = LightType::Directional;
-    sun->shadows = LightShadows::Soft;
+    Camera* c = nullptr;
+    Light* sun = slabOverGround(c);
     // Coarse texels, so the edge spans pixels.
     QualitySettings::setShadowResolution(ShadowResolution::Low);
     QualitySettings::setShadowDistance(80.0f);
