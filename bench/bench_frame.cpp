@@ -5,10 +5,10 @@
 //
 // Time is wall time per frame (the GPU's threads work while the main thread
 // waits); the cpu column is the main thread's own CPU. The village runs
-// three times: at the level its settings manager gives a new player, with
-// its shadows off and with its multisampling off (switched after the scene
-// has started, or the manager would switch them back), so the share of
-// each shows, and once more in a dry
+// at the level its settings manager gives a new player and with its shadows
+// off, at the top level (4x multisampling) and that without multisampling
+// (each switched after the scene has started, or the manager would switch
+// it back), so the share of each shows, and once more in a dry
 // run of the renderer (no draws or clears reach the driver): the main
 // thread's own CPU of the frame. Counters: draw_calls and drawn (items of
 // the frame: a frame that drew nothing would be fast and say nothing).
@@ -49,7 +49,7 @@ constexpr float kSettleSeconds = 2.0f;       // loading screens gone, cars at re
 // The quality level as it is, or with its shadows or its multisampling off.
 // DryRun: every step of the frame but the driver's draws and clears, to
 // show the main thread's own CPU apart from the driver's.
-enum class Quality { AsIs, NoShadows, NoMultisampling, DryRun };
+enum class Quality { AsIs, NoShadows, Ultra, UltraNoMultisampling, DryRun };
 
 // What the frame shows besides the runtime's scene.
 enum class Setup { ClearOnly, LitBox, Scene };
@@ -104,7 +104,9 @@ void RunFrames(benchmark::State& state, Setup setup, const char* sceneName, Qual
         for (float t = 0; t < kSettleSeconds; t += kFrame) runtime.tick(kFrame);
         // After the scene's own settings manager has applied the player's level.
         if (quality == Quality::NoShadows) QualitySettings::setShadows(ShadowQuality::Disable);
-        if (quality == Quality::NoMultisampling) QualitySettings::setAntiAliasing(0);
+        if (quality == Quality::Ultra || quality == Quality::UltraNoMultisampling)
+            QualitySettings::setQualityLevel(QualitySettings::levelCount() - 1);
+        if (quality == Quality::UltraNoMultisampling) QualitySettings::setAntiAliasing(0);
         state.counters["samples"] = QualitySettings::antiAliasing();
         state.counters["level"] = QualitySettings::getQualityLevel();
         state.counters["shadows"] = QualitySettings::shadows() == ShadowQuality::Disable ? 0 : 1;
@@ -133,8 +135,9 @@ void BM_MainMenu(benchmark::State& state) { RunFrames(state, Setup::Scene, "Main
 void BM_Demo(benchmark::State& state) { RunFrames(state, Setup::Scene, "Demo", Quality::AsIs); }
 void BM_Village(benchmark::State& state) { RunFrames(state, Setup::Scene, "Village", Quality::AsIs); }
 void BM_VillageNoShadows(benchmark::State& state) { RunFrames(state, Setup::Scene, "Village", Quality::NoShadows); }
-void BM_VillageNoMultisampling(benchmark::State& state) {
-    RunFrames(state, Setup::Scene, "Village", Quality::NoMultisampling);
+void BM_VillageUltra(benchmark::State& state) { RunFrames(state, Setup::Scene, "Village", Quality::Ultra); }
+void BM_VillageUltraNoMultisampling(benchmark::State& state) {
+    RunFrames(state, Setup::Scene, "Village", Quality::UltraNoMultisampling);
 }
 void BM_VillageOwnCpu(benchmark::State& state) { RunFrames(state, Setup::Scene, "Village", Quality::DryRun); }
 
@@ -144,7 +147,8 @@ BENCHMARK(BM_MainMenu)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Demo)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Village)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VillageNoShadows)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_VillageNoMultisampling)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VillageUltra)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VillageUltraNoMultisampling)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VillageOwnCpu)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
@@ -159,20 +163,22 @@ int main(int argc, char** argv) {
     }
     std::printf("\n%-28s %10s %10s %14s\n", "frame", "wall (ms)", "cpu (ms)", "x clear-only");
     for (const char* name : {"BM_ClearOnly", "BM_LitBox", "BM_MainMenu", "BM_Demo", "BM_Village", "BM_VillageNoShadows",
-                             "BM_VillageNoMultisampling", "BM_VillageOwnCpu"})
+                             "BM_VillageUltra", "BM_VillageUltraNoMultisampling", "BM_VillageOwnCpu"})
         if (const bench::RunResult* r = runs.single(name))
             std::printf("%-28s %10.2f %10.2f %14.1f\n", name, r->realSeconds * 1e3, r->cpuSeconds * 1e3,
                         r->realSeconds / clear->realSeconds);
     const bench::RunResult* village = runs.single("BM_Village");
     if (!village) return 0;
     // The share a part of the frame takes: the village with it beside the village without it.
-    const auto share = [&](const char* what, const char* without) {
-        if (const bench::RunResult* w = runs.single(without))
-            std::printf("village %s: %.2f ms, %.0f %% of the frame\n", what, (village->realSeconds - w->realSeconds) * 1e3,
-                        100.0 * (village->realSeconds - w->realSeconds) / village->realSeconds);
+    const auto share = [&](const char* what, const char* with, const char* without) {
+        const bench::RunResult* w = runs.single(with);
+        const bench::RunResult* wo = runs.single(without);
+        if (w && wo)
+            std::printf("village %s: %.2f ms, %.0f %% of the frame\n", what, (w->realSeconds - wo->realSeconds) * 1e3,
+                        100.0 * (w->realSeconds - wo->realSeconds) / w->realSeconds);
     };
-    share("shadow pass", "BM_VillageNoShadows");
-    share("multisampling", "BM_VillageNoMultisampling");
+    share("shadow pass", "BM_Village", "BM_VillageNoShadows");
+    share("multisampling at Ultra", "BM_VillageUltra", "BM_VillageUltraNoMultisampling");
     std::printf("village frame / clear-only frame: %.1f\n", village->realSeconds / clear->realSeconds);
     return 0;
 }
