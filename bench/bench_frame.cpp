@@ -5,10 +5,12 @@
 //
 // Time is wall time per frame (the GPU's threads work while the main thread
 // waits); the cpu column is the main thread's own CPU. The village runs
-// three times: at the quality level, with its shadows off and with its
-// multisampling off, so the share of each shows (and without its minimap's
-// camera, whose picture the HUD shows in its corner, and with that camera
-// drawing every frame instead of at its own rate), and once more in a dry
+// at the level its settings manager gives a new player and with its shadows
+// off, at the top level (4x multisampling) and that without multisampling
+// (each switched after the scene has started, or the manager would switch
+// it back), so the share of each shows; without its minimap's camera, whose
+// picture the HUD shows in its corner, and with that camera drawing every
+// frame instead of at its own rate; and once more in a dry
 // run of the renderer (no draws or clears reach the driver): the main
 // thread's own CPU of the frame. Counters: draw_calls and drawn (items of
 // the frame: a frame that drew nothing would be fast and say nothing).
@@ -18,6 +20,7 @@
 #include "RunTable.h"
 
 #include "Data Assets/VEKO_RuntimeSettings.h"
+#include "GraphicsSettingsManager.h"
 #include "UI/Minimap/MinimapRate.h"
 
 #include "platform/base/Log.h"
@@ -49,7 +52,7 @@ constexpr float kSettleSeconds = 2.0f;       // loading screens gone, cars at re
 // The quality level as it is, or with its shadows or its multisampling off.
 // DryRun: every step of the frame but the driver's draws and clears, to
 // show the main thread's own CPU apart from the driver's.
-enum class Quality { AsIs, NoShadows, NoMultisampling, NoMinimap, MinimapEveryFrame, DryRun };
+enum class Quality { AsIs, NoShadows, Ultra, UltraNoMultisampling, NoMinimap, MinimapEveryFrame, DryRun };
 
 // What the frame shows besides the runtime's scene.
 enum class Setup { ClearOnly, LitBox, Scene };
@@ -60,8 +63,6 @@ void RunFrames(benchmark::State& state, Setup setup, const char* sceneName, Qual
     Resources::setDataRoot(GAME_DEFAULT_DATA_DIR);
     TaskPool::shared().setMode(TaskPool::Mode::Inline);
     QualitySettings::reset();
-    if (quality == Quality::NoShadows) QualitySettings::setShadows(ShadowQuality::Disable);
-    if (quality == Quality::NoMultisampling) QualitySettings::setAntiAliasing(0);
     std::unique_ptr<OffscreenContext> context = OffscreenContext::create(kWidth, kHeight);
     if (!context) {
         state.SkipWithError("no offscreen GL context");
@@ -81,6 +82,9 @@ void RunFrames(benchmark::State& state, Setup setup, const char* sceneName, Qual
                 return;
             }
         } else {
+            // The anchors at the settings the village's manager gives a new player.
+            QualitySettings::setQualityLevel(GraphicsSettingsManager::DEFAULT_GRAPHICS);
+            GraphicsSettingsManager::ApplyShadowQuality(GraphicsSettingsManager::DEFAULT_SHADOW);
             Object* eye = runtime.createObject("Camera");
             eye->setTag(Camera::kMainCameraTag);
             eye->addComponent<Camera>();
@@ -105,6 +109,14 @@ void RunFrames(benchmark::State& state, Setup setup, const char* sceneName, Qual
         if (quality == Quality::MinimapEveryFrame)
             if (auto* rate = runtime.findFirstOfType<MinimapRate>(true)) rate->framesPerSecond = 0;
         for (float t = 0; t < kSettleSeconds; t += kFrame) runtime.tick(kFrame);
+        // After the scene's own settings manager has applied the player's level.
+        if (quality == Quality::NoShadows) QualitySettings::setShadows(ShadowQuality::Disable);
+        if (quality == Quality::Ultra || quality == Quality::UltraNoMultisampling)
+            QualitySettings::setQualityLevel(QualitySettings::levelCount() - 1);
+        if (quality == Quality::UltraNoMultisampling) QualitySettings::setAntiAliasing(0);
+        state.counters["samples"] = QualitySettings::antiAliasing();
+        state.counters["level"] = QualitySettings::getQualityLevel();
+        state.counters["shadows"] = QualitySettings::shadows() == ShadowQuality::Disable ? 0 : 1;
         renderer.render(runtime, *context); // uploads happen here, not in the timing
         context->finish();
         renderer.setDryRun(quality == Quality::DryRun);
@@ -130,8 +142,9 @@ void BM_MainMenu(benchmark::State& state) { RunFrames(state, Setup::Scene, "Main
 void BM_Demo(benchmark::State& state) { RunFrames(state, Setup::Scene, "Demo", Quality::AsIs); }
 void BM_Village(benchmark::State& state) { RunFrames(state, Setup::Scene, "Village", Quality::AsIs); }
 void BM_VillageNoShadows(benchmark::State& state) { RunFrames(state, Setup::Scene, "Village", Quality::NoShadows); }
-void BM_VillageNoMultisampling(benchmark::State& state) {
-    RunFrames(state, Setup::Scene, "Village", Quality::NoMultisampling);
+void BM_VillageUltra(benchmark::State& state) { RunFrames(state, Setup::Scene, "Village", Quality::Ultra); }
+void BM_VillageUltraNoMultisampling(benchmark::State& state) {
+    RunFrames(state, Setup::Scene, "Village", Quality::UltraNoMultisampling);
 }
 void BM_VillageNoMinimap(benchmark::State& state) { RunFrames(state, Setup::Scene, "Village", Quality::NoMinimap); }
 void BM_VillageMinimapEveryFrame(benchmark::State& state) {
@@ -145,7 +158,8 @@ BENCHMARK(BM_MainMenu)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Demo)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Village)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VillageNoShadows)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_VillageNoMultisampling)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VillageUltra)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VillageUltraNoMultisampling)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VillageNoMinimap)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VillageMinimapEveryFrame)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VillageOwnCpu)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -162,21 +176,24 @@ int main(int argc, char** argv) {
     }
     std::printf("\n%-28s %10s %10s %14s\n", "frame", "wall (ms)", "cpu (ms)", "x clear-only");
     for (const char* name : {"BM_ClearOnly", "BM_LitBox", "BM_MainMenu", "BM_Demo", "BM_Village", "BM_VillageNoShadows",
-                             "BM_VillageNoMultisampling", "BM_VillageNoMinimap", "BM_VillageMinimapEveryFrame", "BM_VillageOwnCpu"})
+                             "BM_VillageUltra", "BM_VillageUltraNoMultisampling", "BM_VillageNoMinimap",
+                             "BM_VillageMinimapEveryFrame", "BM_VillageOwnCpu"})
         if (const bench::RunResult* r = runs.single(name))
             std::printf("%-28s %10.2f %10.2f %14.1f\n", name, r->realSeconds * 1e3, r->cpuSeconds * 1e3,
                         r->realSeconds / clear->realSeconds);
     const bench::RunResult* village = runs.single("BM_Village");
     if (!village) return 0;
     // The share a part of the frame takes: the village with it beside the village without it.
-    const auto share = [&](const char* what, const char* without) {
-        if (const bench::RunResult* w = runs.single(without))
-            std::printf("village %s: %.2f ms, %.0f %% of the frame\n", what, (village->realSeconds - w->realSeconds) * 1e3,
-                        100.0 * (village->realSeconds - w->realSeconds) / village->realSeconds);
+    const auto share = [&](const char* what, const char* with, const char* without) {
+        const bench::RunResult* w = runs.single(with);
+        const bench::RunResult* wo = runs.single(without);
+        if (w && wo)
+            std::printf("village %s: %.2f ms, %.0f %% of the frame\n", what, (w->realSeconds - wo->realSeconds) * 1e3,
+                        100.0 * (w->realSeconds - wo->realSeconds) / w->realSeconds);
     };
-    share("shadow pass", "BM_VillageNoShadows");
-    share("multisampling", "BM_VillageNoMultisampling");
-    share("minimap pass (at its own rate)", "BM_VillageNoMinimap");
+    share("shadow pass", "BM_Village", "BM_VillageNoShadows");
+    share("multisampling at Ultra", "BM_VillageUltra", "BM_VillageUltraNoMultisampling");
+    share("minimap pass (at its own rate)", "BM_Village", "BM_VillageNoMinimap");
     const bench::RunResult* none = runs.single("BM_VillageNoMinimap");
     if (const bench::RunResult* every = runs.single("BM_VillageMinimapEveryFrame"); every && none)
         std::printf("village minimap pass drawn every frame: %.2f ms wall, %.2f ms cpu\n",

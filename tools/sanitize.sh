@@ -6,7 +6,9 @@
 #      forged packets and datagrams run it under both (a report ends the server,
 #      and the test that stops it fails),
 #   2. the threaded tests (task pool, runtime, scene probes) under ThreadSanitizer,
-#   3. each libFuzzer target of fuzz/ for FUZZ_SECONDS, from its committed corpus.
+#   3. each libFuzzer target of fuzz/ for FUZZ_SECONDS, from its committed corpus,
+#   4. every input of the wire target (this run's new ones too) sent to a live
+#      sanitized room server, which must stay up.
 # Build trees: build-asan/ and build-tsan/. JOBS (default: all cores) sets
 # the parallelism, FUZZ_SECONDS (default 60) the time of each fuzz target.
 set -euo pipefail
@@ -94,5 +96,17 @@ for i in "${!pids[@]}"; do
   fi
 done
 ((${#pids[@]})) || { echo "no fuzz targets were built"; exit 1; }
+
+# ---- the wire inputs against a live server -------------------------------------
+# Everything the wire target holds and found (corpus, regressions, this run's new
+# inputs) sent as packets to a running room server of the sanitized build, from a
+# client that never said hello and from one in a room: a report ends the server,
+# and the test fails unless it still answers and serves a new player.
+stage "wire fuzz inputs against a live sanitized room server"
+if ! WIRE_FUZZ_INPUTS="$WORK/fuzz_wire/new" "$ASAN_DIR/platform_tests" \
+  --gtest_filter='NetFuzzTest.ServerSurvivesTheWireFuzzInputs'; then
+  echo "the sanitized room server did not survive the wire fuzz inputs"
+  failed=1
+fi
 stage "done"
 exit "$failed"

@@ -12,7 +12,7 @@
 // A component that disables itself in onCreate gets no onEnable or onStart.
 
 #include "platform/base/Ref.h"
-#include "platform/time/Routine.h"
+#include "platform/core/Routine.h"
 
 #include <functional>
 #include <string>

@@ -1,12 +1,18 @@
 #include "platform/core/Layers.h"
 
 #include "platform/base/Log.h"
-#include "platform/data/Resources.h"
 
 #include <array>
 
 namespace platform::Layers {
 namespace {
+using Json = nlohmann::ordered_json;
+
+SettingsLoader& loader() {
+    static SettingsLoader l = nullptr;
+    return l;
+}
+
 struct Table {
     std::array<std::string, 32> names;
     bool loaded = false;
@@ -17,7 +23,7 @@ Table& table() {
         t.loaded = true;
         t.names[kDefault] = "Default";
         t.names[kIgnoreRaycast] = "Ignore Raycast";
-        if (const Json* settings = Resources::loadJson("ProjectSettings")) {
+        if (const Json* settings = loader() ? loader()("ProjectSettings") : nullptr) {
             if (settings->contains("layers") && (*settings)["layers"].is_object()) {
                 for (auto it = (*settings)["layers"].begin(); it != (*settings)["layers"].end(); ++it) {
                     int index = -1;
@@ -59,5 +65,10 @@ void setLayerName(int layer, std::string name) {
 uint32_t maskOf(std::string_view name) { return maskOf(nameToLayer(name)); }
 
 void reset() { table() = Table{}; }
+
+void setSettingsLoader(SettingsLoader l) {
+    loader() = l;
+    reset();
+}
 
 } // namespace platform::Layers

@@ -1,7 +1,10 @@
 #pragma once
 // The table of named layers: 32 slots. Layer 2 is the one rays ignore by
 // default. Names beyond the built-in ones come from the data file
-// "ProjectSettings" ({"layers": {"8": "VEKO_Vehicle", ...}}), read on first use.
+// "ProjectSettings" ({"layers": {"8": "VEKO_Vehicle", ...}}), read on first use
+// through the loader the data area registers (core reads no files).
+
+#include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <string>
@@ -24,5 +27,9 @@ inline constexpr uint32_t maskOf(int layer) { return layer >= 0 && layer < 32 ? 
 uint32_t maskOf(std::string_view name);
 // Forgets the loaded names (test fixtures).
 void reset();
+
+// Reads a data file by name, nullptr when there is none.
+using SettingsLoader = const nlohmann::ordered_json* (*)(const std::string& name);
+void setSettingsLoader(SettingsLoader loader);
 
 } // namespace platform::Layers

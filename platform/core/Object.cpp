@@ -3,7 +3,7 @@
 #include "platform/base/Log.h"
 #include "platform/core/Runtime.h"
 #include "platform/core/TypeRegistry.h"
-#include "platform/scene/Scene.h"
+#include "platform/core/Scene.h"
 
 #include <algorithm>
 

@@ -213,7 +213,11 @@ void Runtime::mergeDispatch() {
 void Runtime::runPhase(Phase phase) {
     mergeDispatch();
     const size_t count = m_dispatch.size();
+    // Priority order scatters the components over memory: fetching a few ahead hides the
+    // misses that walking them in creation order would not have.
+    constexpr size_t kAhead = 8;
     for (size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count) __builtin_prefetch(m_dispatch[i + kAhead]);
         Component* c = m_dispatch[i];
         if (!c || !c->m_started || !c->m_enableDelivered) continue;
         switch (phase) {

@@ -15,7 +15,7 @@
 
 #include "platform/core/FramePacer.h"
 #include "platform/core/Object.h"
-#include "platform/scene/Scene.h"
+#include "platform/core/Scene.h"
 
 #include <deque>
 #include <mutex>

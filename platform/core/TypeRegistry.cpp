@@ -1,7 +1,7 @@
 #include "platform/core/TypeRegistry.h"
 
 #include "platform/core/Component.h"
-#include "platform/data/Asset.h"
+#include "platform/core/Asset.h"
 
 #include <algorithm>
 #include <utility>

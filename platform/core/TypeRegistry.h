@@ -20,7 +20,7 @@
 
 #include "platform/base/Log.h"
 #include "platform/base/Ref.h"
-#include "platform/data/NumberRange.h"
+#include "platform/core/NumberRange.h"
 #include "platform/math/Math.h"
 
 #include <nlohmann/json.hpp>

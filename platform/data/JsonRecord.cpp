@@ -1,7 +1,7 @@
 #include "platform/data/JsonRecord.h"
 
 #include "platform/base/Log.h"
-#include "platform/data/NumberRange.h"
+#include "platform/core/NumberRange.h"
 
 #include <bit>
 #include <charconv>

@@ -75,6 +75,9 @@ void buildIndex() {
 
 } // namespace
 
+// The layer table below reads its names through this area.
+[[maybe_unused]] const bool kLayerNamesFromData = (Layers::setSettingsLoader(&Resources::loadJson), true);
+
 void Resources::setDataRoot(const std::string& directory) {
     reset();
     state().root = directory;

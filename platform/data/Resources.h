@@ -16,7 +16,7 @@
 
 #include "platform/core/Object.h"
 #include "platform/core/TypeRegistry.h"
-#include "platform/data/Asset.h"
+#include "platform/core/Asset.h"
 
 #include <memory>
 #include <optional>

@@ -154,9 +154,40 @@ bool Camera::touches(const std::vector<Vec4>& planes, const Bounds& worldBounds)
     return true;
 }
 
+namespace {
+// The enabled cameras, kept as they are enabled and disabled: every car's
+// lamps and labels ask for the main camera each frame, and a search of the
+// whole scene for it cost more than the rest of their frame.
+std::vector<Ref<Camera>>& enabledCameras() {
+    static std::vector<Ref<Camera>> cameras;
+    return cameras;
+}
+} // namespace
+
+void Camera::onEnable() {
+    std::vector<Ref<Camera>>& all = enabledCameras();
+    if (std::find(all.begin(), all.end(), Ref<Camera>(this)) == all.end()) all.emplace_back(this);
+}
+
+void Camera::onDisable() {
+    std::vector<Ref<Camera>>& all = enabledCameras();
+    all.erase(std::remove_if(all.begin(), all.end(), [&](const Ref<Camera>& c) { return c.missing() || c.get() == this; }),
+              all.end());
+}
+
 Camera* Camera::main() {
     Runtime* runtime = Runtime::currentOrNull();
     if (!runtime) return nullptr;
+    Camera* only = nullptr;
+    int tagged = 0;
+    for (const Ref<Camera>& ref : enabledCameras()) {
+        Camera* c = ref.get();
+        if (!c || !c->object().compareTag(kMainCameraTag)) continue;
+        only = c;
+        ++tagged;
+    }
+    if (tagged <= 1) return only;
+    // Several: the first in scene order, as the search finds it.
     for (Camera* c : runtime->findAllOfType<Camera>(false))
         if (c->enabled() && c->object().compareTag(kMainCameraTag)) return c;
     return nullptr;

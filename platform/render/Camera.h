@@ -105,6 +105,9 @@ public:
     // Enabled cameras of the loaded scenes, by depth (then scene order).
     static std::vector<Camera*> allCameras();
 
+protected:
+    void onEnable() override;
+    void onDisable() override;
 
 private:
     float m_fieldOfView = 60.0f;

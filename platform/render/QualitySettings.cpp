@@ -33,7 +33,7 @@ std::vector<QualityLevel> builtInLevels() {
         {.name = "Medium", .pixelLightCount = 1, .shadows = SQ::HardOnly, .shadowResolution = SR::Low, .shadowDistance = 20.0f,
          .shadowCascades = 1, .antiAliasing = 0, .lodBias = 0.7f, .globalTextureMipmapLimit = 0},
         {.name = "High", .pixelLightCount = 2, .shadows = SQ::All, .shadowResolution = SR::Medium, .shadowDistance = 40.0f,
-         .shadowCascades = 2, .antiAliasing = 2, .lodBias = 1.0f, .globalTextureMipmapLimit = 0},
+         .shadowCascades = 2, .antiAliasing = 0, .lodBias = 1.0f, .globalTextureMipmapLimit = 0},
         {.name = "Ultra", .pixelLightCount = 4, .shadows = SQ::All, .shadowResolution = SR::High, .shadowDistance = 150.0f,
          .shadowCascades = 4, .antiAliasing = 4, .lodBias = 2.0f, .globalTextureMipmapLimit = 0},
     };

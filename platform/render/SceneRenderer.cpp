@@ -500,6 +500,7 @@ struct SceneRenderer::Impl {
             case LightType::Directional:
                 l.kind = gl::LightState::Kind::Directional;
                 l.shadows = light->shadows != LightShadows::None;
+                l.softShadows = light->shadows == LightShadows::Soft;
                 l.shadowStrength = light->shadowStrength;
                 break;
             case LightType::Point: l.kind = gl::LightState::Kind::Point; break;
@@ -564,6 +565,7 @@ void SceneRenderer::render(Runtime& runtime, RenderSurface& surface) {
     const std::vector<gl::LightState> lights = m->lightsOf(list);
     gl::ShadowSettings shadows;
     shadows.enabled = QualitySettings::shadows() != ShadowQuality::Disable;
+    shadows.soft = QualitySettings::shadows() == ShadowQuality::All;
     shadows.distance = QualitySettings::shadowDistance();
     shadows.resolution = shadowPixels(QualitySettings::shadowResolution());
 

@@ -9,7 +9,7 @@
 // the end of a frame (progress 1, done).
 
 #include "platform/core/Event.h"
-#include "platform/scene/Scene.h"
+#include "platform/core/Scene.h"
 
 #include <memory>
 #include <string>

@@ -665,6 +665,13 @@ bool KeyValueStore::fileIsStillOurs() const {
            static_cast<unsigned long long>(info.st_ino) == m_fileInode;
 }
 
+bool KeyValueStore::holdIsStillOurs() const {
+    struct stat held{}, atPath{};
+    if (m_lockFd < 0 || ::fstat(m_lockFd, &held) != 0) return false;
+    if (::stat((m_path + ".lock").c_str(), &atPath) != 0) return false;
+    return held.st_dev == atPath.st_dev && held.st_ino == atPath.st_ino;
+}
+
 bool KeyValueStore::recoverLostFile() {
     std::error_code ec;
     const bool replaced = std::filesystem::exists(m_path, ec);
@@ -686,6 +693,16 @@ bool KeyValueStore::recoverLostFile() {
     }
     const std::filesystem::path parent = std::filesystem::path(m_path).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+    // With its folder gone the hold is on a lock file nobody else can see: take a new one, or
+    // another game opening the profile now would write into the new file beside this one.
+    if (!holdIsStillOurs()) {
+        bool notWritable = false;
+        std::string holdError;
+        const int fd = acquireHold(m_path, BUSY_TIMEOUT_MS, holdError, notWritable);
+        if (fd < 0) return lost(holdError);
+        if (m_lockFd >= 0) ::close(m_lockFd);
+        m_lockFd = fd;
+    }
     bool notAStore = false;
     std::string why;
     std::unique_ptr<KeyValueStore> fresh = openDatabase(m_path, BUSY_TIMEOUT_MS, notAStore, why);

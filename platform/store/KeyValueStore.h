@@ -118,6 +118,8 @@ private:
     bool prepareSchema(int& rc, std::string& foreignWhy);
     // False when the file at m_path is no longer the one opened (deleted or replaced).
     bool fileIsStillOurs() const;
+    // The lock file at "<path>.lock" is the one this store holds.
+    bool holdIsStillOurs() const;
     // Writes everything into a new file at m_path after the old one was lost; false (logged) on failure.
     bool recoverLostFile();
     void rememberFileIdentity();

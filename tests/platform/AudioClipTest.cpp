@@ -5,6 +5,7 @@
 #include "platform/data/Resources.h"
 
 #include <gtest/gtest.h>
+#include <vorbis/vorbisenc.h>
 
 #include <cstring>
 #include <fstream>
@@ -169,6 +170,96 @@ TEST_F(RuntimeTest, DamagedOggIsRefused) {
     EXPECT_TRUE(log.contains(LogLevel::Error, "AudioClip 'wav': not an Ogg file"));
     EXPECT_EQ(AudioClip::fromFile(testing_support::testDataDir() + "/audio/TestTone.json"), nullptr);
     EXPECT_EQ(AudioClip::fromFile(testing_support::testDataDir() + "/audio/missing.wav"), nullptr);
+}
+
+namespace {
+
+// An Ogg Vorbis file of silence, mono, encoded here: clips near the length
+// limit are too large to commit.
+std::vector<uint8_t> silentOgg(double seconds, int rate) {
+    std::vector<uint8_t> out;
+    vorbis_info info;
+    vorbis_info_init(&info);
+    if (vorbis_encode_init_vbr(&info, 1, rate, 0.0f) != 0) {
+        vorbis_info_clear(&info);
+        return out;
+    }
+    vorbis_comment comment;
+    vorbis_comment_init(&comment);
+    vorbis_dsp_state dsp;
+    vorbis_analysis_init(&dsp, &info);
+    vorbis_block block;
+    vorbis_block_init(&dsp, &block);
+    ogg_stream_state stream;
+    ogg_stream_init(&stream, 1);
+    ogg_page page;
+    ogg_packet packet;
+    const auto put = [&](const ogg_page& p) {
+        out.insert(out.end(), p.header, p.header + p.header_len);
+        out.insert(out.end(), p.body, p.body + p.body_len);
+    };
+    ogg_packet header, commentHeader, codeHeader;
+    vorbis_analysis_headerout(&dsp, &comment, &header, &commentHeader, &codeHeader);
+    ogg_stream_packetin(&stream, &header);
+    ogg_stream_packetin(&stream, &commentHeader);
+    ogg_stream_packetin(&stream, &codeHeader);
+    while (ogg_stream_flush(&stream, &page) != 0) put(page);
+    auto frames = static_cast<long long>(seconds * rate);
+    constexpr int kChunk = 4096;
+    for (bool ended = false; !ended;) {
+        const int n = static_cast<int>(std::min<long long>(frames, kChunk));
+        if (n > 0) {
+            float** buffer = vorbis_analysis_buffer(&dsp, n);
+            std::memset(buffer[0], 0, sizeof(float) * static_cast<size_t>(n));
+        }
+        vorbis_analysis_wrote(&dsp, n); // 0 ends the stream
+        frames -= n;
+        while (vorbis_analysis_blockout(&dsp, &block) == 1) {
+            vorbis_analysis(&block, nullptr);
+            vorbis_bitrate_addblock(&block);
+            while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
+                ogg_stream_packetin(&stream, &packet);
+                while (ogg_stream_pageout(&stream, &page) != 0) {
+                    put(page);
+                    if (ogg_page_eos(&page)) ended = true;
+                }
+            }
+        }
+        if (n == 0) ended = true;
+    }
+    while (ogg_stream_flush(&stream, &page) != 0) put(page);
+    ogg_stream_clear(&stream);
+    vorbis_block_clear(&block);
+    vorbis_dsp_clear(&dsp);
+    vorbis_comment_clear(&comment);
+    vorbis_info_clear(&info);
+    return out;
+}
+
+} // namespace
+
+// Ten minutes is the longest clip: a file just under it decodes whole, one
+// just over it is refused before its samples are decoded.
+TEST_F(RuntimeTest, OggClipsAreDecodedUpToTenMinutes) {
+    constexpr int kRate = 8000; // Hz, the encoder's lowest
+    struct Case {
+        double seconds;
+        bool decodes;
+    };
+    for (const Case c : {Case{599.0, true}, Case{601.0, false}}) {
+        SCOPED_TRACE(c.seconds);
+        const std::vector<uint8_t> file = silentOgg(c.seconds, kRate);
+        ASSERT_GT(file.size(), 1000u);
+        const auto clip = AudioClip::fromOgg("long", file.data(), file.size());
+        if (c.decodes) {
+            ASSERT_NE(clip, nullptr);
+            EXPECT_EQ(clip->sampleRate(), kRate);
+            EXPECT_NEAR(clip->length(), c.seconds, 0.1);
+        } else {
+            EXPECT_EQ(clip, nullptr);
+            EXPECT_TRUE(log.contains(LogLevel::Error, "AudioClip 'long': clip of 601 s is longer than 600 s"));
+        }
+    }
 }
 
 // Resources read from the test data, or from the game's own data.

@@ -796,6 +796,30 @@ TEST_F(KeyValueStoreFileTest, FileDeletedOrReplacedUnderTheOpenStoreIsReportedAn
     }
 }
 
+// The whole folder deleted under the open store: the new file is held like the first, so a
+// second owner opening the profile now is refused instead of writing beside this one.
+TEST_F(KeyValueStoreFileTest, FolderDeletedUnderTheOpenStoreIsMadeAgainAndStillHeld) {
+    {
+        std::unique_ptr<KeyValueStore> store = open();
+        store->setInt("AllCoins", 100);
+        ASSERT_TRUE(store->flush());
+        fs::remove_all(fs::path(m_path).parent_path());
+        LogCapture log;
+        store->setInt("ArcadeUnlockedLevel", 3);
+        EXPECT_TRUE(store->flush());
+        EXPECT_TRUE(hasErrorContaining(log, "was deleted"));
+        EXPECT_TRUE(fs::exists(m_path + ".lock"));
+        EXPECT_EQ(KeyValueStore::openFile(m_path, 30), nullptr) << "the new file has its owner";
+        EXPECT_TRUE(hasErrorContaining(log, "in use by another process"));
+        store->setInt("AllCoins", 140);
+        EXPECT_TRUE(store->flush());
+    }
+    std::unique_ptr<KeyValueStore> store = open();
+    ASSERT_NE(store, nullptr) << "free again once its owner is gone";
+    EXPECT_EQ(store->getInt("AllCoins"), 140);
+    EXPECT_EQ(store->getInt("ArcadeUnlockedLevel"), 3);
+}
+
 // Without write access to the folder the saved values are still shown and every flush says
 // nothing new is saved. Root ignores permissions: the check runs as an unprivileged user.
 TEST_F(KeyValueStoreFileTest, StoreInAFolderThatCannotBeWrittenShowsWhatIsSaved) {

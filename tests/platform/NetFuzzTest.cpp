@@ -4,6 +4,9 @@
 
 #include "NetTestSupport.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
 #include <random>
 
 using namespace platform;
@@ -259,4 +262,79 @@ TEST_F(NetFuzzTest, ServerSurvivesForgedTrafficAndHonestClientsSeeNoneOfIt) {
     EXPECT_LE(lines, forger.sent);
     const std::string& summary = server->summary();
     EXPECT_NE(summary.find(std::to_string(lines) + " dropped"), std::string::npos) << summary;
+}
+
+// The wire fuzz target's inputs (its committed corpus, the regressions, and
+// the folders named in WIRE_FUZZ_INPUTS, colon-separated: the sanitizer
+// script passes what its fuzz run found) sent as packets to a live server,
+// from a client that never said hello and from one inside a room: the
+// server answers every one of them and still serves honest players.
+TEST_F(NetFuzzTest, ServerSurvivesTheWireFuzzInputs) {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> folders;
+    const fs::path fuzz = fs::path(TEST_DATA_DIR) / ".." / ".." / "fuzz";
+    folders.push_back(fuzz / "corpus" / "fuzz_wire");
+    folders.push_back(fuzz / "regressions" / "fuzz_wire");
+    if (const char* extra = std::getenv("WIRE_FUZZ_INPUTS")) {
+        std::string list = extra;
+        for (size_t start = 0; start <= list.size();) {
+            const size_t end = std::min(list.find(':', start), list.size());
+            if (end > start) folders.emplace_back(list.substr(start, end - start));
+            start = end + 1;
+        }
+    }
+    std::vector<std::vector<uint8_t>> inputs;
+    for (const fs::path& folder : folders) {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(folder, error)) {
+            if (!entry.is_regular_file() || entry.file_size() > 64 * 1024) continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            inputs.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+    }
+    ASSERT_GE(inputs.size(), 8u) << "the committed corpus is missing";
+
+    RoomClient& a = addClient("Ana");
+    ASSERT_TRUE(enter(a, "Village"));
+    ForgingClient stranger(server->port()); // never says hello
+    ForgingClient member(server->port());
+    proto::RoomJoined joined;
+    ASSERT_TRUE(member.joinRoom(*this, "Village", joined));
+    ASSERT_TRUE(pumpUntil([&] {
+        stranger.service();
+        return stranger.connected();
+    }));
+    const auto channelOf = [](const std::vector<uint8_t>& packet) {
+        if (packet.empty()) return proto::kReliable;
+        if (packet[0] == static_cast<uint8_t>(proto::MsgType::Stream)) return proto::kStream;
+        if (packet[0] == static_cast<uint8_t>(proto::MsgType::Voice)) return proto::kVoice;
+        return proto::kReliable;
+    };
+    for (ForgingClient* forger : {&stranger, &member}) {
+        for (const std::vector<uint8_t>& packet : inputs) {
+            if (packet.empty()) continue;
+            forger->sendBytes(packet, channelOf(packet), /*reliable=*/true);
+        }
+        forger->host().flush();
+    }
+    // Each forger's last packet: a time request, answered only after everything before it on
+    // its ordered channel (the stranger says hello first, if it is still connected at all).
+    stranger.send(proto::MsgType::Hello, proto::Hello{proto::kProtocolVersion, "1", "Stranger"});
+    for (ForgingClient* forger : {&stranger, &member}) {
+        proto::TimeSync marker;
+        marker.clientTime = 777.0;
+        forger->send(proto::MsgType::TimeRequest, marker);
+        proto::TimeSync reply;
+        EXPECT_TRUE(pumpUntil(
+            [&] {
+                forger->service();
+                return !forger->connected() || (forger->last(proto::MsgType::TimeReply, reply) && reply.clientTime == 777.0);
+            },
+            30.0));
+    }
+    EXPECT_TRUE(server->running());
+    EXPECT_EQ(a.state(), ClientState::InRoom);
+    RoomClient& b = addClient("Bogdan");
+    EXPECT_TRUE(enter(b, "Village")) << "the server still serves a new player";
+    EXPECT_TRUE(server->stop()) << "a sanitized server that reported an error ends with a failure";
 }

@@ -198,6 +198,13 @@ TEST_F(RenderCameraTest, MainIsTheFirstEnabledCameraTaggedMainCameraAndAllAreOrd
     EXPECT_EQ(all[1], &plain);
     main.object().setActive(false);
     EXPECT_EQ(Camera::main(), nullptr);
+    main.object().setActive(true);
+    disabledMain.setEnabled(true);
+    EXPECT_EQ(Camera::main(), &disabledMain) << "of two, the first in scene order";
+    runtime->destroyImmediate(&disabledMain.object());
+    EXPECT_EQ(Camera::main(), &main);
+    main.object().setTag("Untagged");
+    EXPECT_EQ(Camera::main(), nullptr) << "the tag is read when asked";
 }
 
 TEST_F(RenderCameraTest, AMapCameraFromDataOwnsItsTargetAndACopyGetsItsOwn) {

@@ -88,6 +88,24 @@ protected:
         s.size = size;
         return shape(s, at, mat, "Box");
     }
+    // A slab floating over a white ground under a sun straight above, seen from above and in
+    // front; the sun casts soft shadows.
+    Light* slabOverGround(Camera*& c) {
+        c = camera();
+        c->object().setPosition(Vec3(0, 6, -6));
+        c->object().lookAt(Vec3::zero());
+        MeshShape ground;
+        ground.shape = MeshShapeKind::Plane;
+        ground.size = Vec3(20, 1, 20);
+        shape(ground, Vec3::zero(), material(Color::white(), "Standard"), "Ground");
+        box(Vec3(0, 1.5f, 0), Vec3(1.5f, 0.2f, 1.5f), material(Color::red(), "Standard"));
+        Object* sunObject = runtime->createObject("Sun");
+        sunObject->setEulerAngles(Vec3(90, 0, 0));
+        Light* sun = sunObject->addComponent<Light>();
+        sun->type = LightType::Directional;
+        sun->shadows = LightShadows::Soft;
+        return sun;
+    }
     // RENDER_TEST_PNG_DIR=dir keeps every frame as a picture to look at.
     Image frame() {
         renderer->render(*runtime, *context);
@@ -252,19 +270,8 @@ TEST_F(RenderSceneGLTest, NearestLightsWinWhenThereAreMoreThanAViewTakes) {
 }
 
 TEST_F(RenderSceneGLTest, SunShadowFallsUnderTheBoxAtTheQualitySettings) {
-    Camera* c = camera();
-    c->object().setPosition(Vec3(0, 6, -6));
-    c->object().lookAt(Vec3::zero());
-    MeshShape ground;
-    ground.shape = MeshShapeKind::Plane;
-    ground.size = Vec3(20, 1, 20);
-    shape(ground, Vec3::zero(), material(Color::white(), "Standard"), "Ground");
-    box(Vec3(0, 1.5f, 0), Vec3(1.5f, 0.2f, 1.5f), material(Color::red(), "Standard")); // a floating slab
-    Object* sunObject = runtime->createObject("Sun");
-    sunObject->setEulerAngles(Vec3(90, 0, 0)); // straight down
-    Light* sun = sunObject->addComponent<Light>();
-    sun->type = LightType::Directional;
-    sun->shadows = LightShadows::Soft;
+    Camera* c = nullptr;
+    Light* sun = slabOverGround(c);
 
     const Vec3 away = c->worldToScreenPoint(Vec3(3, 0, 0));
     const auto at = [](const Image& image, const Vec3& screen) {
@@ -287,6 +294,37 @@ TEST_F(RenderSceneGLTest, SunShadowFallsUnderTheBoxAtTheQualitySettings) {
     sun->shadowStrength = 0.0f; // a shadow that takes no light away
     image = frame();
     EXPECT_NEAR(at(image, shadowed), at(image, away), 0.1f);
+}
+
+TEST_F(RenderSceneGLTest, HardOnlyQualityDrawsASoftLightsShadowWithANarrowerEdge) {
+    Camera* c = nullptr;
+    Light* sun = slabOverGround(c);
+    // Coarse texels, so the edge spans pixels.
+    QualitySettings::setShadowResolution(ShadowResolution::Low);
+    QualitySettings::setShadowDistance(80.0f);
+
+    // Pixels between shadow and light along the ground in front of the slab, across its left edge.
+    const auto edgePixels = [&](const Image& image) {
+        const Vec3 inside = c->worldToScreenPoint(Vec3(0, 0, -0.6f));
+        const Vec3 outside = c->worldToScreenPoint(Vec3(-2, 0, -0.6f));
+        const int row = kHeight - 1 - static_cast<int>(inside.y);
+        const float dark = brightness(image.pixel(static_cast<int>(inside.x), row));
+        const float lit = brightness(image.pixel(static_cast<int>(outside.x), row));
+        int between = 0;
+        for (int x = static_cast<int>(outside.x); x <= static_cast<int>(inside.x); ++x) {
+            const float b = brightness(image.pixel(x, row));
+            between += b > dark + 0.1f * (lit - dark) && b < lit - 0.1f * (lit - dark) ? 1 : 0;
+        }
+        return between;
+    };
+    QualitySettings::setShadows(ShadowQuality::All);
+    const int soft = edgePixels(frame());
+    QualitySettings::setShadows(ShadowQuality::HardOnly);
+    const int hard = edgePixels(frame());
+    EXPECT_GT(soft, hard);
+    sun->shadows = LightShadows::Hard; // a hard light stays hard at every level
+    QualitySettings::setShadows(ShadowQuality::All);
+    EXPECT_EQ(edgePixels(frame()), hard);
 }
 
 TEST_F(RenderSceneGLTest, TextureMipmapLimitOfTheQualityLevelIsSampled) {

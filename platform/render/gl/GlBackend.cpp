@@ -83,6 +83,7 @@ uniform sampler2DShadow u_shadowMap;
 uniform float u_shadowTexel;
 uniform float u_shadowBias;
 uniform float u_shadowStrength;
+uniform int u_shadowSoft;
 uniform int u_lightCount;
 uniform vec4 u_lightPosition[8];
 uniform vec4 u_lightColor[8];
@@ -92,9 +93,10 @@ out vec4 o_color;
 float sunVisibility() {
     vec3 p = v_shadow.xyz / v_shadow.w * 0.5 + 0.5;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+    float z = p.z - u_shadowBias;
+    if (u_shadowSoft == 0) return texture(u_shadowMap, vec3(p.xy, z));
     // Four filtered (2x2) comparisons half a texel apart: the 3x3 texels
     // around the point with tent weights, at four lookups instead of nine.
-    float z = p.z - u_shadowBias;
     float h = 0.5 * u_shadowTexel;
     float sum = texture(u_shadowMap, vec3(p.x - h, p.y - h, z)) + texture(u_shadowMap, vec3(p.x + h, p.y - h, z)) +
                 texture(u_shadowMap, vec3(p.x - h, p.y + h, z)) + texture(u_shadowMap, vec3(p.x + h, p.y + h, z));
@@ -320,7 +322,7 @@ struct Backend::Impl {
     struct {
         GLint viewProjection, shadowViewProjection, color, emission, useTexture, texture, lit, ambient, hasSun,
             sunDirection, sunColor, shadowOn, shadowMap, shadowTexel, lightCount, lightPosition, lightColor,
-            lightDirection, shadowBias, uvTransform, shadowStrength;
+            lightDirection, shadowBias, uvTransform, shadowStrength, shadowSoft;
     } u{};
     GLint depthViewProjection = -1;
 
@@ -502,6 +504,7 @@ bool Backend::init() {
     u.shadowBias = glGetUniformLocation(p, "u_shadowBias");
     u.uvTransform = glGetUniformLocation(p, "u_uvTransform");
     u.shadowStrength = glGetUniformLocation(p, "u_shadowStrength");
+    u.shadowSoft = glGetUniformLocation(p, "u_shadowSoft");
     u.lightCount = glGetUniformLocation(p, "u_lightCount");
     u.lightPosition = glGetUniformLocation(p, "u_lightPosition");
     u.lightColor = glGetUniformLocation(p, "u_lightColor");
@@ -795,6 +798,7 @@ void Backend::drawView(RenderSurface& surface, const ViewState& view, std::vecto
     glUniform1i(s.u.shadowOn, shadowsOn ? 1 : 0);
     glUniform1f(s.u.shadowTexel, shadowsOn ? 1.0f / static_cast<float>(s.shadowResolution) : 0.0f);
     glUniform1f(s.u.shadowBias, kShadowDepthBias);
+    glUniform1i(s.u.shadowSoft, sun && sun->softShadows && view.shadows.soft ? 1 : 0);
     glUniform1f(s.u.shadowStrength, sun ? std::clamp(sun->shadowStrength, 0.0f, 1.0f) : 1.0f);
     glUniform1i(s.u.hasSun, sun ? 1 : 0);
     if (sun) {

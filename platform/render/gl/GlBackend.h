@@ -80,11 +80,13 @@ struct LightState {
     float cosOuter = 0.7f;    // spot: cos of the half angle where light ends
     float cosInner = 0.8f;    // spot: cos of the half angle where it starts fading
     bool shadows = false;     // directional only: the sun casts the shadow map
+    bool softShadows = false; // filtered over the texels around the point, else one lookup
     float shadowStrength = 1.0f; // 0..1, how much light the shadow takes away
 };
 
 struct ShadowSettings {
     bool enabled = true;
+    bool soft = true;       // false: every light's shadows hard
     float distance = 50.0f; // m from the camera the shadow map covers
     int resolution = 1024;  // pixels per side
 };

@@ -1,8 +1,9 @@
-#include "platform/scene/Scene.h"
+#include "platform/core/Scene.h"
 
 #include "platform/core/Runtime.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace platform {
 
@@ -35,10 +36,11 @@ void Scene::adoptRoot(std::unique_ptr<Object> object, int index) {
 }
 
 std::unique_ptr<Object> Scene::detachRoot(Object* object) {
-    auto it = std::find_if(m_roots.begin(), m_roots.end(), [&](const auto& o) { return o.get() == object; });
-    if (it == m_roots.end()) return nullptr;
+    // From the back: unloading a scene takes its roots last first, each then found at once.
+    auto it = std::find_if(m_roots.rbegin(), m_roots.rend(), [&](const auto& o) { return o.get() == object; });
+    if (it == m_roots.rend()) return nullptr;
     std::unique_ptr<Object> out = std::move(*it);
-    m_roots.erase(it);
+    m_roots.erase(std::next(it).base());
     return out;
 }
 
