@@ -1,15 +1,10 @@
 // The car's effects as the player sees them, drawn offscreen on the demo
-// ground: a hard launch leaves tyre smoke behind the car, and fast wheels
-// show their blur discs while wheels at rest show none. With
-// EFFECTS_SCREENSHOT set the smoke picture is also written there.
+// ground: a hard launch and a braking slide leave tyre smoke behind the
+// car, and fast wheels show their blur discs while wheels at rest show
+// none. With EFFECTS_SCREENSHOT set the smoke picture is also written there.
 
-#include "GameTest.h"
+#include "DemoRenderTest.h"
 
-#include "Base/VEKO_Singleton.h"
-#include "Inputs/VEKO_InputManager.h"
-#include "Inputs/VEKO_Inputs.h"
-#include "Manager/VEKO.h"
-#include "Vehicle/VEKO_CarController.h"
 #include "Vehicle/VEKO_Lod.h"
 #include "Vehicle/VEKO_OtherAddons.h"
 #include "Vehicle/VEKO_Particles.h"
@@ -18,55 +13,22 @@
 #include "Vehicle/VEKO_WheelSlipParticles.h"
 
 #include "platform/physics/Rigidbody.h"
-#include "platform/render/Camera.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/Renderer.h"
-#include "platform/render/Render.h"
-#include "platform/render/SceneRenderer.h"
-#include "platform/render/gl/OffscreenContext.h"
-#include "platform/scene/Scenes.h"
-
-#include <cstdlib>
 
 using namespace platform;
 
 namespace {
 
-class EffectsRenderTest : public game_test::GameTest {
+class EffectsRenderTest : public game_test::DemoRenderTest {
 protected:
+    EffectsRenderTest() : DemoRenderTest("EFFECTS_SCREENSHOT") {}
     void SetUp() override {
-        GameTest::SetUp();
-        const char* shot = std::getenv("EFFECTS_SCREENSHOT");
-        width = shot ? 1280 : 320;
-        height = shot ? 720 : 180;
-        context = OffscreenContext::create(width, height);
-        ASSERT_NE(context, nullptr);
-        ASSERT_TRUE(renderer.init());
-        Screen::setSize(width, height);
-        ASSERT_TRUE(Scenes::loadImmediate("Demo"));
-        car = VEKO::SpawnVKO(Resources::loadTemplate("CityHatch"), Vec3(200, 0.5f, -450), Quat::identity(), true, true,
-                             true);
-        ASSERT_NE(car, nullptr);
-        inputs = std::make_shared<VEKO_Inputs>();
-        VEKO_Singleton<VEKO_InputManager>::Instance()->OverrideInputs(inputs);
+        DemoRenderTest::SetUp();
         // The test's own camera stands in for the chase camera, which then
         // stays behind: the car must not switch itself to a far level.
         car->LOD()->forceToFirstLevel = true;
         ASSERT_TRUE(runUntil([&] { return car->engineRPM > 500.0f; }, 5.0f)) << "the engine runs";
-    }
-    void TearDown() override {
-        Screen::reset();
-        GameTest::TearDown();
-    }
-    Image draw(const Vec3& from, const Vec3& at) {
-        for (Camera* c : runtime->findAllOfType<Camera>()) c->setEnabled(false);
-        if (!view) view = runtime->createObject("EffectsView");
-        if (!view->getComponent<Camera>()) view->addComponent<Camera>();
-        view->getComponent<Camera>()->setEnabled(true);
-        view->setPosition(from);
-        view->lookAt(at);
-        renderer.render(*context);
-        return context->readPixels();
     }
     // Pixels of a that differ from b by more than 0.1 in summed channels.
     static int changed(const Image& a, const Image& b) {
@@ -94,12 +56,6 @@ protected:
             w.blurredWheel->setEnabled(shown);
     }
 
-    std::unique_ptr<OffscreenContext> context;
-    SceneRenderer renderer;
-    VEKO_CarController* car = nullptr;
-    std::shared_ptr<VEKO_Inputs> inputs;
-    Object* view = nullptr;
-    int width = 320, height = 180;
 };
 
 TEST_F(EffectsRenderTest, AHardLaunchAndABrakingSlideLeaveTyreSmokeBehindTheCar) {
@@ -119,7 +75,7 @@ TEST_F(EffectsRenderTest, AHardLaunchAndABrakingSlideLeaveTyreSmokeBehindTheCar)
     const Vec3 eye = car->object().position() - car->object().forward() * 10.0f + car->object().right() * 5.0f +
                      Vec3(0, 3.0f, 0);
     const Image smoky = draw(eye, at);
-    if (const char* shot = std::getenv("EFFECTS_SCREENSHOT")) {
+    if (const char* shot = screenshotPath()) {
         EXPECT_TRUE(smoky.writePng(shot));
     }
     for (ParticleSystem* p : smoke()) p->clear();

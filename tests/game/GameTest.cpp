@@ -1,6 +1,8 @@
 #include "GameTest.h"
 
 #include "Data Assets/VEKO_DemoVehicles.h"
+#include "Manager/VEKO.h"
+#include "Vehicle/VEKO_CarController.h"
 
 #include "platform/core/Object.h"
 
@@ -13,6 +15,13 @@ std::vector<std::string> AuthoredCarNames() {
         for (const auto& entry : list->vehicles)
             if (const platform::Object* prototype = entry.get()) names.push_back(prototype->name());
     return names;
+}
+
+VEKO_CarController* GameTest::carOnGround(const std::string& templateName) {
+    ground();
+    const platform::Object* prototype = platform::Resources::loadTemplate(templateName);
+    if (!prototype) return nullptr;
+    return VEKO::SpawnVKO(prototype, platform::Vec3(0, 0.6f, 0), platform::Quat::identity(), false, false, false);
 }
 
 } // namespace game_test

@@ -3,7 +3,6 @@
 
 #include "GameTest.h"
 
-#include "Manager/VEKO.h"
 #include "Vehicle/VEKO_AeroDynamics.h"
 #include "Vehicle/VEKO_Audio.h"
 #include "Vehicle/VEKO_CarController.h"
@@ -29,9 +28,7 @@ class LodTest : public game_test::GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        ground();
-        car = VEKO::SpawnVKO(Resources::loadTemplate("CityHatch"), Vec3(0, 0.6f, 0), Quat::identity(), false, false,
-                             false);
+        car = carOnGround();
         ASSERT_NE(car, nullptr);
         lod = car->LOD();
         ASSERT_NE(lod, nullptr);

@@ -5,7 +5,6 @@
 #include "GameTest.h"
 
 #include "Data Assets/VEKO_GroundMaterials.h"
-#include "Manager/VEKO.h"
 #include "Vehicle/VEKO_CarController.h"
 #include "Vehicle/VEKO_Particles.h"
 #include "Vehicle/VEKO_WheelCollider.h"
@@ -26,9 +25,7 @@ class ParticlesTest : public game_test::GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        ground();
-        car = VEKO::SpawnVKO(Resources::loadTemplate("CityHatch"), Vec3(0, 0.6f, 0), Quat::identity(), false, false,
-                             false);
+        car = carOnGround();
         ASSERT_NE(car, nullptr);
         runtime->tick(0.02f); // first start: the pools
         particles = car->Particles();

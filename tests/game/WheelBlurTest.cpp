@@ -3,7 +3,6 @@
 
 #include "GameTest.h"
 
-#include "Manager/VEKO.h"
 #include "Vehicle/VEKO_CarController.h"
 #include "Vehicle/VEKO_OtherAddons.h"
 #include "Vehicle/VEKO_WheelBlur.h"
@@ -23,9 +22,7 @@ class WheelBlurTest : public game_test::GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        ground();
-        car = VEKO::SpawnVKO(Resources::loadTemplate("CityHatch"), Vec3(0, 0.6f, 0), Quat::identity(), false, false,
-                             false);
+        car = carOnGround();
         ASSERT_NE(car, nullptr);
         runtime->tick(0.02f);
         blur = car->OtherAddonsManager()->_wheelBlur.get();
