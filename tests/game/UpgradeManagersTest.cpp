@@ -165,6 +165,21 @@ TEST_F(UpgradeManagersTest, AStoredRideHeightIsTheInverseOfTheSpringTarget) {
     EXPECT_NEAR(customizer->GetLoadout().customizationData.suspensionTargetFront, 0.3f, 1e-6f);
 }
 
+TEST_F(UpgradeManagersTest, AStoredSmokeColourReachesEveryWheelEmitterAtStart) {
+    VEKO_CustomizationLoadout l;
+    l.customizationData.initialized = true;
+    l.customizationData.wheelSmokeColor = platform::Color(0, 0, 1, 1);
+    KeyValueStore::current().setString("CityHatch", l.ToJson());
+    customizer->Load();
+    start();
+    const platform::Color smoke(0, 0, 1, 0.35f);
+    EXPECT_EQ(customizer->GetLoadout().customizationData.wheelSmokeColor, smoke);
+    ASSERT_NE(car->Particles(), nullptr);
+    ASSERT_FALSE(car->Particles()->wheelParticles.empty());
+    for (const VEKO_Particles::WheelParticles& row : car->Particles()->wheelParticles)
+        for (const auto& emitter : row.allWheelParticles) EXPECT_EQ(emitter->WheelParticles()->main.startColor.max, smoke);
+}
+
 TEST_F(UpgradeManagersTest, HeadlampsAndWheelSmokeTakeTheTunedColours) {
     start();
     auto* tuning = manager<VEKO_VehicleUpgrade_CustomizationManager>(Slot::Customization);
