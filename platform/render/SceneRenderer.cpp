@@ -221,6 +221,8 @@ struct SceneRenderer::Impl {
         if (!shader) shader = &Shader::standard(); // unknown shaders draw as the standard one
         if (!shader->colorProperty.empty()) s.color = material->getColor(shader->colorProperty);
         if (!shader->emissionProperty.empty()) s.emission = material->getColor(shader->emissionProperty);
+        if (!shader->opacityProperty.empty())
+            s.color.a *= std::clamp(material->getFloat(shader->opacityProperty), 0.0f, 1.0f);
         if (!shader->mainTextureProperty.empty())
             if (Texture* tex = material->getTexture(shader->mainTextureProperty)) {
                 s.texture = textureFor(tex);

@@ -21,7 +21,7 @@ struct Roles {
 
 Shader make(const char* name, std::vector<ShaderProperty> properties, bool transparent, bool lit, Roles roles) {
     return {name,        std::move(properties), transparent,    roles.color, roles.texture, roles.metallic,
-            roles.smoothness, roles.emission,  lit};
+            roles.smoothness, roles.emission,  lit,        ""};
 }
 
 const std::vector<Shader>& builtIns() {
@@ -52,9 +52,11 @@ const std::vector<Shader>& builtIns() {
         s.push_back(make("Text", {color("_Color", Color::white()), texture("_MainTex")}, true, false, unlit));
         s.push_back(make("Skidmark", {color("_Color", Color(0.1f, 0.1f, 0.1f, 0.8f)), texture("_MainTex")}, true, false,
                          unlit));
+        // A spinning wheel's disc shows as much as its blur.
         s.push_back(make("WheelBlur",
                          {color("_Color", Color::white()), texture("_MainTex"), number("_BlurIntensity", 0.0f)}, true,
                          false, unlit));
+        s.back().opacityProperty = "_BlurIntensity";
         return s;
     }();
     return shaders;

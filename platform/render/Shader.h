@@ -34,6 +34,7 @@ struct Shader {
     std::string smoothnessProperty; // 0..1
     std::string emissionProperty;   // HDR colour added to the lit result
     bool lit = true;                // false: colour × texture only
+    std::string opacityProperty;    // float 0..1 that scales the colour's alpha ("" for none)
 
     const ShaderProperty* property(std::string_view propertyName) const;
     // A built-in shader by name: "Standard", "Lit", "CarPaint", "Unlit",

@@ -1,6 +1,8 @@
 #include "GameTest.h"
 
 #include "Data Assets/VEKO_DemoVehicles.h"
+#include "Manager/VEKO.h"
+#include "Vehicle/VEKO_CarController.h"
 
 #include "platform/core/Object.h"
 
@@ -28,6 +30,13 @@ platform::Object* findBelow(platform::Object& o, const std::string& name) {
 platform::Object* BodyPart(platform::Object& car, const std::string& path) {
     platform::Object* visuals = findBelow(car, "Visuals");
     return visuals ? visuals->find(path) : nullptr;
+}
+
+VEKO_CarController* GameTest::carOnGround(const std::string& templateName) {
+    ground();
+    const platform::Object* prototype = platform::Resources::loadTemplate(templateName);
+    if (!prototype) return nullptr;
+    return VEKO::SpawnVKO(prototype, platform::Vec3(0, 0.6f, 0), platform::Quat::identity(), false, false, false);
 }
 
 } // namespace game_test

@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+class VEKO_CarController;
+
 namespace game_test {
 
 // Names of the car templates the garage lists, for tests run on every authored car.
@@ -61,6 +63,8 @@ protected:
         box->setSharedMaterial(platform::Resources::load<platform::PhysicsMaterial>("Asphalt"));
     }
 
+    // ground() and the named car template on it at (0, 0.6, 0), not the player's; none when it cannot be made.
+    VEKO_CarController* carOnGround(const std::string& templateName = "CityHatch");
     // 20 ms frames until the condition holds or the time runs out; true when it held.
     bool runUntil(const std::function<bool()>& done, float seconds) {
         for (float t = 0.0f; t < seconds; t += 0.02f) {

@@ -2,74 +2,29 @@
 // locked wheels leave dark strips on the road behind the car. With
 // SKIDMARKS_SCREENSHOT set the picture is also written there.
 
-#include "GameTest.h"
+#include "DemoRenderTest.h"
 
-#include "Base/VEKO_Singleton.h"
-#include "Inputs/VEKO_InputManager.h"
-#include "Inputs/VEKO_Inputs.h"
-#include "Manager/VEKO.h"
 #include "Others/VEKO_Skidmarks.h"
 #include "Others/VEKO_SkidmarksManager.h"
-#include "Vehicle/VEKO_CarController.h"
 
 #include "platform/physics/Rigidbody.h"
-#include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
-#include "platform/render/Render.h"
-#include "platform/render/SceneRenderer.h"
-#include "platform/render/gl/OffscreenContext.h"
-#include "platform/scene/Scenes.h"
-
-#include <cstdlib>
 
 using namespace platform;
 
 namespace {
 
-class SkidmarksRenderTest : public game_test::GameTest {
+class SkidmarksRenderTest : public game_test::DemoRenderTest {
 protected:
+    SkidmarksRenderTest() : DemoRenderTest("SKIDMARKS_SCREENSHOT") {}
     void SetUp() override {
-        GameTest::SetUp();
-        const char* shot = std::getenv("SKIDMARKS_SCREENSHOT");
-        width = shot ? 1280 : 320;
-        height = shot ? 720 : 180;
-        context = OffscreenContext::create(width, height);
-        ASSERT_NE(context, nullptr);
-        ASSERT_TRUE(renderer.init());
-        Screen::setSize(width, height);
-        ASSERT_TRUE(Scenes::loadImmediate("Demo"));
-        car = VEKO::SpawnVKO(Resources::loadTemplate("CityHatch"), Vec3(200, 0.5f, -450), Quat::identity(), true, true,
-                             true);
-        ASSERT_NE(car, nullptr);
-        inputs = std::make_shared<VEKO_Inputs>();
-        VEKO_Singleton<VEKO_InputManager>::Instance()->OverrideInputs(inputs);
+        DemoRenderTest::SetUp();
         frames(10);
-    }
-    void TearDown() override {
-        Screen::reset();
-        GameTest::TearDown();
-    }
-    Image draw(const Vec3& from, const Vec3& at) {
-        for (Camera* c : runtime->findAllOfType<Camera>()) c->setEnabled(false);
-        if (!view) view = runtime->createObject("SkidView");
-        if (!view->getComponent<Camera>()) view->addComponent<Camera>();
-        view->getComponent<Camera>()->setEnabled(true);
-        view->setPosition(from);
-        view->lookAt(at);
-        renderer.render(*context);
-        return context->readPixels();
     }
     void showMarks(bool shown) {
         for (VEKO_Skidmarks* s : runtime->findAllOfType<VEKO_Skidmarks>(true))
             if (auto* r = s->object().getComponent<MeshRenderer>()) r->setEnabled(shown);
     }
-
-    std::unique_ptr<OffscreenContext> context;
-    SceneRenderer renderer;
-    VEKO_CarController* car = nullptr;
-    std::shared_ptr<VEKO_Inputs> inputs;
-    Object* view = nullptr;
-    int width = 320, height = 180;
 };
 
 TEST_F(SkidmarksRenderTest, ABrakingSlideLeavesDarkStripsBehindTheWheels) {
@@ -90,7 +45,7 @@ TEST_F(SkidmarksRenderTest, ABrakingSlideLeavesDarkStripsBehindTheWheels) {
     const Vec3 mid = (from + to) * 0.5f;
     const Vec3 eye = mid + Vec3(0, 14, 0) + (from - to).normalized() * 6.0f;
     const Image marked = draw(eye, mid);
-    if (const char* shot = std::getenv("SKIDMARKS_SCREENSHOT")) {
+    if (const char* shot = screenshotPath()) {
         EXPECT_TRUE(marked.writePng(shot));
     }
     showMarks(false);

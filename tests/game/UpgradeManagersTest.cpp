@@ -22,11 +22,14 @@
 #include "Vehicle/VEKO_Engine.h"
 #include "Vehicle/VEKO_Light.h"
 #include "Vehicle/VEKO_Lights.h"
+#include "Vehicle/VEKO_Particles.h"
+#include "Vehicle/VEKO_WheelSlipParticles.h"
 #include "Vehicle/VEKO_WheelCollider.h"
 
 #include "platform/physics/Collider.h"
 #include "platform/physics/WheelCollider.h"
 #include "platform/render/MeshFilter.h"
+#include "platform/render/ParticleSystem.h"
 #include "platform/render/MeshRenderer.h"
 
 using namespace platform;
@@ -162,16 +165,48 @@ TEST_F(UpgradeManagersTest, AStoredRideHeightIsTheInverseOfTheSpringTarget) {
     EXPECT_NEAR(customizer->GetLoadout().customizationData.suspensionTargetFront, 0.3f, 1e-6f);
 }
 
-TEST_F(UpgradeManagersTest, HeadlampsTakeTheTunedColourAndSmokeStaysStoredUntilTheCarHasEmitters) {
+TEST_F(UpgradeManagersTest, AStoredSmokeColourReachesEveryWheelEmitterAtStart) {
+    VEKO_CustomizationLoadout l;
+    l.customizationData.initialized = true;
+    l.customizationData.wheelSmokeColor = platform::Color(0, 0, 1, 1);
+    KeyValueStore::current().setString("CityHatch", l.ToJson());
+    customizer->Load();
+    start();
+    const platform::Color smoke(0, 0, 1, 0.35f);
+    EXPECT_EQ(customizer->GetLoadout().customizationData.wheelSmokeColor, smoke);
+    ASSERT_NE(car->Particles(), nullptr);
+    ASSERT_FALSE(car->Particles()->wheelParticles.empty());
+    for (const VEKO_Particles::WheelParticles& row : car->Particles()->wheelParticles)
+        for (const auto& emitter : row.allWheelParticles) EXPECT_EQ(emitter->WheelParticles()->main.startColor.max, smoke);
+}
+
+TEST_F(UpgradeManagersTest, HeadlampsAndWheelSmokeTakeTheTunedColours) {
     start();
     auto* tuning = manager<VEKO_VehicleUpgrade_CustomizationManager>(Slot::Customization);
     VEKO_Lights* lights = car->Lights();
     ASSERT_NE(lights, nullptr);
     const std::vector<VEKO_Light*> heads = lights->Headlights();
     ASSERT_FALSE(heads.empty());
-    const VEKO_CustomizationData before = customizer->GetLoadout().customizationData;
+
+    // Every ground emitter of every wheel starts its smoke red at alpha 0.35, and the record keeps that.
     tuning->SetSmokeColor({1, 0, 0, 1});
-    // The wheel particles have no emitters yet: nothing changes, the record included.
+    const platform::Color smoke(1, 0, 0, 0.35f);
+    EXPECT_EQ(customizer->GetLoadout().customizationData.wheelSmokeColor, smoke);
+    ASSERT_NE(car->Particles(), nullptr);
+    ASSERT_EQ(car->Particles()->wheelParticles.size(), car->AllWheelColliders().size());
+    int emitters = 0;
+    for (const VEKO_Particles::WheelParticles& row : car->Particles()->wheelParticles)
+        for (const auto& emitter : row.allWheelParticles) {
+            ASSERT_NE(emitter.get(), nullptr);
+            EXPECT_EQ(emitter->WheelParticles()->main.startColor.max, smoke);
+            EXPECT_EQ(emitter->WheelParticles()->main.startColor.min, smoke);
+            ++emitters;
+        }
+    EXPECT_GT(emitters, 0);
+    // Without a particle module nothing changes, the record included.
+    const VEKO_CustomizationData before = customizer->GetLoadout().customizationData;
+    runtime->destroyImmediate(&car->Particles()->object());
+    tuning->SetSmokeColor({0, 1, 0, 1});
     EXPECT_EQ(customizer->GetLoadout().customizationData, before);
 
     const platform::Color blue(0, 0, 1, 1);

@@ -8,6 +8,8 @@
 #include "Vehicle/VEKO_Customizer.h"
 #include "Vehicle/VEKO_Light.h"
 #include "Vehicle/VEKO_Lights.h"
+#include "Vehicle/VEKO_OtherAddons.h"
+#include "Vehicle/VEKO_WheelBlur.h"
 #include "Vehicle/VEKO_WheelCollider.h"
 
 #include "platform/base/Log.h"
@@ -157,6 +159,10 @@ void VEKO_Damage::Gather() {
             return model && owner.isChildOf(*model);
         });
         if (onWheel) continue;
+        // The wheel-blur discs follow the wheels, not the body.
+        const VEKO_OtherAddons* addons = car->OtherAddonsManager();
+        const VEKO_WheelBlur* blur = addons ? addons->_wheelBlur.get() : nullptr;
+        if (blur && owner.isChildOf(blur->object())) continue;
         const platform::Mesh* mesh = filter->sharedMesh();
         if (mesh && !mesh->isReadable()) {
             platform::Log::warning("Skipping non-readable mesh '" + owner.name() +

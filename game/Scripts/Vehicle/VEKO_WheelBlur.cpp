@@ -1,5 +1,137 @@
 #include "Vehicle/VEKO_WheelBlur.h"
 
-#include "platform/core/TypeRegistry.h"
+#include "Base/VEKO_GetBounds.h"
+#include "Data Assets/VEKO_Settings.h"
+#include "Vehicle/VEKO_CarController.h"
+#include "Vehicle/VEKO_WheelCollider.h"
 
-PLATFORM_REGISTER_COMPONENT(VEKO_WheelBlur, VEKO_Component) {}
+#include "platform/core/Object.h"
+#include "platform/core/Runtime.h"
+#include "platform/core/TypeRegistry.h"
+#include "platform/data/Resources.h"
+#include "platform/physics/WheelCollider.h"
+#include "platform/render/Material.h"
+#include "platform/render/Renderer.h"
+#include "platform/time/Time.h"
+
+#include <algorithm>
+#include <cmath>
+
+using platform::Quat;
+using platform::Vec3;
+
+namespace {
+constexpr float kDegreesPerRPMSecond = 6.0f; // one RPM turns 6° per second
+constexpr float kShownSpinShare = 0.2f;      // the disc shows a fifth of the real spin
+} // namespace
+
+void VEKO_WheelBlur::OnStart() {
+    VEKO_Component::OnStart();
+    CreateRenderers();
+}
+
+void VEKO_WheelBlur::DestroyRenderers() {
+    for (size_t i = object().childCount(); i-- > 0;)
+        if (platform::Object* c = object().child(i)) platform::Runtime::current().destroy(c);
+}
+
+void VEKO_WheelBlur::DestroyRenderersEditor() {
+    for (size_t i = object().childCount(); i-- > 0;)
+        if (platform::Object* c = object().child(i)) platform::Runtime::current().destroyImmediate(c);
+}
+
+void VEKO_WheelBlur::CreateRenderers() {
+    DestroyRenderersEditor(); // the new discs must not be counted with the old
+    wheelBlurRenderers.clear();
+    blurIntensity.clear();
+    VEKO_CarController* car = CarController();
+    const VEKO_Settings* settings = VEKOSettings();
+    const platform::Object* prototype = settings ? settings->wheelBlur.get() : nullptr;
+    if (!car || !prototype) return;
+    for (VEKO_WheelCollider* wheel : car->object().getComponentsInChildren<VEKO_WheelCollider>(true)) {
+        Wheel entry;
+        entry.wheelCollider = wheel;
+        if (platform::Object* disc = platform::instantiate(*prototype, &object())) {
+            disc->setLocalPosition(Vec3::zero());
+            disc->setLocalRotation(Quat::identity());
+            for (size_t i = 0; i < disc->childCount() && entry.blurredWheel.missing(); ++i)
+                entry.blurredWheel = disc->child(i)->getComponentInChildren<platform::Renderer>(true);
+            if (platform::Renderer* r = entry.blurredWheel.get(); r && targetMaterial)
+                r->setSharedMaterial(targetMaterial.get());
+        }
+        wheelBlurRenderers.push_back(entry);
+        blurIntensity.push_back(0.0f);
+    }
+}
+
+void VEKO_WheelBlur::SetBlur(Wheel& wheel, float value) {
+    if (platform::Renderer* r = wheel.blurredWheel.get())
+        if (platform::Material* m = r->material()) m->setFloat(kBlurProperty, value);
+}
+
+void VEKO_WheelBlur::Pose(Wheel& wheel, const Vec3& position) {
+    platform::Renderer* renderer = wheel.blurredWheel.get();
+    VEKO_WheelCollider* collider = wheel.wheelCollider.get();
+    VEKO_CarController* car = CarController();
+    if (!renderer || !collider || !car) return;
+    // The disc root: the renderer's ancestor directly under the add-on.
+    platform::Object* rootObject = &renderer->object();
+    while (rootObject->parent() && rootObject->parent() != &object()) rootObject = rootObject->parent();
+    platform::Object& root = *rootObject;
+    const platform::WheelCollider* physics = collider->WheelCollider();
+    const float steer = physics ? physics->steerAngle : 0.0f;
+    const Quat carRotation = car->object().rotation();
+    root.setPosition(position);
+    root.setRotation(carRotation * Quat::euler(wheel.wheelRPM * rotationSpeed, steer, 0.0f));
+    const bool right = root.localPosition().x > 0.0f;
+    root.setLocalPosition(right ? root.localPosition() + offset : root.localPosition() - offset);
+    const Vec3 forward = carRotation * Vec3::forward();
+    root.setRotation(Quat::angleAxis(right ? collider->camber : -collider->camber, forward) * root.rotation());
+    renderer->object().setLocalEulerAngles(right ? Vec3(0, 180, 90) : Vec3(0, 0, 90));
+    renderer->object().setLocalScale(Vec3(scale, scale, scale));
+}
+
+void VEKO_WheelBlur::onLateFrame() {
+    const float dt = platform::Time::deltaTime();
+    const float k = std::clamp(dt * smoothness, 0.0f, 1.0f);
+    for (size_t i = 0; i < wheelBlurRenderers.size(); ++i) {
+        Wheel& wheel = wheelBlurRenderers[i];
+        VEKO_WheelCollider* collider = wheel.wheelCollider.get();
+        if (wheel.blurredWheel.missing() || !collider) continue;
+        const platform::WheelCollider* physics = collider->WheelCollider();
+        const float rpm = physics ? physics->rpm() : 0.0f;
+        wheel.wheelRPM += dt * rpm * kDegreesPerRPMSecond * kShownSpinShare;
+        if (i < blurIntensity.size()) {
+            blurIntensity[i] += (std::abs(rpm / kFullBlurRPM) - blurIntensity[i]) * k;
+            SetBlur(wheel, blurIntensity[i]);
+        }
+        const platform::Object* model = collider->wheelModel.get();
+        Pose(wheel, model ? model->position() : collider->object().position());
+    }
+}
+
+void VEKO_WheelBlur::Reload() {
+    for (Wheel& wheel : wheelBlurRenderers) {
+        wheel.wheelRPM = 0.0f;
+        SetBlur(wheel, 0.0f);
+        const VEKO_WheelCollider* collider = wheel.wheelCollider.get();
+        const platform::Object* model = collider ? collider->wheelModel.get() : nullptr;
+        if (collider) Pose(wheel, model ? model->position() : collider->object().position());
+    }
+}
+
+void VEKO_WheelBlur::Toggle() {
+    for (Wheel& wheel : wheelBlurRenderers) {
+        const VEKO_WheelCollider* collider = wheel.wheelCollider.get();
+        platform::Object* model = collider ? collider->wheelModel.get() : nullptr;
+        if (model) Pose(wheel, VEKO_GetBounds::GetBoundsCenter(*model));
+    }
+}
+
+PLATFORM_REGISTER_COMPONENT(VEKO_WheelBlur, VEKO_Component) {
+    t.field("targetMaterial", &VEKO_WheelBlur::targetMaterial);
+    t.field("offset", &VEKO_WheelBlur::offset);
+    t.field("scale", &VEKO_WheelBlur::scale);
+    t.field("rotationSpeed", &VEKO_WheelBlur::rotationSpeed);
+    t.field("smoothness", &VEKO_WheelBlur::smoothness);
+}

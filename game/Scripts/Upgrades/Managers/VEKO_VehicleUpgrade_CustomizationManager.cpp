@@ -7,9 +7,11 @@
 #include "Vehicle/VEKO_Lights.h"
 #include "Vehicle/VEKO_Particles.h"
 #include "Vehicle/VEKO_WheelCollider.h"
+#include "Vehicle/VEKO_WheelSlipParticles.h"
 
 #include "platform/core/TypeRegistry.h"
 #include "platform/physics/WheelCollider.h"
+#include "platform/render/ParticleSystem.h"
 
 #include <algorithm>
 
@@ -94,13 +96,19 @@ void VEKO_VehicleUpgrade_CustomizationManager::Capture(VEKO_CustomizationData& i
             (front ? into.suspensionDamperFront : into.suspensionDamperRear) = physics->suspensionSpring.damper;
         }
     }
-    // The headlamps' colour is the first headlamp's; smoke is read back once
-    // the particle module has wheel emitters, until then the record's stays.
+    // The headlamps' colour is the first headlamp's; the smoke's is the
+    // first emitter's of each wheel, the last wheel's remaining.
     VEKO_CarController* car = CarController();
     if (VEKO_Lights* lights = car ? car->Lights() : nullptr) {
         const std::vector<VEKO_Light*> heads = lights->Headlights();
         if (!heads.empty() && heads.front()) into.headlightColor = heads.front()->GetLightColor();
     }
+    if (VEKO_Particles* particles = car ? car->Particles() : nullptr)
+        for (const VEKO_Particles::WheelParticles& row : particles->wheelParticles) {
+            VEKO_WheelSlipParticles* first = row.allWheelParticles.empty() ? nullptr : row.allWheelParticles.front().get();
+            if (const platform::ParticleSystem* p = first ? first->WheelParticles() : nullptr)
+                into.wheelSmokeColor = p->main.startColor.max;
+        }
 }
 
 template <class Change>
@@ -180,8 +188,24 @@ int VEKO_VehicleUpgrade_CustomizationManager::ApplyHeadlightColor(const platform
     return set;
 }
 
-// The particle module has no rows of wheel smoke emitters yet: -1, no list.
-int VEKO_VehicleUpgrade_CustomizationManager::ApplySmokeColor(const platform::Color& /*color*/) { return -1; }
+// Every ground emitter of every wheel starts its particles in the colour
+// (and fades out in it); -1 for a car without wheel rows.
+int VEKO_VehicleUpgrade_CustomizationManager::ApplySmokeColor(const platform::Color& color) {
+    VEKO_CarController* car = CarController();
+    VEKO_Particles* particles = car ? car->Particles() : nullptr;
+    if (!particles || particles->wheelParticles.empty()) return -1;
+    int set = 0;
+    for (const VEKO_Particles::WheelParticles& row : particles->wheelParticles)
+        for (const auto& ref : row.allWheelParticles) {
+            VEKO_WheelSlipParticles* emitter = ref.get();
+            platform::ParticleSystem* p = emitter ? emitter->WheelParticles() : nullptr;
+            if (!p) continue;
+            p->main.startColor = platform::MinMaxColor(color);
+            if (p->overLifetime.colorEnabled) p->overLifetime.endColor = color.withAlpha(0.0f);
+            ++set;
+        }
+    return set;
+}
 
 void VEKO_VehicleUpgrade_CustomizationManager::SetHeadlightsColor(const platform::Color& color) {
     VEKO_CarController* car = CarController();
