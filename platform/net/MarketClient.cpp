@@ -71,6 +71,8 @@ const proto::MarketListed* MarketClient::findListing(int viewId) const {
     return nullptr;
 }
 
+int MarketClient::localActor() const { return m_client.localActor(); }
+
 void MarketClient::onMessage(const std::vector<uint8_t>& packet) {
     using proto::MsgType;
     const auto type = static_cast<MsgType>(packet[0]);

@@ -43,6 +43,7 @@ public:
     using Key = std::pair<int, std::string>;
     const std::map<Key, proto::MarketListed>& listings() const { return m_listings; }
     const proto::MarketListed* findListing(int viewId) const;
+    int localActor() const;
 
     Event<const proto::MarketListed&> listed;
     Event<const proto::MarketClosed&> closed;

@@ -262,7 +262,8 @@ TEST_F(CarSaleRaceTest, RandomInterleavingsWithKillsConserveCoinsAndCars) {
     std::mt19937 rng(20261228);
     int clientKills = 0, serverKills = 0, failures = 0, sales = 0;
     std::map<std::string, size_t> lastOwner;
-    for (int run = 0; run < runs && failures == 0; ++run) {
+    int run = 0;
+    for (; run < runs && failures == 0; ++run) {
         const std::string room = "race-" + std::to_string(run);
         for (size_t i = 0; i < racers.size(); ++i) ready(i, room);
         for (int step = 0; step < kSteps; ++step) {
@@ -326,7 +327,7 @@ TEST_F(CarSaleRaceTest, RandomInterleavingsWithKillsConserveCoinsAndCars) {
     }
     std::printf("market race: %d interleavings over loopback, %d sales, %d players and %d servers killed, %d runs "
                 "lost or created coins or cars\n",
-                runs, sales, clientKills, serverKills, failures);
+                run, sales, clientKills, serverKills, failures);
     EXPECT_EQ(failures, 0);
     EXPECT_GT(clientKills, 0);
     EXPECT_GT(sales, 0) << "no car changed hands: the interleavings tested nothing";

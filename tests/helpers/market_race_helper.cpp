@@ -27,6 +27,7 @@
 #include "platform/net/RoomClient.h"
 #include "platform/store/KeyValueStore.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -111,6 +112,8 @@ struct Player {
             in >> price;
             const std::vector<std::string> cars = ownedCars();
             if (!client.inRoom() || cars.empty()) return say("no car");
+            // An honest seller lists only what it owns: a car sold meanwhile is no longer its to list.
+            if (std::find(cars.begin(), cars.end(), listedCar) == cars.end()) listedCar.clear();
             const std::string car = listedCar.empty() ? cars[static_cast<size_t>(price) % cars.size()] : listedCar;
             FullInfoSellCar listing;
             listing.price = price;
