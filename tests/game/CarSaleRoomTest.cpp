@@ -3,9 +3,7 @@
 // raw room client that lists its car. B sees the board, opens the details,
 // buys, and its store changes once; a model B owns is never paid for.
 
-#include "GameTest.h"
-
-#include "game/Addons/Online/VEKO_PhotonManager.h"
+#include "RoomSceneTestSupport.h"
 
 #include "CarSale/CarSaleBillboard.h"
 #include "CarSale/CarSaleLedger.h"
@@ -35,51 +33,11 @@ using namespace platform;
 
 namespace {
 
-class CarSaleRoomTest : public game_test::GameTest {
-protected:
-    void SetUp() override {
-        GameTest::SetUp();
-        ServerProcess::Options options;
-        options.executable = ROOMSERVER_EXE;
-        server = ServerProcess::start(options);
-        ASSERT_NE(server, nullptr);
-        VEKO_PhotonManager::ResetInstance();
-        KeyValueStore& store = KeyValueStore::current();
-        store.deleteAll();
-        store.setString("nickNamePlayer", "Bea");
-        store.setInt("IsMultiplayer", 1);
-        store.setInt(Wallet::COINS_KEY, 1000);
-        store.setString(CarSaleLedger::kInventoryKey,
-                        CarDataShopWrapper{{{"CityHatch", true}, {"RanchPickup", false}}}.ToJson());
-        manager = runtime->createObject("VEKO_PhotonScripts")->addComponent<VEKO_PhotonManager>();
-    }
-    void TearDown() override {
-        adaMarket.reset();
-        ada.reset();
-        VEKO_PhotonManager::ResetInstance();
-        runtime.reset();
-        runtime = std::make_unique<Runtime>();
-        server.reset();
-        KeyValueStore::current().deleteAll();
-        GameTest::TearDown();
-    }
-    bool pump(const std::function<bool()>& done, double seconds = 8.0) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < end) {
-            if (ada) ada->service();
-            runtime->tick(0.02f);
-            if (done && done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return done && done();
-    }
-    CarSaleManager* sale() { return runtime->findFirstOfType<CarSaleManager>(true); }
-    static bool shown(const Ref<Object>& o) { return o.get() && o->activeInHierarchy(); }
+using game_test::RoomSceneTest;
 
-    std::unique_ptr<ServerProcess> server;
-    VEKO_PhotonManager* manager = nullptr;
-    std::unique_ptr<RoomClient> ada;
-    std::unique_ptr<MarketClient> adaMarket;
+class CarSaleRoomTest : public game_test::RoomSceneTest {
+protected:
+    CarSaleManager* sale() { return runtime->findFirstOfType<CarSaleManager>(true); }
 };
 
 // Gold title pixels of the board in a picture.
@@ -94,26 +52,14 @@ int goldPixels(const Image& image) {
 }
 
 TEST_F(CarSaleRoomTest, AListedCarShowsItsBoardAndABuyerPaysOnceForWhatItDoesNotOwn) {
-    ASSERT_TRUE(manager->ConnectTo("127.0.0.1", server->port()));
-    ASSERT_TRUE(pump([&] { return manager->Client().inLobby(); }));
-    manager->roomName = "Village";
-    manager->CreateRoom();
-    ASSERT_TRUE(pump([&] { return sale() && VEKO_SceneManager::Instance() &&
-                                  VEKO_SceneManager::Instance()->activePlayerVehicle.get(); }, 20.0))
-        << "the room scene with its market and the player's car";
+    ASSERT_TRUE(enterRoomScene()) << "the room scene with its market and the player's car";
     CarSaleManager* market = sale();
 
-    // A joins and parks its car beside B's, then lists it.
-    ada = std::make_unique<RoomClient>();
-    ada->setNickname("Ada");
-    adaMarket = std::make_unique<MarketClient>(*ada, std::string(32, 'a'));
+    // A joins and parks its car ahead of B's, then lists it.
+    ASSERT_TRUE(adaJoins());
     std::vector<proto::MarketHalf> adaHalves;
     adaMarket->half.subscribe([&](const proto::MarketHalf& h) { adaHalves.push_back(h); });
-    ASSERT_TRUE(ada->connectTo("127.0.0.1", server->port()));
-    ASSERT_TRUE(pump([&] { return ada->isConnectedAndReady(); }));
-    ada->joinRoom("Village");
-    ASSERT_TRUE(pump([&] { return ada->inRoom(); }));
-    const Vec3 beside = VEKO_SceneManager::Instance()->activePlayerVehicle->object().position() + Vec3(1.5f, 0, 11);
+    const Vec3 beside = localCar()->object().position() + Vec3(1.5f, 0, 11);
     const int view = ada->instantiate("RanchPickup", beside, Quat::identity());
     ASSERT_TRUE(pump([&] { return manager->remoteCars.count(view) > 0; }));
     pump(nullptr, 1.0); // the cars settle on their wheels
