@@ -4,7 +4,8 @@
 // market_race_helper <store path> <server port>
 // Commands (each answered by one line, "ok ..." or "no ..."):
 //   seed COINS CAR...  a new player's coins and owned cars (only into an empty store)
-//   join ROOM          connect when needed, join or create ROOM, make a car view
+//   join ROOM          connect when needed, join or create ROOM (the rest of the line), make a car view
+//   set KEY VALUE      a string into the store, flushed (a game's store prepared for a session)
 //   list PRICE         list an owned car (the PRICE-th of those owned) at PRICE
 //   close              withdraw this player's listing ("cancelled")
 //   buy N              buy the N-th listing of the others (answers at once)
@@ -94,9 +95,16 @@ struct Player {
             store().setString(CarSaleLedger::kInventoryKey, inventory.ToJson());
             return say(store().flush() ? "ok seeded" : "no flush");
         }
+        if (op == "set") {
+            std::string key, value;
+            in >> key;
+            std::getline(in >> std::ws, value);
+            store().setString(key, value);
+            return say(store().flush() ? "ok set" : "no flush");
+        }
         if (op == "join") {
             std::string room;
-            in >> room;
+            std::getline(in >> std::ws, room);
             if (!connect()) return say("no connect");
             if (client.inRoom()) return say("ok actor " + std::to_string(client.localActor()));
             platform::RoomOptions options;
