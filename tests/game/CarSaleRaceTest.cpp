@@ -44,6 +44,7 @@ struct Racer {
     int in = -1, out = -1;
     std::string buffer;
     bool seeded = false;
+    bool direct = false; // the unrefereed flow
 
     bool alive() const { return pid > 0; }
 
@@ -57,7 +58,7 @@ struct Racer {
             dup2(fromChild[1], STDOUT_FILENO);
             close(toChild[0]), close(toChild[1]), close(fromChild[0]), close(fromChild[1]);
             const std::string portText = std::to_string(port);
-            execl(helperExe(), helperExe(), store.c_str(), portText.c_str(), nullptr);
+            execl(helperExe(), helperExe(), store.c_str(), portText.c_str(), direct ? "direct" : nullptr, nullptr);
             _exit(127);
         }
         close(toChild[0]);
@@ -162,9 +163,10 @@ protected:
         startServer(port);
         ASSERT_NE(server, nullptr) << "the server did not come back on port " << port;
     }
-    void addRacers(const std::vector<std::pair<int, std::string>>& seeds) {
+    void addRacers(const std::vector<std::pair<int, std::string>>& seeds, bool direct = false) {
         for (size_t i = 0; i < seeds.size(); ++i) {
             Racer r;
+            r.direct = direct;
             r.store = (dir / ("player" + std::to_string(i) + ".db")).string();
             racers.push_back(r);
         }
@@ -212,6 +214,8 @@ protected:
     uint16_t port = 0;
     std::vector<Racer> racers;
     std::vector<std::pair<int, std::string>> seeds;
+
+    int interleave(bool direct);
 };
 
 const std::vector<std::pair<int, std::string>> kSeeds = {{500, "Coupe"}, {2000, "Pickup"}, {2000, ""}};
@@ -253,9 +257,10 @@ TEST_F(CarSaleRaceTest, AHalfAppliedBeforeACrashIsConfirmedAtTheNextConnectionNo
     EXPECT_EQ(racers[2].ask("state").rfind("ok 1400 ", 0), 0u) << "the buyer paid 300 for each car, once";
 }
 
-// Random interleavings; DRIVEGAME_MARKET_RACE_RUNS sets how many (10,000 for the full figure).
-TEST_F(CarSaleRaceTest, RandomInterleavingsWithKillsConserveCoinsAndCars) {
-    addRacers(kSeeds);
+// Random interleavings (the same for both flows: one seed); DRIVEGAME_MARKET_RACE_RUNS sets how many
+// (10,000 for the full figure). Returns the runs that lost or created coins or cars.
+int CarSaleRaceTest::interleave(bool direct) {
+    addRacers(kSeeds, direct);
     const char* runsText = std::getenv("DRIVEGAME_MARKET_RACE_RUNS");
     const int runs = runsText ? std::atoi(runsText) : 40;
     constexpr int kSteps = 10;
@@ -263,7 +268,7 @@ TEST_F(CarSaleRaceTest, RandomInterleavingsWithKillsConserveCoinsAndCars) {
     int clientKills = 0, serverKills = 0, failures = 0, sales = 0;
     std::map<std::string, size_t> lastOwner;
     int run = 0;
-    for (; run < runs && failures == 0; ++run) {
+    for (; run < runs && (direct || failures == 0); ++run) {
         const std::string room = "race-" + std::to_string(run);
         for (size_t i = 0; i < racers.size(); ++i) ready(i, room);
         for (int step = 0; step < kSteps; ++step) {
@@ -317,20 +322,32 @@ TEST_F(CarSaleRaceTest, RandomInterleavingsWithKillsConserveCoinsAndCars) {
         const bool conserved = h.complete && h.coins == kTotalCoins && h.owners["Coupe"] == 1 && h.owners["Pickup"] == 1;
         if (!conserved) {
             ++failures;
-            expectConserved(h, "run " + std::to_string(run));
+            if (!direct) expectConserved(h, "run " + std::to_string(run));
+            // The next run starts from the first holdings again.
+            for (size_t i = 0; i < racers.size(); ++i)
+                racers[i].ask("reseed " + std::to_string(seeds[i].first) + " " + seeds[i].second);
+            lastOwner.clear();
         }
         for (const auto& [car, owner] : h.ownedBy) {
+            if (!conserved) break; // counted from the first holdings again
             if (lastOwner.count(car) && lastOwner[car] != owner) ++sales;
             lastOwner[car] = owner;
         }
         for (size_t i = 0; i < racers.size(); ++i) racers[i].ask("leave");
     }
-    std::printf("market race: %d interleavings over loopback, %d sales, %d players and %d servers killed, %d runs "
-                "lost or created coins or cars\n",
-                run, sales, clientKills, serverKills, failures);
-    EXPECT_EQ(failures, 0);
+    std::printf("market race (%s): %d interleavings over loopback, %d sales, %d players and %d servers killed, %d "
+                "runs lost or created coins or cars\n",
+                direct ? "direct flow" : "refereed", run, sales, clientKills, serverKills, failures);
     EXPECT_GT(clientKills, 0);
     EXPECT_GT(sales, 0) << "no car changed hands: the interleavings tested nothing";
+    return failures;
 }
+
+
+TEST_F(CarSaleRaceTest, RandomInterleavingsWithKillsConserveCoinsAndCars) { EXPECT_EQ(interleave(false), 0); }
+
+// The unrefereed flow on the same interleavings: each buyer pays and takes the car, and a seller
+// that left, was killed or was paid by the first buyer loses or creates coins and cars.
+TEST_F(CarSaleRaceTest, TheDirectFlowLosesCoinsOrCarsOnTheSameInterleavings) { EXPECT_GT(interleave(true), 0); }
 
 } // namespace

@@ -1,9 +1,14 @@
 // A player of the car market for the race test: a real room client with its
 // own store, driven line by line on stdin, killed at any moment by the test.
 //
-// market_race_helper <store path> <server port>
+// market_race_helper <store path> <server port> [direct]
+// With "direct" the player trusts every peer, as the unrefereed flow does: a
+// listing is a buffered call on the car's view, a buyer pays and takes the car
+// at once and sends the price to the seller, who takes it only while still
+// listing at that price. The race test runs it to show what that loses.
 // Commands (each answered by one line, "ok ..." or "no ..."):
 //   seed COINS CAR...  a new player's coins and owned cars (only into an empty store)
+//   reseed COINS CAR...  the same over whatever the store holds
 //   join ROOM          connect when needed, join or create ROOM (the rest of the line), make a car view
 //   set KEY VALUE      a string into the store, flushed (a game's store prepared for a session)
 //   list PRICE         list an owned car (the PRICE-th of those owned) at PRICE
@@ -32,6 +37,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <iostream>
 #include <optional>
 #include <poll.h>
@@ -58,7 +64,71 @@ struct Player {
     uint16_t port = 0;
     int view = 0;
     std::string listedCar;
+    int listedPrice = 0;
     bool crashAfterNextHalf = false;
+    bool direct = false;
+    struct DirectListing {
+        int seller = 0;
+        std::string car;
+        int price = 0;
+    };
+    std::map<int, DirectListing> directListings; // by view
+
+    // ---- the unrefereed flow ----
+    static void setOwned(const std::string& car, bool owned) {
+        CarDataShopWrapper inventory;
+        if (auto stored = CarDataShopWrapper::FromJson(store().getString(CarSaleLedger::kInventoryKey))) inventory = *stored;
+        bool found = false;
+        for (CarDataEssential& e : inventory.inventory)
+            if (e.name == car) e.isPurchased = owned, found = true;
+        if (!found) inventory.inventory.push_back(CarDataEssential{car, owned});
+        store().setString(CarSaleLedger::kInventoryKey, inventory.ToJson());
+    }
+    void watchView(int viewId) {
+        using platform::NetType;
+        client.addRpcHandler(viewId, "RPC_UpdateCarSaleStatus", {NetType::Bool, NetType::String},
+                             [this, viewId](const platform::RpcCall& call) {
+                                 const bool selling = (*call.args)[0].asBool();
+                                 std::istringstream in((*call.args)[1].asString());
+                                 DirectListing l;
+                                 l.seller = client.ownerOf(viewId);
+                                 if (selling && (in >> l.car >> l.price)) directListings[viewId] = l;
+                                 else directListings.erase(viewId);
+                             });
+        if (viewId != view) return;
+        client.addRpcHandler(viewId, "RPC_ReceiveMoneyFromSale", {NetType::Int, NetType::String},
+                             [this](const platform::RpcCall& call) {
+                                 const int amount = (*call.args)[0].asInt();
+                                 if (listedCar.empty() || amount != listedPrice) return; // ignored, as the flow says
+                                 const std::string car = listedCar;
+                                 Wallet::Transfer(amount, [&] { setOwned(car, false); return true; });
+                                 listedCar.clear();
+                             });
+    }
+    void directList(const std::string& car, int price) {
+        client.rpc(view, "RPC_UpdateCarSaleStatus", platform::RpcTarget::AllBuffered,
+                   {true, car + " " + std::to_string(price)});
+        listedCar = car;
+        listedPrice = price;
+    }
+    void directClose() {
+        client.removeBufferedRpcs(view, "RPC_UpdateCarSaleStatus");
+        client.rpc(view, "RPC_UpdateCarSaleStatus", platform::RpcTarget::AllBuffered, {false, std::string()});
+        listedCar.clear();
+    }
+    bool directBuy(size_t n) {
+        std::vector<std::pair<int, DirectListing>> others;
+        for (const auto& [viewId, l] : directListings)
+            if (l.seller != client.localActor()) others.emplace_back(viewId, l);
+        if (others.empty()) return false;
+        const auto& [viewId, pick] = others[n % others.size()];
+        if (CarSaleLedger::Owns(pick.car) || Wallet::Balance() < pick.price) return false;
+        Wallet::Transfer(-pick.price, [&] { setOwned(pick.car, true); return true; });
+        client.rpc(viewId, "RPC_ReceiveMoneyFromSale", platform::RpcTarget::Owner, {pick.price, std::string("Racer")});
+        client.removeBufferedRpcs(viewId, "RPC_UpdateCarSaleStatus");
+        client.rpc(viewId, "RPC_UpdateCarSaleStatus", platform::RpcTarget::AllBuffered, {false, std::string()});
+        return true;
+    }
 
     void say(const std::string& line) {
         std::printf("%s\n", line.c_str());
@@ -84,10 +154,10 @@ struct Player {
         std::istringstream in(line);
         std::string op;
         in >> op;
-        if (op == "seed") {
+        if (op == "seed" || op == "reseed") {
             int coins = 0;
             in >> coins;
-            if (store().hasKey(Wallet::COINS_KEY)) return say("ok kept");
+            if (op == "seed" && store().hasKey(Wallet::COINS_KEY)) return say("ok kept");
             CarDataShopWrapper inventory;
             std::string car;
             while (in >> car) inventory.inventory.push_back(CarDataEssential{car, true});
@@ -109,10 +179,13 @@ struct Player {
             if (client.inRoom()) return say("ok actor " + std::to_string(client.localActor()));
             platform::RoomOptions options;
             options.maxPlayers = 16;
+            options.removableByAnyone = {"RPC_UpdateCarSaleStatus"}; // a buyer closes the seller's listing
             client.joinOrCreateRoom(room, options);
             if (!until([&] { return client.inRoom(); })) return say("no join");
             view = client.instantiate("MarketCar", {}, platform::Quat::identity());
             if (!until([&] { return client.findView(view) != nullptr; })) return say("no view");
+            directListings.clear();
+            if (direct) watchView(view);
             return say("ok actor " + std::to_string(client.localActor()));
         }
         if (op == "list") {
@@ -126,6 +199,10 @@ struct Player {
             FullInfoSellCar listing;
             listing.price = price;
             listing.title = CarSaleManager::ListingTitle("");
+            if (direct) {
+                directList(car, price);
+                return say("ok listed " + car);
+            }
             bool answered = false, ok = false;
             market->listed.subscribe(this, [&](const platform::proto::MarketListed& m) {
                 if (m.seller == client.localActor() && m.car == car) answered = ok = true;
@@ -140,6 +217,10 @@ struct Player {
         }
         if (op == "close") {
             if (listedCar.empty() || !client.inRoom()) return say("no listing");
+            if (direct) {
+                directClose();
+                return say("ok sent");
+            }
             market->close(listedCar, CarSaleManager::REASON_CANCELLED);
             listedCar.clear();
             return say("ok sent");
@@ -147,6 +228,7 @@ struct Player {
         if (op == "buy") {
             size_t n = 0;
             in >> n;
+            if (direct) return say(client.inRoom() && directBuy(n) ? "ok sent" : "no listing");
             std::vector<const platform::proto::MarketListed*> others;
             for (const auto& [key, listing] : market->listings())
                 if (key.first != client.localActor()) others.push_back(&listing);
@@ -170,6 +252,7 @@ struct Player {
         }
         if (op == "settle") {
             if (!connect()) return say("no connect");
+            if (direct) return say("ok pending 0"); // nothing is ever owed in the direct flow
             int pending = -1;
             market->pending.subscribe(this, [&](int n) { pending = n; });
             market->query();
@@ -193,8 +276,8 @@ struct Player {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <store path> <server port>\n", argv[0]);
+    if (argc != 3 && !(argc == 4 && std::string(argv[3]) == "direct")) {
+        std::fprintf(stderr, "usage: %s <store path> <server port> [direct]\n", argv[0]);
         return 2;
     }
     platform::Log::setConsoleEnabled(false);
@@ -204,6 +287,10 @@ int main(int argc, char** argv) {
 
     Player player;
     player.port = static_cast<uint16_t>(std::atoi(argv[2]));
+    player.direct = argc == 4;
+    player.client.viewCreated.subscribe([&](const platform::ViewInfo& info) {
+        if (player.direct && info.viewId != player.view) player.watchView(info.viewId);
+    });
     player.client.setNickname("Racer");
     player.market.emplace(player.client, CarSaleLedger::Identity());
     player.market->half.subscribe(
