@@ -2,6 +2,7 @@
 
 #include "platform/base/Log.h"
 #include "platform/net/detail/Enet.h"
+#include "platform/store/KeyValueStore.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,7 +44,7 @@ double RoomServer::now() const {
 }
 
 bool RoomServer::start() {
-    if (!platform::netdetail::ensureEnet()) return false;
+    if (!platform::netdetail::ensureEnet() || !openJournal()) return false;
     ENetAddress address{};
     if (!platform::netdetail::resolve(m_config.bindAddress, m_config.port, address)) return false;
     const int peers = std::clamp(m_config.maxClients + kSparePeers, 1, kEnetMaxPeers);
@@ -113,6 +114,10 @@ void RoomServer::onDisconnect(ENetPeer* peer) {
     if (!session) return;
     leaveRoom(*session);
     removeFromLobby(*session);
+    if (session->party) {
+        auto bound = m_partySessions.find(session->party);
+        if (bound != m_partySessions.end() && bound->second == session) m_partySessions.erase(bound);
+    }
     if (session->welcomed) {
         --m_welcomedCount;
         --m_playersByVersion[session->appVersion];
@@ -135,6 +140,13 @@ void RoomServer::onReceive(Session& s, uint8_t channel, const uint8_t* data, siz
     if (size == 0 || size > proto::kMaxPacketBytes) return dropRaw(s, "bad size " + std::to_string(size));
     if (!proto::isClientMessage(data[0])) return dropRaw(s, "unknown type " + std::to_string(data[0]));
     const auto type = static_cast<MsgType>(data[0]);
+    if (type >= MsgType::MarketIdentify) {
+        if (channel != proto::kReliable) return drop(s, type, "on channel " + std::to_string(channel));
+        if (!s.welcomed) return drop(s, type, "before the hello");
+        ++m_stats.received;
+        handleMarket(s, type, data, size);
+        return;
+    }
     // Each kind has its channel: the stream and voice never take the reliable path, nothing else leaves it.
     const uint8_t expected = type == MsgType::Stream ? proto::kStream
                              : type == MsgType::Voice ? proto::kVoice
@@ -440,6 +452,7 @@ void RoomServer::enterRoom(Session& s, Room& room, bool created) {
         if (entry.creation) sendBytes(s, entry.packet, proto::kReliable, true);
     for (const CacheEntry& entry : room.cache)
         if (!entry.creation) sendBytes(s, entry.packet, proto::kReliable, true);
+    sendListingsTo(s, room);
 
     broadcast(room, proto::encode(MsgType::PlayerEntered, proto::PlayerEntry{s.actor, s.nickname}), proto::kReliable,
               true, s.actor);
@@ -447,6 +460,7 @@ void RoomServer::enterRoom(Session& s, Room& room, bool created) {
 }
 
 void RoomServer::destroyView(Room& room, int viewId, int sender) {
+    marketViewGone(room, viewId);
     room.viewOwner.erase(viewId);
     removeFromCache(room, [&](const CacheEntry& e) { return e.viewId == viewId; });
     broadcast(room, proto::encode(MsgType::Destroyed, proto::Destroy{viewId, sender}), proto::kReliable, true);
@@ -456,6 +470,7 @@ void RoomServer::leaveRoom(Session& s) {
     Room* room = s.room;
     if (!room) return;
     const int actor = s.actor;
+    marketLeave(s, *room);
     room->players.erase(actor);
     s.room = nullptr;
     s.actor = 0;

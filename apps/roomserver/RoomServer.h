@@ -23,8 +23,16 @@
 // Names and versions from clients are checked as printable UTF-8
 // (proto::validText); any client text in a log line is escaped first.
 //
+// The car market (RoomServerMarket.cpp): sales between players of a room
+// are refereed by a MarketArbiter over the players' reconnection identities
+// (MarketMessages.h). With a journal file the identities and the decided
+// trades survive a restart of the server, so a half a client has not
+// confirmed yet is sent again when it reconnects to the new process.
+//
 // Times are seconds since the server started.
 
+#include "platform/net/MarketArbiter.h"
+#include "platform/net/MarketMessages.h"
 #include "platform/net/Protocol.h"
 
 #include <chrono>
@@ -39,6 +47,10 @@
 
 struct _ENetHost;
 struct _ENetPeer;
+
+namespace platform {
+class KeyValueStore;
+}
 
 namespace roomserver {
 
@@ -55,6 +67,7 @@ struct ServerConfig {
     size_t maxCacheBytesPerRoom = 2u << 20;
     size_t maxCacheBytesPerSender = 512u << 10;
     size_t maxCacheBytesTotal = 256u << 20;
+    std::string marketJournal; // file keeping market identities and unfinished trades; empty: memory only
 };
 
 struct ServerStats {
@@ -90,6 +103,7 @@ private:
         bool inLobby = false;
         Room* room = nullptr;
         int actor = 0;
+        int party = 0; // market identity, 0 until identified
     };
     struct CacheEntry {
         int viewId = 0;
@@ -133,6 +147,37 @@ private:
     void handleStream(Session& s, const proto::Stream& message, const uint8_t* data, size_t size);
     void handleVoice(Session& s, const uint8_t* data, size_t size);
 
+    // ---- market (RoomServerMarket.cpp) ----
+    struct ListingInfo {
+        int viewId = 0;
+        std::string listing;
+    };
+    struct TradeInfo {
+        std::string listing;
+        std::string buyerName, sellerName;
+    };
+    // False (logged) when the message is not the market's; else handled.
+    bool handleMarket(Session& s, proto::MsgType type, const uint8_t* data, size_t size);
+    void marketIdentify(Session& s, const proto::MarketIdentify& m);
+    void marketList(Session& s, const proto::MarketList& m);
+    void marketClose(Session& s, const proto::MarketClose& m);
+    void marketBuy(Session& s, const proto::MarketBuy& m);
+    void marketConfirm(Session& s, uint64_t trade);
+    void marketAbort(Session& s, uint64_t trade);
+    void marketRefuse(Session& s, proto::MsgType operation, const std::string& car, platform::MarketResult result);
+    void sendDueHalves(Session& s);
+    void sendHalf(Session& s, const platform::MarketTrade& trade, bool buyer);
+    void sendListingsTo(Session& s, Room& room);
+    // The party leaves its room (or the server): its free listings close for the room.
+    void marketLeave(Session& s, Room& room);
+    void marketViewGone(Room& room, int viewId);
+    void closeListing(Room& room, int sellerActor, int party, const std::string& car, const std::string& reason,
+                      const std::string& buyerName = "", int buyerId = 0);
+    bool openJournal();
+    void journalTrade(const platform::MarketTrade& trade);
+    void journalForget(uint64_t trade);
+    void journalFlush();
+
     Room* createRoom(const Session& s, const proto::RoomRequest& request);
     bool canJoin(const Room& room, std::string& why, proto::RoomError& code) const;
     void enterRoom(Session& s, Room& room, bool created);
@@ -174,6 +219,14 @@ private:
     std::map<std::string, int> m_roomsByVersion;
     ServerStats m_stats;
     size_t m_cacheBytes = 0; // cached packets of every room
+
+    platform::MarketArbiter m_market;
+    std::map<std::string, int> m_parties;     // identity token -> party
+    std::map<int, Session*> m_partySessions;  // connected parties
+    int m_nextParty = 1;
+    std::map<std::pair<int, std::string>, ListingInfo> m_listingInfo; // (party, car)
+    std::map<uint64_t, TradeInfo> m_tradeInfo;
+    std::unique_ptr<platform::KeyValueStore> m_journal;
 };
 
 } // namespace roomserver

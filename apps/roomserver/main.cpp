@@ -1,5 +1,5 @@
 // roomserver: hosts the lobbies and rooms of the online game.
-//   roomserver [--port P] [--bind ADDR] [--max-clients N]
+//   roomserver [--port P] [--bind ADDR] [--max-clients N] [--market-journal FILE]
 // Prints "roomserver listening on ADDR:PORT" once it serves (with --port 0
 // the port is the one the system chose), and a summary when it stops on
 // SIGINT or SIGTERM.
@@ -21,10 +21,11 @@ void onSignal(int) { g_stop = 1; }
 constexpr uint32_t kServiceTimeoutMs = 5; // longest wait for traffic before the periodic work runs
 
 void usage() {
-    std::puts("usage: roomserver [--port P] [--bind ADDR] [--max-clients N]\n"
+    std::puts("usage: roomserver [--port P] [--bind ADDR] [--max-clients N] [--market-journal FILE]\n"
               "  --port P         UDP port (default 47800; 0: any free port)\n"
               "  --bind ADDR      address to listen on (default 0.0.0.0)\n"
-              "  --max-clients N  players served at once; more are refused (default 2000)");
+              "  --max-clients N  players served at once; more are refused (default 2000)\n"
+              "  --market-journal FILE  keeps car sales in progress across a restart (default: none)");
 }
 
 bool parseInt(const char* text, long min, long max, long& out) {
@@ -52,6 +53,8 @@ int main(int argc, char** argv) {
         } else if (a == "--max-clients" && hasValue && parseInt(argv[i + 1], 1, 4000, v)) {
             config.maxClients = static_cast<int>(v);
             ++i;
+        } else if (a == "--market-journal" && hasValue) {
+            config.marketJournal = argv[++i];
         } else if (a == "--help" || a == "-h") {
             usage();
             return 0;

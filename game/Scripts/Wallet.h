@@ -17,4 +17,9 @@ public:
     // false when it could not; then nothing is charged and nothing flushed.
     // True once paid and flushed.
     static bool Spend(int price, const std::function<bool()>& grant);
+    // Adds delta (negative: takes it) together with what write puts in the
+    // store, in one flush. False, with nothing flushed, when the balance would
+    // fall below 0 or past the largest balance, or write fails; false too when
+    // the flush fails (the changes stay pending for the next flush).
+    static bool Transfer(int delta, const std::function<bool()>& write);
 };

@@ -15,9 +15,12 @@ const char* toString(MarketResult result) {
     case MarketResult::SellerAbsent: return "SellerAbsent";
     case MarketResult::OwnListing: return "OwnListing";
     case MarketResult::UnknownTrade: return "UnknownTrade";
+    case MarketResult::NotDue: return "NotDue";
     }
     return "?";
 }
+
+MarketArbiter::MarketArbiter() : m_random(std::random_device{}()) {}
 
 MarketResult MarketArbiter::list(int seller, const std::string& car, int price, uint32_t* version) {
     if (seller <= 0 || price < 0 || price > kMaxPrice || !proto::validText(car, kMaxCarName))
@@ -50,7 +53,8 @@ MarketResult MarketArbiter::buy(int buyer, int seller, const std::string& car, u
     if (listing.version != version || listing.price != price) return MarketResult::Stale;
     if (!sellerPresent) return MarketResult::SellerAbsent;
     MarketTrade t;
-    t.id = m_nextTrade++;
+    do t.id = m_random();
+    while (t.id == 0 || m_trades.count(t.id));
     t.buyer = buyer;
     t.seller = seller;
     t.car = car;
@@ -66,13 +70,41 @@ MarketResult MarketArbiter::confirm(int sender, uint64_t id) {
     if (it == m_trades.end()) return MarketResult::UnknownTrade;
     MarketTrade& t = it->second;
     if (sender == t.buyer) t.buyerApplied = true;
-    else if (sender == t.seller) t.sellerApplied = true;
-    else return MarketResult::UnknownTrade;
+    else if (sender != t.seller) return MarketResult::UnknownTrade;
+    else if (!t.buyerApplied) return MarketResult::NotDue;
+    else t.sellerApplied = true;
     if (t.buyerApplied && t.sellerApplied) {
         m_listings.erase({t.seller, t.car});
         m_trades.erase(it);
     }
     return MarketResult::Ok;
+}
+
+MarketResult MarketArbiter::abort(int sender, uint64_t id) {
+    auto it = m_trades.find(id);
+    if (it == m_trades.end() || it->second.buyer != sender) return MarketResult::UnknownTrade;
+    if (it->second.buyerApplied) return MarketResult::NotDue;
+    auto listing = m_listings.find({it->second.seller, it->second.car});
+    if (listing != m_listings.end() && listing->second.trade == id) listing->second.trade = 0;
+    m_trades.erase(it);
+    return MarketResult::Ok;
+}
+
+void MarketArbiter::restore(const MarketTrade& t) {
+    if (t.id == 0 || m_trades.count(t.id)) return;
+    m_trades[t.id] = t;
+    MarketListing& listing = m_listings[{t.seller, t.car}];
+    listing.seller = t.seller;
+    listing.car = t.car;
+    listing.price = t.price;
+    listing.trade = t.id;
+}
+
+std::vector<const MarketTrade*> MarketArbiter::tradesOf(int party) const {
+    std::vector<const MarketTrade*> out;
+    for (const auto& [id, t] : m_trades)
+        if (t.buyer == party || t.seller == party) out.push_back(&t);
+    return out;
 }
 
 void MarketArbiter::leave(int actor) {

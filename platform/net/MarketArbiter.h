@@ -7,14 +7,21 @@
 // close) until both sides confirm they applied their half (buyer debited
 // and owning, seller credited and no longer owning). A decided trade stays
 // decided when a party leaves, so its half can be completed later, never
-// applied twice (confirmations are idempotent).
+// applied twice (confirmations are idempotent). The buyer's half comes
+// first: the seller's is due only once the buyer applied, and until then
+// the buyer may abort (it could not pay), which frees the listing with
+// nothing moved.
 //
-// Not yet spoken by the server: the messages that carry these calls come
-// with the room scene's sale panels.
+// Parties are numbers the caller gives (the room server's reconnection
+// identities), so a trade outlives the connection and the room it was
+// made in. Trade numbers are random 64-bit values, never 0, so a client's
+// record of the trades it applied never mistakes a new one for an old one.
 
 #include <cstdint>
 #include <map>
+#include <random>
 #include <string>
+#include <vector>
 #include <utility>
 
 namespace platform {
@@ -29,6 +36,7 @@ enum class MarketResult {
     SellerAbsent,
     OwnListing,   // a seller cannot buy its own car
     UnknownTrade, // no such trade, or the sender is no party to it
+    NotDue,       // the seller's half before the buyer's, or an abort after it
 };
 const char* toString(MarketResult result);
 
@@ -55,24 +63,32 @@ public:
     static constexpr int kMaxPrice = 100'000'000;
     static constexpr size_t kMaxCarName = 32;
 
+    MarketArbiter();
+
     MarketResult list(int seller, const std::string& car, int price, uint32_t* version = nullptr);
     MarketResult close(int sender, const std::string& car);
     MarketResult buy(int buyer, int seller, const std::string& car, uint32_t version, int price, bool sellerPresent,
                      uint64_t* trade = nullptr);
     // A party's half is applied and flushed; the listing goes once both are.
     MarketResult confirm(int sender, uint64_t trade);
+    // The buyer could not apply its half: the trade is undone, the listing free again.
+    MarketResult abort(int sender, uint64_t trade);
+    // A trade kept from an earlier run of the server: it and its locked listing come back.
+    void restore(const MarketTrade& trade);
     // An actor left the room: its free listings close; decided trades stay.
     void leave(int actor);
 
     const MarketListing* find(int seller, const std::string& car) const;
     const MarketTrade* trade(uint64_t id) const;
+    // The unfinished trades the party is in.
+    std::vector<const MarketTrade*> tradesOf(int party) const;
     size_t listingCount() const { return m_listings.size(); }
 
 private:
     using Key = std::pair<int, std::string>;
     std::map<Key, MarketListing> m_listings;
     std::map<uint64_t, MarketTrade> m_trades;
-    uint64_t m_nextTrade = 1;
+    std::mt19937_64 m_random;
 };
 
 } // namespace platform

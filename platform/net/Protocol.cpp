@@ -110,6 +110,13 @@ const char* toString(MsgType type) {
     case MsgType::RemoveRpcs: return "RemoveRpcs";
     case MsgType::Stream: return "Stream";
     case MsgType::Voice: return "Voice";
+    case MsgType::MarketIdentify: return "MarketIdentify";
+    case MsgType::MarketList: return "MarketList";
+    case MsgType::MarketClose: return "MarketClose";
+    case MsgType::MarketBuy: return "MarketBuy";
+    case MsgType::MarketConfirm: return "MarketConfirm";
+    case MsgType::MarketAbort: return "MarketAbort";
+    case MsgType::MarketQuery: return "MarketQuery";
     case MsgType::Welcome: return "Welcome";
     case MsgType::Refused: return "Refused";
     case MsgType::TimeReply: return "TimeReply";
@@ -128,6 +135,11 @@ const char* toString(MsgType type) {
     case MsgType::RpcEvent: return "RpcEvent";
     case MsgType::StreamEvent: return "StreamEvent";
     case MsgType::VoiceEvent: return "VoiceEvent";
+    case MsgType::MarketListed: return "MarketListed";
+    case MsgType::MarketClosed: return "MarketClosed";
+    case MsgType::MarketHalf: return "MarketHalf";
+    case MsgType::MarketRefused: return "MarketRefused";
+    case MsgType::MarketPending: return "MarketPending";
     }
     return "Unknown";
 }

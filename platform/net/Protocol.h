@@ -71,7 +71,14 @@ enum class MsgType : uint8_t {
     RemoveRpcs,
     Stream,
     Voice,
-    LastClient = Voice,
+    MarketIdentify,
+    MarketList,
+    MarketClose,
+    MarketBuy,
+    MarketConfirm,
+    MarketAbort,
+    MarketQuery,
+    LastClient = MarketQuery,
     // server -> client
     Welcome = 64,
     Refused,
@@ -91,7 +98,12 @@ enum class MsgType : uint8_t {
     RpcEvent,
     StreamEvent,
     VoiceEvent,
-    LastServer = VoiceEvent,
+    MarketListed,
+    MarketClosed,
+    MarketHalf,
+    MarketRefused,
+    MarketPending,
+    LastServer = MarketPending,
 };
 const char* toString(MsgType type);
 

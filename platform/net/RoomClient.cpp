@@ -329,7 +329,9 @@ bool RoomClient::isRoomMessage(proto::MsgType type) const {
     case MsgType::Destroyed:
     case MsgType::RpcEvent:
     case MsgType::StreamEvent:
-    case MsgType::VoiceEvent: return true;
+    case MsgType::VoiceEvent:
+    case MsgType::MarketListed:
+    case MsgType::MarketClosed: return true;
     default: return false;
     }
 }
@@ -452,6 +454,9 @@ void RoomClient::handlePacket(const uint8_t* data, size_t size) {
             joinRoomFailed.raise(code, failed.message);
         return;
     }
+    case MsgType::MarketHalf:
+    case MsgType::MarketRefused:
+    case MsgType::MarketPending: marketReceived.raise(std::vector<uint8_t>(data, data + size)); return;
     case MsgType::RoomLeft:
         clearRoom();
         m_state = ClientState::ConnectedToMaster;
@@ -569,6 +574,8 @@ void RoomClient::dispatchRoomMessage(const std::vector<uint8_t>& packet) {
         voiceReceived.raise(voice.sender, voice.frame);
         return;
     }
+    case MsgType::MarketListed:
+    case MsgType::MarketClosed: marketReceived.raise(packet); return;
     default: return bad();
     }
 }
@@ -868,6 +875,14 @@ bool RoomClient::sendVoice(const std::vector<uint8_t>& frame) {
     proto::Voice message;
     message.frame = frame;
     return sendMessage(proto::MsgType::Voice, message, proto::kVoice, false);
+}
+
+bool RoomClient::sendMarket(const std::vector<uint8_t>& packet) {
+    if (packet.empty() || packet[0] < static_cast<uint8_t>(proto::MsgType::MarketIdentify) ||
+        !proto::isClientMessage(packet[0]) || packet.size() > proto::kMaxPacketBytes || !m_transport ||
+        !m_transport->peer || !m_transport->welcomed)
+        return false;
+    return netdetail::send(m_transport->peer, proto::kReliable, packet.data(), packet.size(), true);
 }
 
 std::shared_ptr<AsyncSceneLoad> RoomClient::loadScene(const std::string& name) {

@@ -231,6 +231,10 @@ public:
     // ---- voice -----------------------------------------------------------------
     bool sendVoice(const std::vector<uint8_t>& frame);
 
+    // ---- car market (MarketClient speaks it) ------------------------------------------
+    // A market message (MarketMessages.h), reliable; false when not connected.
+    bool sendMarket(const std::vector<uint8_t>& packet);
+
     // ---- scene loads -------------------------------------------------------------
     // Loads a scene; room messages arriving meanwhile are held and delivered
     // once the new scene is active.
@@ -258,6 +262,8 @@ public:
     Event<const ViewInfo&> viewCreated;
     Event<int> viewDestroyed; // view number
     Event<int, const std::vector<uint8_t>&> voiceReceived; // sender, frame
+    // The market's messages as they came; listings and closings are room messages.
+    Event<const std::vector<uint8_t>&> marketReceived;
 
 private:
     struct RoomState {

@@ -73,6 +73,10 @@ std::unique_ptr<ServerProcess> ServerProcess::start(const Options& options) {
         args.push_back("--max-clients");
         args.push_back(std::to_string(options.maxClients));
     }
+    if (!options.marketJournal.empty()) {
+        args.push_back("--market-journal");
+        args.push_back(options.marketJournal);
+    }
     int out[2];
     if (pipe(out) != 0) {
         Log::error("[Net] Cannot make a pipe for the room server");

@@ -19,6 +19,7 @@ public:
         int maxClients = 0;              // 0: the server's default
         std::string logFile;             // the server's warnings and errors; empty: /dev/null
         int cpu = -1;                    // pin the server to this processor (-1: anywhere)
+        std::string marketJournal;       // the server's market journal file; empty: none
     };
 
     // nullptr (logged) when the server did not start within a few seconds.

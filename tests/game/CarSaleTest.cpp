@@ -1,8 +1,12 @@
 // The market's listing records, their checks, the texts the board and the
 // panels show, and which cars may be sold and bought.
 
+#include "CarSale/CarSaleLedger.h"
 #include "CarSale/CarSaleManager.h"
 #include "CarSale/FullInfoSellCar.h"
+#include "Wallet.h"
+
+#include "platform/store/KeyValueStore.h"
 
 #include "TestRuntime.h"
 
@@ -177,6 +181,86 @@ TEST_F(CarSaleTest, ABuyerIsStoppedBeforePayingWhenTheSaleCannotHappen) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(CarSaleManager::CanBuy(c.car, c.listing, c.own, c.coins, inventory), c.expected);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Each case from a fresh store: the buyer's coins and inventory, what it is sold.
+class CarSaleLedgerTest : public testing_support::RuntimeTest {
+protected:
+    void SetUp() override {
+        RuntimeTest::SetUp();
+        store().deleteAll();
+    }
+    void TearDown() override {
+        store().deleteAll();
+        RuntimeTest::TearDown();
+    }
+    static platform::KeyValueStore& store() { return platform::KeyValueStore::current(); }
+    static void seed(int coins, const std::vector<CarDataEssential>& inventory) {
+        store().deleteAll();
+        store().setInt(Wallet::COINS_KEY, coins);
+        store().setString(CarSaleLedger::kInventoryKey, CarDataShopWrapper{inventory}.ToJson());
+    }
+    static std::string listingAt(int price) {
+        FullInfoSellCar listing;
+        listing.price = price;
+        listing.engine = 3;
+        listing.totalOwners = 2;
+        listing.odometer = 1200;
+        return listing.ToJson();
+    }
+};
+
+TEST_F(CarSaleLedgerTest, TheBuyersHalfPaysOnceOrIsRefusedBeforeAnythingMoves) {
+    using Outcome = CarSaleLedger::Outcome;
+    const struct {
+        const char* name;
+        int coins;
+        std::vector<CarDataEssential> inventory;
+        int price;
+        std::string listing;
+        Outcome outcome;
+    } cases[] = {
+        {"pays", 1000, {{"Coupe", false}}, 400, listingAt(400), Outcome::Applied},
+        {"free car", 0, {{"Coupe", false}}, 0, listingAt(0), Outcome::Applied},
+        {"no inventory entry", 1000, {}, 400, listingAt(400), Outcome::Applied},
+        {"not enough coins", 399, {{"Coupe", false}}, 400, listingAt(400), Outcome::Refused},
+        {"already owned", 1000, {{"Coupe", true}}, 400, listingAt(400), Outcome::Refused},
+        {"listing at another price", 1000, {}, 400, listingAt(10), Outcome::Refused},
+        {"unreadable listing", 1000, {}, 400, "{\"price\":-5}", Outcome::Refused},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        seed(c.coins, c.inventory);
+        EXPECT_EQ(CarSaleLedger::ApplyBuyerHalf(7, "Coupe(Clone)", c.price, c.listing), c.outcome);
+        const bool applied = c.outcome == Outcome::Applied;
+        EXPECT_EQ(Wallet::Balance(), applied ? c.coins - c.price : c.coins);
+        EXPECT_EQ(CarSaleLedger::Owns("Coupe"), applied || (!c.inventory.empty() && c.inventory[0].isPurchased));
+        EXPECT_EQ(store().hasKey("Coupe"), applied) << "the loadout is written with the half, not without it";
+        if (!applied) continue;
+        EXPECT_EQ(CarSaleLedger::ApplyBuyerHalf(7, "Coupe", c.price, c.listing), Outcome::AlreadyApplied);
+        EXPECT_EQ(Wallet::Balance(), c.coins - c.price) << "paid twice";
+        const auto loadout = VEKO_CustomizationLoadout::FromJson(store().getString("Coupe"));
+        ASSERT_TRUE(loadout);
+        EXPECT_EQ(loadout->engineLevel, 3);
+        EXPECT_EQ(loadout->totalOwners, 3);
+        EXPECT_FLOAT_EQ(loadout->odometer, 1200.0f);
+    }
+}
+
+TEST_F(CarSaleLedgerTest, TheSellersHalfIsPaidOnceAndGivesTheCarUp) {
+    seed(100, {{"Pickup", true}, {"Coupe", true}});
+    EXPECT_EQ(CarSaleLedger::ApplySellerHalf(9, "Coupe", 250), CarSaleLedger::Outcome::Applied);
+    EXPECT_EQ(CarSaleLedger::ApplySellerHalf(9, "Coupe", 250), CarSaleLedger::Outcome::AlreadyApplied);
+    EXPECT_EQ(Wallet::Balance(), 350);
+    EXPECT_FALSE(CarSaleLedger::Owns("Coupe"));
+    EXPECT_TRUE(CarSaleLedger::Owns("Pickup"));
+    seed(INT_MAX - 10, {{"Coupe", true}});
+    EXPECT_EQ(CarSaleLedger::ApplySellerHalf(10, "Coupe", 250), CarSaleLedger::Outcome::NotSaved);
+    EXPECT_TRUE(CarSaleLedger::Owns("Coupe")) << "a payment the balance cannot hold gives nothing up";
 }
 
 } // namespace

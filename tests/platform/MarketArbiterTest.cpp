@@ -52,6 +52,42 @@ TEST(MarketArbiterTest, OnlyTheSellerListsAndClosesAndABuyIsLockedToWhatTheBuyer
     EXPECT_EQ(market.trade(trade), nullptr);
 }
 
+TEST(MarketArbiterTest, TheSellersHalfWaitsForTheBuyersAndAnAbortFreesTheListing) {
+    MarketArbiter market;
+    uint32_t version = 0;
+    uint64_t trade = 0;
+    ASSERT_EQ(market.list(kSeller, "Coupe", 300, &version), MarketResult::Ok);
+    ASSERT_EQ(market.buy(kBuyer, kSeller, "Coupe", version, 300, true, &trade), MarketResult::Ok);
+    EXPECT_NE(trade, 0u);
+    EXPECT_EQ(market.confirm(kSeller, trade), MarketResult::NotDue) << "the seller is paid only after the buyer paid";
+    EXPECT_EQ(market.abort(kSeller, trade), MarketResult::UnknownTrade) << "only the buyer may undo its buy";
+    EXPECT_EQ(market.tradesOf(kSeller).size(), 1u);
+    ASSERT_EQ(market.abort(kBuyer, trade), MarketResult::Ok);
+    EXPECT_EQ(market.trade(trade), nullptr);
+    EXPECT_TRUE(market.tradesOf(kBuyer).empty());
+    uint64_t again = 0;
+    ASSERT_EQ(market.buy(kOther, kSeller, "Coupe", version, 300, true, &again), MarketResult::Ok)
+        << "an aborted buy leaves the listing for the next buyer";
+    ASSERT_EQ(market.confirm(kOther, again), MarketResult::Ok);
+    EXPECT_EQ(market.abort(kOther, again), MarketResult::NotDue) << "a buyer that paid cannot undo the trade";
+    EXPECT_EQ(market.confirm(kSeller, again), MarketResult::Ok);
+    EXPECT_TRUE(market.tradesOf(kSeller).empty());
+
+    // A trade kept by an earlier run comes back with its listing locked.
+    MarketArbiter restarted;
+    platform::MarketTrade kept;
+    kept.id = 77;
+    kept.buyer = kBuyer;
+    kept.seller = kSeller;
+    kept.car = "Coupe";
+    kept.price = 300;
+    kept.buyerApplied = true;
+    restarted.restore(kept);
+    EXPECT_EQ(restarted.list(kSeller, "Coupe", 10), MarketResult::Locked);
+    EXPECT_EQ(restarted.confirm(kSeller, 77), MarketResult::Ok);
+    EXPECT_EQ(restarted.find(kSeller, "Coupe"), nullptr);
+}
+
 // Each player's own store: coins, whether it owns the car, and the trades
 // whose half it has applied (written with the half in one flush).
 struct Store {
@@ -82,7 +118,8 @@ TEST(MarketArbiterTest, RandomInterleavingsConserveCoinsAndCarsOnlyWhenRefereed)
         auto owner = [&](std::map<int, Store>& s) { return s[kSeller].owns ? kSeller : s[kBuyer].owns ? kBuyer : s[kOther].owns ? kOther : 0; };
         auto applyHalf = [&](int actor, uint64_t id) {
             const platform::MarketTrade* t = market.trade(id);
-            if (!t || !stores[actor].applied.insert(id).second) return;
+            if (!t || (actor == t->seller && !t->buyerApplied)) return; // the seller's half comes second
+            if (!stores[actor].applied.insert(id).second) return;
             Store& s = stores[actor];
             if (actor == t->buyer) s.coins -= t->price, s.owns = true;
             else s.coins += t->price, s.owns = false;

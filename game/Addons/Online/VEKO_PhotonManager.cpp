@@ -3,6 +3,7 @@
 #include "game/Addons/Online/VEKO_DemoVehicles_Photon.h"
 #include "game/Addons/Online/VEKO_PhotonSync.h"
 
+#include "CarSale/CarSaleLedger.h"
 #include "Data Assets/VEKO_DemoVehicles.h"
 #include "Camera/VEKO_Camera.h"
 #include "Google/MenuADS.h"
@@ -17,6 +18,7 @@
 #include "platform/core/Runtime.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/math/Random.h"
+#include "platform/net/MarketClient.h"
 #include "platform/net/NetworkedView.h"
 #include "platform/net/RoomView.h"
 #include "platform/scene/Scenes.h"
@@ -90,6 +92,8 @@ void VEKO_PhotonManager::onCreate() {
     m_client = std::make_unique<RoomClient>();
     m_client->appVersion = serverVersion;
     Wire();
+    m_market = std::make_unique<MarketClient>(*m_client, CarSaleLedger::Identity());
+    m_market->half.subscribe(this, [this](const platform::proto::MarketHalf& half) { CarSaleLedger::Settle(*m_market, half); });
     // The menu hides this root with its online panel; the connection, ping and
     // room list keep going, so the manager ticks as a frame task, not as a component.
     const Ref<VEKO_PhotonManager> self(this);

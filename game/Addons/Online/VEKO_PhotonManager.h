@@ -21,6 +21,7 @@
 #include "platform/math/Color.h"
 #include "platform/math/Quat.h"
 #include "platform/math/Vec3.h"
+#include "platform/net/MarketClient.h"
 #include "platform/net/RoomClient.h"
 #include "platform/time/Routine.h"
 
@@ -67,6 +68,8 @@ public:
     static std::string BannerName(const std::string& nickname);
 
     platform::RoomClient& Client() { return *m_client; }
+    // The car market on the same connection; it applies this player's trade halves (CarSaleLedger).
+    platform::MarketClient& Market() { return *m_market; }
 
     // ---- operations (buttons) ------------------------------------------------------------
     void Connect();
@@ -178,6 +181,7 @@ private:
     void Tick();
 
     std::unique_ptr<platform::RoomClient> m_client;
+    std::unique_ptr<platform::MarketClient> m_market; // after the client: it goes first
     std::unique_ptr<platform::NetworkedView> m_chatView;
     bool m_statsRunning = false;
     bool m_chatInputWired = false;

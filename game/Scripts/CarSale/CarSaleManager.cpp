@@ -1,5 +1,27 @@
 #include "CarSaleManager.h"
 
+#include "CarSale/CarSaleBillboard.h"
+#include "CarSale/CarSaleLedger.h"
+#include "Vehicle/VEKO_Customizer.h"
+#include "Manager/VEKO_SceneManager.h"
+#include "Vehicle/VEKO_CarController.h"
+#include "Vehicle/VEKO_Engine.h"
+#include "Wallet.h"
+#include "game/Addons/Online/VEKO_PhotonManager.h"
+
+#include "platform/base/Log.h"
+#include "platform/core/Object.h"
+#include "platform/core/Runtime.h"
+#include "platform/core/TypeRegistry.h"
+#include "platform/net/MarketClient.h"
+#include "platform/net/NetworkedView.h"
+#include "platform/net/RoomClient.h"
+#include "platform/store/KeyValueStore.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Text.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -121,4 +143,324 @@ CarSaleManager::BuyCheck CarSaleManager::CanBuy(const std::string& carName, cons
         if (NormalizeName(e.name) == name && e.isPurchased) return BuyCheck::AlreadyOwned;
     if (coins < listing->price) return BuyCheck::NotEnoughCoins;
     return BuyCheck::CanBuy;
+}
+
+// ---- the room scene's component ----------------------------------------------------------------
+
+namespace {
+using platform::Object;
+using platform::Ref;
+
+void setLabel(const Ref<platform::ui::Text>& label, const std::string& value) {
+    if (platform::ui::Text* t = label.get()) t->text = value;
+}
+void setShown(const Ref<Object>& o, bool shown) {
+    if (Object* object = o.get()) object->setActive(shown);
+}
+bool shown(const Ref<Object>& o) {
+    const Object* object = o.get();
+    return object && object->activeSelf();
+}
+std::string fieldText(const Ref<platform::ui::InputField>& field) {
+    const platform::ui::InputField* f = field.get();
+    return f ? f->text() : std::string();
+}
+
+// The car root carrying the view of that number, or null.
+Object* carOfView(int viewId) {
+    Object* found = nullptr;
+    if (viewId == 0) return nullptr;
+    platform::Runtime::current().forEachObject([&](Object& o) {
+        if (found) return;
+        const platform::NetworkedObject* networked = o.getComponent<platform::NetworkedObject>();
+        if (networked && networked->view() && networked->view()->viewId() == viewId) found = &o;
+    }, false);
+    return found;
+}
+
+std::string ownerName(platform::MarketClient* market, int actor) {
+    (void)market;
+    if (VEKO_PhotonManager* m = VEKO_PhotonManager::Instance())
+        if (const platform::Player* p = m->Client().findPlayer(actor)) return p->nickname;
+    return "Seller";
+}
+} // namespace
+
+bool CarSaleManager::CallBound(const std::string& call, int) {
+    if (call == "ConfirmSale") ConfirmSale();
+    else if (call == "HideSellCarPanel") HideSellCarPanel();
+    else if (call == "ShowDetailsOfNearest") ShowDetailedPanel(m_nearestView);
+    else if (call == "BuyVehicle") BuyVehicle();
+    else if (call == "CloseDetails") HideDetailedPanel();
+    else if (call == "CancelSale") CancelSale();
+    else if (call == "HideNotices") {
+        for (const Ref<Object>* p : {&successSellPanel, &successBuyPanel, &saleCancelledPanel, &alreadySoldPanel, &refusedPanel})
+            setShown(*p, false);
+    } else
+        return false;
+    return true;
+}
+
+void CarSaleManager::onStart() {
+    setShown(sellCarPanel, false);
+    setShown(detailedCarListingPanel, false);
+    Attach();
+}
+
+void CarSaleManager::Attach() {
+    if (m_attached) return;
+    if (!market)
+        if (VEKO_PhotonManager* m = VEKO_PhotonManager::Instance()) market = &m->Market();
+    if (!market) return;
+    m_attached = true;
+    market->listed.subscribe(this, [this](const platform::proto::MarketListed& l) { OnListed(l); });
+    market->closed.subscribe(this, [this](const platform::proto::MarketClosed& c) { OnClosed(c); });
+    market->half.subscribe(this, [this](const platform::proto::MarketHalf& h) { OnHalf(h); });
+    market->refused.subscribe(this, [this](const platform::proto::MarketRefused& r) { OnRefused(r); });
+    // Listings that arrived while the scene was loading.
+    for (const auto& [key, listing] : market->listings()) OnListed(listing);
+}
+
+void CarSaleManager::onDestroy() {
+    if (!market || !m_attached) return;
+    market->listed.unsubscribe(this);
+    market->closed.unsubscribe(this);
+    market->half.unsubscribe(this);
+    market->refused.unsubscribe(this);
+}
+
+int CarSaleManager::LocalViewId() const {
+    VEKO_CarController* car = GetMyLocalCar();
+    const platform::NetworkedObject* networked = car ? car->object().getComponent<platform::NetworkedObject>() : nullptr;
+    return networked && networked->view() ? networked->view()->viewId() : 0;
+}
+
+VEKO_CarController* CarSaleManager::GetMyLocalCar() const {
+    VEKO_SceneManager* scene = VEKO_SceneManager::Instance();
+    VEKO_CarController* car = scene ? scene->activePlayerVehicle.get() : nullptr;
+    if (!car) return nullptr;
+    const platform::NetworkedObject* networked = car->object().getComponent<platform::NetworkedObject>();
+    if (networked && networked->view() && networked->view()->inRoom() && !networked->view()->isMine()) return nullptr;
+    return car;
+}
+
+std::vector<CarDataEssential> CarSaleManager::Inventory() const {
+    const auto stored = CarDataShopWrapper::FromJson(platform::KeyValueStore::current().getString(carsDataKey));
+    return stored ? stored->inventory : std::vector<CarDataEssential>{};
+}
+
+bool CarSaleManager::CanCurrentVehicleBeSold() {
+    VEKO_CarController* car = GetMyLocalCar();
+    if (!car) return false;
+    return CanBeSold(car->object().name(), Inventory(), allCars, restrictedCarNames) == SaleCheck::Sellable;
+}
+
+void CarSaleManager::ShowSellCarPanel() {
+    if (IsListing() || !CanCurrentVehicleBeSold()) return;
+    setShown(sellCarPanel, true);
+}
+
+void CarSaleManager::HideSellCarPanel() { setShown(sellCarPanel, false); }
+
+void CarSaleManager::ConfirmSale() {
+    VEKO_CarController* car = GetMyLocalCar();
+    const int view = LocalViewId();
+    if (!car || !market || view == 0 || !CanCurrentVehicleBeSold()) return;
+    VEKO_Customizer* customizer = car->object().getComponentInChildren<VEKO_Customizer>();
+    const VEKO_Engine* engine = car->object().getComponentInChildren<VEKO_Engine>();
+    const FullInfoSellCar listing =
+        MakeListing(fieldText(titleInputField), fieldText(priceInputField), customizer ? &customizer->GetLoadout() : nullptr,
+                    engine ? engine->maximumTorqueAsNM : 0.0f, car->maxEngineRPM, car->maximumSpeed);
+    const std::string problem = listing.Problem();
+    if (!problem.empty()) return ShowRefusedPanel("This car cannot be listed: " + problem);
+    market->list(view, NormalizeName(car->object().name()), listing.price, listing.ToJson());
+    HideSellCarPanel();
+}
+
+void CarSaleManager::CancelSale() {
+    if (market && IsListing()) market->close(m_listedCar, REASON_CANCELLED);
+}
+
+void CarSaleManager::LeftSaleArea() {
+    HideSellCarPanel();
+    if (market && IsListing()) market->close(m_listedCar, "");
+}
+
+void CarSaleManager::ShowDetailedPanel(int viewId) {
+    const platform::proto::MarketListed* found = market ? market->findListing(viewId) : nullptr;
+    if (!found) return;
+    const std::optional<FullInfoSellCar> listing = FullInfoSellCar::FromJson(found->listing);
+    if (!listing) return;
+    m_open = *found;
+    setShown(detailedCarListingPanel, true);
+    setLabel(title, listing->title);
+    setLabel(priceValue, PriceLabel(listing->price));
+    setLabel(horsePowerValue, WholeLabel(listing->horsePower));
+    setLabel(topSpeedValue, WholeLabel(listing->topSpeed));
+    setLabel(odometerValue, OdometerLabel(listing->odometer));
+    setLabel(totalRolledBackTxt, RolledBackLabel(listing->totalRolledBackKm));
+    setLabel(totalOwnersTxt, std::to_string(OwnersShown(listing->totalOwners)));
+    for (auto [slider, value] : {std::pair{&engineSlider, listing->engine}, {&transmissionSlider, listing->transmission},
+                                 {&brakeSlider, listing->brake}})
+        if (platform::ui::Slider* s = slider->get()) s->setValueWithoutNotify(static_cast<float>(value));
+    const int coins = Wallet::Balance();
+    const BuyCheck check = CanBuy(found->car, &*listing, found->seller == market->localActor(), coins, Inventory());
+    setShown(noEnoughMoneyMessage, check == BuyCheck::NotEnoughCoins);
+    setShown(alreadyOwnedMessage, check == BuyCheck::AlreadyOwned);
+    if (platform::ui::Button* b = buyButton.get()) b->setInteractable(check == BuyCheck::CanBuy);
+}
+
+void CarSaleManager::HideDetailedPanel() {
+    setShown(detailedCarListingPanel, false);
+    m_open.reset();
+}
+
+void CarSaleManager::BuyVehicle() {
+    if (!m_open || !market) return;
+    const platform::proto::MarketListed* still = market->findListing(m_open->viewId);
+    if (!still || still->version != m_open->version) return HideDetailedPanel(); // closed or changed meanwhile
+    const std::optional<FullInfoSellCar> listing = FullInfoSellCar::FromJson(still->listing);
+    const BuyCheck check =
+        CanBuy(still->car, listing ? &*listing : nullptr, still->seller == market->localActor(), Wallet::Balance(), Inventory());
+    if (check == BuyCheck::AlreadyOwned) return ShowRefusedPanel("You already own a " + still->car);
+    if (check != BuyCheck::CanBuy) return;
+    market->buy(still->seller, still->car, still->version, still->price);
+    HideDetailedPanel();
+}
+
+CarSaleBillboard* CarSaleManager::BillboardOf(int viewId) {
+    Object* car = carOfView(viewId);
+    return car ? car->getComponent<CarSaleBillboard>() : nullptr;
+}
+
+void CarSaleManager::OnListed(const platform::proto::MarketListed& l) {
+    const std::optional<FullInfoSellCar> listing = FullInfoSellCar::FromJson(l.listing);
+    if (!listing || listing->price != l.price) {
+        platform::Log::warning("CarSaleManager: the listing of actor " + std::to_string(l.seller) +
+                               " is refused: it is not a listing at its price");
+        return;
+    }
+    const bool mine = l.seller == market->localActor();
+    if (mine) m_listedCar = l.car;
+    Object* car = carOfView(l.viewId);
+    if (!car) return;
+    CarSaleBillboard* board = car->getComponent<CarSaleBillboard>();
+    if (!board) board = car->addComponent<CarSaleBillboard>();
+    board->Show(*listing, mine);
+}
+
+void CarSaleManager::OnClosed(const platform::proto::MarketClosed& c) {
+    if (CarSaleBillboard* board = BillboardOf(c.viewId)) board->Hide();
+    const int me = market->localActor();
+    if (c.seller == me) m_listedCar.clear();
+    if (!m_open || m_open->viewId != c.viewId || c.buyerId == me || c.seller == me) return;
+    HideDetailedPanel();
+    if (c.reason == REASON_SOLD) ShowAlreadySoldPanel(c.buyerName);
+    else ShowSaleCancelledPanelLocal(ownerName(market, c.seller));
+}
+
+void CarSaleManager::OnHalf(const platform::proto::MarketHalf& h) {
+    // The online manager applied the half already; this shows what came of it.
+    if (!CarSaleLedger::Applied(h.trade)) {
+        if (h.buyer) ShowRefusedPanel("The purchase of " + h.car + " was undone: nothing was paid");
+        return;
+    }
+    if (h.buyer) ShowSuccessBuyPanel();
+    else ShowSuccessSellPanel(h.counterpart, h.price);
+}
+
+void CarSaleManager::OnRefused(const platform::proto::MarketRefused& r) {
+    using platform::proto::MsgType;
+    if (r.operation == MsgType::MarketBuy) {
+        if (r.reason == "Locked" || r.reason == "NoListing") return ShowAlreadySoldPanel("another player");
+        if (r.reason == "SellerAbsent") return ShowSaleCancelledPanelLocal("Seller");
+        if (r.reason == "Stale") return ShowRefusedPanel("The listing changed: look at it again");
+    }
+    if (r.operation == MsgType::MarketList) return ShowRefusedPanel("The listing was refused (" + r.reason + ")");
+    if (r.operation == MsgType::MarketClose) return ShowRefusedPanel("The sale cannot be withdrawn now: a buyer is paying");
+}
+
+void CarSaleManager::onFrame() {
+    Attach();
+    m_nearestView = 0;
+    VEKO_CarController* car = GetMyLocalCar();
+    if (market && car && !shown(detailedCarListingPanel)) {
+        float best = detailsRange * detailsRange;
+        for (const auto& [key, listing] : market->listings()) {
+            if (listing.seller == market->localActor()) continue;
+            const Object* other = carOfView(listing.viewId);
+            if (!other) continue;
+            const float d2 = (other->position() - car->object().position()).sqrMagnitude();
+            if (d2 <= best) best = d2, m_nearestView = listing.viewId;
+        }
+    }
+    setShown(detailsButton, m_nearestView != 0);
+    setShown(cancelSaleButton, IsListing());
+}
+
+void CarSaleManager::ShowNotice(const Ref<Object>& panel) {
+    if (!panel.get()) return;
+    setShown(panel, true);
+    startRoutine(AutoHidePanel(panel));
+}
+
+platform::Routine CarSaleManager::AutoHidePanel(Ref<Object> panel) {
+    co_await platform::WaitSeconds{coolDownPanels};
+    if (Object* p = panel.get()) p->setActive(false);
+}
+
+void CarSaleManager::ShowSuccessSellPanel(const std::string& buyerName, int price) {
+    setLabel(successSellNameValue, buyerName);
+    setLabel(successSellPriceValue, std::to_string(price));
+    ShowNotice(successSellPanel);
+}
+void CarSaleManager::ShowSuccessBuyPanel() { ShowNotice(successBuyPanel); }
+void CarSaleManager::ShowSaleCancelledPanelLocal(const std::string& ownerName) {
+    setLabel(saleCancelledNameValue, ownerName);
+    ShowNotice(saleCancelledPanel);
+}
+void CarSaleManager::ShowAlreadySoldPanel(const std::string& name) {
+    setLabel(alreadySoldNameValue, name);
+    ShowNotice(alreadySoldPanel);
+}
+void CarSaleManager::ShowRefusedPanel(const std::string& why) {
+    setLabel(refusedText, why);
+    ShowNotice(refusedPanel);
+}
+
+PLATFORM_REGISTER_COMPONENT(CarSaleManager, platform::Component) {
+    t.field("coolDownPanels", &CarSaleManager::coolDownPanels);
+    t.field("detailsRange", &CarSaleManager::detailsRange);
+    t.field("allCars", &CarSaleManager::allCars);
+    t.field("carsDataKey", &CarSaleManager::carsDataKey);
+    t.field("restrictedCarNames", &CarSaleManager::restrictedCarNames);
+    t.field("sellCarPanel", &CarSaleManager::sellCarPanel);
+    t.field("detailedCarListingPanel", &CarSaleManager::detailedCarListingPanel);
+    t.field("noEnoughMoneyMessage", &CarSaleManager::noEnoughMoneyMessage);
+    t.field("alreadyOwnedMessage", &CarSaleManager::alreadyOwnedMessage);
+    t.field("successSellPanel", &CarSaleManager::successSellPanel);
+    t.field("successBuyPanel", &CarSaleManager::successBuyPanel);
+    t.field("saleCancelledPanel", &CarSaleManager::saleCancelledPanel);
+    t.field("alreadySoldPanel", &CarSaleManager::alreadySoldPanel);
+    t.field("refusedPanel", &CarSaleManager::refusedPanel);
+    t.field("detailsButton", &CarSaleManager::detailsButton);
+    t.field("cancelSaleButton", &CarSaleManager::cancelSaleButton);
+    t.field("priceInputField", &CarSaleManager::priceInputField);
+    t.field("titleInputField", &CarSaleManager::titleInputField);
+    t.field("title", &CarSaleManager::title);
+    t.field("priceValue", &CarSaleManager::priceValue);
+    t.field("horsePowerValue", &CarSaleManager::horsePowerValue);
+    t.field("topSpeedValue", &CarSaleManager::topSpeedValue);
+    t.field("odometerValue", &CarSaleManager::odometerValue);
+    t.field("totalRolledBackTxt", &CarSaleManager::totalRolledBackTxt);
+    t.field("totalOwnersTxt", &CarSaleManager::totalOwnersTxt);
+    t.field("successSellNameValue", &CarSaleManager::successSellNameValue);
+    t.field("successSellPriceValue", &CarSaleManager::successSellPriceValue);
+    t.field("saleCancelledNameValue", &CarSaleManager::saleCancelledNameValue);
+    t.field("alreadySoldNameValue", &CarSaleManager::alreadySoldNameValue);
+    t.field("refusedText", &CarSaleManager::refusedText);
+    t.field("engineSlider", &CarSaleManager::engineSlider);
+    t.field("transmissionSlider", &CarSaleManager::transmissionSlider);
+    t.field("brakeSlider", &CarSaleManager::brakeSlider);
+    t.field("buyButton", &CarSaleManager::buyButton);
 }

@@ -5,15 +5,44 @@
 // and paid for may be listed (a free car is re-owned at every start, and a
 // car with no inventory entry was never bought), and a buyer who already
 // owns the model is told so before paying.
+//
+// As the room scene's component it runs the panels: the sell panel (title,
+// price, confirm) the sale spot opens, the details of another player's
+// listed car (its DETAILS button shows while the player's car is near one;
+// BUY), the CANCEL SALE button while the player's own car is listed, and
+// the notices. Every sale goes through the room server's referee (the
+// online manager's MarketClient); this component only asks and shows.
 
+#include "IButtonCallTarget.h"
 #include "CarSale/FullInfoSellCar.h"
 #include "Customization/CarDataShop.h"
 #include "Customization/VEKO_CustomizationLoadout.h"
 
+#include "platform/base/Ref.h"
+#include "platform/core/Component.h"
+#include "platform/net/MarketMessages.h"
+#include "platform/time/Routine.h"
+
+#include <optional>
 #include <string>
 #include <vector>
 
-class CarSaleManager {
+namespace platform {
+class MarketClient;
+class Object;
+namespace ui {
+class Button;
+class InputField;
+class Slider;
+class Text;
+} // namespace ui
+} // namespace platform
+
+class CarSaleBillboard;
+class VEKO_CarController;
+
+class CarSaleManager : public platform::Component, public IButtonCallTarget {
+    PLATFORM_COMPONENT(CarSaleManager)
 public:
     static constexpr const char* REASON_SOLD = "sold";
     static constexpr const char* REASON_CANCELLED = "cancelled";
@@ -53,4 +82,73 @@ public:
     // May this buyer pay for the listing (before any coin moves)?
     static BuyCheck CanBuy(const std::string& carName, const FullInfoSellCar* listing, bool ownCar, int coins,
                            const std::vector<CarDataEssential>& inventory);
+
+    // ---- the room scene's component -------------------------------------------------------------
+    // Buttons: ConfirmSale, HideSellCarPanel, ShowDetailsOfNearest, BuyVehicle, CloseDetails, CancelSale, HideNotices.
+    bool CallBound(const std::string& call, int argument) override;
+
+    float coolDownPanels = 3.0f;        // s a notice stays up
+    float detailsRange = 25.0f;         // m from the player's car to a listed car for its DETAILS button
+    std::vector<CarDataShop> allCars;   // the catalogue (names and prices); ownership comes from the store
+    std::string carsDataKey = "AllCarsData";
+    std::vector<std::string> restrictedCarNames;
+
+    platform::Ref<platform::Object> sellCarPanel, detailedCarListingPanel, noEnoughMoneyMessage, alreadyOwnedMessage,
+        successSellPanel, successBuyPanel, saleCancelledPanel, alreadySoldPanel, refusedPanel, detailsButton,
+        cancelSaleButton;
+    platform::Ref<platform::ui::InputField> priceInputField, titleInputField;
+    platform::Ref<platform::ui::Text> title, priceValue, horsePowerValue, topSpeedValue, odometerValue,
+        totalRolledBackTxt, totalOwnersTxt, successSellNameValue, successSellPriceValue, saleCancelledNameValue,
+        alreadySoldNameValue, refusedText;
+    platform::Ref<platform::ui::Slider> engineSlider, transmissionSlider, brakeSlider;
+    platform::Ref<platform::ui::Button> buyButton;
+
+    // The market this scene speaks through (the online manager's); tests may set their own.
+    platform::MarketClient* market = nullptr;
+
+    void ConfirmSale();
+    void BuyVehicle();
+    void CancelSale();
+    void ShowSellCarPanel();
+    void HideSellCarPanel();
+    // Opens the details of the listing on the car of that view.
+    void ShowDetailedPanel(int viewId);
+    void HideDetailedPanel();
+    bool CanCurrentVehicleBeSold();
+    VEKO_CarController* GetMyLocalCar() const;
+    // The sale spot's exit: a listed car leaving the sale area is withdrawn.
+    void LeftSaleArea();
+
+    void ShowSuccessSellPanel(const std::string& buyerName, int price);
+    void ShowSuccessBuyPanel();
+    void ShowSaleCancelledPanelLocal(const std::string& ownerName);
+    void ShowAlreadySoldPanel(const std::string& name);
+    void ShowRefusedPanel(const std::string& why);
+
+    // The listing open in the details (none when closed).
+    const platform::proto::MarketListed* OpenListing() const { return m_open ? &*m_open : nullptr; }
+    bool IsListing() const { return !m_listedCar.empty(); }
+    // The board over the car of that view, or null.
+    static CarSaleBillboard* BillboardOf(int viewId);
+
+protected:
+    void onStart() override;
+    void onFrame() override;
+    void onDestroy() override;
+
+private:
+    void Attach();
+    void OnListed(const platform::proto::MarketListed& listing);
+    void OnClosed(const platform::proto::MarketClosed& closed);
+    void OnHalf(const platform::proto::MarketHalf& half);
+    void OnRefused(const platform::proto::MarketRefused& refused);
+    void ShowNotice(const platform::Ref<platform::Object>& panel);
+    std::vector<CarDataEssential> Inventory() const;
+    int LocalViewId() const;
+    platform::Routine AutoHidePanel(platform::Ref<platform::Object> panel);
+
+    std::optional<platform::proto::MarketListed> m_open;
+    int m_nearestView = 0;
+    std::string m_listedCar;
+    bool m_attached = false;
 };

@@ -24,7 +24,7 @@ void MobileVoicePTTButton::FindMyVehicleAndAudio() {
         platform::NetworkedView* view = ViewOf(*recorder);
         if (!view || !view->isMine()) continue;
         localVehicleRecorder = recorder;
-        localVEKOAudio = recorder->getComponent<VEKO_Audio>();
+        localVEKOAudio = recorder->getComponentInChildren<VEKO_Audio>(); // a car keeps its audio on a child
         platform::Log::info("<color=green>[RADIO]</color> Successfully connected to VEKO Audio și Recorder!");
         return;
     }
