@@ -1,6 +1,7 @@
 #include "game/Addons/Online/VEKO_PhotonSync.h"
 
 #include "Inputs/VEKO_Inputs.h"
+#include "Others/VEKO_BodyTilt.h"
 #include "Vehicle/VEKO_CarController.h"
 #include "Vehicle/VEKO_Clutch.h"
 #include "Vehicle/VEKO_Differential.h"
@@ -8,6 +9,7 @@
 #include "Vehicle/VEKO_Gearbox.h"
 #include "Vehicle/VEKO_Input.h"
 #include "Vehicle/VEKO_Lights.h"
+#include "Vehicle/VEKO_OtherAddons.h"
 #include "Vehicle/VEKO_WheelCollider.h"
 
 #include "platform/base/Log.h"
@@ -492,6 +494,8 @@ void VEKO_PhotonSync::ModuleStep() {
         lights->indicatorsRight = st.indicatorRight;
         lights->indicatorsAll = st.hazard;
     }
+    if (VEKO_OtherAddons* addons = car->OtherAddonsManager())
+        if (VEKO_BodyTilt* tilt = addons->BodyTilt()) tilt->FollowSentMotion(networkAngularVelocity, networkVelocity);
     if (TextMesh* label = nicknameText.get()) {
         NetworkedView* view = View();
         label->setText(view ? view->ownerNickname() : std::string());
