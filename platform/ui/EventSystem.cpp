@@ -40,8 +40,8 @@ void EventSystem::onEnable() {
     if (Runtime* r = Runtime::currentOrNull())
         for (EventSystem* other : r->findAllOfType<EventSystem>(false))
             if (other != this && other->isActiveAndEnabled() && !other->m_standingBy) {
-                Log::info("EventSystem on '" + object().name() + "' stands by: '" + other->object().name() +
-                          "' already handles the pointers");
+                Log::info("EventSystem under '" + object().root()->name() + "' stands by: the one under '" +
+                          other->object().root()->name() + "' handles the pointers");
                 m_standingBy = true;
                 setEnabled(false);
                 return;
