@@ -103,6 +103,16 @@ protected:
         return wheels ? prototype->getComponentsInChildren<VEKO_WheelCollider>(true).size()
                       : prototype->getComponentsInChildren<VEKO_Differential>(true).size();
     }
+    // A stream message of a car of that template driving on light throttle, at the origin.
+    static VEKO_PhotonSync::StreamState drivingState(const char* templateName) {
+        VEKO_PhotonSync::StreamState st;
+        st.differentialLeft.assign(countIn(templateName, false), 0.0f);
+        st.differentialRight.assign(countIn(templateName, false), 0.0f);
+        st.wheelRPMs.assign(countIn(templateName, true), 0.0f);
+        st.engineRunning = true;
+        st.throttle = 0.3f;
+        return st;
+    }
     VEKO_PhotonSync* copyOf(int viewId) {
         auto it = manager->remoteCars.find(viewId);
         Object* car = it == manager->remoteCars.end() ? nullptr : it->second.get();
@@ -132,15 +142,9 @@ TEST_F(OnlineRoomTest, ACopyFollowsTheDriversCarTakesItsPaintIgnoresAForgerAndGo
     const int view = a.instantiate("CityHatch", start, Quat::euler(0, 90, 0));
     ASSERT_NE(view, 0);
     const double t0 = a.serverTime();
-    const size_t wheels = countIn("CityHatch", true), diffs = countIn("CityHatch", false);
     auto poseAt = [&](double t) { return start + Vec3(speed, 0, 0) * float(t - t0); };
     a.addObserver(view, [&](NetStream& s, const StreamInfo& info) {
-        VEKO_PhotonSync::StreamState st;
-        st.differentialLeft.assign(diffs, 0.0f);
-        st.differentialRight.assign(diffs, 0.0f);
-        st.wheelRPMs.assign(wheels, 0.0f);
-        st.engineRunning = true;
-        st.throttle = 0.3f;
+        VEKO_PhotonSync::StreamState st = drivingState("CityHatch");
         st.position = poseAt(info.sentServerTime);
         st.rotation = Quat::euler(0, 90, 0);
         st.velocity = Vec3(speed, 0, 0);
@@ -205,15 +209,9 @@ TEST_F(OnlineRoomTest, ACopyCorneringLeansLikeTheOwnersCar) {
     const int view = a.instantiate("CityHatch", start, Quat::euler(0, 90, 0));
     ASSERT_NE(view, 0);
     const double t0 = a.serverTime();
-    const size_t wheels = countIn("CityHatch", true), diffs = countIn("CityHatch", false);
     a.addObserver(view, [&](NetStream& s, const StreamInfo& info) {
         const float heading = 1.5707964f + yawRate * float(info.sentServerTime - t0); // rad from +z
-        VEKO_PhotonSync::StreamState st;
-        st.differentialLeft.assign(diffs, 0.0f);
-        st.differentialRight.assign(diffs, 0.0f);
-        st.wheelRPMs.assign(wheels, 0.0f);
-        st.engineRunning = true;
-        st.throttle = 0.3f;
+        VEKO_PhotonSync::StreamState st = drivingState("CityHatch");
         st.position = start + Vec3(1.0f - std::cos(heading), 0.0f, std::sin(heading) - 1.0f) * (speed / yawRate);
         st.rotation = Quat::euler(0, heading * 57.29578f, 0);
         st.velocity = Vec3(std::sin(heading), 0.0f, std::cos(heading)) * speed;
