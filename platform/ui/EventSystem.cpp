@@ -1,5 +1,6 @@
 #include "platform/ui/EventSystem.h"
 
+#include "platform/base/Log.h"
 #include "platform/core/Object.h"
 #include "platform/core/Runtime.h"
 #include "platform/core/TypeRegistry.h"
@@ -24,11 +25,28 @@ double unscaledNow() {
 EventSystem* EventSystem::current() {
     if (EventSystem* es = g_current.get(); es && es->isActiveAndEnabled()) return es;
     g_current = nullptr;
-    if (Runtime* r = Runtime::currentOrNull()) g_current = r->findFirstOfType<EventSystem>();
+    if (Runtime* r = Runtime::currentOrNull())
+        for (EventSystem* es : r->findAllOfType<EventSystem>(false))
+            if (es->isActiveAndEnabled()) {
+                g_current = es;
+                break;
+            }
     return g_current.get();
 }
 
 void EventSystem::onEnable() {
+    // Two systems reading one mouse would each take every press and click
+    // (a toggle would flip twice): while another one runs, this one stands by.
+    if (Runtime* r = Runtime::currentOrNull())
+        for (EventSystem* other : r->findAllOfType<EventSystem>(false))
+            if (other != this && other->isActiveAndEnabled() && !other->m_standingBy) {
+                Log::info("EventSystem under '" + object().root()->name() + "' stands by: the one under '" +
+                          other->object().root()->name() + "' handles the pointers");
+                m_standingBy = true;
+                setEnabled(false);
+                return;
+            }
+    m_standingBy = false;
     g_current = this;
     if (readInputDevices) InputSystem::instance().ensureFrameDriver();
 }
@@ -38,6 +56,15 @@ void EventSystem::onDisable() {
     m_pointers.clear();
     m_touchIds.clear();
     if (g_current.get() == this) g_current = nullptr;
+    if (m_standingBy) return;
+    // The one standing by takes over, so the pointers are never left unread.
+    if (Runtime* r = Runtime::currentOrNull())
+        for (EventSystem* other : r->findAllOfType<EventSystem>(false))
+            if (other != this && other->m_standingBy && other->object().activeInHierarchy()) {
+                other->m_standingBy = false;
+                other->setEnabled(true);
+                return;
+            }
 }
 
 void EventSystem::onFrame() {

@@ -9,7 +9,8 @@
 // other feeders call processPointer directly. A press that moves at least
 // pixelDragThreshold pixels starts a drag; a drag taken by another object
 // than the press cancels the click (the press object gets its pointer-up).
-// The current event system is the one enabled last.
+// One event system handles the pointers at a time: one enabled while another
+// runs stands by (disables itself) and takes over when that one goes.
 
 #include "platform/core/Component.h"
 #include "platform/ui/EventData.h"
@@ -71,6 +72,7 @@ private:
     std::map<int, PointerEventData> m_pointers;
     Ref<Object> m_selected;
     std::vector<int> m_touchIds; // fingers seen last frame
+    bool m_standingBy = false;   // disabled itself for another running system
 };
 
 } // namespace platform::ui

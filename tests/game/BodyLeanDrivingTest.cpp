@@ -5,6 +5,8 @@
 #include "GameTest.h"
 
 #include "Base/VEKO_Singleton.h"
+#include "Camera/VEKO_Camera.h"
+#include "Camera/VEKO_HoodCamera.h"
 #include "Inputs/VEKO_InputManager.h"
 #include "Inputs/VEKO_Inputs.h"
 #include "Manager/VEKO.h"
@@ -20,10 +22,12 @@
 #include "platform/data/Resources.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/render/Camera.h"
 #include "platform/render/Material.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/scene/Scenes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -89,8 +93,9 @@ TEST_P(BodyLeanDrivingTest, TheBodyRollsInACornerWhileThePhysicsBodyKeepsItsShap
     // The car's own colliders stay on the car, off the leaning body; a part with a body of
     // its own (a door, a bumper) keeps its colliders.
     for (platform::Collider* c : car->object().getComponentsInChildren<platform::Collider>(true)) {
-        if (c->attachedRigidbody() == rb)
+        if (c->attachedRigidbody() == rb) {
             EXPECT_FALSE(isUnder(c->object(), *root)) << c->object().name() << " leans with the body";
+        }
     }
     Object* bumper = game_test::BodyPart(car->object(), "FrontBumper");
     ASSERT_NE(bumper, nullptr);
@@ -129,6 +134,40 @@ TEST_P(BodyLeanDrivingTest, TheBodyRollsInACornerWhileThePhysicsBodyKeepsItsShap
     const platform::Material* bodyPaint = body->getComponent<platform::MeshRenderer>()->sharedMaterial();
     ASSERT_NE(bodyPaint, nullptr);
     EXPECT_EQ(bodyPaint->getColor("_DiffuseColor"), blue);
+}
+
+// In the hood view the camera leans with the body: the cockpit holds still in
+// view while the car corners, and the view rolls against the road instead.
+TEST_P(BodyLeanDrivingTest, TheHoodViewLeansWithTheCockpitInACorner) {
+    VEKO_CarController* car = start();
+    ASSERT_NE(car, nullptr);
+    auto* view = runtime->findFirstOfType<VEKO_Camera>();
+    ASSERT_NE(view, nullptr);
+    view->SetTarget(car);
+    view->ChangeCamera(VEKO_Camera::CameraMode::FPS);
+    for (int i = 0; i < 3; ++i) runtime->tick(kStep);
+    ASSERT_EQ(view->cameraMode, VEKO_Camera::CameraMode::FPS);
+    VEKO_HoodCamera* hood = car->object().getComponentInChildren<VEKO_HoodCamera>(true);
+    ASSERT_NE(hood, nullptr);
+    ASSERT_TRUE(view->object().isChildOf(hood->object())) << "the view sits on the hood mount";
+    platform::Camera* camera = view->actualCamera.get();
+    ASSERT_NE(camera, nullptr);
+    Object* body = game_test::BodyPart(car->object(), "Body");
+    ASSERT_NE(body, nullptr);
+    auto cockpitInView = [&] { return Quat::inverse(camera->object().rotation()) * body->rotation(); };
+    const Quat atRest = cockpitInView();
+
+    inputs->throttleInput = 0.6f;
+    inputs->steerInput = 0.6f;
+    float worst = 0.0f, lean = 0.0f; // degrees
+    for (int i = 0; i < 200; ++i) {
+        runtime->tick(kStep);
+        worst = std::max(worst, Quat::angle(atRest, cockpitInView()));
+        lean = std::max(lean, Vec3::angle(body->up(), car->object().up()));
+    }
+    ASSERT_GT(lean, 1.0f) << "degrees: the body leans in the corner";
+    EXPECT_LT(worst, 0.1f) << "degrees the cockpit rolled against the hood view";
+    EXPECT_GT(Vec3::angle(camera->object().up(), car->object().up()), 1.0f) << "the view leans on the car";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cars, BodyLeanDrivingTest, ::testing::ValuesIn(game_test::AuthoredCarNames()),

@@ -58,8 +58,10 @@ protected:
 
     // The authored cars carry hood and wheel mounts; some tests want a car without.
     void removeMounts() {
-        for (const char* path : {"HoodCamera", "WheelCamera"})
-            if (Object* mount = car->object().find(path)) runtime->destroyImmediate(mount);
+        // The hood mount sits on the leaning body, wherever the lean put it.
+        if (auto* hood = car->object().getComponentInChildren<VEKO_HoodCamera>(true))
+            runtime->destroyImmediate(&hood->object());
+        if (Object* mount = car->object().find("WheelCamera")) runtime->destroyImmediate(mount);
     }
 
     VEKO_CarController* car = nullptr;
@@ -134,7 +136,9 @@ TEST_F(CameraTest, WithMountsTheCycleVisitsTheHoodAndWheelViewsAndCarriesTheCame
     camera->ChangeCamera();
     drive(0, 1);
     EXPECT_EQ(camera->cameraMode, Mode::FPS);
-    EXPECT_EQ(camera->object().parent(), car->object().find("HoodCamera"));
+    const auto* hood = car->object().getComponentInChildren<VEKO_HoodCamera>(true);
+    ASSERT_NE(hood, nullptr);
+    EXPECT_EQ(camera->object().parent(), &hood->object());
     camera->ChangeCamera();
     drive(0, 1);
     EXPECT_EQ(camera->cameraMode, Mode::WHEEL);

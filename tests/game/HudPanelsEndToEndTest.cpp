@@ -101,6 +101,38 @@ TEST_F(HudPanelsEndToEndTest, HornTelemetryAndControlsFromTheHud) {
     EXPECT_EQ(cell->find("Binding/Text")->getComponent<platform::ui::Text>()->text, "W");
 }
 
+// A synthetic click (press and release within one frame, as a quick tap or
+// xdotool gives) on the HUD's buttons works like a held one, once: the HUD
+// template's own event system stands down for the scene's, so one press is
+// not taken twice.
+TEST_F(HudPanelsEndToEndTest, AClickWithinOneFrameTapsAHudButtonOnce) {
+    ASSERT_TRUE(LoadVillage(false, MissionsManagement::MissionMode::Parking));
+    for (int i = 0; i < 4; ++i) runtime->tick(kFrame);
+    size_t active = 0;
+    for (platform::ui::EventSystem* es : runtime->findAllOfType<platform::ui::EventSystem>(true))
+        active += es->isActiveAndEnabled() ? 1 : 0;
+    EXPECT_EQ(active, 1u) << "one event system reads the mouse";
+
+    platform::Mouse& mouse = InputSystem::instance().mouse();
+    auto click = [&](Object* target, bool sameFrame) {
+        const platform::Rect r = target->getComponent<platform::ui::RectTransform>()->worldRect();
+        mouse.setPosition(r.center());
+        mouse.setButton("leftButton", true);
+        if (!sameFrame) runtime->tick(kFrame);
+        mouse.setButton("leftButton", false);
+        runtime->tick(kFrame);
+    };
+    Object* button = Find("Telemetry");
+    ASSERT_NE(button, nullptr);
+    for (const bool sameFrame : {true, false}) {
+        SCOPED_TRACE(sameFrame ? "press and release in one frame" : "press and release in two frames");
+        click(button, sameFrame);
+        EXPECT_TRUE(Shown("TelemetryPanel"));
+        click(button, sameFrame);
+        EXPECT_FALSE(Shown("TelemetryPanel"));
+    }
+}
+
 // The door icons stay hidden on every car until DOORS is pressed (the HUD's
 // in the village, the level's own in the arcade); a shown icon opens its part
 // at a click; DOORS again hides them.

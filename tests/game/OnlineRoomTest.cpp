@@ -15,8 +15,10 @@
 #include "Upgrades/Managers/VEKO_VehicleUpgrade_RimManager.h"
 #include "Upgrades/Managers/VEKO_VehicleUpgrade_SirenManager.h"
 #include "Manager/VEKO_SceneManager.h"
+#include "Others/VEKO_BodyTilt.h"
 #include "Vehicle/VEKO_CarController.h"
 #include "Vehicle/VEKO_Differential.h"
+#include "Vehicle/VEKO_OtherAddons.h"
 #include "Vehicle/VEKO_WheelCollider.h"
 
 #include "platform/net/NetworkRegions.h"
@@ -27,6 +29,7 @@
 #include "platform/store/KeyValueStore.h"
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <thread>
 
@@ -107,6 +110,16 @@ protected:
         if (!prototype) return 0;
         return wheels ? prototype->getComponentsInChildren<VEKO_WheelCollider>(true).size()
                       : prototype->getComponentsInChildren<VEKO_Differential>(true).size();
+    }
+    // A stream message of a car of that template driving on light throttle, at the origin.
+    static VEKO_PhotonSync::StreamState drivingState(const char* templateName) {
+        VEKO_PhotonSync::StreamState st;
+        st.differentialLeft.assign(countIn(templateName, false), 0.0f);
+        st.differentialRight.assign(countIn(templateName, false), 0.0f);
+        st.wheelRPMs.assign(countIn(templateName, true), 0.0f);
+        st.engineRunning = true;
+        st.throttle = 0.3f;
+        return st;
     }
     VEKO_PhotonSync* copyOf(int viewId) {
         auto it = manager->remoteCars.find(viewId);
@@ -209,6 +222,48 @@ TEST_F(OnlineRoomTest, ACopyFollowsTheDriversCarTakesItsPaintIgnoresAForgerAndGo
     ASSERT_TRUE(pump([&] { return copy.missing(); }));
     EXPECT_FALSE(manager->bannerJoined);
     EXPECT_EQ(manager->bannerName, "Ada");
+}
+
+// A copy leans in a corner as the owner's car does, steadily: by the spin the
+// owner sends, not by its own body's, which the pose steering leaves to
+// overshoot and wobble.
+TEST_F(OnlineRoomTest, ACopyCorneringLeansLikeTheOwnersCar) {
+    RoomClient& a = other("Ada");
+    ASSERT_TRUE(enter(a));
+    ASSERT_TRUE(managerEnters());
+
+    // A drives a circle: 10 m/s at a yaw rate of 0.5 rad/s (20 m radius), streamed at the server's clock.
+    const Vec3 start(-100, 0.0f, 20);
+    const float speed = 10.0f, yawRate = 0.5f; // m/s, rad/s
+    const int view = a.instantiate("CityHatch", start, Quat::euler(0, 90, 0));
+    ASSERT_NE(view, 0);
+    const double t0 = a.serverTime();
+    a.addObserver(view, [&](NetStream& s, const StreamInfo& info) {
+        const float heading = 1.5707964f + yawRate * float(info.sentServerTime - t0); // rad from +z
+        VEKO_PhotonSync::StreamState st = drivingState("CityHatch");
+        st.position = start + Vec3(1.0f - std::cos(heading), 0.0f, std::sin(heading) - 1.0f) * (speed / yawRate);
+        st.rotation = Quat::euler(0, heading * 57.29578f, 0);
+        st.velocity = Vec3(std::sin(heading), 0.0f, std::cos(heading)) * speed;
+        st.angularVelocity = Vec3(0, yawRate, 0);
+        VEKO_PhotonSync::WriteState(s, st);
+    });
+    ASSERT_TRUE(pump([&] { return copyOf(view) != nullptr; }));
+    VEKO_CarController* copy = copyOf(view)->getComponent<VEKO_CarController>();
+    ASSERT_NE(copy->OtherAddonsManager(), nullptr);
+    VEKO_BodyTilt* tilt = copy->OtherAddonsManager()->BodyTilt();
+    ASSERT_NE(tilt, nullptr) << "the copy has the lean";
+    const float owners = tilt->TiltTarget(Vec3(0, yawRate, 0), false).z; // degrees the owner's car leans
+    ASSERT_GT(owners, 1.0f);
+
+    pump(nullptr, 2.0);
+    float low = 1e9f, high = -1e9f;
+    pump([&] {
+        low = std::min(low, tilt->_currentTiltEuler.z);
+        high = std::max(high, tilt->_currentTiltEuler.z);
+        return false;
+    }, 1.0);
+    EXPECT_GT(low, owners * 0.95f) << "degrees of roll; the owner's car leans " << owners << "; highest " << high;
+    EXPECT_LT(high, owners * 1.05f) << "degrees of roll; the owner's car leans " << owners << "; lowest " << low;
 }
 
 TEST_F(OnlineRoomTest, ACopyStillFollowsAt50KmhOver100MillisecondsOfAddedRoundTrip) {

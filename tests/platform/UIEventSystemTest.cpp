@@ -234,4 +234,37 @@ TEST_F(UITest, MouseAndTouchDevicesFeedTheEventSystem) {
     EXPECT_EQ(events->pointer(4), nullptr);
 }
 
+// A second event system (a prefab's beside the scene's) stands by, so a
+// click reaches a button once, also when its press and release fall in one
+// frame; it takes over when the running one goes.
+TEST_F(UITest, ASecondEventSystemStandsByAndTakesOverWhenTheFirstGoes) {
+    events->readInputDevices = true;
+    InputSystem::instance().ensureFrameDriver();
+    auto* second = runtime->createObject("HudEvents")->addComponent<EventSystem>();
+    EXPECT_TRUE(events->isActiveAndEnabled());
+    EXPECT_FALSE(second->enabled()) << "the later one disables itself";
+    EXPECT_EQ(EventSystem::current(), events);
+
+    Image* img = image(nullptr, "target", {0, 0}, {100, 100});
+    auto* button = img->object().addComponent<Button>();
+    int clicks = 0;
+    button->onClick.subscribe([&] { ++clicks; });
+    Mouse& mouse = InputSystem::instance().mouse();
+    mouse.setPosition({400, 300});
+    auto clickInOneFrame = [&] {
+        mouse.setButton("leftButton", true);
+        mouse.setButton("leftButton", false);
+        frames(1);
+    };
+    clickInOneFrame();
+    EXPECT_EQ(clicks, 1);
+
+    runtime->destroyImmediate(&events->object());
+    events = nullptr;
+    EXPECT_TRUE(second->isActiveAndEnabled()) << "the one standing by takes over";
+    EXPECT_EQ(EventSystem::current(), second);
+    clickInOneFrame();
+    EXPECT_EQ(clicks, 2);
+}
+
 } // namespace

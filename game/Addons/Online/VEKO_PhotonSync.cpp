@@ -6,6 +6,7 @@
 #include "Upgrades/Managers/VEKO_VehicleUpgrade_RimManager.h"
 #include "Upgrades/Managers/VEKO_VehicleUpgrade_SirenManager.h"
 #include "Manager/VEKO_SceneManager.h"
+#include "Others/VEKO_BodyTilt.h"
 #include "Vehicle/VEKO_CarController.h"
 #include "Vehicle/VEKO_Clutch.h"
 #include "Vehicle/VEKO_Customizer.h"
@@ -14,6 +15,7 @@
 #include "Vehicle/VEKO_Gearbox.h"
 #include "Vehicle/VEKO_Input.h"
 #include "Vehicle/VEKO_Lights.h"
+#include "Vehicle/VEKO_OtherAddons.h"
 #include "Vehicle/VEKO_WheelCollider.h"
 
 #include "platform/base/Log.h"
@@ -528,6 +530,8 @@ void VEKO_PhotonSync::ModuleStep() {
         lights->indicatorsRight = st.indicatorRight;
         lights->indicatorsAll = st.hazard;
     }
+    if (VEKO_OtherAddons* addons = car->OtherAddonsManager())
+        if (VEKO_BodyTilt* tilt = addons->BodyTilt()) tilt->FollowSentMotion(networkAngularVelocity, networkVelocity);
     if (TextMesh* label = nicknameText.get()) {
         NetworkedView* view = View();
         label->setText(view ? view->ownerNickname() : std::string());

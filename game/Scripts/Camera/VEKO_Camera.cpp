@@ -609,7 +609,9 @@ void VEKO_Camera::TPS1() {
 }
 
 void VEKO_Camera::FPS() {
-    Quat r = GetPlayerRotation();
+    // Square to the mount, which leans with the body, so the cockpit holds still in view.
+    VEKO_HoodCamera* hood = cameraTarget.HoodCamera();
+    Quat r = hood && object().parent() == &hood->object() ? hood->object().rotation() : GetPlayerRotation();
     if (useOrbitInHoodCameraMode) r = r * Quat::euler(orbitY_Smoothed, orbitX_Smoothed, 0.0f);
     object().setRotation(r);
 }

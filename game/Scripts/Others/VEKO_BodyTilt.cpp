@@ -1,5 +1,6 @@
 #include "Others/VEKO_BodyTilt.h"
 
+#include "Camera/VEKO_HoodCamera.h"
 #include "Data Assets/VEKO_Settings.h"
 #include "Vehicle/VEKO_CarController.h"
 #include "Vehicle/VEKO_WheelCollider.h"
@@ -83,11 +84,29 @@ void VEKO_BodyTilt::Smooth(const platform::Vec3& target, float frameSeconds) {
     }
 }
 
+void VEKO_BodyTilt::FollowSentMotion(const platform::Vec3& angularVelocity, const platform::Vec3& velocity) {
+    m_followSent = true;
+    m_sentAngularVelocity = angularVelocity;
+    m_sentVelocity = velocity;
+}
+
 void VEKO_BodyTilt::OnStart() {
     if (!CarController()) return; // the component base has logged and disabled it
     if (!_tiltRoot()) return;
     MoveTargets();
+    MoveHoodCameras();
     SetLayers();
+}
+
+void VEKO_BodyTilt::MoveHoodCameras() {
+    // The in-car view leans with the cockpit it looks through; a mount on a
+    // jointed body of its own follows the car through its joint instead.
+    platform::Object* root = _tiltRoot();
+    for (VEKO_HoodCamera* hood : CarController()->object().getComponentsInChildren<VEKO_HoodCamera>(true)) {
+        platform::Object& mount = hood->object();
+        if (mount.getComponent<platform::Rigidbody>() || mount.isChildOf(*root)) continue;
+        mount.setParent(root, true);
+    }
 }
 
 void VEKO_BodyTilt::MoveTargets() {
@@ -147,8 +166,10 @@ void VEKO_BodyTilt::onFrame() {
     platform::Rigidbody* body = car ? car->getComponent<platform::Rigidbody>() : nullptr;
     platform::Object* root = _tiltRootInstance.get();
     if (!body || !root) return;
-    const platform::Vec3 w = object().inverseTransformDirection(body->angularVelocity());
-    const bool backwards = platform::Vec3::dot(body->velocity(), car->object().forward()) < 0.0f;
+    const platform::Vec3 spin = m_followSent ? m_sentAngularVelocity : body->angularVelocity();
+    const platform::Vec3 velocity = m_followSent ? m_sentVelocity : body->velocity();
+    const platform::Vec3 w = object().inverseTransformDirection(spin);
+    const bool backwards = platform::Vec3::dot(velocity, car->object().forward()) < 0.0f;
     Smooth(TiltTarget(w, backwards), platform::Time::deltaTime());
     root->setLocalRotation(platform::Quat::euler(_currentTiltEuler.x, 0.0f, _currentTiltEuler.z));
 }

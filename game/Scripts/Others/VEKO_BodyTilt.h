@@ -4,7 +4,9 @@
 // move under a rotating container, the tilt root, and their colliders are
 // copied onto plain objects left behind on the car (so the compound body
 // keeps its shape); a part on a rigid body of its own (a detachable door)
-// keeps its colliders. Every frame the tilt root turns to the smoothed lean.
+// keeps its colliders. The car's hood camera mounts move under the tilt root
+// too, so the in-car view leans with the cockpit. Every frame the tilt root
+// turns to the smoothed lean.
 //
 // Angles in degrees; pitch about the car's x axis, roll about z; Euler
 // rotations apply z, then x, then y (y up). One of the car's other add-ons,
@@ -34,6 +36,10 @@ public:
     platform::Vec3 TiltTarget(const platform::Vec3& w, bool movingBackwards) const;
     // Moves the current lean towards target over one frame.
     void Smooth(const platform::Vec3& target, float frameSeconds);
+    // A copy of another player's car leans by the motion its owner sends
+    // (world rad/s and m/s): its body is posed from the stream, so the body's
+    // own spin says little. Used from then on, each call replacing the last.
+    void FollowSentMotion(const platform::Vec3& angularVelocity, const platform::Vec3& velocity);
 
     std::vector<platform::Ref<platform::Object>> tiltTargets; // body parts that lean
     float maxTiltAngle = 7.0f;          // degrees of roll; pitch up to half of it
@@ -49,6 +55,11 @@ protected:
 
 private:
     void MoveTargets();
+    void MoveHoodCameras();
     void CopyColliders(platform::Object& target, platform::Object& container);
     void SetLayers();
+
+    bool m_followSent = false;
+    platform::Vec3 m_sentAngularVelocity; // rad/s, world
+    platform::Vec3 m_sentVelocity;        // m/s, world
 };
