@@ -90,6 +90,14 @@ void VEKO_PhotonManager::onCreate() {
     m_client = std::make_unique<RoomClient>();
     m_client->appVersion = serverVersion;
     Wire();
+    // The clock request goes out as each frame starts, so the frame task reads its reply.
+    static bool hooked = false;
+    if (!hooked) {
+        hooked = true;
+        Runtime::addFrameStartHook([] {
+            if (VEKO_PhotonManager* manager = Instance(); manager && manager->m_client) manager->m_client->beginFrame();
+        });
+    }
     // The menu hides this root with its online panel; the connection, ping and
     // room list keep going, so the manager ticks as a frame task, not as a component.
     const Ref<VEKO_PhotonManager> self(this);
