@@ -118,7 +118,7 @@ Vec3 InputAction::controlBindingValue(size_t index) {
         r.device = input.resolve(m_bindings[index].effectivePath(), &r.control);
         r.version = input.resolveVersion();
     }
-    if (!r.device) return Vec3::zero();
+    if (!r.device || (r.device->kind() == InputDeviceKind::Keyboard && input.keyboardCaptured())) return Vec3::zero();
     return applyProcessors(m_bindings[index].processors, r.device->readValue(r.control));
 }
 

@@ -301,6 +301,7 @@ void InputSystem::reset() {
     m_accelerometer.restoreDefaults();
     m_touchscreen.restoreDefaults();
     m_touchscreen.clearTouches();
+    m_keyboardCaptures = 0;
     invalidateResolution();
 }
 

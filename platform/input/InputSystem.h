@@ -112,6 +112,13 @@ public:
     bool layoutKind(std::string_view layout, InputDeviceKind* kind) const;
 
     // ---- frame driver ------------------------------------------------------
+    // While a focused text field has the keyboard, the actions read every
+    // key as released (typed letters must not drive); device reads are
+    // unchanged. One release per capture.
+    void captureKeyboard() { ++m_keyboardCaptures; }
+    void releaseKeyboard() { m_keyboardCaptures -= m_keyboardCaptures > 0; }
+    bool keyboardCaptured() const { return m_keyboardCaptures > 0; }
+
     // Makes sure the runtime updates the system every tick.
     void ensureFrameDriver();
     // Off: nobody but the caller of update() moves the input on.
@@ -169,6 +176,7 @@ private:
     uint64_t m_updateCount = 0;
     uint64_t m_actionSequence = 0;
     uint64_t m_resolveVersion = 1;
+    int m_keyboardCaptures = 0;
     bool m_hooked = false; // the runtime's frame-start hook is installed
     bool m_frameDriverEnabled = true;
 };

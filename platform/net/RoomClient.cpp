@@ -18,6 +18,7 @@ constexpr uint32_t kPeerTimeoutMaxMs = 10000;
 constexpr double kTimeRequestInterval = 1.0;     // s between clock samples once synchronised
 constexpr double kFirstTimeRequestInterval = 0.05; // s between the first samples
 constexpr int kFastTimeSamples = 8;
+constexpr double kClockReplyWait = 0.002; // s; longest wait for a clock reply within a frame
 constexpr size_t kMaxGatheredRooms = 100000;     // rooms of one full list kept; a flood of pages cannot grow it further
 constexpr double kMaxClockSample = 5.0;          // s; round trips beyond this are not clock samples
 constexpr double kRoundTripDrift = 1.01;         // the best round trip ages so the offset can follow drift
@@ -230,7 +231,12 @@ void RoomClient::service() {
 
     netdetail::ClientTransport* transport = m_transport.get();
     ENetEvent event;
-    while (m_transport.get() == transport && enet_host_service(transport->host, &event, 0) > 0) {
+    // A frame's update can be shorter than a fast link's round trip: the clock
+    // reply is waited for briefly on such a link, so it is not read a frame late.
+    const bool waitForClock = m_clockReplyDue && addedLatency <= 0.0 &&
+                              (m_timeSamples < kFastTimeSamples || m_bestRoundTrip < kClockReplyWait);
+    auto wait = [&] { return waitForClock && m_clockReplyDue ? uint32_t(kClockReplyWait * 1000.0) : 0u; };
+    while (m_transport.get() == transport && enet_host_service(transport->host, &event, wait()) > 0) {
         switch (event.type) {
         case ENET_EVENT_TYPE_CONNECT: {
             transport->transportConnected = true;
@@ -266,6 +272,7 @@ void RoomClient::service() {
         }
     }
     if (m_transport.get() != transport) return;
+    m_clockReplyDue = false;
     releaseDelayedPackets();
     if (m_transport.get() != transport) return;
 
@@ -274,7 +281,7 @@ void RoomClient::service() {
         return;
     }
     if (transport->welcomed) {
-        requestTime();
+        if (!m_timeAtFrameStart) requestTime();
         writeStream();
     }
     if (m_transport) enet_host_flush(m_transport->host);
@@ -310,13 +317,20 @@ void RoomClient::releaseDelayedPackets() {
     }
 }
 
-void RoomClient::requestTime() {
+void RoomClient::beginFrame() {
+    m_timeAtFrameStart = true;
+    if (!m_transport || !m_transport->welcomed) return;
+    if (requestTime()) m_clockReplyDue = true;
+    if (m_transport) enet_host_flush(m_transport->host);
+}
+
+bool RoomClient::requestTime() {
     const double now = localTime();
-    if (now < m_nextTimeRequest) return;
+    if (now < m_nextTimeRequest) return false;
     m_nextTimeRequest = now + (m_timeSamples < kFastTimeSamples ? kFirstTimeRequestInterval : kTimeRequestInterval);
     proto::TimeSync request;
     request.clientTime = now;
-    sendMessage(proto::MsgType::TimeRequest, request);
+    return sendMessage(proto::MsgType::TimeRequest, request);
 }
 
 bool RoomClient::isRoomMessage(proto::MsgType type) const {
@@ -383,6 +397,7 @@ void RoomClient::handlePacket(const uint8_t* data, size_t size) {
         if (!decoded(reply)) return;
         const double now = localTime();
         const double roundTrip = now - reply.clientTime;
+        m_clockReplyDue = false;
         if (roundTrip < 0.0 || roundTrip > kMaxClockSample) return;
         ++m_timeSamples;
         m_smoothedRoundTrip = m_timeSamples == 1 ? roundTrip : m_smoothedRoundTrip * 0.875 + roundTrip * 0.125;

@@ -164,6 +164,10 @@ public:
     void disconnect();
     // Network I/O and dispatch of every event and remote call; once a frame.
     void service();
+    // Sends the clock request at the start of a frame instead, so that the
+    // service() later in the same frame reads its reply: the ping then
+    // measures the link rather than the time a frame takes to draw.
+    void beginFrame();
 
     ClientState state() const { return m_state; }
     bool isConnected() const { return m_state != ClientState::Disconnected && m_state != ClientState::Connecting; }
@@ -298,7 +302,9 @@ private:
     void onRpc(const proto::Rpc& call);
     void onStream(const proto::Stream& stream);
     void writeStream();
-    void requestTime();
+    bool requestTime(); // true when a request went out
+    bool m_timeAtFrameStart = false; // beginFrame sends the clock requests
+    bool m_clockReplyDue = false;    // sent by this frame's beginFrame, not yet answered
     bool sendReliable(proto::MsgType type, const std::vector<uint8_t>& bytes);
     template <class M>
     bool sendMessage(proto::MsgType type, const M& message, uint8_t channel = proto::kReliable, bool reliable = true);

@@ -5,6 +5,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/core/TypeRegistry.h"
+#include "platform/input/InputSystem.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Utf8.h"
@@ -137,6 +138,7 @@ void InputField::activateInputField() {
     m_originalText = m_text;
     m_caret = utf8::length(m_text);
     if (Runtime* r = Runtime::currentOrNull()) m_caretShownAt = r->time().unscaledTime;
+    InputSystem::instance().captureKeyboard();
     onTextInputWanted.raise(true);
     if (EventSystem* es = EventSystem::current(); es && es->currentSelectedGameObject() != &object())
         es->setSelectedGameObject(&object());
@@ -146,6 +148,7 @@ void InputField::deactivateInputField() {
     if (!m_focused) return;
     m_focused = false;
     placeCaret(); // hides it
+    InputSystem::instance().releaseKeyboard();
     onTextInputWanted.raise(false);
     endEdit();
     if (EventSystem* es = EventSystem::current(); es && es->currentSelectedGameObject() == &object())

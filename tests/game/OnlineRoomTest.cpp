@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <cmath>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 using namespace platform;
@@ -266,21 +267,32 @@ TEST_F(OnlineRoomTest, ACopyCorneringLeansLikeTheOwnersCar) {
     EXPECT_LT(high, owners * 1.05f) << "degrees of roll; the owner's car leans " << owners << "; lowest " << low;
 }
 
-TEST_F(OnlineRoomTest, ACopyStillFollowsAt50KmhOver100MillisecondsOfAddedRoundTrip) {
+TEST_F(OnlineRoomTest, ACopyStillFollowsAt50KmhOverASlowLink) {
     RoomClient& a = other("Ada");
     ASSERT_TRUE(enter(a));
-    // 100 ms more round trip on B's link: 50 ms each way. (One way, the
-    // prediction's 0.1 s cap is used up by the age alone, and the copy trails
-    // by about a metre.)
-    manager->Client().addedLatency = 0.05;
     ASSERT_TRUE(managerEnters());
-    const Follow follow = driveAndFollow(a);
-    ASSERT_GT(follow.samples, 20);
-    EXPECT_GE(manager->Client().roundTripTime(), 100) << "the latency was added";
-    // The copy trails about half a metre here; without the prediction from the
-    // message's age it would trail about 1.3 m.
-    EXPECT_LT(follow.mean, 0.8f) << "worst " << follow.worst << " m, " << follow.far << " of " << follow.samples
-                                 << " frames beyond 0.5 m";
+    // Added to each direction of B's link. Without the message's age made up
+    // for in full, the copy trails about half a metre at 50 ms and a metre at 100 ms.
+    for (double oneWay : {0.05, 0.1}) {
+        SCOPED_TRACE(oneWay);
+        manager->Client().addedLatency = oneWay;
+        const Follow follow = driveAndFollow(a);
+        ASSERT_GT(follow.samples, 20);
+        EXPECT_GE(manager->Client().roundTripTime(), int(oneWay * 1000)) << "the latency was added";
+        std::printf("one way %.0f ms: mean %.3f m, %d of %d frames beyond 0.5 m, worst %.2f m\n", oneWay * 1000,
+                    follow.mean, follow.far, follow.samples, follow.worst);
+        EXPECT_LE(follow.far, follow.samples / 20) << "worst " << follow.worst << " m";
+        EXPECT_LT(follow.mean, 0.3f);
+    }
+}
+
+TEST_F(OnlineRoomTest, ThePingOnLoopbackMeasuresTheLinkNotTheFrame) {
+    // Frames of 20 ms: a clock reply read only at the next frame would read 20 ms or more.
+    ASSERT_TRUE(manager->ConnectTo("127.0.0.1", server->port()));
+    ASSERT_TRUE(pump([&] { return manager->Client().inLobby(); }));
+    pump(nullptr, 2.0);
+    EXPECT_GE(manager->Client().roundTripTime(), 0);
+    EXPECT_LT(manager->Client().roundTripTime(), 20) << "ms on loopback";
 }
 
 TEST_F(OnlineRoomTest, ALateJoinerSeesEveryCarWithItsPlateLooksLightBarsAndDoors) {

@@ -275,6 +275,19 @@ TEST_F(OnlineCarTest, TheOwnerStreamsItsCarAndACopyDropsABrokenSendersMessagesWi
     EXPECT_EQ(copy->received.engineRPM, 4321.0f);
     EXPECT_NEAR(copy->basePredictionTime, 0.1f, 1e-4f);
     EXPECT_LT((copy->targetPosition - (s.position + s.velocity * 0.1f)).magnitude(), 1e-3f);
+
+    // A slow link's age is made up for in full, and the steps between messages
+    // still have the whole cap to guess past it.
+    NetStream w4 = Written(s);
+    NetStream r4 = NetStream::reader(w4.values());
+    recording->observers[0](r4, StreamInfo{2, 10.0 - 0.2});
+    EXPECT_NEAR(copy->basePredictionTime, 0.225f, 1e-4f);
+    EXPECT_NEAR(copy->predictionCap - copy->basePredictionTime, 0.075f, 1e-4f);
+    // A stale one is not chased: its prediction stops at the covered age plus the cap.
+    NetStream w5 = Written(s);
+    NetStream r5 = NetStream::reader(w5.values());
+    recording->observers[0](r5, StreamInfo{2, 10.0 - 3.0});
+    EXPECT_NEAR(copy->basePredictionTime, VEKO_PhotonSync::kMaxCoveredAge + 0.1f, 1e-4f);
 }
 
 class LobbyTest : public game_test::GameTest {

@@ -220,6 +220,7 @@ void VEKO_PhotonSync::GetInitialValues() {
         targetRotation = transform().rotation();
     }
     basePredictionTime = 0;
+    predictionCap = maxExtrapolationTime;
     lastUpdateTime = Time::time();
     if (!car) return;
     WriteOwnState(received);
@@ -443,7 +444,8 @@ void VEKO_PhotonSync::OnStream(NetStream& stream, const StreamInfo& info) {
     networkLag = float((view ? view->serverTime() : 0.0) - info.sentServerTime);
     networkVelocity = received.velocity;
     networkAngularVelocity = received.angularVelocity;
-    const float t = PredictionTime(networkLag, lagCompensationTime, maxExtrapolationTime);
+    predictionCap = maxExtrapolationTime + (networkLag > 0.0f ? std::min(networkLag, kMaxCoveredAge) : 0.0f);
+    const float t = PredictionTime(networkLag, lagCompensationTime, predictionCap);
     basePredictionTime = t;
     targetPosition = received.position + received.velocity * t;
     targetRotation = received.rotation;
@@ -476,7 +478,7 @@ void VEKO_PhotonSync::PoseStep(float fixedStep) {
     Rigidbody* body = car ? car->Rigid() : nullptr;
     if (!body) return;
     const float elapsed = std::max(0.0f, Time::time() - lastUpdateTime);
-    const float room = std::max(0.0f, maxExtrapolationTime - basePredictionTime);
+    const float room = std::max(0.0f, predictionCap - basePredictionTime);
     const float t = useExtrapolation ? std::min(elapsed, room) : 0.0f;
     Quat rotation = targetRotation;
     if (networkAngularVelocity.sqrMagnitude() > 0.0001f) rotation = targetRotation * EulerRadians(networkAngularVelocity * t);

@@ -119,6 +119,11 @@ public:
     float basePredictionTime = 0; // s
     float lastUpdateTime = 0;     // s, local scaled clock
     float networkLag = 0;         // s
+    // The message's age (up to kMaxCoveredAge) is made up for in full; the
+    // cap bounds only what is guessed past it, so a slow link does not use
+    // the whole cap up before the next message is due.
+    static constexpr float kMaxCoveredAge = 0.25f; // s; older messages are stale
+    float predictionCap = 0.1f;   // s, maxExtrapolationTime plus the covered age, at receipt
 
     // Received looks (clamped), applied on copies only.
     platform::Color color = platform::Color(1, 1, 1, 1);
