@@ -357,7 +357,7 @@ TEST_F(ScreenLayoutTest, TheHudsCustomisationPanelPages) {
     Village(false, MM::MissionMode::Parking);
     Tap("Customise");
     ASSERT_TRUE(Shown("CustomizationPanel"));
-    for (const char* tab : {"PaintsTab", "TuningTab", "UpgradesTab"}) {
+    for (const char* tab : {"PaintsTab", "TuningTab", "UpgradesTab", "SirensTab"}) {
         Tap(tab);
         CheckAtEveryResolution(tab);
     }
