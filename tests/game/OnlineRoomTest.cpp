@@ -8,6 +8,7 @@
 
 #include "Demo/VEKO_Demo.h"
 #include "Manager/VEKO_SceneManager.h"
+#include "NumberPlates.h"
 #include "Vehicle/VEKO_CarController.h"
 #include "Vehicle/VEKO_Differential.h"
 #include "Vehicle/VEKO_WheelCollider.h"
@@ -16,6 +17,7 @@
 #include "platform/net/RoomClient.h"
 #include "platform/net/ServerProcess.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/render/TextMesh.h"
 #include "platform/store/KeyValueStore.h"
 
 #include <algorithm>
@@ -192,11 +194,14 @@ TEST_F(OnlineRoomTest, ALateJoinerSeesEveryCarWithItsPlateAndLooks) {
     RoomClient& a = other("Ada");
     ASSERT_TRUE(enter(a));
     std::vector<int> views;
+    // The middle car's plate is too long for the label and carries a control character; its front plate is off.
+    const std::string sent[] = {"CAR 0", "CAR\a 1 WITH A LONG TAIL", "CAR 2"};
+    const std::string shown[] = {"CAR 0", "CAR 1 WITH A", "CAR 2"};
     for (int i = 0; i < 3; ++i) {
         const int view = a.instantiate(i == 1 ? "RanchPickup" : "CityHatch", Vec3(float(i) * 10, 0.6f, 40), Quat::identity());
         ASSERT_NE(view, 0);
         views.push_back(view);
-        a.rpc(view, "SetNumberPlate", RpcTarget::AllBuffered, {std::string("CAR ") + std::to_string(i), true});
+        a.rpc(view, "SetNumberPlate", RpcTarget::AllBuffered, {sent[i], i != 1});
         a.rpc(view, "RPC_SetCarColorAndProperties", RpcTarget::AllBuffered, {0.1f * float(i + 1), 0.0f, 0.0f, 1.0f, 0.0f, 0.0f});
         a.rpc(view, "RPC_SetCarColorAndProperties", RpcTarget::AllBuffered, {0.5f + 0.1f * float(i), 0.0f, 0.0f, 1.0f, 0.0f, 0.0f});
         a.rpc(view, "RPC_SirenData", RpcTarget::AllBuffered, {int32_t(i)});
@@ -210,7 +215,13 @@ TEST_F(OnlineRoomTest, ALateJoinerSeesEveryCarWithItsPlateAndLooks) {
     }));
     for (int i = 0; i < 3; ++i) {
         VEKO_PhotonSync* sync = copyOf(views[size_t(i)]);
-        EXPECT_EQ(sync->numberPlate, "CAR " + std::to_string(i));
+        EXPECT_EQ(sync->numberPlate, shown[i]);
+        NumberPlates* plates = sync->object().getComponentInChildren<NumberPlates>(true);
+        ASSERT_NE(plates, nullptr);
+        ASSERT_TRUE(plates->frontNumber.get() && plates->backNumber.get() && plates->matriculaFata.get());
+        EXPECT_EQ(plates->frontNumber->text(), shown[i]);
+        EXPECT_EQ(plates->backNumber->text(), shown[i]);
+        EXPECT_EQ(plates->matriculaFata->activeSelf(), i != 1);
         EXPECT_FLOAT_EQ(sync->color.r, 0.5f + 0.1f * float(i)) << "the later paint call replays last";
         EXPECT_EQ(sync->sirenIndex, i);
     }
