@@ -211,8 +211,8 @@ def customization_panel():
     for i, (cls, caption, low, high) in enumerate(TUNING):
         x, y = -100 + (i // 5) * 200, 115 - (i % 5) * 56
         key = cls.replace("_", "")
-        tuning += [rect(key + "Title", (x - 30, y + 14), (130, 22), components=[text(caption, 13, GREY, "MiddleLeft")]),
-                   rect(key + "Value", (x + 55, y + 14), (70, 22), components=[text("0", 13, WHITE, "MiddleRight")]),
+        tuning += [rect(key + "Title", (x - 20, y + 14), (140, 22), components=[text(caption, 12, GREY, "MiddleLeft")]),
+                   rect(key + "Value", (x + 65, y + 14), (50, 22), components=[text("0", 12, WHITE, "MiddleRight")]),
                    rect(key, (x, y - 8), (180, 16), components=[
                        image([0.2, 0.22, 0.26, 1]),
                        {"type": "Slider", "fillRect": "Tuning/%s/Fill" % key, "minValue": low, "maxValue": high,
