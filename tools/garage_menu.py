@@ -85,22 +85,24 @@ def car_button_template():
 
 
 def garage_page():
-    strip = rect("CarStrip", (120, 80), (1000, 120), anchor=(0.5, 0), components=[
+    # Stretched along the bottom right of the list buttons, so it fits any width; the list scrolls inside.
+    strip = rect("CarStrip", components=[
         image([0, 0, 0, 0.45]),
         {"type": "ScrollRect", "content": STRIP + "Viewport/Content", "viewport": STRIP + "Viewport",
          "vertical": False},
         {"type": "ScrollViewCenterOnSelect"}], children=[
-        rect("Viewport", stretch=True, children=[
+        rect("Viewport", stretch=True, components=[{"type": "RectMask2D"}], children=[
             rect("Content", (0, 0), (1000, 110), anchor=(0, 0.5), pivot=(0, 0.5), components=[
                 {"type": "HorizontalLayoutGroup", "spacing": 12, "childAlignment": "MiddleLeft",
                  "childForceExpandWidth": False, "childForceExpandHeight": False},
                 {"type": "ContentSizeFitter", "horizontalFit": "PreferredSize"}])])])
+    strip["components"][0].update({"anchorMin": [0, 0], "anchorMax": [1, 0], "pivot": [0.5, 0.5],
+                                   "anchoredPosition": [120, 80], "sizeDelta": [-280, 120]})
     return rect("GaragePage", stretch=True, children=[
         strip,
         car_button_template(),
-        button("AllCarsButton", "ALL CARS", (-550, 170), ["ShowAllCars"], size=(150, 40), anchor=(0.5, 0),
-               font=18),
-        button("MyCarsButton", "MY CARS", (-390, 170), ["ShowMyCars"], size=(150, 40), anchor=(0.5, 0), font=18),
+        button("AllCarsButton", "ALL CARS", (90, 170), ["ShowAllCars"], size=(150, 40), anchor=(0, 0), font=18),
+        button("MyCarsButton", "MY CARS", (250, 170), ["ShowMyCars"], size=(150, 40), anchor=(0, 0), font=18),
         button("BuyCarButton", "BUY", (-130, -320), ["BuyCar"], size=(200, 56), color=BUY, anchor=(1, 1),
                font=26, children=[box("PriceCarBox", (0, 58), (200, 50), [
                    label("PriceCarDetail", "", (0, 0), (200, 50), 26, ACCENT)])]),

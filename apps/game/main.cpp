@@ -68,6 +68,8 @@ struct Options {
     int aiLaps = 0;                // --ai-laps N: the scene's AI cars drive N laps instead of the road test
     std::string touch;             // --touch LAYOUT: the on-screen driving controls in that layout
     std::string pictures;          // --pictures DIR: the garage's picture chooser lists this folder
+    std::optional<Vec3> place;     // --place X,Z: m, where the player car starts (to play one spot by hand)
+    float placeYaw = 0.0f;         // degrees
 };
 
 void usage() {
@@ -86,7 +88,8 @@ void usage() {
               "  --ai-laps N        the scene's AI cars drive N laps of its loop; one JSON line per car\n"
               "  --touch LAYOUT     on-screen driving controls (mouse or touch): TouchScreen, Gyro, SteeringWheel\n"
               "                     or Joystick\n"
-              "  --pictures DIR     the folder the garage's wrap-picture chooser lists (default: the pictures folder)");
+              "  --pictures DIR     the folder the garage's wrap-picture chooser lists (default: the pictures folder)\n"
+              "  --place X,Z[,YAW]  start the player car at X, Z (m), heading YAW degrees, in a driving scene");
 }
 
 // The on-screen controller type named on the command line.
@@ -147,6 +150,15 @@ bool parse(int argc, char** argv, Options& o) {
             o.touch = v;
         } else if (a == "--pictures" && next(v)) {
             o.pictures = v;
+        } else if (a == "--place" && next(v)) {
+            float x = 0, z = 0, yaw = 0;
+            const int n = std::sscanf(v.c_str(), "%f,%f,%f", &x, &z, &yaw);
+            if (n < 2 || !std::isfinite(x) || !std::isfinite(z) || !std::isfinite(yaw)) {
+                Log::error("--place wants X,Z or X,Z,YAW, not '" + v + "'");
+                return false;
+            }
+            o.place = Vec3(x, 0.6f, z);
+            o.placeYaw = yaw;
         } else if (a == "--help" || a == "-h") {
             usage();
             o.helpOnly = true;
@@ -340,6 +352,7 @@ int main(int argc, char** argv) {
         car = VEKO::SpawnVKO(prototype, position, rotation, true, true, false);
         if (!car) return 1;
     }
+    if (options.place) VEKO::Transport(car, *options.place, Quat::euler(0, options.placeYaw, 0));
     const Vec3 position = car->transform().position();
     Log::info("Car '" + prototype->name() + "' at (" + std::to_string(position.x) + ", " + std::to_string(position.y) +
               ", " + std::to_string(position.z) + ") in scene '" + Scenes::activeName() + "'");

@@ -27,11 +27,16 @@ std::string NumberPlates::StoredPlate() {
 
 bool NumberPlates::FrontPlateEnabled() { return KeyValueStore::current().getInt(kFrontEnabledKey, 1) == 1; }
 
+void NumberPlates::Show(const std::string& plate, bool front) {
+    m_shown = true;
+    const std::string text = Sanitize(plate);
+    if (TextMesh* label = frontNumber.get()) label->setText(text);
+    if (TextMesh* label = backNumber.get()) label->setText(text);
+    if (Object* o = matriculaFata.get()) o->setActive(front);
+}
+
 void NumberPlates::onStart() {
-    const std::string plate = StoredPlate();
-    if (TextMesh* label = frontNumber.get()) label->setText(plate);
-    if (TextMesh* label = backNumber.get()) label->setText(plate);
-    if (Object* front = matriculaFata.get()) front->setActive(FrontPlateEnabled());
+    if (!m_shown) Show(StoredPlate(), FrontPlateEnabled());
 }
 
 PLATFORM_REGISTER_COMPONENT(NumberPlates, Component) {

@@ -28,10 +28,17 @@ public:
     static std::string StoredPlate();
     // The front plate is shown only when the switch stores exactly 1.
     static bool FrontPlateEnabled();
+    // Shows plate (sanitised) on both labels and the front plate when front
+    // is set. Once called, the car keeps it at start instead of the stored
+    // plate: a remote player's car shows that player's plate.
+    void Show(const std::string& plate, bool front);
 
     platform::Ref<platform::Object> matriculaFata; // the front plate object
     platform::Ref<platform::TextMesh> frontNumber, backNumber;
 
 protected:
     void onStart() override;
+
+private:
+    bool m_shown = false;
 };

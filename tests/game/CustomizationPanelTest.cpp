@@ -9,8 +9,16 @@
 #include "UI/VEKO_UI_Color.h"
 #include "UI/VEKO_UI_CustomizationSlider.h"
 #include "UI/VEKO_UI_Customizer.h"
+#include "UI/VEKO_UI_Decal.h"
+#include "UI/VEKO_UI_DecalSetLocation.h"
 #include "UI/VEKO_UI_DeleteCustomization.h"
+#include "UI/VEKO_UI_Neon.h"
+#include "UI/VEKO_UI_Siren.h"
+#include "UI/VEKO_UI_Spoiler.h"
 #include "UI/VEKO_UI_Upgrade.h"
+#include "UI/VEKO_UI_Wheel.h"
+#include "Upgrades/Managers/VEKO_VehicleUpgrade_SirenManager.h"
+#include "Upgrades/VEKO_VehicleUpgrade_Siren.h"
 #include "Vehicle/VEKO_CarController.h"
 #include "Vehicle/VEKO_Customizer.h"
 #include "Vehicle/VEKO_WheelCollider.h"
@@ -116,6 +124,78 @@ TEST_F(CustomizationPanelTest, AFrontRideHeightOf03PutsBothFrontWheelsAtTarget07
     EXPECT_EQ(On<ui::Text>("SuspensionTargetsFrontValue")->text, "0"); // a whole number, as shown
 }
 
+TEST_F(CustomizationPanelTest, EveryTuningSliderStoresItsOwnField) {
+    openVillage(0);
+    Tap("TuningTab");
+    using D = VEKO_CustomizationData;
+    const struct {
+        const char* slider;
+        float value;
+        float D::*field;
+    } cases[] = {{"SuspensionTargetsFront", 0.3f, &D::suspensionTargetFront},
+                 {"SuspensionTargetsRear", 0.8f, &D::suspensionTargetRear},
+                 {"SuspensionSpringsFront", 42000, &D::suspensionSpringForceFront},
+                 {"SuspensionSpringsRear", 61000, &D::suspensionSpringForceRear},
+                 {"SuspensionDampersFront", 2500, &D::suspensionDamperFront},
+                 {"SuspensionDampersRear", 6500, &D::suspensionDamperRear},
+                 {"SuspensionDistancesFront", 0.15f, &D::suspensionDistanceFront},
+                 {"SuspensionDistancesRear", 0.35f, &D::suspensionDistanceRear},
+                 {"CambersFront", -3, &D::cambersFront},
+                 {"CambersRear", 4, &D::cambersRear}};
+    for (const auto& c : cases) {
+        auto* slider = On<ui::Slider>(c.slider);
+        ASSERT_NE(slider, nullptr) << c.slider;
+        slider->setValue(c.value);
+    }
+    const D stored = Stored().customizationData;
+    for (const auto& c : cases) EXPECT_FLOAT_EQ(stored.*c.field, c.value) << c.slider;
+    EXPECT_EQ(On<ui::Text>("SuspensionSpringsRearValue")->text, "61000");
+}
+
+TEST_F(CustomizationPanelTest, ALightBarButtonFitsTheBarAndStoresItForFree) {
+    openVillage(100);
+    Tap("SirensTab");
+    ASSERT_TRUE(Shown("Sirens"));
+    auto* bars = dynamic_cast<VEKO_VehicleUpgrade_SirenManager*>(
+        car->Customizer()->Manager(VEKO_UpgradeComponent::Slot::Siren));
+    ASSERT_NE(bars, nullptr);
+    ASSERT_GE(bars->sirens.size(), 2u);
+    Tap("BarBeacon");
+    EXPECT_EQ(Stored().siren, 1);
+    EXPECT_TRUE(bars->sirens[1]->object().activeSelf());
+    EXPECT_FALSE(bars->sirens[0]->object().activeSelf());
+    Tap("BarNone");
+    EXPECT_EQ(Stored().siren, -1);
+    EXPECT_FALSE(bars->sirens[1]->object().activeSelf());
+    EXPECT_EQ(Wallet::Balance(), 100);
+}
+
+TEST_F(CustomizationPanelTest, AWheelButtonStoresTheListsWheelsAndTheCarsOwnAgain) {
+    openVillage(0);
+    Object* button = runtime->createObject("WheelButton");
+    auto* wheel = button->addComponent<VEKO_UI_Wheel>();
+    wheel->wheelIndex = 1;
+    wheel->OnClick();
+    EXPECT_EQ(Stored().wheel, 1);
+    wheel->wheelIndex = -1;
+    wheel->OnClick();
+    EXPECT_EQ(Stored().wheel, -1);
+}
+
+TEST_F(CustomizationPanelTest, ADecalSlotButtonPointsEveryDecalButtonAtItsSlotHiddenOnesIncluded) {
+    openVillage(0);
+    Object* shown = runtime->createObject("DecalShown");
+    Object* hidden = runtime->createObject("DecalHidden");
+    auto* a = shown->addComponent<VEKO_UI_Decal>();
+    auto* b = hidden->addComponent<VEKO_UI_Decal>();
+    hidden->setActive(false);
+    auto* slot = runtime->createObject("DecalSlotLeft")->addComponent<VEKO_UI_DecalSetLocation>();
+    slot->location = 2;
+    slot->Upgrade();
+    EXPECT_EQ(a->location, 2);
+    EXPECT_EQ(b->location, 2);
+}
+
 TEST_F(CustomizationPanelTest, ResetLooksKeepsPaidLevelsPaintAndTheMileageHistory) {
     VEKO_CustomizationLoadout paid;
     paid.engineLevel = 3;
@@ -153,13 +233,21 @@ TEST_F(CustomizationPanelTest, TheSwitcherGreysOutPartsTheCarLacksAndEverythingW
 
     VEKO_SceneManager::Instance()->activePlayerVehicle = nullptr;
     runtime->tick(kFrame);
-    for (const char* tab : {"PaintsTab", "TuningTab", "UpgradesTab"}) EXPECT_FALSE(On<ui::Button>(tab)->interactable());
+    for (const char* tab : {"PaintsTab", "TuningTab", "UpgradesTab", "SirensTab"}) EXPECT_FALSE(On<ui::Button>(tab)->interactable());
     const std::string before = KeyValueStore::current().getString(kCar);
     ASSERT_NE(On<VEKO_UI_Color>("SwatchRed"), nullptr);
     On<VEKO_UI_Color>("SwatchRed")->OnClick();
     ASSERT_NE(On<VEKO_UI_Upgrade>("EngineUpgrade"), nullptr);
     On<VEKO_UI_Upgrade>("EngineUpgrade")->OnClick();
     On<VEKO_UI_DeleteCustomization>("ResetLooks")->OnClick();
+    On<VEKO_UI_Siren>("BarBeacon")->Upgrade();
+    Object* parts = runtime->createObject("PartButtons");
+    parts->addComponent<VEKO_UI_Wheel>()->wheelIndex = 1;
+    parts->getComponent<VEKO_UI_Wheel>()->OnClick();
+    parts->addComponent<VEKO_UI_Spoiler>()->index = 0;
+    parts->getComponent<VEKO_UI_Spoiler>()->OnClick();
+    parts->addComponent<VEKO_UI_Neon>()->Upgrade();
+    parts->addComponent<VEKO_UI_Decal>()->Upgrade();
     EXPECT_EQ(KeyValueStore::current().getString(kCar), before);
     EXPECT_EQ(Wallet::Balance(), 5000);
 }

@@ -16,6 +16,7 @@
 #include "Upgrades/Managers/VEKO_VehicleUpgrade_SirenManager.h"
 #include "Manager/VEKO_SceneManager.h"
 #include "Others/VEKO_BodyTilt.h"
+#include "NumberPlates.h"
 #include "Vehicle/VEKO_CarController.h"
 #include "Vehicle/VEKO_Differential.h"
 #include "Vehicle/VEKO_OtherAddons.h"
@@ -26,6 +27,7 @@
 #include "platform/net/RoomClient.h"
 #include "platform/net/ServerProcess.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/render/TextMesh.h"
 #include "platform/store/KeyValueStore.h"
 
 #include <algorithm>
@@ -306,11 +308,14 @@ TEST_F(OnlineRoomTest, ALateJoinerSeesEveryCarWithItsPlateLooksLightBarsAndDoors
         ASSERT_TRUE(a.rpc(view, method, RpcTarget::AllBuffered, std::move(args)));
         sent.emplace_back(view, method);
     };
+    // The middle car's plate is too long for the label and carries a control character; its front plate is off.
+    const std::string plateSent[] = {"CAR 0", "CAR\a 1 WITH A LONG TAIL", "CAR 2"};
+    const std::string shown[] = {"CAR 0", "CAR 1 WITH A", "CAR 2"};
     for (int i = 0; i < 3; ++i) {
         const int view = a.instantiate(i == 1 ? "RanchPickup" : "CityHatch", Vec3(float(i) * 10, 0.6f, 40), Quat::identity());
         ASSERT_NE(view, 0);
         views.push_back(view);
-        send(view, "SetNumberPlate", {std::string("CAR ") + std::to_string(i), true});
+        send(view, "SetNumberPlate", {plateSent[i], i != 1});
         send(view, "RPC_SetCarColorAndProperties", {0.1f * float(i + 1), 0.0f, 0.0f, 1.0f, 0.0f, 0.0f});
         send(view, "RPC_SetCarColorAndProperties", {0.5f + 0.1f * float(i), 0.2f, 0.0f, 1.0f, 0.3f, 0.4f});
         send(view, "RPC_SetRimColorAndProperties", {0.0f, 0.0f, 0.9f, 1.0f, 0.5f, 0.5f});
@@ -332,7 +337,14 @@ TEST_F(OnlineRoomTest, ALateJoinerSeesEveryCarWithItsPlateLooksLightBarsAndDoors
     }));
     for (int i = 0; i < 3; ++i) {
         VEKO_PhotonSync* sync = copyOf(views[size_t(i)]);
-        EXPECT_EQ(sync->numberPlate, "CAR " + std::to_string(i));
+        EXPECT_EQ(sync->numberPlate, shown[i]);
+        NumberPlates* plates = sync->object().getComponentInChildren<NumberPlates>(true);
+        ASSERT_NE(plates, nullptr);
+        ASSERT_TRUE(plates->frontNumber.get() && plates->backNumber.get() && plates->matriculaFata.get());
+        EXPECT_EQ(plates->frontNumber->text(), shown[i]);
+        EXPECT_EQ(plates->backNumber->text(), shown[i]);
+        EXPECT_EQ(plates->matriculaFata->activeSelf(), i != 1);
+        EXPECT_FLOAT_EQ(sync->color.r, 0.5f + 0.1f * float(i)) << "the later paint call replays last";
         EXPECT_EQ(sync->sirenIndex, i);
         // What the copy shows, through its own managers.
         Object& car = sync->object();

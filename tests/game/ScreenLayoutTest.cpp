@@ -93,6 +93,12 @@ std::vector<Drawn> DrawnNow() {
                 screen = ScreenBounds(e, TextBox(*t, e.rect));
                 item = true;
             }
+            if (e.clipped) { // a scrolling list shows only what its mask lets through
+                const float x = std::max(screen.x, e.clip.x), y = std::max(screen.y, e.clip.y);
+                const float w = std::min(screen.xMax(), e.clip.xMax()) - x, h = std::min(screen.yMax(), e.clip.yMax()) - y;
+                if (w <= 0 || h <= 0) continue;
+                screen = Rect(x, y, w, h);
+            }
             out.push_back({o, screen, item});
         }
     return out;
@@ -268,7 +274,8 @@ TEST_F(ScreenLayoutTest, MenuScreens) {
 TEST_F(ScreenLayoutTest, GaragePagesAndThePictureChooser) {
     ASSERT_TRUE(Scenes::loadImmediate("MainMenu"));
     runtime->tick(kFrame);
-    Tap("GarageButton"); // its car strip scrolls past the screen's edge by design
+    Tap("GarageButton");
+    CheckAtEveryResolution("garage car page");
     Tap("CustomizeButton");
     Tap("VisualTab");
     CheckAtEveryResolution("garage visual page");
@@ -385,7 +392,7 @@ TEST_F(ScreenLayoutTest, TheHudsCustomisationPanelPages) {
     Village(false, MM::MissionMode::Parking);
     Tap("Customise");
     ASSERT_TRUE(Shown("CustomizationPanel"));
-    for (const char* tab : {"PaintsTab", "TuningTab", "UpgradesTab"}) {
+    for (const char* tab : {"PaintsTab", "TuningTab", "UpgradesTab", "SirensTab"}) {
         Tap(tab);
         CheckAtEveryResolution(tab);
     }

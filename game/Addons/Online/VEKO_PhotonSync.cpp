@@ -7,6 +7,7 @@
 #include "Upgrades/Managers/VEKO_VehicleUpgrade_SirenManager.h"
 #include "Manager/VEKO_SceneManager.h"
 #include "Others/VEKO_BodyTilt.h"
+#include "NumberPlates.h"
 #include "Vehicle/VEKO_CarController.h"
 #include "Vehicle/VEKO_Clutch.h"
 #include "Vehicle/VEKO_Customizer.h"
@@ -49,7 +50,6 @@ constexpr float kMaxSpeed = 500.0f;         // m/s
 constexpr float kMaxSpin = 200.0f;          // rad/s
 constexpr float kInputSlack = 0.001f;       // rounding past an input's range
 constexpr double kLookDelay = 0.02;         // s of scaled time before a look applies
-constexpr size_t kMaxPlateLength = 16;      // characters of a number plate
 
 enum LookKind { kPaint, kRims, kSuspension, kSiren };
 
@@ -281,14 +281,10 @@ void VEKO_PhotonSync::BindView() {
 
     view->addRpcHandler("SetNumberPlate", {NetType::String, NetType::Bool}, [this](const NetCall& call) {
         if (!FromOwner(call, "plate")) return;
-        std::string plate = call.args[0].asString();
-        if (plate.size() > kMaxPlateLength) plate.resize(kMaxPlateLength);
-        numberPlate = plate;
+        numberPlate = NumberPlates::Sanitize(call.args[0].asString());
         frontNumberEnabled = call.args[1].asBool();
-        for (TextMesh* label : object().getComponentsInChildren<TextMesh>(true))
-            if (label->object().name() == "FrontNumber" || label->object().name() == "BackNumber")
-                label->setText(numberPlate);
-        if (Object* front = object().find("FrontPlate")) front->setActive(frontNumberEnabled);
+        for (NumberPlates* plates : object().getComponentsInChildren<NumberPlates>(true))
+            plates->Show(numberPlate, frontNumberEnabled);
     });
     const std::vector<NetType> sixFloats(6, NetType::Float);
     view->addRpcHandler("RPC_SetCarColorAndProperties", sixFloats, [this](const NetCall& call) {
@@ -368,9 +364,8 @@ void VEKO_PhotonSync::ApplyLook(int kind) {
 void VEKO_PhotonSync::SendLooks() {
     NetworkedView* view = View();
     if (!view || !view->isMine()) return;
-    KeyValueStore& store = KeyValueStore::current();
     view->rpc("SetNumberPlate", NetTarget::AllBuffered,
-              {NetValue(store.getString("NumberPlates", "Morvenlane")), NetValue(store.getInt("FrontNumberEnabled", 1) == 1)});
+              {NetValue(NumberPlates::StoredPlate()), NetValue(NumberPlates::FrontPlateEnabled())});
     if (!view->inRoom()) return;
     VEKO_CarController* car = carController.get();
     VEKO_Customizer* customizer = car ? car->Customizer() : nullptr;
