@@ -169,7 +169,8 @@ finish_panel = end_panel("FinishPanel", "LEVEL COMPLETE", [
     button("NextButton", "NEXT", (240, -220), "NextLevel"),
 ])
 failed_panel = end_panel("FailedPanel", "TIME IS UP", [])
-banner = rect("LevelNumberPanel", (0, 0), (420, 140), components=[{"type": "Image", "color": PANEL}],
+# A notice only: taps go through it to the car's door icons and the camera.
+banner = rect("LevelNumberPanel", (0, 0), (420, 140), components=[{"type": "Image", "color": PANEL, "raycastTarget": False}],
               children=[label("LevelNumberText", "01", (0, 0), (400, 120), 72, ACCENT),
                         goal_banner("Reach the finish line before the clock runs out", (0, -110), 700)])
 loading = rect("LoadingScreen", stretch=True, active=False, components=[{"type": "Image", "color": [0.04, 0.05, 0.07, 1]}],

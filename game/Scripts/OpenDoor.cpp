@@ -1,10 +1,11 @@
 #include "OpenDoor.h"
 
+#include "Inputs/VEKO_WorldTap.h"
+
 #include "platform/core/Layers.h"
 #include "platform/base/Log.h"
 #include "platform/core/Object.h"
 #include "platform/core/TypeRegistry.h"
-#include "platform/input/InputSystem.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/render/Camera.h"
 #include "platform/time/Time.h"
@@ -123,21 +124,9 @@ void OpenDoor::onFrame() {
         if (platform::Object* icon = d.doorIcon.get(); icon && icon->activeInHierarchy())
             icon->setRotation(camera->object().rotation());
 
-    platform::InputSystem& input = platform::InputSystem::instance();
+    // A tap on the HUD or a map over the car is the interface's, not the door's.
     platform::Vec2 pointer;
-    bool pressed = false;
-    if (input.mouse().wasPressedThisFrame("press")) {
-        pressed = true;
-        pointer = input.mouse().position();
-    } else {
-        const platform::Touchscreen& touches = input.touches();
-        for (size_t i = 0; i < touches.touchCount() && !pressed; ++i)
-            if (touches.touch(i).phase == platform::TouchPhase::Began) {
-                pressed = true;
-                pointer = touches.touch(i).position;
-            }
-    }
-    if (!pressed || !object().scene()) return;
+    if (!VEKO_WorldTap::PressThisFrame(pointer) || !object().scene()) return;
     platform::RaycastHit hit;
     const platform::Ray ray = camera->screenPointToRay(platform::Vec3(pointer.x, pointer.y, 0.0f));
     // Icons carry triggers that touch nothing, so taps are the only thing that finds them.

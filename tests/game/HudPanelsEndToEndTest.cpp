@@ -176,6 +176,20 @@ TEST_F(HudPanelsEndToEndTest, TheDoorsButtonShowsTheDoorIconsAndAShownIconOpensI
         ASSERT_NE(platform::Camera::main(), nullptr);
         const platform::Vec3 at = platform::Camera::main()->worldToScreenPoint(trunk.doorIcon->position());
         platform::Mouse& mouse = InputSystem::instance().mouse();
+        if (!c.arcade) {
+            // The same click on the full-screen map over the car is the map's.
+            Tap("MinimapCorner");
+            Object* map = Find("MapScreen");
+            ASSERT_TRUE(map && map->activeSelf());
+            mouse.setPosition({at.x, at.y});
+            mouse.setButton("leftButton", true);
+            runtime->tick(kFrame);
+            mouse.setButton("leftButton", false);
+            for (int i = 0; i < 30; ++i) runtime->tick(kFrame);
+            EXPECT_FALSE(trunk.isOpen) << "a click on the map opened the trunk";
+            Tap(map->find("CloseButton"));
+            ASSERT_FALSE(map->activeSelf());
+        }
         mouse.setPosition({at.x, at.y});
         mouse.setButton("leftButton", true);
         runtime->tick(kFrame);

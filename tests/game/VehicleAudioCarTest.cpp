@@ -126,6 +126,11 @@ TEST_F(VehicleAudioCarTest, TheHornButtonSoundsThePlayersCarOnly) {
     const double atAI = level(*ai);
     const double atPlayer = level(*player);
     EXPECT_GT(atPlayer, atAI * 1.5);
+
+    // Letting go stops it before its clip has run out.
+    button->ReleaseHornCar();
+    runtime->tick(0.02f);
+    EXPECT_FALSE(player->Audio()->hornCar.audioSource->isPlaying());
 }
 
 } // namespace
