@@ -9,6 +9,13 @@
 // another however long the benchmark runs. The Bullet vehicles do the same
 // in a bare world: a chassis box, four ray-cast wheels, no game code.
 //
+// The cars keep their sounds: their sources follow the revs every frame and
+// reach the audio device, opened as loopback. Mixing the voices is the
+// device's work on its own thread in the game; here nothing asks for the
+// mix, so the bench counts the cars' audio work and not the mixer's (the
+// null output would mix on this thread every frame, work Bullet's side has
+// no counterpart for).
+//
 // Output: the usual table (per_car: step time per car; moving: the share of
 // cars faster than 5 km/h at the end, a check that all of them drove), then
 // the per-car step time of both and their ratio.
@@ -25,6 +32,7 @@
 #include "Manager/VEKO_SceneManager.h"
 #include "Vehicle/VEKO_CarController.h"
 
+#include "platform/audio/AudioEngine.h"
 #include "platform/base/Log.h"
 #include "platform/core/Runtime.h"
 #include "platform/data/Resources.h"
@@ -66,6 +74,11 @@ void BM_CompleteCars(benchmark::State& state) {
     KeyValueStore::setCurrent(KeyValueStore::openMemory());
     Resources::setDataRoot(GAME_DEFAULT_DATA_DIR);
     TaskPool::shared().setMode(TaskPool::Mode::Inline);
+    AudioEngine& audio = AudioEngine::instance();
+    if (!audio.openLoopback()) {
+        state.SkipWithError("no loopback audio device");
+        return;
+    }
     {
         Runtime runtime;
         // The same flat ground as the Bullet world and nothing else, so only
@@ -101,7 +114,9 @@ void BM_CompleteCars(benchmark::State& state) {
         int moving = 0;
         for (const VEKO_CarController* car : cars) moving += car && car->absoluteSpeed() > 5.0f ? 1 : 0;
         state.counters["moving"] = static_cast<double>(moving) / count;
+        state.counters["voices"] = audio.activeVoiceCount();
     }
+    audio.close();
     Resources::reset();
     VEKO_RuntimeSettings::Clear();
 }

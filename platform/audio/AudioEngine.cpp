@@ -40,6 +40,21 @@ float highpassShelfGain(float cutoff) {
     return r / std::sqrt(1.0f + r * r);
 }
 
+// The smallest changes sent to the device: about 0.1 dB of gain (silence
+// and full scale always exactly) and about 1 cent of pitch.
+constexpr float kAudibleGainStep = 0.012f; // relative
+constexpr float kAudiblePitchStep = 0.0006f; // relative
+bool audibleGainChange(float was, float now) {
+    if (now == was) return false;
+    if (now == 0.0f || was == 0.0f || now == 1.0f) return true;
+    return std::abs(now - was) > kAudibleGainStep * was;
+}
+bool audiblePitchChange(float was, float now) {
+    if (now == was) return false;
+    if (now == 0.0f || was == 0.0f) return true;
+    return std::abs(now - was) > kAudiblePitchStep * was;
+}
+
 struct Voice {
     ALuint source = 0;
     uint32_t generation = 0;
@@ -263,11 +278,17 @@ struct AudioEngine::Impl {
     void apply(Voice& v, const AudioVoiceParams& p) {
         const AudioVoiceParams& was = v.applied;
         const bool all = v.fresh;
-        const float gain = std::clamp(p.gain, 0.0f, 1.0f);
-        const float pitch = std::max(p.pitch, 0.0f);
+        // Gain and pitch drift a little every frame (smoothing, Doppler): only a
+        // change the ear can tell is sent to the device.
+        const float wanted = std::clamp(p.gain, 0.0f, 1.0f);
+        const float wantedPitch = std::max(p.pitch, 0.0f);
+        const bool sendGain = all || audibleGainChange(was.gain, wanted);
+        const bool sendPitch = all || audiblePitchChange(was.pitch, wantedPitch);
+        const float gain = sendGain ? wanted : was.gain;
+        const float pitch = sendPitch ? wantedPitch : was.pitch;
         const float radius = std::max(p.spreadRadius, 0.0f);
-        if (all || gain != was.gain) alSourcef(v.source, AL_GAIN, gain);
-        if (all || pitch != was.pitch) alSourcef(v.source, AL_PITCH, pitch);
+        if (sendGain && (all || gain != was.gain)) alSourcef(v.source, AL_GAIN, gain);
+        if (sendPitch && (all || pitch != was.pitch)) alSourcef(v.source, AL_PITCH, pitch);
         // Our listener frame is x right, y up, z ahead; the device's listener looks down -z.
         if (all || !(p.direction == was.direction))
             alSource3f(v.source, AL_POSITION, p.direction.x, p.direction.y, -p.direction.z);

@@ -90,6 +90,36 @@ TEST_F(VehicleAudioCarTest, TheLoudestEngineLayerRisesInPitchThroughAGear) {
     EXPECT_GT(highPitch, lowPitch + 0.05f);
 }
 
+// A hundred cars must not make a hundred copies of each note: every car
+// plays the one clip, uploaded to the device once.
+TEST_F(VehicleAudioCarTest, TwoCarsPlayTheSameEngineClipsFromOneBuffer) {
+    VEKO_CarController* first = spawn(Vec3(-40, 0.2f, 0), false);
+    VEKO_CarController* second = spawn(Vec3(40, 0.2f, 0), false);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    for (int i = 0; i < 5; ++i) runtime->tick(0.02f);
+    const auto& a = first->Audio()->engineSounds;
+    const auto& b = second->Audio()->engineSounds;
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_FALSE(a.empty());
+    for (size_t i = 0; i < a.size(); ++i) {
+        SCOPED_TRACE("layer " + std::to_string(i));
+        platform::AudioSource* one = a[i].audioSourceOn.get();
+        platform::AudioSource* two = b[i].audioSourceOn.get();
+        ASSERT_NE(one, nullptr);
+        ASSERT_NE(two, nullptr);
+        EXPECT_NE(one, two);
+        EXPECT_TRUE(one->isPlaying());
+        EXPECT_TRUE(two->isPlaying());
+        ASSERT_NE(one->clip.get(), nullptr);
+        EXPECT_EQ(one->clip.get(), two->clip.get());
+        EXPECT_EQ(a[i].audioSourceOff->clip.get(), b[i].audioSourceOff->clip.get());
+        const platform::AudioBufferHandle& buffer = one->clip->buffer();
+        EXPECT_NE(buffer.index, platform::AudioBufferHandle::kNone) << "the clip was never uploaded";
+        EXPECT_EQ(two->clip->buffer().index, buffer.index);
+    }
+}
+
 TEST_F(VehicleAudioCarTest, ACrashIntoAWallRaisesTheMixedLevel) {
     VEKO_CarController* car = spawn(Vec3(0, 0.2f, 0), true);
     ASSERT_NE(car, nullptr);

@@ -30,6 +30,24 @@ TEST_F(AudioTest, VolumeScalesTheAmplitude) {
     EXPECT_LT(mix().left.rms, 1e-6);
 }
 
+// Changes too small to hear are held back, but they add up: a fade made of
+// tiny per-frame steps still arrives whole, and silence is exact.
+TEST_F(AudioTest, ASlowFadeOfInaudibleStepsStillArrives) {
+    auto clip = sineClip(440.0f);
+    AudioSource* source = addSource(*clip);
+    source->play();
+    const Mix full = mix();
+    ASSERT_GT(full.left.rms, 0.05);
+    for (int frame = 0; frame < 350; ++frame) {
+        source->volume *= 0.998f; // far below the smallest step sent
+        engine().update(1.0f / 60.0f);
+    }
+    const double expected = source->volume; // about 0.5
+    EXPECT_NEAR(mix().left.rms / full.left.rms, expected, 0.015);
+    source->volume = 0.0f;
+    EXPECT_LT(mix().left.rms, 1e-6);
+}
+
 TEST_F(AudioTest, VolumeOutsideZeroToOneIsClamped) {
     auto clip = sineClip(440.0f);
     AudioSource* source = addSource(*clip);
