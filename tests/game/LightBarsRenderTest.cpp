@@ -162,6 +162,8 @@ TEST_F(LightBarsRenderTest, ABrakingSlideWithThePoliceBarLit) {
     frames(10);
     ASSERT_FALSE(police->redLights.empty());
     ASSERT_TRUE(runUntil([&] { return police->redLights[0]->intensity > 0.9f; }, 2.0f));
+    // This one frame does not draw the minimap's camera (it draws at its own rate), so its corner would be blank.
+    if (Object* minimap = runtime->findByName("Minimap", true)) minimap->setActive(false);
     const Vec3 at = car->object().position();
     const Vec3 back = -car->object().forward();
     const Vec3 side = car->object().right();
