@@ -121,7 +121,8 @@ struct Player {
         for (const auto& [viewId, l] : directListings)
             if (l.seller != client.localActor()) others.emplace_back(viewId, l);
         if (others.empty()) return false;
-        const auto& [viewId, pick] = others[n % others.size()];
+        const int viewId = others[n % others.size()].first;
+        const DirectListing& pick = others[n % others.size()].second; // a plain reference: lambdas may capture it
         if (CarSaleLedger::Owns(pick.car) || Wallet::Balance() < pick.price) return false;
         Wallet::Transfer(-pick.price, [&] { setOwned(pick.car, true); return true; });
         client.rpc(viewId, "RPC_ReceiveMoneyFromSale", platform::RpcTarget::Owner, {pick.price, std::string("Racer")});
