@@ -235,8 +235,20 @@ def customization_panel():
     bars = []
     for i, (index, caption) in enumerate(LIGHT_BARS):
         name = "Bar" + caption.title().replace(" ", "")
-        bars.append(panel_button(name, caption, (0, 110 - i * 56), (300, 46), "Upgrade", target="Sirens/" + name,
+        bars.append(panel_button(name, caption, (-100, 110 - i * 56), (180, 46), "Upgrade", target="Sirens/" + name,
                                  extra=[{"type": "VEKO_UI_Siren", "index": index}]))
+    # The headlight colour beside the bars: one slider a channel.
+    picker = {"type": "VEKO_ColorPickerBySliders", "colorType": "Headlights"}
+    bars.append(rect("HeadlightsTitle", (100, 120), (180, 26), components=[text("HEADLIGHTS", 16, WHITE)]))
+    for i, (channel, tint) in enumerate((("Red", [0.9, 0.2, 0.2, 1]), ("Green", [0.2, 0.8, 0.3, 1]),
+                                         ("Blue", [0.25, 0.45, 0.95, 1]))):
+        key = "Headlights" + channel
+        picker[channel.lower() + "Slider"] = "Sirens/" + key
+        bars.append(rect(key, (100, 70 - i * 50), (170, 16), components=[
+            image([0.2, 0.22, 0.26, 1]),
+            {"type": "Slider", "fillRect": "Sirens/%s/Fill" % key, "minValue": 0, "maxValue": 1, "value": 1}],
+            children=[rect("Fill", stretch=True, components=[image(tint, False)])]))
+    bars.append(rect("HeadlightsPicker", (100, -110), (1, 1), components=[picker]))
     pages = [rect(name, (0, -20), (400, 300), active=name == "Paints", children=kids)  # opens on the paints
              for name, kids in (("Paints", paints), ("Tuning", tuning), ("Upgrades", levels), ("Sirens", bars))]
     tabs = [panel_button(name + "Tab", caption, (-150 + i * 100, 160), (94, 40), "OpenCustomizationPanel",

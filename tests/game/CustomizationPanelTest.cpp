@@ -6,6 +6,7 @@
 #include "MenuRoadTest.h"
 
 #include "Customization/CarDataShop.h"
+#include "UI/VEKO_ColorPickerBySliders.h"
 #include "UI/VEKO_UI_Color.h"
 #include "UI/VEKO_UI_CustomizationSlider.h"
 #include "UI/VEKO_UI_Customizer.h"
@@ -21,6 +22,8 @@
 #include "Upgrades/VEKO_VehicleUpgrade_Siren.h"
 #include "Vehicle/VEKO_CarController.h"
 #include "Vehicle/VEKO_Customizer.h"
+#include "Vehicle/VEKO_Light.h"
+#include "Vehicle/VEKO_Lights.h"
 #include "Vehicle/VEKO_WheelCollider.h"
 #include "Wallet.h"
 
@@ -250,6 +253,43 @@ TEST_F(CustomizationPanelTest, TheSwitcherGreysOutPartsTheCarLacksAndEverythingW
     parts->addComponent<VEKO_UI_Decal>()->Upgrade();
     EXPECT_EQ(KeyValueStore::current().getString(kCar), before);
     EXPECT_EQ(Wallet::Balance(), 5000);
+}
+
+TEST_F(CustomizationPanelTest, TheHeadlightSlidersRecolourBothBeamsOnlyWhenMovedAndOnlyWithACar) {
+    openVillage(0);
+    Tap("SirensTab");
+    ASSERT_TRUE(Shown("Sirens"));
+    runtime->tick(kFrame);
+    ASSERT_NE(car->Lights(), nullptr);
+    const std::vector<VEKO_Light*> heads = car->Lights()->Headlights();
+    bool low = false, high = false;
+    for (VEKO_Light* lamp : heads) {
+        low |= lamp->lightType == VEKO_Light::LightType::Headlight_LowBeam;
+        high |= lamp->lightType == VEKO_Light::LightType::Headlight_HighBeam;
+    }
+    ASSERT_TRUE(low && high);
+
+    Color picked = Stored().customizationData.headlightColor; // the sliders start from it
+    EXPECT_FLOAT_EQ(On<ui::Slider>("HeadlightsBlue")->value(), picked.b);
+    picked.r = 0.25f;
+    On<ui::Slider>("HeadlightsRed")->setValue(0.25f);
+    runtime->tick(kFrame);
+    for (VEKO_Light* lamp : heads) EXPECT_EQ(lamp->GetLightColor(), picked);
+    EXPECT_EQ(Stored().customizationData.headlightColor, picked);
+
+    // Sliders left alone send nothing: a lamp recoloured elsewhere keeps its colour.
+    const Color other(0, 1, 0, 1);
+    heads.front()->SetLightColor(other);
+    runtime->tick(kFrame);
+    runtime->tick(kFrame);
+    EXPECT_EQ(heads.front()->GetLightColor(), other);
+
+    VEKO_SceneManager::Instance()->activePlayerVehicle = nullptr;
+    const std::string before = KeyValueStore::current().getString(kCar);
+    On<ui::Slider>("HeadlightsBlue")->setValue(0.5f);
+    runtime->tick(kFrame);
+    EXPECT_EQ(KeyValueStore::current().getString(kCar), before);
+    EXPECT_EQ(heads.back()->GetLightColor(), picked);
 }
 
 TEST_F(CustomizationPanelTest, TheHudOpensThePanelOnePageAtATimeAndCloseLeavesIt) {
