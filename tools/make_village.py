@@ -3,7 +3,7 @@
 
 A 400 m square of grass with a grid of streets (junctions at every
 crossing), houses along the streets, trees, a car park with marked spots,
-a gas station, a teleporter back to the start, a customisation garage, the
+a gas station, a teleporter back to the start, a customisation garage with its showroom, the
 spawn point, the player camera and the spawner. The parking, countdown and
 checkpoint levels are authored inactive; the level controller switches on
 the chosen one. Run from the repository root: python3 tools/make_village.py
@@ -111,7 +111,7 @@ objects.append(group("CarPark", park))
 walls = ["HouseWhite", "HouseYellow", "HouseBrick"]
 houses = []
 n = 0
-keep_clear = [((PARK_CENTRE[0], PARK_CENTRE[1]), 26.0), ((-40.0, -40.0), 18.0), ((-60.0, 45.0), 14.0),
+keep_clear = [((PARK_CENTRE[0], PARK_CENTRE[1]), 26.0), ((-40.0, -40.0), 18.0), ((-60.0, 45.0), 14.0), ((-60.0, 65.0), 12.0),
               ((0.0, 140.0), 14.0), ((40.0, -40.0), 14.0)]
 
 
@@ -193,14 +193,10 @@ sys.path.insert(0, os.path.dirname(__file__))
 from village_rollback import rollback_service  # noqa: E402
 rollback_service(objects, ROAD_TOP)
 
-# ---- customisation garage (west of the main street, north of the centre) -------------------------
-objects.append({"name": "CustomizationGarage", "position": [-60, 0, 45], "children": [
-    box("Building", [0, 3, -6], [12, 6, 4], "HouseBrick", layer="VEKO_Obstacle"),
-    box("Apron", [0, ROAD_TOP - 0.09, 2], [12, 0.2, 10], "WallConcrete", physics="Asphalt"),
-    {"name": "CustomizationZone", "layer": "Ignore Raycast", "position": [0, 1.5, 2], "components": [
-        {"type": "BoxCollider", "size": [8, 3, 6], "isTrigger": True},
-        {"type": "VEKO_CustomizationStation"}]},
-]})
+# ---- customisation garage and its showroom (west of the main street, north of the centre) ----------
+from minimap_ui import WORLD_MASK  # noqa: E402  (the map icons are for the map cameras)
+from village_showroom import showroom  # noqa: E402
+showroom(objects, ROAD_TOP, WORLD_MASK)
 
 # ---- teleporter at the north end of the main street, back to the spawn point --------------------
 objects.append({"name": "Teleporter", "position": [0, 0, 140], "children": [

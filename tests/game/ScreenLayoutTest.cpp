@@ -12,6 +12,7 @@
 #include "SingleplayerManager.h"
 #include "VaruService.h"
 #include "Base/VEKO_GetBounds.h"
+#include "Customization/VEKO_CustomizationDemo.h"
 #include "Manager/VEKO_SceneManager.h"
 #include "UI/VEKO_UI_DashboardButton.h"
 #include "Vehicle/VEKO_CarController.h"
@@ -395,5 +396,18 @@ TEST_F(ScreenLayoutTest, TheHudsCustomisationPanelPages) {
     for (const char* tab : {"PaintsTab", "TuningTab", "UpgradesTab", "SirensTab"}) {
         Tap(tab);
         CheckAtEveryResolution(tab);
+    }
+}
+
+TEST_F(ScreenLayoutTest, TheShowroomWithItsPanelPages) {
+    Village(false, MM::MissionMode::Parking);
+    VEKO_CustomizationDemo* demo = VEKO_CustomizationDemo::Instance();
+    ASSERT_NE(demo, nullptr);
+    demo->EnableCustomization(VEKO_SceneManager::Instance()->activePlayerVehicle.get());
+    runtime->tick(kFrame);
+    ASSERT_TRUE(Shown("ShowroomPanel"));
+    for (const char* tab : {"PaintsTab", "TuningTab", "UpgradesTab", "SirensTab"}) {
+        Tap(tab); // the showroom's: the HUD's panel is closed
+        CheckAtEveryResolution(std::string("showroom ") + tab);
     }
 }

@@ -51,4 +51,6 @@ PLATFORM_REGISTER_COMPONENT(VEKO_ShowroomCamera, VEKO_GenericComponent) {
     t.field("minY", &VEKO_ShowroomCamera::minY);
     t.field("maxY", &VEKO_ShowroomCamera::maxY);
     t.field("dragSpeed", &VEKO_ShowroomCamera::dragSpeed);
+    t.field("orbitX", &VEKO_ShowroomCamera::orbitX);
+    t.field("orbitY", &VEKO_ShowroomCamera::orbitY);
 }
