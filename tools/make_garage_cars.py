@@ -9,6 +9,9 @@
    RanchPickup). They use the base cars' visual templates by name, so what
    is added to those reaches them too; re-run this script after editing a
    base car.
+3. Writes the wheels the wheel manager offers (data/vehicles/wheels) from
+   the cars' own wheel models: the road wheel with silver rims, with red
+   rims, and the pickup's wheel with black rims.
 
 Run from the repository root: python3 tools/make_garage_cars.py
 """
@@ -204,7 +207,27 @@ def rewrite_customizer_line(base):
     print(path)
 
 
+# The changeable-wheels list (data/settings/VEKO_ChangableWheels.json) in its order: name, the car whose
+# wheel model it copies, rim material. The manager draws them at each car's own wheel size.
+RIMS = [("Rim_Standard", "CityHatch", "RimMetal"), ("Rim_Sport", "CityHatch", "CaliperRed"),
+        ("Rim_OffRoad", "RanchPickup", "CarTrim")]
+
+
+def rims():
+    for name, car, material in RIMS:
+        with open(os.path.join(ROOT, "visuals", car + "Wheel.json")) as f:
+            wheel = json.load(f)["object"]
+        wheel["name"] = name
+        for part in wheel.get("children", []):
+            for c in part["components"]:
+                if c["type"] == "MeshRenderer" and c["materials"] == ["@RimMetal"]:
+                    c["materials"] = ["@" + material]
+        save("wheels/" + name, {"$comment": "Made by tools/make_garage_cars.py from the " + car +
+                                " wheel model: a wheel the customiser offers.", "object": wheel})
+
+
 def main():
+    rims()
     for base in ("CityHatch", "RanchPickup"):
         rewrite_customizer_line(base)
     save("CitySport", derive(

@@ -28,6 +28,8 @@
 #include "Wallet.h"
 
 #include "platform/physics/WheelCollider.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/MeshFilter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
@@ -183,6 +185,60 @@ TEST_F(CustomizationPanelTest, AWheelButtonStoresTheListsWheelsAndTheCarsOwnAgai
     wheel->wheelIndex = -1;
     wheel->OnClick();
     EXPECT_EQ(Stored().wheel, -1);
+}
+
+// What each of the car's wheels shows: the own model or a copy of a listed
+// wheel inside its pivot, and the physics radius.
+struct WheelLook {
+    int ownPartsShown = 0, copies = 0;
+    float radius = 0;      // m, the physics wheel's
+    float drawnRadius = 0; // m, the copy's tyre as drawn
+};
+std::vector<WheelLook> WheelsOf(VEKO_CarController& car, const std::string& copyName) {
+    std::vector<WheelLook> looks;
+    for (const auto& w : car.AllWheelColliders()) {
+        Object* model = w->wheelModel.get();
+        if (!model) continue;
+        WheelLook look;
+        for (size_t i = 0; i < model->childCount(); ++i) {
+            Object* c = model->child(i);
+            if (c->name().rfind(copyName, 0) == 0) {
+                look.copies += c->activeSelf() ? 1 : 0;
+                const Mesh* tyre = c->getComponent<MeshFilter>()->sharedMesh();
+                look.drawnRadius = std::max(tyre->bounds().extents.y, tyre->bounds().extents.z) *
+                                   std::abs(c->localScale().y);
+            } else
+                look.ownPartsShown += c->activeSelf() ? 1 : 0;
+        }
+        look.radius = w->WheelCollider()->radius;
+        looks.push_back(look);
+    }
+    return looks;
+}
+
+TEST_F(CustomizationPanelTest, AWheelsPageTapFitsTheListedWheelOnEveryWheelFreeAndStoresIt) {
+    openVillage(500);
+    Tap("WheelsTab");
+    ASSERT_TRUE(Shown("Wheels"));
+    Tap("WheelOffRoad");
+    EXPECT_EQ(Stored().wheel, 2);
+    EXPECT_EQ(Wallet::Balance(), 500);
+    std::vector<WheelLook> looks = WheelsOf(*car, "Rim_OffRoad");
+    ASSERT_EQ(looks.size(), 4u);
+    for (const WheelLook& l : looks) {
+        EXPECT_EQ(l.ownPartsShown, 0);
+        EXPECT_EQ(l.copies, 1);
+        // The pickup's wheel drawn at the hatch's own size, which the physics keeps.
+        EXPECT_NEAR(l.radius, 0.3f, 1e-3f);
+        EXPECT_NEAR(l.drawnRadius, 0.3f, 0.01f);
+    }
+    Tap("WheelOwn");
+    EXPECT_EQ(Stored().wheel, -1);
+    for (const WheelLook& l : WheelsOf(*car, "Rim_")) {
+        EXPECT_EQ(l.copies, 0);
+        EXPECT_GT(l.ownPartsShown, 0);
+        EXPECT_NEAR(l.radius, 0.3f, 1e-3f);
+    }
 }
 
 TEST_F(CustomizationPanelTest, ADecalSlotButtonPointsEveryDecalButtonAtItsSlotHiddenOnesIncluded) {

@@ -393,7 +393,7 @@ TEST_F(ScreenLayoutTest, TheHudsCustomisationPanelPages) {
     Village(false, MM::MissionMode::Parking);
     Tap("Customise");
     ASSERT_TRUE(Shown("CustomizationPanel"));
-    for (const char* tab : {"PaintsTab", "TuningTab", "UpgradesTab", "SirensTab"}) {
+    for (const char* tab : {"PaintsTab", "WheelsTab", "TuningTab", "UpgradesTab", "SirensTab"}) {
         Tap(tab);
         CheckAtEveryResolution(tab);
     }
@@ -406,7 +406,7 @@ TEST_F(ScreenLayoutTest, TheShowroomWithItsPanelPages) {
     demo->EnableCustomization(VEKO_SceneManager::Instance()->activePlayerVehicle.get());
     runtime->tick(kFrame);
     ASSERT_TRUE(Shown("ShowroomPanel"));
-    for (const char* tab : {"PaintsTab", "TuningTab", "UpgradesTab", "SirensTab"}) {
+    for (const char* tab : {"PaintsTab", "WheelsTab", "TuningTab", "UpgradesTab", "SirensTab"}) {
         Tap(tab); // the showroom's: the HUD's panel is closed
         CheckAtEveryResolution(std::string("showroom ") + tab);
     }

@@ -10,6 +10,10 @@
 #include "platform/core/TypeRegistry.h"
 #include "platform/data/Resources.h"
 #include "platform/physics/WheelCollider.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/MeshFilter.h"
+
+#include <algorithm>
 
 using platform::Object;
 
@@ -20,6 +24,16 @@ void SetChildrenActive(Object& model, bool active, bool onlyActive) {
         if (!onlyActive || child->activeSelf()) child->setActive(active);
     }
 }
+
+// Half the height of a wheel template as drawn (its own mesh, the tyre), m; 0 without one.
+float DrawnRadius(const Object& wheel) {
+    const auto* filter = wheel.getComponent<platform::MeshFilter>();
+    const platform::Mesh* mesh = filter ? filter->sharedMesh() : nullptr;
+    if (!mesh) return 0.0f;
+    const platform::Vec3 e = mesh->bounds().extents;
+    return std::max(e.y, e.z);
+}
+
 } // namespace
 
 Object* VEKO_VehicleUpgrade_WheelManager::DefaultWheelObj() {
@@ -104,8 +118,11 @@ void VEKO_VehicleUpgrade_WheelManager::ChangeWheels(const Object* wheelTemplate,
     RememberAuthoredRadii();
     RemoveCopies();
     const float radius = applyRadius ? VEKO_GetBounds::MaxBoundsExtent(const_cast<Object&>(*wheelTemplate)) : 0.0f;
-    for (const auto& w : car->AllWheelColliders()) {
-        VEKO_WheelCollider* wheel = w.get();
+    // Without shapes to measure the wheel keeps its radius and the copy is drawn at that size.
+    const float drawn = radius > 0.0f ? 0.0f : DrawnRadius(*wheelTemplate);
+    const auto& wheels = car->AllWheelColliders();
+    for (size_t i = 0; i < wheels.size(); ++i) {
+        VEKO_WheelCollider* wheel = wheels[i].get();
         Object* model = wheel ? wheel->wheelModel.get() : nullptr;
         if (!model) continue;
         SetChildrenActive(*model, false, true);
@@ -114,11 +131,10 @@ void VEKO_VehicleUpgrade_WheelManager::ChangeWheels(const Object* wheelTemplate,
         copy->setLocalRotation(platform::Quat::identity());
         copy->setActive(true);
         instantiatedWheels.emplace_back(copy);
-        if (wheel->object().localPosition().x > 0.0f) {
-            platform::Vec3 scale = copy->localScale();
-            scale.x = -scale.x;
-            copy->setLocalScale(scale);
-        }
+        platform::Vec3 scale = copy->localScale();
+        if (drawn > 0.0f && i < authoredRadii.size() && authoredRadii[i] > 0.0f) scale = scale * (authoredRadii[i] / drawn);
+        if (wheel->object().localPosition().x > 0.0f) scale.x = -scale.x;
+        copy->setLocalScale(scale);
         // A template without shapes to measure keeps the wheel's radius.
         if (radius > 0.0f)
             if (platform::WheelCollider* physics = wheel->WheelCollider()) physics->radius = radius;

@@ -2,8 +2,10 @@
 // Replacement wheel models from the changeable-wheels list (wheelIndex, -1
 // the car's own). A change hides each wheel model's own parts and puts a
 // copy of the replacement inside it, mirrored on the right; the physics
-// wheels take the replacement's radius. Choosing the car's own wheels is
-// stored like any other choice and puts the authored radii back.
+// wheels take the replacement's radius when its collider shapes give one,
+// else they keep theirs and the copy is scaled to it. Choosing the car's
+// own wheels is stored like any other choice and puts the authored radii
+// back.
 
 #include "Base/VEKO_UpgradeComponent.h"
 
