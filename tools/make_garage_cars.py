@@ -220,8 +220,8 @@ def rims():
         wheel["name"] = name
         for part in wheel.get("children", []):
             for c in part["components"]:
-                if c["type"] == "MeshRenderer" and c["materials"] == ["@RimMetal"]:
-                    c["materials"] = ["@" + material]
+                if part["name"] == "Rim" and c["type"] == "MeshRenderer":
+                    c["materials"] = ["@" + material]  # the spoke stays metal and shows the spin
         save("wheels/" + name, {"$comment": "Made by tools/make_garage_cars.py from the " + car +
                                 " wheel model: a wheel the customiser offers.", "object": wheel})
 
