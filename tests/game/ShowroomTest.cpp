@@ -15,6 +15,7 @@
 #include "UI/VEKO_UIManager.h"
 #include "Vehicle/VEKO_CarController.h"
 #include "Vehicle/VEKO_Customizer.h"
+#include "Vehicle/VEKO_Engine.h"
 
 #include "platform/input/InputSystem.h"
 #include "platform/math/Quat.h"
@@ -118,14 +119,20 @@ TEST_F(ShowroomTest, DrivingInPosesTheCarWithoutControlAndDriveOffGivesItBack) {
     EXPECT_TRUE(Shown("ShowroomPanel"));
     EXPECT_FALSE(HudDrawn());
     EXPECT_FALSE(zone->trigger->activeSelf());
-    // The throttle moves nothing while posed.
+    // The throttle moves nothing while posed, nor does the HUD's engine button.
     EXPECT_LT(Throttle(1.5f), 0.2f);
     EXPECT_LT(FromSpot(), 0.3f);
+    Object* engineButton = VEKO_SceneManager::Instance()->activePlayerCanvas->object().find("Buttons/Engine");
+    ASSERT_NE(engineButton, nullptr);
+    Tap(engineButton);
+    EXPECT_TRUE(car->Engine()->engineRunning);
 
     Tap("DriveOffButton");
     EXPECT_TRUE(Driving());
     EXPECT_EQ(demo->vehicle.get(), nullptr);
     EXPECT_GT(Throttle(2.0f), 3.0f);
+    Tap(engineButton); // the HUD is back
+    EXPECT_FALSE(car->Engine()->engineRunning);
 }
 
 TEST_F(ShowroomTest, ThePanelsCloseLeavesAWayBackToItAndToDriving) {
