@@ -196,7 +196,7 @@ rollback_service(objects, ROAD_TOP)
 # ---- customisation garage and its showroom (west of the main street, north of the centre) ----------
 from minimap_ui import WORLD_MASK  # noqa: E402  (the map icons are for the map cameras)
 from village_showroom import showroom  # noqa: E402
-showroom(objects, ROAD_TOP, WORLD_MASK)
+showroom(objects, ROAD_TOP, WORLD_MASK, box)
 
 # ---- teleporter at the north end of the main street, back to the spawn point --------------------
 objects.append({"name": "Teleporter", "position": [0, 0, 140], "children": [

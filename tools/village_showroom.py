@@ -15,21 +15,6 @@ FLOOR_SIZE = 11.0              # m, the camera orbits at 8 m
 SPOT_Y = 0.6                   # m, the height cars are set down at
 
 
-def _box(name, pos, size, material, collider=False, physics=None, layer=None):
-    comps = []
-    if collider:
-        c = {"type": "BoxCollider", "size": size}
-        if physics:
-            c["sharedMaterial"] = "@" + physics
-        comps.append(c)
-    comps += [{"type": "MeshFilter", "shape": {"shape": "Box", "size": size}},
-              {"type": "MeshRenderer", "materials": ["@" + material]}]
-    o = {"name": name, "position": pos, "components": comps}
-    if layer:
-        o["layer"] = layer
-    return o
-
-
 def _canvas():
     base = "ShowroomCanvas/"
     # The HUD's panel, moved to the left edge: the car stands in the middle of the view.
@@ -52,15 +37,15 @@ def _canvas():
                      panel, reopen, drive_off]}
 
 
-def showroom(objects, road_top, world_mask):
-    """Appends the garage with its zone, floor, camera, panel and controller."""
+def showroom(objects, road_top, world_mask, box):
+    """Appends the garage with its zone, floor, camera, panel and controller; box is the village's box maker."""
     zone = {"name": "CustomizationZone", "layer": "Ignore Raycast", "position": ZONE, "components": [
         {"type": "BoxCollider", "size": [8, 3, 6], "isTrigger": True},
         {"type": "VEKO_CustomizationTrigger", "trigger": "CustomizationZone/Marker"}],
         "children": [{"name": "Marker", "children": [
-            _box("Pad", [0, road_top + 0.02 - ZONE[1], 0], [8, 0.02, 6], "ShowroomMarking"),
-            _box("Post", [4.6, 1.0, 0], [0.2, 5, 0.2], "WallConcrete"),
-            _box("Sign", [4.6, 3.3, 0], [0.3, 1.2, 2.4], "ShowroomMarking")]}]}
+            box("Pad", [0, road_top + 0.02 - ZONE[1], 0], [8, 0.02, 6], "ShowroomMarking", collider=False),
+            box("Post", [4.6, 1.0, 0], [0.2, 5, 0.2], "WallConcrete", collider=False),
+            box("Sign", [4.6, 3.3, 0], [0.3, 1.2, 2.4], "ShowroomMarking", collider=False)]}]}
     # Starts where its first orbit pose is, so the first frame does not sweep in.
     yaw, pitch, distance = 210.0, 15.0, 8.0
     offset = [-distance * math.sin(math.radians(yaw)) * math.cos(math.radians(pitch)),
@@ -75,10 +60,10 @@ def showroom(objects, road_top, world_mask):
                   {"type": "VEKO_ShowroomCamera", "target": "ShowroomSpot", "distance": distance, "orbitSpeed": 10,
                    "orbitX": yaw, "orbitY": pitch}]}
     objects.append({"name": "CustomizationGarage", "position": POSITION, "children": [
-        _box("Building", [0, 3, -6], [12, 6, 4], "HouseBrick", collider=True, layer="VEKO_Obstacle"),
-        _box("Apron", [0, road_top - 0.09, 2], [12, 0.2, 10], "WallConcrete", collider=True, physics="Asphalt"),
-        _box("ShowroomFloor", [FLOOR[0], road_top - 0.08, FLOOR[2]], [FLOOR_SIZE, 0.2, FLOOR_SIZE], "WallConcrete",
-             collider=True, physics="Asphalt"),
+        box("Building", [0, 3, -6], [12, 6, 4], "HouseBrick", layer="VEKO_Obstacle"),
+        box("Apron", [0, road_top - 0.09, 2], [12, 0.2, 10], "WallConcrete", physics="Asphalt"),
+        box("ShowroomFloor", [FLOOR[0], road_top - 0.08, FLOOR[2]], [FLOOR_SIZE, 0.2, FLOOR_SIZE], "WallConcrete",
+            physics="Asphalt"),
         # Where the car is set down and given back: facing north, away from the zone.
         {"name": "ShowroomSpot", "position": [FLOOR[0], SPOT_Y, FLOOR[2]], "rotation": [0, 0, 0]},
         zone, camera, _canvas(),

@@ -43,16 +43,8 @@ constexpr const char* kCar = "CityHatch"; // 1,000 coins a level in the garage
 class CustomizationPanelTest : public game_test::MenuRoadTest {
 protected:
     void openVillage(int coins, const VEKO_CustomizationLoadout& loadout = {}) {
-        KeyValueStore& store = KeyValueStore::current();
-        store.setInt("AllCoins", coins);
-        store.setString(kCar, loadout.ToJson());
-        CarDataShopWrapper cars;
-        cars.inventory.push_back({kCar, true});
-        store.setString("AllCarsData", cars.ToJson());
-        store.setString("SelectedVehicleName", kCar);
-        ASSERT_TRUE(LoadVillage(false, MissionsManagement::MissionMode::Parking));
-        runtime->tick(kFrame);
-        car = VEKO_SceneManager::Instance()->activePlayerVehicle.get();
+        KeyValueStore::current().setInt("AllCoins", coins);
+        car = VillageWithOwnCar(kCar, loadout);
         ASSERT_NE(car, nullptr);
         ASSERT_EQ(VEKO_Customizer::CleanName(car->object().name()), kCar);
         Tap("Customise");

@@ -5,7 +5,11 @@
 
 #include "GameTest.h"
 
+#include "Customization/CarDataShop.h"
+#include "Customization/VEKO_CustomizationLoadout.h"
 #include "MissionsManagement.h"
+
+#include "Manager/VEKO_SceneManager.h"
 
 #include "platform/render/Screen.h"
 #include "platform/scene/Scenes.h"
@@ -71,6 +75,19 @@ protected:
         if (!platform::Scenes::loadImmediate("Village")) return false;
         runtime->tick(kFrame);
         return true;
+    }
+    // The free-roam village with the player's car bought, selected and of that loadout;
+    // its first frame. The active player car, or none (a failure).
+    VEKO_CarController* VillageWithOwnCar(const std::string& car, const VEKO_CustomizationLoadout& loadout) {
+        platform::KeyValueStore& store = platform::KeyValueStore::current();
+        store.setString(car, loadout.ToJson());
+        CarDataShopWrapper cars;
+        cars.inventory.push_back({car, true});
+        store.setString("AllCarsData", cars.ToJson());
+        store.setString("SelectedVehicleName", car);
+        if (!LoadVillage(false, MissionsManagement::MissionMode::Parking)) return nullptr;
+        runtime->tick(kFrame);
+        return VEKO_SceneManager::Instance()->activePlayerVehicle.get();
     }
     bool Shown(const std::string& name) {
         platform::Object* o = runtime->findByName(name, true);

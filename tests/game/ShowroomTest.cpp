@@ -42,17 +42,9 @@ protected:
         MenuRoadTest::TearDown();
     }
     void Village(const Color& paint = Color(0.1f, 0.3f, 0.9f, 1)) {
-        KeyValueStore& store = KeyValueStore::current();
         VEKO_CustomizationLoadout loadout;
         loadout.paint = paint;
-        store.setString(kCar, loadout.ToJson());
-        CarDataShopWrapper cars;
-        cars.inventory.push_back({kCar, true});
-        store.setString("AllCarsData", cars.ToJson());
-        store.setString("SelectedVehicleName", kCar);
-        ASSERT_TRUE(LoadVillage(false, MissionsManagement::MissionMode::Parking));
-        runtime->tick(kFrame);
-        car = VEKO_SceneManager::Instance()->activePlayerVehicle.get();
+        car = VillageWithOwnCar(kCar, loadout);
         ASSERT_NE(car, nullptr);
         zone = runtime->findFirstOfType<VEKO_CustomizationTrigger>();
         demo = VEKO_CustomizationDemo::Instance();
