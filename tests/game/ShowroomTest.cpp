@@ -163,6 +163,18 @@ TEST_F(ShowroomTest, TheMarkerComesBackThirtyMetresAwayAndTheUsedZoneDoesNotPose
     ASSERT_TRUE(DriveIntoTheZone());
 }
 
+TEST_F(ShowroomTest, AUsedZoneWhoseCarIsGoneShowsItsMarkerAgain) {
+    Village();
+    ASSERT_TRUE(DriveIntoTheZone());
+    Tap("DriveOffButton");
+    ASSERT_FALSE(zone->trigger->activeSelf());
+    runtime->destroyImmediate(&car->transform());
+    car = nullptr;
+    runtime->tick(kFrame);
+    EXPECT_TRUE(zone->trigger->activeSelf());
+    EXPECT_EQ(zone->vehicle.get(), nullptr);
+}
+
 TEST_F(ShowroomTest, WithoutAControllerTheZoneSaysSoAndChangesNothing) {
     Village();
     runtime->destroyImmediate(&demo->object());
