@@ -1,7 +1,8 @@
 """The village's customisation garage: a marked zone on its apron that sets
 the player's car on a showroom floor in front of it, watched by an orbiting
-camera, with the in-game customisation panel and a DRIVE OFF button. The car
-is given back on the floor, facing away from the zone."""
+camera (a drag on the free screen turns it), with the in-game customisation
+panel and a DRIVE OFF button. The car is given back on the floor, facing away
+from the zone."""
 
 import math
 
@@ -33,7 +34,8 @@ def _canvas():
         {"type": "RectTransform"},
         {"type": "Canvas", "scaleMode": "ScaleWithScreenSize", "referenceResolution": [1280, 720],
          "matchWidthOrHeight": 0.5, "sortingOrder": 20}],  # where the HUD (10) was, below the service (24)
-        "children": [label("Title", "SHOWROOM", (0, -36), (400, 48), 30, ACCENT, anchor=(0.5, 1)),
+        "children": [rect("DragPanel", stretch=True, components=[image([0, 0, 0, 0]), {"type": "EventTrigger"}]),
+                     label("Title", "SHOWROOM", (0, -36), (400, 48), 30, ACCENT, anchor=(0.5, 1)),
                      panel, reopen, drive_off]}
 
 
@@ -57,7 +59,8 @@ def showroom(objects, road_top, world_mask, box):
                   {"type": "Camera", "fieldOfView": 50, "farClipPlane": 800, "clearFlags": "Skybox",
                    "cullingMask": world_mask, "backgroundColor": [0.55, 0.72, 0.9, 1]},
                   {"type": "AudioListener"},
-                  {"type": "VEKO_ShowroomCamera", "target": "ShowroomSpot", "distance": distance, "orbitSpeed": 10,
+                  {"type": "VEKO_ShowroomCamera", "target": "ShowroomSpot", "dragPanel": "ShowroomCanvas/DragPanel",
+                   "distance": distance, "orbitSpeed": 10,
                    "orbitX": yaw, "orbitY": pitch}]}
     objects.append({"name": "CustomizationGarage", "position": POSITION, "children": [
         box("Building", [0, 3, -6], [12, 6, 4], "HouseBrick", layer="VEKO_Obstacle"),

@@ -140,6 +140,26 @@ TEST_F(ShowroomTest, ThePanelsCloseLeavesAWayBackToItAndToDriving) {
     EXPECT_TRUE(Driving());
 }
 
+TEST_F(ShowroomTest, ADragOnTheFreeScreenTurnsTheShowroomCamera) {
+    Village();
+    demo->EnableCustomization(car);
+    runtime->tick(kFrame);
+    VEKO_ShowroomCamera* camera = demo->showroomCamera.get();
+    ui::EventSystem* events = ui::EventSystem::current();
+    ASSERT_NE(events, nullptr);
+    events->readInputDevices = false;
+    const float before = camera->orbitX;
+    for (int i = 0; i <= 20; ++i) { // 200 px to the right, right of the panel
+        events->processPointer(ui::kMousePointerId, Vec2(800.0f + 10.0f * static_cast<float>(i), 300.0f), true);
+        runtime->tick(kFrame);
+    }
+    events->processPointer(ui::kMousePointerId, Vec2(1000.0f, 300.0f), false);
+    runtime->tick(kFrame);
+    // 0.2 degrees a pixel; the automatic orbit adds 10 degrees a second.
+    EXPECT_NEAR(camera->orbitX - before, 200.0f * 0.2f + 22.0f * kFrame * 10.0f, 6.0f);
+    EXPECT_FALSE(camera->draggingNow);
+}
+
 TEST_F(ShowroomTest, TheMarkerComesBackThirtyMetresAwayAndTheUsedZoneDoesNotPoseAgain) {
     Village();
     ASSERT_TRUE(DriveIntoTheZone());

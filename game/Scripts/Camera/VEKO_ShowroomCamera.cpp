@@ -6,6 +6,7 @@
 #include "platform/core/TypeRegistry.h"
 #include "platform/time/Time.h"
 #include "platform/ui/EventData.h"
+#include "platform/ui/EventTrigger.h"
 
 using namespace platform;
 
@@ -15,6 +16,25 @@ void VEKO_ShowroomCamera::OnDrag(const ui::PointerEventData& eventData) {
 }
 
 void VEKO_ShowroomCamera::Inputs() { VEKO_InputManager::Instance(); }
+
+void VEKO_ShowroomCamera::onEnable() {
+    ui::EventTrigger* panel = dragPanel.get();
+    if (!panel) return;
+    using ui::UIEventType;
+    panel->entry(UIEventType::BeginDrag).subscribe(this, [this](ui::BaseEventData&) { SetDrag(true); });
+    panel->entry(UIEventType::EndDrag).subscribe(this, [this](ui::BaseEventData&) { SetDrag(false); });
+    panel->entry(UIEventType::Drag).subscribe(this, [this](ui::BaseEventData& data) {
+        if (auto* pointer = dynamic_cast<ui::PointerEventData*>(&data)) OnDrag(*pointer);
+    });
+}
+
+void VEKO_ShowroomCamera::onDisable() {
+    ui::EventTrigger* panel = dragPanel.get();
+    if (!panel) return;
+    for (ui::UIEventType type : {ui::UIEventType::BeginDrag, ui::UIEventType::EndDrag, ui::UIEventType::Drag})
+        panel->entry(type).unsubscribe(this);
+    draggingNow = false;
+}
 
 void VEKO_ShowroomCamera::onLateFrame() {
     Inputs();
@@ -43,6 +63,7 @@ void VEKO_ShowroomCamera::onLateFrame() {
 
 PLATFORM_REGISTER_COMPONENT(VEKO_ShowroomCamera, VEKO_GenericComponent) {
     t.field("target", &VEKO_ShowroomCamera::target);
+    t.field("dragPanel", &VEKO_ShowroomCamera::dragPanel);
     t.field("distance", &VEKO_ShowroomCamera::distance);
     t.field("orbitingNow", &VEKO_ShowroomCamera::orbitingNow);
     t.field("orbitSpeed", &VEKO_ShowroomCamera::orbitSpeed);

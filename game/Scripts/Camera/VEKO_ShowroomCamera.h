@@ -8,6 +8,7 @@
 #include "platform/base/Ref.h"
 
 namespace platform::ui {
+class EventTrigger;
 struct PointerEventData;
 }
 
@@ -23,6 +24,8 @@ public:
     void Inputs();
 
     platform::Ref<platform::Object> target;
+    // The drag panel whose drags orbit the camera while it is shown; may be none.
+    platform::Ref<platform::ui::EventTrigger> dragPanel;
     float distance = 8.0f;        // m
     bool orbitingNow = true;
     float orbitSpeed = 5.0f;      // degrees per second
@@ -34,5 +37,7 @@ public:
     float orbitX = 0.0f, orbitY = 0.0f; // degrees
 
 protected:
+    void onEnable() override;
+    void onDisable() override;
     void onLateFrame() override;
 };
