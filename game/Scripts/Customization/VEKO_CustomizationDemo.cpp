@@ -37,8 +37,7 @@ void VEKO_CustomizationDemo::EnableCustomization(VEKO_CarController* car) {
             m_hiddenHud = canvas;
         }
     if (const platform::Object* spot = location.get()) {
-        if (scene)
-            scene->Transport(car, spot->position(), spot->rotation());
+        if (scene) scene->Transport(car, spot->position(), spot->rotation());
     } else {
         platform::Log::warning("VEKO_CustomizationDemo has no showroom location; the car stays where it is.");
     }
