@@ -3,8 +3,8 @@
 SoftPuff.png, a white puff whose alpha falls off towards its rim (tyre smoke
 and dust), ExhaustPuff.png, a rounder and denser puff (exhaust smoke, thin
 and small, would vanish in the wispy one), and SparkDot.png, a small bright
-dot (sparks). The particles'
-own colours tint them. Run from anywhere: python3 tools/make_effect_textures.py"""
+dot (sparks). The particles' own colours tint them.
+Run from anywhere: python3 tools/make_effect_textures.py"""
 import math
 import os
 import random
