@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Writes the particle textures of the car effects into data/effects/:
 SoftPuff.png, a white puff whose alpha falls off towards its rim (tyre smoke
-and dust), and SparkDot.png, a small bright dot (sparks). The particles'
-own colours tint them. Run from anywhere: python3 tools/make_effect_textures.py"""
+and dust), ExhaustPuff.png, a rounder and denser puff (exhaust smoke, thin
+and small, would vanish in the wispy one), and SparkDot.png, a small bright
+dot (sparks). The particles' own colours tint them.
+Run from anywhere: python3 tools/make_effect_textures.py"""
 import math
 import os
 import random
@@ -43,12 +45,25 @@ def main():
             a = max(a, max(0.0, 1 - d * d))
         return a * max(0.0, 1 - math.hypot(u, v)) ** 0.5
 
+    # Full in the middle, gone at the rim; a slow ripple around it keeps the
+    # edge from reading as a perfect disc.
+    ripple = [(rng.uniform(0, 2 * math.pi), k) for k in (3, 5)]
+
+    def exhaust(x, y):
+        u, v = (x + 0.5) / size * 2 - 1, (y + 0.5) / size * 2 - 1
+        angle = math.atan2(v, u)
+        rim = 1 + sum(0.06 * math.sin(k * angle + phase) for phase, k in ripple)
+        d = math.hypot(u, v) / rim
+        t = max(0.0, 1 - d)
+        return t * t * (3 - 2 * t)
+
     def dot(x, y):
         u, v = (x + 0.5) / 16 * 2 - 1, (y + 0.5) / 16 * 2 - 1
         d = math.hypot(u, v)
         return max(0.0, 1 - d) ** 1.5
 
     png(os.path.join(OUT, "SoftPuff.png"), size, puff)
+    png(os.path.join(OUT, "ExhaustPuff.png"), size, exhaust)
     png(os.path.join(OUT, "SparkDot.png"), 16, dot)
 
 

@@ -192,10 +192,21 @@ struct SceneRenderer::Impl {
         return e.content;
     }
 
-    // Texture2D uploaded, RenderTexture looked up; 0 for none.
+    // A render texture's GPU target, made the first time the texture is drawn
+    // into or shown (the backend clears a new target, so it never shows
+    // what a camera has not drawn yet); 0 when it cannot be created.
+    gl::ResourceKey targetFor(RenderTexture& rt) {
+        if (!rt.isCreated() && !rt.create()) return 0;
+        const gl::ResourceKey key = textureKey(rt);
+        backend.updateTarget(key, rt.width(), rt.height());
+        targets[key] = Ref<RenderTexture>(&rt);
+        return key;
+    }
+
+    // Texture2D uploaded, RenderTexture's target made; 0 for none.
     gl::ResourceKey textureFor(Texture* texture) {
         if (!texture) return 0;
-        if (auto* rt = dynamic_cast<RenderTexture*>(texture)) return rt->isCreated() ? textureKey(*rt) : 0;
+        if (auto* rt = dynamic_cast<RenderTexture*>(texture)) return targetFor(*rt);
         auto* t2d = dynamic_cast<Texture2D*>(texture);
         if (!t2d) return 0;
         const gl::ResourceKey key = textureKey(*t2d);
@@ -580,11 +591,8 @@ void SceneRenderer::render(Runtime& runtime, RenderSurface& surface) {
     for (Camera* camera : cameras) {
         gl::ViewState view;
         if (RenderTexture* rt = camera->targetTexture()) {
-            if (!rt->isCreated() && !rt->create()) continue;
-            const gl::ResourceKey key = textureKey(*rt);
-            backend.updateTarget(key, rt->width(), rt->height());
-            m->targets[key] = Ref<RenderTexture>(rt);
-            view.target = key;
+            view.target = m->targetFor(*rt);
+            if (!view.target) continue;
         }
         const Rect px = camera->pixelRect();
         view.viewport[0] = static_cast<int>(std::lround(px.x));

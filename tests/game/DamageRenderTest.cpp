@@ -4,78 +4,30 @@
 // DAMAGE_SCREENSHOT set the picture after the crash is also written there
 // (tools/make_damage_screenshot.sh makes docs/damage.png so).
 
-#include "GameTest.h"
+#include "DemoRenderTest.h"
 
-#include "Base/VEKO_Singleton.h"
-#include "Inputs/VEKO_InputManager.h"
-#include "Inputs/VEKO_Inputs.h"
-#include "Manager/VEKO.h"
 #include "Others/VEKO_DetachablePart.h"
-#include "Vehicle/VEKO_CarController.h"
 
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
-#include "platform/render/Camera.h"
-#include "platform/render/Render.h"
-#include "platform/render/SceneRenderer.h"
-#include "platform/render/gl/OffscreenContext.h"
-#include "platform/scene/Scenes.h"
-
-#include <cstdlib>
 
 using namespace platform;
 
 namespace {
 
-constexpr int kWidth = 320;  // pixels
-constexpr int kHeight = 180; // pixels
-
-class DamageRenderTest : public game_test::GameTest {
+class DamageRenderTest : public game_test::DemoRenderTest {
 protected:
+    DamageRenderTest() : DemoRenderTest("DAMAGE_SCREENSHOT") {}
     void SetUp() override {
-        GameTest::SetUp();
-        const char* shot = std::getenv("DAMAGE_SCREENSHOT");
-        width = shot ? 1280 : kWidth;
-        height = shot ? 720 : kHeight;
-        context = OffscreenContext::create(width, height);
-        ASSERT_NE(context, nullptr);
-        ASSERT_TRUE(renderer.init());
-        Screen::setSize(width, height);
-        ASSERT_TRUE(Scenes::loadImmediate("Demo"));
-        // Open ground east of the spawn, heading north.
-        car = VEKO::SpawnVKO(Resources::loadTemplate("CityHatch"), Vec3(200, 0.5f, -450), Quat::identity(), true, true,
-                             true);
-        ASSERT_NE(car, nullptr);
-        inputs = std::make_shared<VEKO_Inputs>();
-        VEKO_Singleton<VEKO_InputManager>::Instance()->OverrideInputs(inputs);
+        DemoRenderTest::SetUp();
         frames(10);
     }
-    void TearDown() override {
-        Screen::reset();
-        GameTest::TearDown();
-    }
 
-    // A camera ahead and to the left of the car's front, looking at it.
+    // From ahead and to the left of the car's front, looking at it.
     Image drawFront() {
-        for (Camera* c : runtime->findAllOfType<Camera>()) c->setEnabled(false);
-        if (!view) {
-            view = runtime->createObject("DamageView");
-            view->addComponent<Camera>();
-        }
-        view->getComponent<Camera>()->setEnabled(true);
-        Object& root = car->object();
-        view->setPosition(root.transformPoint(Vec3(-2.2f, 1.0f, 4.4f)));
-        view->lookAt(root.transformPoint(Vec3(-0.2f, 0.4f, 1.5f)));
-        renderer.render(*context);
-        return context->readPixels();
+        const Object& root = car->object();
+        return draw(root.transformPoint(Vec3(-2.2f, 1.0f, 4.4f)), root.transformPoint(Vec3(-0.2f, 0.4f, 1.5f)));
     }
-
-    std::unique_ptr<OffscreenContext> context;
-    SceneRenderer renderer;
-    VEKO_CarController* car = nullptr;
-    std::shared_ptr<VEKO_Inputs> inputs;
-    Object* view = nullptr;
-    int width = kWidth, height = kHeight;
 };
 
 TEST_F(DamageRenderTest, ACrashedFrontShowsItsDentsAndAHangingBumper) {
@@ -101,7 +53,7 @@ TEST_F(DamageRenderTest, ACrashedFrontShowsItsDentsAndAHangingBumper) {
     EXPECT_LT(rightEnd.y, leftEnd.y - 0.1f);
 
     const Image after = drawFront();
-    if (const char* shot = std::getenv("DAMAGE_SCREENSHOT")) {
+    if (const char* shot = screenshotPath()) {
         EXPECT_TRUE(after.writePng(shot));
     }
     // The front of the car looks different: a good share of the picture changed.

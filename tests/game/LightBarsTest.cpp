@@ -20,11 +20,14 @@
 #include "platform/render/Light.h"
 #include "platform/render/Material.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/ParticleSystem.h"
+#include "platform/render/Texture.h"
 #include "platform/time/Time.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -382,7 +385,8 @@ TEST_F(LightBarsCarTest, TheHudButtonSwitchesThePlayersBarAndItsOwnSiren) {
 }
 
 // Every authored car carries the four bars in the HUD's order, each wired
-// to lamps that light and glow, and a tailpipe with smoke and a flame.
+// to lamps that light and glow, and a tailpipe with smoke and a flame drawn
+// as soft round puffs.
 class CarEffectsWiringTest : public game_test::GameTest, public ::testing::WithParamInterface<std::string> {
 protected:
     template <class T>
@@ -397,6 +401,17 @@ protected:
                 ASSERT_NE(r->sharedMaterial(), nullptr) << what;
                 EXPECT_TRUE(r->sharedMaterial()->hasProperty(VEKO_LightBar::kEmissionColor)) << what;
             }
+    }
+    // Dense in the middle, clear at the rim and in the corners: a puff, not a square.
+    static void softPuff(const platform::ParticleSystem* particles, const char* what) {
+        ASSERT_NE(particles, nullptr) << what;
+        ASSERT_NE(particles->material.get(), nullptr) << what;
+        const auto* puff = dynamic_cast<const platform::Texture2D*>(particles->material->getTexture("_MainTex"));
+        ASSERT_NE(puff, nullptr) << what;
+        const int w = puff->width(), h = puff->height();
+        EXPECT_GT(puff->getPixel(w / 2, h / 2).a, 0.6f) << what;
+        for (auto [x, y] : {std::pair{0, 0}, {w - 1, h - 1}, {w / 2, 0}, {0, h / 2}, {w / 2 + w / 3, h / 2 + h / 3}})
+            EXPECT_LT(puff->getPixel(x, y).a, 0.05f) << what << " at " << x << ", " << y;
     }
 };
 
@@ -439,8 +454,8 @@ TEST_P(CarEffectsWiringTest, LightBarsAndExhaustAreWired) {
     const VEKO_Exhaust* pipe = exhausts->Exhaust().front().get();
     ASSERT_NE(pipe, nullptr);
     EXPECT_TRUE(pipe->enabled());
-    EXPECT_NE(pipe->particle.get(), nullptr);
-    EXPECT_NE(pipe->flame.get(), nullptr);
+    softPuff(pipe->particle.get(), "smoke");
+    softPuff(pipe->flame.get(), "flame");
     EXPECT_NE(pipe->flameLight.get(), nullptr);
     EXPECT_NE(pipe->lensFlare.get(), nullptr);
     // The pipe sits behind the car and points backwards.

@@ -163,4 +163,45 @@ TEST_F(UIRenderGL, RawImageShowsTheCameraTexturePictureUpright) {
     EXPECT_GT(white.r + white.g + white.b, 2.9f);
 }
 
+// A render texture shown before anything drew into it shows nothing (the
+// screen's black), not a white square: whether its camera has not had its
+// turn yet or the texture is set on the image directly.
+TEST_F(UIRenderGL, AFreshRenderTextureShowsNoWhite) {
+    Camera* screen = runtime.createObject("Camera")->addComponent<Camera>();
+    screen->clearFlags = CameraClearFlags::SolidColor;
+    screen->backgroundColor = Color::black();
+    Camera* waiting = runtime.createObject("WaitingCamera")->addComponent<Camera>();
+    waiting->createTargetTexture(64, 64);
+    waiting->setEnabled(false); // draws at its own rate: not this frame
+    RenderTexture loose(64, 64);
+
+    Object* canvasObject = runtime.createObject("Canvas");
+    canvasObject->addComponent<Canvas>()->referenceResolution = {kWidth, kHeight};
+    Object* view = runtime.activeScene().createObject("Minimap", canvasObject);
+    view->addComponent<RectTransform>()->sizeDelta = {100, 100}; // x 110..210, y 70..170 from the bottom
+    auto* raw = view->addComponent<RawImage>();
+
+    struct Case {
+        const char* name;
+        Camera* camera;
+        Texture* texture;
+    };
+    for (const Case& c : {Case{"a camera's target", waiting, nullptr}, Case{"a texture of its own", nullptr, &loose}}) {
+        SCOPED_TRACE(c.name);
+        raw->camera = c.camera;
+        raw->texture = c.texture;
+        ASSERT_NE(raw->shownTexture(), nullptr);
+        renderer.render(runtime, *context);
+        const platform::Image image = context->readPixels();
+        ASSERT_EQ(image.width, kWidth);
+        int lit = 0;
+        for (int y = 70; y < 170; ++y)
+            for (int x = 110; x < 210; ++x) {
+                const Color p = image.pixel(x, kHeight - 1 - y);
+                if (p.r + p.g + p.b > 0.1f) ++lit;
+            }
+        EXPECT_EQ(lit, 0);
+    }
+}
+
 } // namespace
