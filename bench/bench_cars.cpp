@@ -3,8 +3,13 @@
 //
 // Complete cars come from the first "VEKO_DemoVehicles" template with every
 // module running (input, engine, gearbox, differentials, axles, wheels,
-// driving aids, aerodynamics, nitrous, fuel tank, limiter, recorder),
-// one tick of one physics step each iteration. Every car drives slow full
+// driving aids, aerodynamics, nitrous, fuel tank, limiter, recorder), one
+// tick of one physics step each iteration. Besides the ray-cast vehicle's
+// work the complete car also leans its body, poses its wheel models, brake
+// calipers and blur discs, fades its lamps and their glow, runs its
+// particles, exhausts, doors, dashboard and level of detail, and feeds its
+// sounds to the audio engine; Bullet's side has none of these, and no
+// scripts, so the ratio is what the whole car costs over a bare chassis. Every car drives slow full
 // lock circles in its own cell of a grid so none leaves the ground or meets
 // another however long the benchmark runs. The Bullet vehicles do the same
 // in a bare world: a chassis box, four ray-cast wheels, no game code.

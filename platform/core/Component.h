@@ -67,9 +67,11 @@ public:
     virtual void onCreate() {}
     virtual void onEnable() {}
     virtual void onStart() {}
-    virtual void onPhysicsStep() {}
-    virtual void onFrame() {}
-    virtual void onLateFrame() {}
+    // The runtime stops calling a per-step hook once the class turns out not
+    // to override it (these bodies only note that); an override never calls them.
+    virtual void onPhysicsStep() { m_idleHooks |= kIdlePhysicsStep; }
+    virtual void onFrame() { m_idleHooks |= kIdleFrame; }
+    virtual void onLateFrame() { m_idleHooks |= kIdleLateFrame; }
     virtual void onDisable() {}
     virtual void onDestroy() {}
     virtual void onApplicationPause(bool /*paused*/) {}
@@ -96,6 +98,8 @@ private:
     int m_priority = 0;
     uint64_t m_sequence = 0;  // creation order, ties within a priority
     int m_dispatchIndex = -1; // slot in the runtime's dispatch list
+    static constexpr unsigned char kIdlePhysicsStep = 1, kIdleFrame = 2, kIdleLateFrame = 4;
+    unsigned char m_idleHooks = 0; // per-step hooks the class leaves empty
 };
 
 } // namespace platform

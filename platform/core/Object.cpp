@@ -18,6 +18,11 @@ Object::~Object() {
     m_children.clear();
 }
 
+void Object::setTag(std::string tag) {
+    m_tag = std::move(tag);
+    if (m_scene) m_scene->noteObjectChange();
+}
+
 void Object::setLayer(int layer) {
     if (layer < 0 || layer > 31) {
         Log::error("Object '" + m_name + "': layer " + std::to_string(layer) + " is outside 0..31");
@@ -42,6 +47,7 @@ void Object::refreshActiveInHierarchy(std::vector<Component*>& toActivate, std::
     const bool now = parentActive && m_activeSelf && m_scene != nullptr && isAlive();
     if (now != m_activeInHierarchy) {
         m_activeInHierarchy = now;
+        if (now) m_scene->noteObjectChange();
         for (auto& c : m_components)
             if (c->isAlive()) (now ? toActivate : toDeactivate).push_back(c.get());
     }
@@ -166,6 +172,7 @@ void Object::adoptChild(std::unique_ptr<Object> child, int index) {
 
 void Object::attachToScene(Scene* scene) {
     m_scene = scene;
+    if (scene) scene->noteObjectChange();
     for (auto& child : m_children) child->attachToScene(scene);
 }
 
@@ -179,6 +186,9 @@ void Object::markWorldDirty() {
     const auto mark = [](const auto& self, Object& o) -> void {
         if (o.m_worldDirty) return;
         o.m_worldDirty = true;
+        // A car's parts lie apart in memory: ask for all siblings at once
+        // rather than miss on each in turn.
+        for (auto& child : o.m_children) __builtin_prefetch(child.get(), 1);
         for (auto& child : o.m_children) self(self, *child);
     };
     mark(mark, *this);

@@ -88,6 +88,7 @@ void Runtime::installScene(std::unique_ptr<Scene> scene) {
     m_activeScene->destroyAllObjects();
     m_retiredScenes.push_back(std::move(m_activeScene));
     m_activeScene = std::move(scene);
+    ++m_sceneLoads;
     // One creation batch for the whole scene, so priorities order it across objects.
     std::vector<Component*> toActivate, toDeactivate;
     for (size_t i = 0; i < m_activeScene->rootCount(); ++i)
@@ -216,10 +217,13 @@ void Runtime::runPhase(Phase phase) {
     // Priority order scatters the components over memory: fetching a few ahead hides the
     // misses that walking them in creation order would not have.
     constexpr size_t kAhead = 8;
+    const unsigned char idle = phase == Phase::PhysicsStep ? Component::kIdlePhysicsStep
+                               : phase == Phase::Frame     ? Component::kIdleFrame
+                                                           : Component::kIdleLateFrame;
     for (size_t i = 0; i < count; ++i) {
         if (i + kAhead < count) __builtin_prefetch(m_dispatch[i + kAhead]);
         Component* c = m_dispatch[i];
-        if (!c || !c->m_started || !c->m_enableDelivered) continue;
+        if (!c || !c->m_started || !c->m_enableDelivered || (c->m_idleHooks & idle)) continue;
         switch (phase) {
         case Phase::PhysicsStep: c->onPhysicsStep(); break;
         case Phase::Frame: c->onFrame(); break;
@@ -555,12 +559,23 @@ Object* Runtime::findByName(std::string_view name, bool includeInactive) {
 }
 
 Object* Runtime::findWithTag(std::string_view tag) {
+    const uint64_t changes = m_persistent->objectChanges() + m_activeScene->objectChanges();
+    auto miss = std::find_if(m_tagMisses.begin(), m_tagMisses.end(), [&](const TagMiss& m) { return m.tag == tag; });
+    if (miss != m_tagMisses.end() && miss->sceneLoads == m_sceneLoads && miss->objectChanges == changes) return nullptr;
     Object* found = nullptr;
     forEachObject(
         [&](Object& o) {
             if (!found && o.tag() == tag) found = &o;
         },
         false);
+    if (found) {
+        if (miss != m_tagMisses.end()) m_tagMisses.erase(miss);
+    } else if (miss != m_tagMisses.end()) {
+        miss->sceneLoads = m_sceneLoads;
+        miss->objectChanges = changes;
+    } else {
+        m_tagMisses.push_back({std::string(tag), m_sceneLoads, changes});
+    }
     return found;
 }
 

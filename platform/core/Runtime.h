@@ -85,7 +85,10 @@ public:
 
     // ---- lookups over all loaded scenes (kept objects first) ---------------
     Object* findByName(std::string_view name, bool includeInactive = true);
-    Object* findWithTag(std::string_view tag); // active only
+    // Active only. A search that found nothing is not repeated until a tag,
+    // an arrival, an activation or a scene load could change its answer
+    // (scripts ask every frame for a camera a scene may never have).
+    Object* findWithTag(std::string_view tag);
     std::vector<Object*> findAllWithTag(std::string_view tag);
     void forEachObject(const std::function<void(Object&)>& fn, bool includeInactive);
     template <class T>
@@ -178,6 +181,15 @@ private:
     std::vector<Ref<Object>> m_destroyObjects;
     std::vector<Ref<Component>> m_destroyComponents;
     std::vector<DelayedDestroy> m_delayedDestroys;
+
+    // Tag searches that found nothing, with the scenes' change counts then.
+    struct TagMiss {
+        std::string tag;
+        uint64_t sceneLoads;
+        uint64_t objectChanges;
+    };
+    std::vector<TagMiss> m_tagMisses;
+    uint64_t m_sceneLoads = 0;
 
     uint64_t m_sequence = 0;
     bool m_quit = false;

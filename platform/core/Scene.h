@@ -52,6 +52,11 @@ public:
     T* findSystem() const;
     const std::vector<std::unique_ptr<SceneSystem>>& systems() const { return m_systems; }
 
+    // Counts the changes that can make a search by tag find more than it
+    // did: a tag set, an object arriving or becoming active.
+    void noteObjectChange() { ++m_objectChanges; }
+    uint64_t objectChanges() const { return m_objectChanges; }
+
     // Engine internals.
     void adoptRoot(std::unique_ptr<Object> object, int index = -1);
     std::unique_ptr<Object> detachRoot(Object* object);
@@ -61,6 +66,7 @@ private:
     std::string m_name;
     int m_buildIndex;
     std::vector<std::unique_ptr<Object>> m_roots;
+    uint64_t m_objectChanges = 0;
     std::vector<std::type_index> m_systemTypes;
     std::vector<std::unique_ptr<SceneSystem>> m_systems;
 };

@@ -187,10 +187,4 @@ float Quat::angle(const Quat& a, const Quat& b) {
     return 2.0f * std::atan2(v, std::fabs(r.w)) * math::RAD2DEG;
 }
 
-Quat Quat::normalized() const {
-    const float n = std::sqrt(dot(*this, *this));
-    if (n < 1e-6f) return identity();
-    return {x / n, y / n, z / n, w / n};
-}
-
 } // namespace platform

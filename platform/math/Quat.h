@@ -51,7 +51,12 @@ struct Quat {
     static constexpr float dot(const Quat& a, const Quat& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
 
     // Unit length; identity when the quaternion is too short to normalise.
-    Quat normalized() const;
+    // Inline: every world pose and matrix rebuild takes one.
+    Quat normalized() const {
+        const float n = std::sqrt(dot(*this, *this));
+        if (n < 1e-6f) return identity();
+        return {x / n, y / n, z / n, w / n};
+    }
     void normalize() { *this = normalized(); }
 
     // Composition: (a * b) applies b first, then a.

@@ -244,6 +244,57 @@ TEST_F(LightsTest, GlowIsColourTimesIntensityWithExposureWeightOnlyWhereTheMater
     }
 }
 
+// The glow is written only when it changes: a lamp at rest leaves its
+// material alone, a change of target still reaches it, and so does a write
+// by anything else in between (the lamp puts its glow back).
+TEST_F(LightsTest, GlowIsWrittenWhenItChangesOrTheMaterialWasTouched) {
+    VEKO_Light* l = lamp(LT::Headlight_LowBeam, 1.0f);
+    Object* glass = child(car->object(), "Glass");
+    glass->addComponent<platform::MeshFilter>();
+    auto* renderer = glass->addComponent<platform::MeshRenderer>();
+    platform::Material shared("Standard");
+    renderer->setSharedMaterials({&shared});
+    l->emissiveRenderer = renderer;
+    l->emissiveColor = platform::Color(1.0f, 0.5f, 0.25f, 1.0f);
+    activate();
+    lights->lowBeamHeadlights = true;
+    frames(1);
+    platform::Material* material = renderer->sharedMaterials()[0];
+    ASSERT_FLOAT_EQ(material->getColor("_EmissionColor").g, 0.5f);
+
+    const uint64_t atRest = material->version();
+    frames(3);
+    EXPECT_EQ(material->version(), atRest) << "an unchanged glow is written again";
+
+    lights->lowBeamHeadlights = false;
+    frames(1);
+    EXPECT_FLOAT_EQ(material->getColor("_EmissionColor").r, 0.0f);
+    lights->lowBeamHeadlights = true;
+    frames(1);
+    EXPECT_FLOAT_EQ(material->getColor("_EmissionColor").r, 1.0f);
+
+    material->setColor("_EmissionColor", platform::Color(9.0f, 9.0f, 9.0f, 1.0f));
+    material->disableKeyword("_EMISSION");
+    frames(1);
+    EXPECT_FLOAT_EQ(material->getColor("_EmissionColor").r, 1.0f);
+    EXPECT_TRUE(material->isKeywordEnabled("_EMISSION"));
+}
+
+// The lamp keeps its scene light between frames, and drives a replacement
+// once that light is destroyed.
+TEST_F(LightsTest, LampDrivesAReplacedSceneLight) {
+    VEKO_Light* head = lamp(LT::Headlight_LowBeam, 2.0f);
+    activate();
+    lights->lowBeamHeadlights = true;
+    frames(1);
+    ASSERT_FLOAT_EQ(lit(head), 2.0f);
+    platform::Runtime::current().destroyImmediate(head->GetLight());
+    auto* replacement = head->object().addComponent<platform::Light>();
+    replacement->intensity = 0.0f;
+    frames(1);
+    EXPECT_FLOAT_EQ(replacement->intensity, 2.0f);
+}
+
 TEST_F(LightsTest, BlinkClockRunsOnlyWhileAnIndicatorIsOnAndWrapsEachSecond) {
     VEKO_Light* left = lamp(LT::IndicatorLeftLight, 1, "Left");
     VEKO_Light* right = lamp(LT::IndicatorRightLight, 1, "Right");

@@ -6,6 +6,7 @@
 #include "platform/core/TypeRegistry.h"
 #include "platform/time/Time.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -292,6 +293,121 @@ TEST_F(LifeCycleTest, LookupsFindByTypeTagNameAndAcrossLoads) {
     runtime->resetActiveScene("next", 1);
     EXPECT_EQ(runtime->findByName("alpha"), nullptr);
     EXPECT_EQ(runtime->findByName("kept"), kept);
+}
+
+// A tag search that found nothing is remembered; each way an object can
+// come to carry the tag, active, in a loaded scene must make it search again.
+TEST_F(LifeCycleTest, ATagSearchThatFoundNothingFindsWhatArrivesLater) {
+    struct Case {
+        const char* what;
+        Object* (*arrive)(Runtime& rt);
+    };
+    const Case cases[] = {
+        {"tag set on an existing object",
+         [](Runtime& rt) {
+             Object* o = rt.activeScene().rootAt(0);
+             o->setTag("Goal");
+             return o;
+         }},
+        {"new object created with the tag",
+         [](Runtime& rt) {
+             Object* o = rt.createObject("new");
+             o->setTag("Goal");
+             return o;
+         }},
+        {"tagged object activated",
+         [](Runtime& rt) {
+             Object* o = rt.activeScene().rootAt(1);
+             o->setActive(true);
+             return o;
+         }},
+        {"tagged child activated with its parent",
+         [](Runtime& rt) {
+             Object* parent = rt.activeScene().rootAt(2);
+             parent->setActive(true);
+             return parent->child(0);
+         }},
+        {"tagged object moved in from outside any scene",
+         [](Runtime& rt) {
+             auto loose = std::make_unique<Object>("loose");
+             loose->setTag("Goal");
+             Object* raw = loose.get();
+             rt.activeScene().rootAt(0)->adoptChild(std::move(loose));
+             rt.activateTree(*raw);
+             return raw;
+         }},
+        {"scene with a tagged object installed",
+         [](Runtime& rt) {
+             auto next = std::make_unique<Scene>("next", 1);
+             auto o = std::make_unique<Object>("there");
+             o->setTag("Goal");
+             Object* raw = o.get();
+             next->adoptRoot(std::move(o));
+             rt.installScene(std::move(next));
+             return raw;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        runtime->resetActiveScene("start", 0);
+        runtime->createObject("plain");
+        Object* off = runtime->createObject("off");
+        off->setTag("Goal");
+        off->setActive(false);
+        Object* offParent = runtime->createObject("offParent");
+        offParent->setActive(false);
+        runtime->activeScene().createObject("child", offParent)->setTag("Goal");
+        ASSERT_EQ(runtime->findWithTag("Goal"), nullptr);
+        ASSERT_EQ(runtime->findWithTag("Goal"), nullptr); // the remembered miss
+        Object* arrived = c.arrive(*runtime);
+        EXPECT_EQ(runtime->findWithTag("Goal"), arrived);
+    }
+    // A found object that loses its tag is not found again.
+    Object* last = runtime->findWithTag("Goal");
+    ASSERT_NE(last, nullptr);
+    last->setTag("Untagged");
+    EXPECT_EQ(runtime->findWithTag("Goal"), nullptr);
+}
+
+// The runtime stops calling the hooks a class leaves empty; each phase on its own.
+TEST_F(LifeCycleTest, EachPhaseReachesTheComponentsThatOverrideIt) {
+    struct OnlyPhysics : Component {
+        void onPhysicsStep() override { ++calls; }
+        int calls = 0;
+    };
+    struct OnlyFrame : Component {
+        void onFrame() override { ++calls; }
+        int calls = 0;
+    };
+    struct OnlyLate : Component {
+        void onLateFrame() override { ++calls; }
+        int calls = 0;
+    };
+    struct FrameFromBase : OnlyFrame {
+        void onFrame() override {
+            OnlyFrame::onFrame();
+            ++own;
+        }
+        int own = 0;
+    };
+    Object* o = runtime->createObject("o");
+    auto* physics = o->addComponent<OnlyPhysics>();
+    auto* frame = o->addComponent<OnlyFrame>();
+    auto* late = o->addComponent<OnlyLate>();
+    auto* derived = o->addComponent<FrameFromBase>();
+    runtime->time().fixedDeltaTime = 0.02f;
+    frames(5, 0.02f);
+    EXPECT_EQ(physics->calls, 5);
+    EXPECT_EQ(frame->calls, 5);
+    EXPECT_EQ(late->calls, 5);
+    EXPECT_EQ(derived->calls, 5);
+    EXPECT_EQ(derived->own, 5);
+    // Disabled and enabled again: still called.
+    late->setEnabled(false);
+    frames(1, 0.02f);
+    late->setEnabled(true);
+    frames(2, 0.02f);
+    EXPECT_EQ(late->calls, 7);
 }
 
 TEST_F(LifeCycleTest, DirectChildAndParentLookups) {

@@ -130,7 +130,8 @@ void VEKO_Light::OnStart() {
 }
 
 void VEKO_Light::onFrame() {
-    platform::Light* light = GetLight();
+    if (m_light.missing()) m_light = GetLight();
+    platform::Light* light = m_light.get();
     if (!light) {
         if (!m_missingLightReported)
             platform::Log::error("VEKO_Light: " + object().name() + " has no Light component; the lamp stays dark.");
@@ -159,17 +160,21 @@ void VEKO_Light::onFrame() {
 }
 
 void VEKO_Light::Glow(platform::Material& material, const std::string& keyword, const std::string& colorProperty,
-                      const platform::Color& color, float lightIntensity) {
+                      const platform::Color& color, float lightIntensity, GlowState& state) {
+    const platform::Color glow = color * lightIntensity;
+    if (state.material.get() == &material && state.version == material.version() && state.color == glow) return;
     if (!keyword.empty()) material.enableKeyword(keyword);
-    material.setColor(colorProperty, color * lightIntensity);
+    material.setColor(colorProperty, glow);
     if (material.hasProperty("_EmissiveExposureWeight")) material.setFloat("_EmissiveExposureWeight", kExposureWeight);
+    state = {platform::Ref<platform::Material>(&material), material.version(), glow};
 }
 
 void VEKO_Light::UpdateGlow(float lightIntensity) {
     if (platform::Renderer* renderer = emissiveRenderer.get()) {
         if (emissiveMaterial.missing()) emissiveMaterial = renderer->materialAt(emissiveMaterialIndex);
         if (platform::Material* material = emissiveMaterial.get())
-            Glow(*material, shaderKeywordEmissionEnable, shaderKeywordEmissionColor, emissiveColor, lightIntensity);
+            Glow(*material, shaderKeywordEmissionEnable, shaderKeywordEmissionColor, emissiveColor, lightIntensity,
+                 m_glowState);
     }
     for (VEKO_EmissiveRenderer& slot : additionalEmissiveRenderers) {
         platform::Renderer* renderer = slot.emissiveRenderer.get();
@@ -178,7 +183,7 @@ void VEKO_Light::UpdateGlow(float lightIntensity) {
         if (slot.emissiveMaterial.missing()) slot.emissiveMaterial = renderer->materialAt(slot.emissiveMaterialIndex);
         if (platform::Material* material = slot.emissiveMaterial.get())
             Glow(*material, slot.shaderKeywordEmissionEnable, slot.shaderKeywordEmissionColor, slot.emissiveColor,
-                 lightIntensity);
+                 lightIntensity, slot.glowState);
     }
 }
 

@@ -39,6 +39,14 @@ public:
         IndicatorRightLight,
     };
 
+    // What a lamp last wrote into a material: the write is repeated only when
+    // the glow changes or something else touched the material since.
+    struct GlowState {
+        platform::Ref<platform::Material> material;
+        uint64_t version = 0; // the material's version after the write
+        platform::Color color; // the glow colour written
+    };
+
     // A further glowing material slot.
     struct VEKO_EmissiveRenderer {
         platform::Ref<platform::Renderer> emissiveRenderer;
@@ -47,6 +55,7 @@ public:
         platform::Color emissiveColor = platform::Color::white(); // glow at intensity 1
         std::string shaderKeywordEmissionEnable = "_EMISSION";
         std::string shaderKeywordEmissionColor = "_EmissionColor";
+        GlowState glowState;
     };
 
     // ---- operations ----------------------------------------------------
@@ -109,10 +118,12 @@ protected:
 private:
     // Enables the keyword and sets the glow colour on one slot.
     static void Glow(platform::Material& material, const std::string& keyword, const std::string& colorProperty,
-                     const platform::Color& color, float lightIntensity);
+                     const platform::Color& color, float lightIntensity, GlowState& state);
     void UpdateGlow(float lightIntensity);
     void UpdateLensFlare(const platform::Light& light);
 
+    platform::Ref<platform::Light> m_light; // the scene light on this object, looked up again once gone
+    GlowState m_glowState;         // of the main glowing slot
     float m_cameraLookupTimer = 0.0f; // s since mainCam was looked up
     bool m_missingLightReported = false;
 };

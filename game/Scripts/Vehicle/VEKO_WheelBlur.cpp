@@ -66,7 +66,8 @@ void VEKO_WheelBlur::CreateRenderers() {
 
 void VEKO_WheelBlur::SetBlur(Wheel& wheel, float value) {
     if (platform::Renderer* r = wheel.blurredWheel.get())
-        if (platform::Material* m = r->material()) m->setFloat(kBlurProperty, value);
+        if (platform::Material* m = r->material())
+            if (m->getFloat(kBlurProperty) != value) m->setFloat(kBlurProperty, value); // a disc at rest stays untouched
 }
 
 void VEKO_WheelBlur::Pose(Wheel& wheel, const Vec3& position) {
