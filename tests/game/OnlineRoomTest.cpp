@@ -21,8 +21,10 @@
 #include "Vehicle/VEKO_OtherAddons.h"
 #include "Vehicle/VEKO_WheelCollider.h"
 
+#include "platform/data/Resources.h"
 #include "platform/net/NetworkRegions.h"
 #include "platform/net/NetworkedView.h"
+#include "platform/net/RawHost.h"
 #include "platform/net/RoomClient.h"
 #include "platform/net/ServerProcess.h"
 #include "platform/physics/Rigidbody.h"
@@ -33,7 +35,9 @@
 #include <cmath>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace platform;
@@ -491,6 +495,30 @@ TEST_F(OnlineRoomTest, TheOnlineSpawnUsesTheActorsPointAndNeverHangsWithoutPoint
     ASSERT_TRUE(pump([&] { return copyOf(view) != nullptr; }));
     EXPECT_EQ(VEKO_SceneManager::Instance()->activePlayerVehicle.get(), car);
     EXPECT_FALSE(copyOf(view)->getComponent<VEKO_CarController>()->IsControllableByPlayer());
+}
+
+class OnlineHostTest : public game_test::GameTest {};
+
+// The game's --host server keeps its market journal in the file it is given.
+TEST_F(OnlineHostTest, TheHostedServerKeepsItsMarketJournal) {
+    namespace fs = std::filesystem;
+    auto* regions = Resources::load<NetworkRegions>(NetworkRegions::kResourceName);
+    ASSERT_NE(regions, nullptr);
+    auto eu = std::find_if(regions->regions.begin(), regions->regions.end(), [](const NetworkRegion& r) { return r.code == "eu"; });
+    ASSERT_NE(eu, regions->regions.end());
+    const NetworkRegion saved = *eu;
+    eu->port = RawHost(1, 0).port(); // free a moment ago
+    const fs::path journal = fs::temp_directory_path() / ("hosted_market_" + std::to_string(::getpid()) + ".db");
+    fs::remove(journal);
+    std::unique_ptr<ServerProcess> hosted = ServerProcess::hostRegion("eu", journal.string());
+    const int port = eu->port;
+    *eu = saved;
+    ASSERT_NE(hosted, nullptr);
+    EXPECT_EQ(hosted->port(), port);
+    EXPECT_TRUE(fs::exists(journal)) << "the hosted server keeps no market journal";
+    hosted.reset();
+    fs::remove(journal);
+    fs::remove(journal.string() + ".lock");
 }
 
 } // namespace
