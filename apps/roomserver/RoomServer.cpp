@@ -81,7 +81,6 @@ void RoomServer::serviceOnce(uint32_t timeoutMs) {
             if (auto* session = static_cast<Session*>(event.peer->data))
                 onReceive(*session, event.channelID, event.packet);
             if (event.packet->referenceCount == 0) enet_packet_destroy(event.packet); // else relayed: ENet frees it
-
             break;
         case ENET_EVENT_TYPE_NONE: break;
         }

@@ -403,21 +403,14 @@ size_t measure(const M& message) {
 
 // Writes the server's type and the true sender into a client's Rpc, Stream or Voice packet in
 // place (already decoded or checked, so exactly one message): the sender field opens the body
-// and is always 4 bytes. False, nothing written, for a packet too short to hold it.
+// and is always 4 bytes. The same bytes as encoding the stamped message, without encoding it
+// again. False, nothing written, for a packet too short to hold it.
 inline bool stampSender(uint8_t* packet, size_t size, MsgType type, int32_t sender) {
     if (size < 5) return false;
     packet[0] = static_cast<uint8_t>(type);
     const uint32_t encoded = static_cast<uint32_t>(sender); // the field's range starts at 0
     for (size_t i = 0; i < 4; ++i) packet[1 + i] = static_cast<uint8_t>(encoded >> (8 * i));
     return true;
-}
-
-// The stamped copy of such a packet: the same bytes as encoding the stamped message, without
-// encoding it again.
-inline std::vector<uint8_t> relayWithSender(const uint8_t* packet, size_t size, MsgType type, int32_t sender) {
-    std::vector<uint8_t> out(packet, packet + size);
-    if (!stampSender(out.data(), out.size(), type, sender)) return {};
-    return out;
 }
 
 // Checks a Stream packet exactly as decode<Stream> does, without keeping what it carries (the

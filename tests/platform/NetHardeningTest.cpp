@@ -48,13 +48,17 @@ TEST(NetWireBounds, StampingTheSenderGivesTheBytesOfTheStampedMessage) {
     stream.views = {proto::ViewState{3001, {NetValue(1.5f), NetValue(int32_t{-4})}}};
     const std::vector<uint8_t> sent = proto::encode(proto::MsgType::Stream, stream);
     stream.sender = 3;
-    EXPECT_EQ(proto::relayWithSender(sent.data(), sent.size(), proto::MsgType::StreamEvent, 3),
-              proto::encode(proto::MsgType::StreamEvent, stream));
+    std::vector<uint8_t> relayed = sent;
+    ASSERT_TRUE(proto::stampSender(relayed.data(), relayed.size(), proto::MsgType::StreamEvent, 3));
+    EXPECT_EQ(relayed, proto::encode(proto::MsgType::StreamEvent, stream));
     proto::Voice voice{0, {1, 2, 3}};
-    const std::vector<uint8_t> spoken = proto::encode(proto::MsgType::Voice, voice);
+    std::vector<uint8_t> spoken = proto::encode(proto::MsgType::Voice, voice);
     voice.sender = proto::kMaxActor;
-    EXPECT_EQ(proto::relayWithSender(spoken.data(), spoken.size(), proto::MsgType::VoiceEvent, proto::kMaxActor),
-              proto::encode(proto::MsgType::VoiceEvent, voice));
+    ASSERT_TRUE(proto::stampSender(spoken.data(), spoken.size(), proto::MsgType::VoiceEvent, proto::kMaxActor));
+    EXPECT_EQ(spoken, proto::encode(proto::MsgType::VoiceEvent, voice));
+    uint8_t tooShort[4] = {static_cast<uint8_t>(proto::MsgType::Voice), 0, 0, 0};
+    EXPECT_FALSE(proto::stampSender(tooShort, sizeof tooShort, proto::MsgType::VoiceEvent, 1));
+    EXPECT_EQ(tooShort[0], static_cast<uint8_t>(proto::MsgType::Voice)) << "nothing written";
 }
 
 // The server checks a stream without decoding it: it must refuse exactly what decoding refuses,
