@@ -46,7 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case MsgType::RpcEvent: roundTrip<Rpc>(data, size); break;
     case MsgType::RemoveRpcs: roundTrip<RemoveRpcs>(data, size); break;
     case MsgType::Stream:
-    case MsgType::StreamEvent: roundTrip<Stream>(data, size); break;
+    case MsgType::StreamEvent: {
+        roundTrip<Stream>(data, size);
+        // The server's check without decoding must refuse what decoding refuses.
+        Stream decoded;
+        if (scanStream(data, size, [](int) {}) != decode(data, size, decoded)) std::abort();
+        break;
+    }
     case MsgType::Voice:
     case MsgType::VoiceEvent: roundTrip<Voice>(data, size); break;
     case MsgType::Welcome: roundTrip<Welcome>(data, size); break;

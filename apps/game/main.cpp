@@ -34,6 +34,7 @@
 #include "platform/render/SceneRenderer.h"
 #include "platform/render/gl/OffscreenContext.h"
 #include "platform/scene/Scenes.h"
+#include "platform/store/KeyValueStore.h"
 #include "platform/window/Window.h"
 
 #include <nlohmann/json.hpp>
@@ -41,6 +42,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -85,6 +87,7 @@ void usage() {
               "  --size WxH         window or screenshot size in pixels (default 1280x720)\n"
               "  --fullscreen       start the window fullscreen (F11 or Alt+Enter toggles)\n"
               "  --host             run a room server on region eu's port while the game runs\n"
+              "                     (car sales in progress kept in market-journal.db beside the store)\n"
               "  --ai-laps N        the scene's AI cars drive N laps of its loop; one JSON line per car\n"
               "  --touch LAYOUT     on-screen driving controls (mouse or touch): TouchScreen, Gyro, SteeringWheel\n"
               "                     or Joystick\n"
@@ -302,7 +305,10 @@ int main(int argc, char** argv) {
     Runtime runtime;
     Log::info("Data: " + Resources::dataRoot());
     std::unique_ptr<ServerProcess> roomServer; // stopped when the game ends
-    if (options.host && !(roomServer = ServerProcess::hostRegion("eu"))) return 1;
+    // The hosted server's market journal lives beside the player's store, so a restart keeps unfinished trades.
+    const std::string marketJournal =
+        (std::filesystem::path(KeyValueStore::defaultPath()).parent_path() / "market-journal.db").string();
+    if (options.host && !(roomServer = ServerProcess::hostRegion("eu", marketJournal))) return 1;
     if (!options.pictures.empty()) VEKO_UI_FileChooser::SetPicturesFolder(options.pictures);
     const bool boot = windowed && !options.sceneGiven;
     if (!Scenes::loadImmediate(boot ? "Boot" : options.scene)) return 1;

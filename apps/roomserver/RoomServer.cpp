@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <thread>
 
 namespace roomserver {
 
@@ -63,6 +64,12 @@ bool RoomServer::start() {
 
 void RoomServer::serviceOnce(uint32_t timeoutMs) {
     if (!m_host) return;
+    if (m_config.serviceRound > 0.0 && m_roundPackets < m_config.busyRoundPackets) {
+        const double early = m_roundStart + m_config.serviceRound - now();
+        if (early > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(early));
+    }
+    m_roundStart = now();
+    m_roundPackets = 0;
     ENetEvent event;
     int result = enet_host_service(m_host, &event, timeoutMs);
     while (result > 0) {
@@ -70,9 +77,10 @@ void RoomServer::serviceOnce(uint32_t timeoutMs) {
         case ENET_EVENT_TYPE_CONNECT: onConnect(event.peer); break;
         case ENET_EVENT_TYPE_DISCONNECT: onDisconnect(event.peer); break;
         case ENET_EVENT_TYPE_RECEIVE:
+            ++m_roundPackets;
             if (auto* session = static_cast<Session*>(event.peer->data))
-                onReceive(*session, event.channelID, event.packet->data, event.packet->dataLength);
-            enet_packet_destroy(event.packet);
+                onReceive(*session, event.channelID, event.packet);
+            if (event.packet->referenceCount == 0) enet_packet_destroy(event.packet); // else relayed: ENet frees it
             break;
         case ENET_EVENT_TYPE_NONE: break;
         }
@@ -136,7 +144,9 @@ void RoomServer::drop(const Session& s, MsgType type, const std::string& reason)
     dropRaw(s, std::string(proto::toString(type)) + " " + reason);
 }
 
-void RoomServer::onReceive(Session& s, uint8_t channel, const uint8_t* data, size_t size) {
+void RoomServer::onReceive(Session& s, uint8_t channel, ENetPacket* packet) {
+    const uint8_t* data = packet->data;
+    const size_t size = packet->dataLength;
     if (size == 0 || size > proto::kMaxPacketBytes) return dropRaw(s, "bad size " + std::to_string(size));
     if (!proto::isClientMessage(data[0])) return dropRaw(s, "unknown type " + std::to_string(data[0]));
     const auto type = static_cast<MsgType>(data[0]);
@@ -214,14 +224,10 @@ void RoomServer::onReceive(Session& s, uint8_t channel, const uint8_t* data, siz
         if (decoded(m)) handleRemoveRpcs(s, m);
         return;
     }
-    case MsgType::Stream: {
-        proto::Stream m;
-        if (decoded(m)) handleStream(s, m, data, size);
-        return;
-    }
+    case MsgType::Stream: return handleStream(s, packet); // checked as it is read, nothing kept
     case MsgType::Voice: {
         proto::Voice m;
-        if (decoded(m)) handleVoice(s, data, size);
+        if (decoded(m)) handleVoice(s, packet);
         return;
     }
     default: return malformed();
@@ -254,6 +260,13 @@ void RoomServer::broadcast(Room& room, const std::vector<uint8_t>& bytes, uint8_
         }
     }
     if (!sent) enet_packet_destroy(packet); // nobody holds a reference
+}
+
+void RoomServer::relay(Room& room, ENetPacket* packet, MsgType type, int sender, uint8_t channel) {
+    if (!proto::stampSender(packet->data, packet->dataLength, type, sender)) return;
+    packet->flags = 0; // unreliable, whichever way the client sent it
+    for (auto& [actor, player] : room.players)
+        if (actor != sender && player->peer && enet_peer_send(player->peer, channel, packet) == 0) ++m_stats.relayed;
 }
 
 // ---- hello, lobby ----------------------------------------------------------------------------
@@ -639,21 +652,24 @@ void RoomServer::handleRemoveRpcs(Session& s, const proto::RemoveRpcs& m) {
                     [&](const CacheEntry& e) { return !e.creation && e.viewId == m.viewId && e.method == m.method; });
 }
 
-void RoomServer::handleStream(Session& s, const proto::Stream& m, const uint8_t* data, size_t size) {
+void RoomServer::handleStream(Session& s, ENetPacket* packet) {
     Room* room = s.room;
+    int foreign = 0; // the first view the sender does not own
+    const bool wellFormed = proto::scanStream(packet->data, packet->dataLength, [&](int viewId) {
+        if (foreign || !room) return;
+        auto it = room->viewOwner.find(viewId);
+        if (it == room->viewOwner.end() || it->second != s.actor) foreign = viewId;
+    });
+    if (!wellFormed) return drop(s, MsgType::Stream, "malformed");
     if (!room) return drop(s, MsgType::Stream, "not in a room");
-    for (const proto::ViewState& view : m.views) {
-        auto it = room->viewOwner.find(view.viewId);
-        if (it == room->viewOwner.end() || it->second != s.actor)
-            return drop(s, MsgType::Stream, "for view " + std::to_string(view.viewId) + " it does not own");
-    }
-    broadcast(*room, proto::relayWithSender(data, size, MsgType::StreamEvent, s.actor), proto::kStream, false, s.actor);
+    if (foreign) return drop(s, MsgType::Stream, "for view " + std::to_string(foreign) + " it does not own");
+    relay(*room, packet, MsgType::StreamEvent, s.actor, proto::kStream);
 }
 
-void RoomServer::handleVoice(Session& s, const uint8_t* data, size_t size) {
+void RoomServer::handleVoice(Session& s, ENetPacket* packet) {
     Room* room = s.room;
     if (!room) return drop(s, MsgType::Voice, "not in a room");
-    broadcast(*room, proto::relayWithSender(data, size, MsgType::VoiceEvent, s.actor), proto::kVoice, false, s.actor);
+    relay(*room, packet, MsgType::VoiceEvent, s.actor, proto::kVoice);
 }
 
 } // namespace roomserver

@@ -46,6 +46,7 @@
 #include <vector>
 
 struct _ENetHost;
+struct _ENetPacket;
 struct _ENetPeer;
 
 namespace platform {
@@ -68,6 +69,13 @@ struct ServerConfig {
     size_t maxCacheBytesPerSender = 512u << 10;
     size_t maxCacheBytesTotal = 256u << 20;
     std::string marketJournal; // file keeping market identities and unfinished trades; empty: memory only
+    // Shortest service round of a lightly loaded server, s: traffic arriving meanwhile waits in
+    // the socket and is handled in one round, so each player's messages leave in one datagram
+    // and the server wakes once a round rather than once a packet. Adds at most this much to a
+    // relay; 0: no pacing. A busy server (busyRoundPackets or more in its last round) batches
+    // by itself and is never held back.
+    double serviceRound = 0.001;
+    int busyRoundPackets = 32;
 };
 
 struct ServerStats {
@@ -129,7 +137,8 @@ private:
 
     void onConnect(_ENetPeer* peer);
     void onDisconnect(_ENetPeer* peer);
-    void onReceive(Session& session, uint8_t channel, const uint8_t* data, size_t size);
+    // May keep the packet to relay it; the caller frees it only when nobody holds it.
+    void onReceive(Session& session, uint8_t channel, _ENetPacket* packet);
     void drop(const Session& session, proto::MsgType type, const std::string& reason);
     void dropRaw(const Session& session, const std::string& reason);
 
@@ -143,9 +152,9 @@ private:
     void handleDestroy(Session& s, proto::Destroy& message);
     void handleRpc(Session& s, proto::Rpc& message);
     void handleRemoveRpcs(Session& s, const proto::RemoveRpcs& message);
-    // Both relay the packet as it came with the sender stamped (data, size: the whole packet).
-    void handleStream(Session& s, const proto::Stream& message, const uint8_t* data, size_t size);
-    void handleVoice(Session& s, const uint8_t* data, size_t size);
+    // Both relay the received packet itself with the sender stamped into it.
+    void handleStream(Session& s, _ENetPacket* packet);
+    void handleVoice(Session& s, _ENetPacket* packet);
 
     // ---- market (RoomServerMarket.cpp) ----
     struct ListingInfo {
@@ -199,6 +208,9 @@ private:
     void sendBytes(Session& s, const std::vector<uint8_t>& bytes, uint8_t channel, bool reliable);
     // One packet to every player of the room but `except` (0: nobody excepted).
     void broadcast(Room& room, const std::vector<uint8_t>& bytes, uint8_t channel, bool reliable, int except = 0);
+    // A received packet, stamped with its sender's actor, to the sender's room but the sender,
+    // unreliably: no copy is made.
+    void relay(Room& room, _ENetPacket* packet, proto::MsgType type, int sender, uint8_t channel);
     // True when the entry fits every cache bound; else refused to the sender with the reason.
     bool cacheHasRoom(Session& s, const Room& room, proto::MsgType type, size_t bytes);
     void addToCache(Room& room, CacheEntry entry);
@@ -210,6 +222,8 @@ private:
     uint16_t m_port = 0;
     std::chrono::steady_clock::time_point m_start;
     double m_nextStats = 0.0;
+    double m_roundStart = -1.0; // s, when the last service round began
+    int m_roundPackets = 0;     // packets received in the last round
     uint32_t m_nextSessionId = 1;
     int m_welcomedCount = 0;
     std::unordered_map<uint32_t, std::unique_ptr<Session>> m_sessions;

@@ -114,10 +114,17 @@ public:
     // ---- frame driver ------------------------------------------------------
     // While a focused text field has the keyboard, the actions read every
     // key as released (typed letters must not drive); device reads are
-    // unchanged. One release per capture.
+    // unchanged, so code reading keys itself asks keyboardCapturedThisFrame()
+    // first. One release per capture.
     void captureKeyboard() { ++m_keyboardCaptures; }
-    void releaseKeyboard() { m_keyboardCaptures -= m_keyboardCaptures > 0; }
+    void releaseKeyboard() {
+        if (m_keyboardCaptures > 0 && --m_keyboardCaptures == 0) m_keyboardReleasedIn = m_updateCount;
+    }
     bool keyboardCaptured() const { return m_keyboardCaptures > 0; }
+    // Also true for the rest of the update in which the last field let go: the
+    // key that ended the edit (Escape, Return) was the field's, whichever of
+    // the field and the reader ran first.
+    bool keyboardCapturedThisFrame() const { return keyboardCaptured() || m_keyboardReleasedIn == m_updateCount; }
 
     // Makes sure the runtime updates the system every tick.
     void ensureFrameDriver();
@@ -177,6 +184,7 @@ private:
     uint64_t m_actionSequence = 0;
     uint64_t m_resolveVersion = 1;
     int m_keyboardCaptures = 0;
+    uint64_t m_keyboardReleasedIn = ~uint64_t{0}; // update in which the captures last fell to 0
     bool m_hooked = false; // the runtime's frame-start hook is installed
     bool m_frameDriverEnabled = true;
 };

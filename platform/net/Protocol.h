@@ -401,16 +401,45 @@ size_t measure(const M& message) {
     return 1 + m.size();
 }
 
-// A packet to relay from a client's Rpc, Stream or Voice packet (already decoded, so exactly one
-// message): the server's type and the true sender in the sender field that opens the body
-// (always 4 bytes). The same bytes as encoding the stamped message, without encoding it again.
-inline std::vector<uint8_t> relayWithSender(const uint8_t* packet, size_t size, MsgType type, int32_t sender) {
-    std::vector<uint8_t> out(packet, packet + size);
-    if (size < 5) return {};
-    out[0] = static_cast<uint8_t>(type);
+// Writes the server's type and the true sender into a client's Rpc, Stream or Voice packet in
+// place (already decoded or checked, so exactly one message): the sender field opens the body
+// and is always 4 bytes. The same bytes as encoding the stamped message, without encoding it
+// again. False, nothing written, for a packet too short to hold it.
+inline bool stampSender(uint8_t* packet, size_t size, MsgType type, int32_t sender) {
+    if (size < 5) return false;
+    packet[0] = static_cast<uint8_t>(type);
     const uint32_t encoded = static_cast<uint32_t>(sender); // the field's range starts at 0
-    for (size_t i = 0; i < 4; ++i) out[1 + i] = static_cast<uint8_t>(encoded >> (8 * i));
-    return out;
+    for (size_t i = 0; i < 4; ++i) packet[1 + i] = static_cast<uint8_t>(encoded >> (8 * i));
+    return true;
+}
+
+// Checks a Stream packet exactly as decode<Stream> does, without keeping what it carries (the
+// server relays the bytes as they came, so it needs only the view ids); `view` hears each view's
+// id in order. False when decode would fail.
+template <class F>
+bool scanStream(const uint8_t* packet, size_t size, F&& view) {
+    if (size < 1) return false;
+    ReadStream r(packet + 1, size - 1);
+    int32_t sender = 0;
+    double sentTime = 0;
+    uint32_t sequence = 0, views = 0;
+    if (!serializeInt(r, sender, 0, kMaxActor) || !serializeDouble(r, sentTime) ||
+        !serializeInt(r, sequence, 0, UINT32_MAX) || !serializeInt(r, views, 0, kMaxStreamViews) ||
+        views > r.remaining())
+        return false;
+    for (uint32_t i = 0; i < views; ++i) {
+        int32_t viewId = 0;
+        uint32_t values = 0;
+        if (!serializeInt(r, viewId, 1, kMaxViewId) || !serializeInt(r, values, 0, kMaxStreamValues) ||
+            values > r.remaining())
+            return false;
+        for (uint32_t k = 0; k < values; ++k) {
+            NetValue value;
+            if (!value.serialize(r, kMaxNameLength)) return false;
+        }
+        view(viewId);
+    }
+    return r.atEnd();
 }
 
 // The full room list as RoomList packets of at most kMaxPacketBytes each (one,

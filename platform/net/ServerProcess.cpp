@@ -46,7 +46,7 @@ std::string ServerProcess::besideThisProgram(const std::string& name) {
     return (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + "/" + name;
 }
 
-std::unique_ptr<ServerProcess> ServerProcess::hostRegion(const std::string& regionCode) {
+std::unique_ptr<ServerProcess> ServerProcess::hostRegion(const std::string& regionCode, const std::string& marketJournal) {
     const NetworkRegion* region = NetworkRegions::instance().find(regionCode);
     if (!region || region->port <= 0 || region->port > 65535) {
         Log::error("[Net] No region '" + regionCode + "' with a port to host");
@@ -56,9 +56,11 @@ std::unique_ptr<ServerProcess> ServerProcess::hostRegion(const std::string& regi
     options.executable = besideThisProgram("roomserver");
     options.bindAddress = "0.0.0.0";
     options.port = static_cast<uint16_t>(region->port);
+    options.marketJournal = marketJournal;
     std::unique_ptr<ServerProcess> server = start(options);
     if (server)
-        Log::info("[Net] Hosting region '" + regionCode + "': room server on port " + std::to_string(server->port()));
+        Log::info("[Net] Hosting region '" + regionCode + "': room server on port " + std::to_string(server->port()) +
+                  (marketJournal.empty() ? std::string(", no market journal") : ", market journal " + marketJournal));
     return server;
 }
 

@@ -41,8 +41,9 @@ public:
     static double cpuSecondsOf(int pid);
 
     // The roomserver beside the running program, on the port of that region of
-    // NetworkRegions, listening on every interface (a local game others join).
-    static std::unique_ptr<ServerProcess> hostRegion(const std::string& region);
+    // NetworkRegions, listening on every interface (a local game others join);
+    // with a market journal file its unfinished trades survive a restart.
+    static std::unique_ptr<ServerProcess> hostRegion(const std::string& region, const std::string& marketJournal = "");
 
     // An executable named `name` in the folder of the running program.
     static std::string besideThisProgram(const std::string& name);

@@ -1,9 +1,8 @@
 // Online play against a real roomserver on loopback: the game's lobby
 // manager (player B) meets raw room clients playing A and a forger C.
 
-#include "GameTest.h"
+#include "OnlineServerTestSupport.h"
 
-#include "game/Addons/Online/VEKO_PhotonManager.h"
 #include "game/Addons/Online/VEKO_PhotonDemo.h"
 #include "game/Addons/Online/VEKO_PhotonSync.h"
 
@@ -22,8 +21,10 @@
 #include "Vehicle/VEKO_OtherAddons.h"
 #include "Vehicle/VEKO_WheelCollider.h"
 
+#include "platform/data/Resources.h"
 #include "platform/net/NetworkRegions.h"
 #include "platform/net/NetworkedView.h"
+#include "platform/net/RawHost.h"
 #include "platform/net/RoomClient.h"
 #include "platform/net/ServerProcess.h"
 #include "platform/physics/Rigidbody.h"
@@ -34,7 +35,9 @@
 #include <cmath>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace platform;
@@ -48,27 +51,18 @@ size_t Logged(const LogCapture& log, LogLevel level, const std::string& part) {
     return n;
 }
 
-class OnlineRoomTest : public game_test::GameTest {
+class OnlineRoomTest : public game_test::OnlineServerTest {
 protected:
     void SetUp() override {
-        GameTest::SetUp();
-        ServerProcess::Options options;
-        options.executable = ROOMSERVER_EXE;
-        server = ServerProcess::start(options);
-        ASSERT_NE(server, nullptr);
-        VEKO_PhotonManager::ResetInstance();
-        KeyValueStore::current().setString("nickNamePlayer", "Bea");
+        OnlineServerTest::SetUp();
+        if (HasFatalFailure()) return;
         ground();
-        manager = runtime->createObject("VEKO_PhotonScripts")->addComponent<VEKO_PhotonManager>();
+        addManager();
         manager->gameplaySceneName = ""; // the test's scene stands in for the room scene
     }
     void TearDown() override {
         others.clear();
-        VEKO_PhotonManager::ResetInstance();
-        runtime.reset();
-        runtime = std::make_unique<Runtime>();
-        server.reset();
-        GameTest::TearDown();
+        OnlineServerTest::TearDown();
     }
 
     // Frames of about 20 ms, each as long as it really took (as the game's loop
@@ -185,9 +179,7 @@ protected:
     }
 
     double tickServerTime = 0.0; // s, the server's clock as the last frame started
-    std::unique_ptr<ServerProcess> server;
     std::vector<std::unique_ptr<RoomClient>> others;
-    VEKO_PhotonManager* manager = nullptr;
 };
 
 TEST_F(OnlineRoomTest, ACopyFollowsTheDriversCarTakesItsPaintIgnoresAForgerAndGoesWithIt) {
@@ -297,11 +289,23 @@ TEST_F(OnlineRoomTest, ACopyStillFollowsAt50KmhOverASlowLink) {
 
 TEST_F(OnlineRoomTest, ThePingOnLoopbackMeasuresTheLinkNotTheFrame) {
     // Frames of 20 ms: a clock reply read only at the next frame would read 20 ms or more.
-    ASSERT_TRUE(manager->ConnectTo("127.0.0.1", server->port()));
-    ASSERT_TRUE(pump([&] { return manager->Client().inLobby(); }));
-    pump(nullptr, 2.0);
-    EXPECT_GE(manager->Client().roundTripTime(), 0);
-    EXPECT_LT(manager->Client().roundTripTime(), 20) << "ms on loopback";
+    // The lobby manager's client, then the demo controller's own (a scene without the manager).
+    for (const bool demosOwn : {false, true}) {
+        SCOPED_TRACE(demosOwn ? "the demo controller's own client" : "the manager's client");
+        RoomClient* client = &manager->Client();
+        if (demosOwn) {
+            VEKO_PhotonManager::ResetInstance();
+            client = &runtime->createObject("PhotonDemo")->addComponent<VEKO_PhotonDemo>()->Client();
+            ASSERT_NE(client, &manager->Client());
+            ASSERT_TRUE(client->connectTo("127.0.0.1", server->port()));
+        } else {
+            ASSERT_TRUE(manager->ConnectTo("127.0.0.1", server->port()));
+        }
+        ASSERT_TRUE(pump([&] { return client->isConnectedAndReady(); }));
+        pump(nullptr, 2.0);
+        EXPECT_GE(client->roundTripTime(), 0);
+        EXPECT_LT(client->roundTripTime(), 20) << "ms on loopback";
+    }
 }
 
 TEST_F(OnlineRoomTest, ALateJoinerSeesEveryCarWithItsPlateLooksLightBarsAndDoors) {
@@ -491,6 +495,30 @@ TEST_F(OnlineRoomTest, TheOnlineSpawnUsesTheActorsPointAndNeverHangsWithoutPoint
     ASSERT_TRUE(pump([&] { return copyOf(view) != nullptr; }));
     EXPECT_EQ(VEKO_SceneManager::Instance()->activePlayerVehicle.get(), car);
     EXPECT_FALSE(copyOf(view)->getComponent<VEKO_CarController>()->IsControllableByPlayer());
+}
+
+class OnlineHostTest : public game_test::GameTest {};
+
+// The game's --host server keeps its market journal in the file it is given.
+TEST_F(OnlineHostTest, TheHostedServerKeepsItsMarketJournal) {
+    namespace fs = std::filesystem;
+    auto* regions = Resources::load<NetworkRegions>(NetworkRegions::kResourceName);
+    ASSERT_NE(regions, nullptr);
+    auto eu = std::find_if(regions->regions.begin(), regions->regions.end(), [](const NetworkRegion& r) { return r.code == "eu"; });
+    ASSERT_NE(eu, regions->regions.end());
+    const NetworkRegion saved = *eu;
+    eu->port = RawHost(1, 0).port(); // free a moment ago
+    const fs::path journal = fs::temp_directory_path() / ("hosted_market_" + std::to_string(::getpid()) + ".db");
+    fs::remove(journal);
+    std::unique_ptr<ServerProcess> hosted = ServerProcess::hostRegion("eu", journal.string());
+    const int port = eu->port;
+    *eu = saved;
+    ASSERT_NE(hosted, nullptr);
+    EXPECT_EQ(hosted->port(), port);
+    EXPECT_TRUE(fs::exists(journal)) << "the hosted server keeps no market journal";
+    hosted.reset();
+    fs::remove(journal);
+    fs::remove(journal.string() + ".lock");
 }
 
 } // namespace

@@ -3,9 +3,7 @@
 // (its online manager loads "Village_Multiplayer" with B's car), A a raw room
 // client (with a market client) that joins B's room.
 
-#include "GameTest.h"
-
-#include "game/Addons/Online/VEKO_PhotonManager.h"
+#include "OnlineServerTestSupport.h"
 
 #include "CarSale/CarSaleLedger.h"
 #include "CarSale/CarSaleManager.h"
@@ -17,7 +15,6 @@
 #include "platform/net/MarketClient.h"
 #include "platform/net/NetworkedView.h"
 #include "platform/net/RoomClient.h"
-#include "platform/net/ServerProcess.h"
 #include "platform/store/KeyValueStore.h"
 
 #include <chrono>
@@ -29,31 +26,23 @@ namespace game_test {
 
 using namespace platform;
 
-class RoomSceneTest : public game_test::GameTest {
+class RoomSceneTest : public OnlineServerTest {
 protected:
     void SetUp() override {
-        GameTest::SetUp();
-        ServerProcess::Options options;
-        options.executable = ROOMSERVER_EXE;
-        server = ServerProcess::start(options);
-        ASSERT_NE(server, nullptr);
-        VEKO_PhotonManager::ResetInstance();
+        OnlineServerTest::SetUp();
+        if (HasFatalFailure()) return;
         KeyValueStore& store = KeyValueStore::current();
         store.deleteAll();
-        store.setString("nickNamePlayer", "Bea");
         store.setInt("IsMultiplayer", 1);
         store.setInt(Wallet::COINS_KEY, 1000);
         store.setString(CarSaleLedger::kInventoryKey,
                         CarDataShopWrapper{{{"CityHatch", true}, {"RanchPickup", false}}}.ToJson());
-        manager = runtime->createObject("VEKO_PhotonScripts")->addComponent<VEKO_PhotonManager>();
+        addManager();
     }
     void TearDown() override {
         adaMarket.reset();
         ada.reset();
-        VEKO_PhotonManager::ResetInstance();
-        runtime.reset();
-        runtime = std::make_unique<Runtime>();
-        server.reset();
+        leaveOnline();
         KeyValueStore::current().deleteAll();
         GameTest::TearDown();
     }
@@ -91,8 +80,6 @@ protected:
     VEKO_CarController* localCar() { return VEKO_SceneManager::Instance()->activePlayerVehicle.get(); }
     static bool shown(const Ref<Object>& o) { return o.get() && o->activeInHierarchy(); }
 
-    std::unique_ptr<ServerProcess> server;
-    VEKO_PhotonManager* manager = nullptr;
     std::unique_ptr<RoomClient> ada;
     std::unique_ptr<MarketClient> adaMarket;
 };

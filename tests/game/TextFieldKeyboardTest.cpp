@@ -2,10 +2,12 @@
 
 #include "AITestSupport.h"
 
+#include "Levels/LevelPauseMenu.h"
 #include "Vehicle/VEKO_CarController.h"
 #include "Vehicle/VEKO_Gearbox.h"
 
 #include "platform/input/InputSystem.h"
+#include "platform/ui/EventSystem.h"
 #include "platform/ui/InputField.h"
 
 namespace {
@@ -51,6 +53,48 @@ TEST_F(TextFieldKeyboardTest, AFocusedFieldTakesTheKeysAndTheCarDrivesAgainOnceI
     keys.setKey("n", false);
     frames(30, kStep);
     EXPECT_NE(gearbox->currentGearState.gearState, before) << "n no longer shifts";
+}
+
+// The pause menu reads Escape from the keyboard itself. Typed into a focused
+// field it only leaves the field, whichever of the menu and the event system
+// was made first; the next Escape pauses.
+TEST_F(TextFieldKeyboardTest, EscapeInAFocusedFieldLeavesTheFieldAndOnlyTheNextOnePauses) {
+    platform::Keyboard& keys = InputSystem::instance().keyboard();
+    auto escape = [&] {
+        keys.setKey("escape", true);
+        frames(1, kStep);
+        keys.setKey("escape", false);
+        frames(1, kStep);
+    };
+    for (const bool menuFirst : {true, false}) {
+        SCOPED_TRACE(menuFirst ? "the menu made first" : "the event system made first");
+        platform::Scene& scene = runtime->activeScene();
+        auto addMenu = [&] {
+            auto* menu = scene.createObject("PauseMenu")->addComponent<LevelPauseMenu>();
+            platform::Object* panel = scene.createObject("PausePanel");
+            panel->setActive(false);
+            menu->pausePanel = panel;
+            return menu;
+        };
+        LevelPauseMenu* menu = menuFirst ? addMenu() : nullptr;
+        platform::Object* events = scene.createObject("EventSystem");
+        events->addComponent<platform::ui::EventSystem>();
+        if (!menu) menu = addMenu();
+        auto* field = scene.createObject("NameField")->addComponent<InputField>();
+        frames(1, kStep);
+
+        field->activateInputField();
+        escape();
+        EXPECT_FALSE(field->isFocused()) << "Escape did not leave the field";
+        EXPECT_FALSE(menu->IsOpen()) << "Escape typed into the field paused";
+        escape();
+        EXPECT_TRUE(menu->IsOpen()) << "Escape out of a field no longer pauses";
+        escape();
+        EXPECT_FALSE(menu->IsOpen());
+        for (platform::Object* o : {menu->pausePanel.get(), &menu->object(), events, &field->object()})
+            runtime->destroy(o);
+        frames(1, kStep);
+    }
 }
 
 } // namespace

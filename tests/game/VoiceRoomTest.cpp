@@ -15,6 +15,7 @@
 #include "platform/audio/PcmSource.h"
 #include "platform/audio/VoiceCodec.h"
 #include "platform/input/InputSystem.h"
+#include "platform/ui/InputField.h"
 
 #include <cmath>
 
@@ -97,6 +98,45 @@ TEST_F(VoiceRoomTest, TheRoomScenesCarsGetTheirRadiosAndTalkingTurnsTheGameDown)
     const int afterRelease = adaHeard;
     pump(nullptr, 0.3);
     EXPECT_LE(adaHeard - afterRelease, 2) << "the radio kept sending after the release";
+}
+
+// The talk key is read from the keyboard itself; while a text field of the
+// room has the keyboard it is a letter typed, not the radio.
+TEST_F(VoiceRoomTest, TypingTheTalkKeyIntoAFieldDoesNotKeyTheRadio) {
+    ASSERT_TRUE(enterRoomScene());
+    ASSERT_TRUE(pump([&] { return localCar()->getComponent<VoiceRecorder>() != nullptr; }));
+    localCar()->getComponent<VoiceRecorder>()->setSource(std::make_unique<Tone>());
+    MobileVoicePTTButton* button = runtime->findFirstOfType<MobileVoicePTTButton>(true);
+    ASSERT_NE(button, nullptr);
+    // The sell panel's title field, a field of the room scene itself.
+    Object* panel = runtime->findByName("SellPanel");
+    ASSERT_NE(panel, nullptr);
+    panel->setActive(true);
+    auto* field = panel->getComponentInChildren<ui::InputField>();
+    ASSERT_NE(field, nullptr);
+    Keyboard& keys = InputSystem::instance().keyboard();
+    auto hold = [&](bool down) {
+        keys.setKey(button->key, down);
+        pump(nullptr, 0.1);
+    };
+
+    field->activateInputField();
+    ASSERT_TRUE(field->isFocused());
+    hold(true);
+    EXPECT_FALSE(button->IsTalking()) << "the letter typed into the field keyed the radio";
+    hold(false);
+    // Escape leaves the field; the key is the radio's again.
+    keys.setKey("escape", true);
+    pump(nullptr, 0.1);
+    keys.setKey("escape", false);
+    EXPECT_FALSE(field->isFocused());
+    hold(true);
+    EXPECT_TRUE(button->IsTalking());
+    // Held as a field takes the keyboard, its release still ends the talk.
+    field->activateInputField();
+    hold(false);
+    EXPECT_FALSE(button->IsTalking()) << "the radio stayed keyed after the key was let go";
+    field->deactivateInputField();
 }
 
 } // namespace

@@ -48,13 +48,58 @@ TEST(NetWireBounds, StampingTheSenderGivesTheBytesOfTheStampedMessage) {
     stream.views = {proto::ViewState{3001, {NetValue(1.5f), NetValue(int32_t{-4})}}};
     const std::vector<uint8_t> sent = proto::encode(proto::MsgType::Stream, stream);
     stream.sender = 3;
-    EXPECT_EQ(proto::relayWithSender(sent.data(), sent.size(), proto::MsgType::StreamEvent, 3),
-              proto::encode(proto::MsgType::StreamEvent, stream));
+    std::vector<uint8_t> relayed = sent;
+    ASSERT_TRUE(proto::stampSender(relayed.data(), relayed.size(), proto::MsgType::StreamEvent, 3));
+    EXPECT_EQ(relayed, proto::encode(proto::MsgType::StreamEvent, stream));
     proto::Voice voice{0, {1, 2, 3}};
-    const std::vector<uint8_t> spoken = proto::encode(proto::MsgType::Voice, voice);
+    std::vector<uint8_t> spoken = proto::encode(proto::MsgType::Voice, voice);
     voice.sender = proto::kMaxActor;
-    EXPECT_EQ(proto::relayWithSender(spoken.data(), spoken.size(), proto::MsgType::VoiceEvent, proto::kMaxActor),
-              proto::encode(proto::MsgType::VoiceEvent, voice));
+    ASSERT_TRUE(proto::stampSender(spoken.data(), spoken.size(), proto::MsgType::VoiceEvent, proto::kMaxActor));
+    EXPECT_EQ(spoken, proto::encode(proto::MsgType::VoiceEvent, voice));
+    uint8_t tooShort[4] = {static_cast<uint8_t>(proto::MsgType::Voice), 0, 0, 0};
+    EXPECT_FALSE(proto::stampSender(tooShort, sizeof tooShort, proto::MsgType::VoiceEvent, 1));
+    EXPECT_EQ(tooShort[0], static_cast<uint8_t>(proto::MsgType::Voice)) << "nothing written";
+}
+
+// The server checks a stream without decoding it: it must refuse exactly what decoding refuses,
+// whatever byte a forger changes, cuts or adds, and see the same views.
+TEST(NetWireBounds, CheckingAStreamWithoutDecodingItRefusesWhatDecodingRefuses) {
+    proto::Stream stream;
+    stream.sentTime = 4.25;
+    stream.sequence = 300;
+    stream.views = {proto::ViewState{2001, {NetValue(1.5f), NetValue(int32_t{-7}), NetValue(true), NetValue("ab")}},
+                    proto::ViewState{2002, {}}};
+    const std::vector<uint8_t> honest = proto::encode(proto::MsgType::Stream, stream);
+    auto agree = [](const std::vector<uint8_t>& bytes, const std::string& what) {
+        proto::Stream decoded;
+        const bool decodes = proto::decode(bytes.data(), bytes.size(), decoded);
+        std::vector<int> seen;
+        const bool scans = proto::scanStream(bytes.data(), bytes.size(), [&](int id) { seen.push_back(id); });
+        EXPECT_EQ(scans, decodes) << what;
+        if (!scans || !decodes) return scans == decodes;
+        std::vector<int> views;
+        for (const proto::ViewState& v : decoded.views) views.push_back(v.viewId);
+        EXPECT_EQ(seen, views) << what;
+        return true;
+    };
+    ASSERT_TRUE(agree(honest, "as sent"));
+    size_t refused = 0;
+    for (size_t length = 0; length < honest.size(); ++length)
+        agree(std::vector<uint8_t>(honest.begin(), honest.begin() + long(length)), "cut to " + std::to_string(length));
+    std::vector<uint8_t> longer = honest;
+    longer.push_back(0);
+    agree(longer, "a trailing byte");
+    // A NaN float, a bool of 2, counts past the limits or past the packet: every byte, several values.
+    for (size_t at = 1; at < honest.size(); ++at)
+        for (uint8_t value : {0x00, 0x01, 0x02, 0x03, 0x04, 0x7F, 0x80, 0xC0, 0xFF}) {
+            std::vector<uint8_t> forged = honest;
+            if (forged[at] == value) continue;
+            forged[at] = value;
+            proto::Stream decoded;
+            refused += !proto::decode(forged.data(), forged.size(), decoded);
+            agree(forged, "byte " + std::to_string(at) + " = " + std::to_string(value));
+        }
+    EXPECT_GT(refused, 20u) << "the forgeries reach the checks";
 }
 
 TEST(NetText, NamesAreValidUtf8WithoutControlsOrDirectionOverridesAndNotBlank) {

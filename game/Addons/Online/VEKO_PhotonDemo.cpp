@@ -1,5 +1,6 @@
 #include "game/Addons/Online/VEKO_PhotonDemo.h"
 
+#include "game/Addons/Online/RoomClientFrameStart.h"
 #include "game/Addons/Online/VEKO_DemoVehicles_Photon.h"
 #include "game/Addons/Online/VEKO_PhotonManager.h"
 
@@ -36,7 +37,10 @@ Random& demoNumbers() {
 
 RoomClient& VEKO_PhotonDemo::Client() {
     if (VEKO_PhotonManager* manager = VEKO_PhotonManager::Instance()) return manager->Client();
-    if (!m_ownClient) m_ownClient = std::make_unique<RoomClient>();
+    if (!m_ownClient) {
+        m_ownClient = std::make_unique<RoomClient>();
+        m_ownClientFrameStart = std::make_unique<RoomClientFrameStart>(*m_ownClient);
+    }
     return *m_ownClient;
 }
 

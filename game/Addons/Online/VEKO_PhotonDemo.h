@@ -6,9 +6,12 @@
 // client's events caused by anyone else's connection leave it alone.
 //
 // It drives the lobby manager's client when there is one, else a client of
-// its own, serviced every frame.
+// its own, serviced every frame and begun at each frame start as the
+// manager's is.
 
 #include "IButtonCallTarget.h"
+
+#include "game/Addons/Online/RoomClientFrameStart.h"
 
 #include "platform/core/Component.h"
 #include "platform/base/Ref.h"
@@ -59,6 +62,7 @@ private:
     void ShowMenu();
 
     std::unique_ptr<platform::RoomClient> m_ownClient;
+    std::unique_ptr<RoomClientFrameStart> m_ownClientFrameStart; // after the client: it goes first
     platform::RoomClient* m_subscribed = nullptr;
     platform::Ref<VEKO_PhotonManager> m_subscribedManager; // owner of m_subscribed, when not ours
 };

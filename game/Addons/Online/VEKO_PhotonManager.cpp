@@ -95,13 +95,7 @@ void VEKO_PhotonManager::onCreate() {
     m_market = std::make_unique<MarketClient>(*m_client, CarSaleLedger::Identity());
     m_market->half.subscribe(this, [this](const platform::proto::MarketHalf& half) { CarSaleLedger::Settle(*m_market, half); });
     // The clock request goes out as each frame starts, so the frame task reads its reply.
-    static bool hooked = false;
-    if (!hooked) {
-        hooked = true;
-        Runtime::addFrameStartHook([] {
-            if (VEKO_PhotonManager* manager = Instance(); manager && manager->m_client) manager->m_client->beginFrame();
-        });
-    }
+    m_frameStart = std::make_unique<RoomClientFrameStart>(*m_client);
     // The menu hides this root with its online panel; the connection, ping and
     // room list keep going, so the manager ticks as a frame task, not as a component.
     const Ref<VEKO_PhotonManager> self(this);

@@ -16,6 +16,8 @@
 
 #include "IButtonCallTarget.h"
 
+#include "game/Addons/Online/RoomClientFrameStart.h"
+
 #include "platform/core/Component.h"
 #include "platform/base/Ref.h"
 #include "platform/math/Color.h"
@@ -181,7 +183,8 @@ private:
     void Tick();
 
     std::unique_ptr<platform::RoomClient> m_client;
-    std::unique_ptr<platform::MarketClient> m_market; // after the client: it goes first
+    std::unique_ptr<RoomClientFrameStart> m_frameStart; // after the client: it goes first
+    std::unique_ptr<platform::MarketClient> m_market;   // after the client: it goes first
     std::unique_ptr<platform::NetworkedView> m_chatView;
     bool m_statsRunning = false;
     bool m_chatInputWired = false;

@@ -50,7 +50,9 @@ void LevelPauseMenu::RespawnFromPause() {
 
 void LevelPauseMenu::onFrame() {
     platform::InputSystem& input = platform::InputSystem::instance();
-    if (!input.keyboard().wasPressedThisFrame("escape") && !input.gamepad().wasPressedThisFrame("start")) return;
+    // Escape in a focused text field leaves the field (it cancels the edit), never pauses.
+    const bool escape = input.keyboard().wasPressedThisFrame("escape") && !input.keyboardCapturedThisFrame();
+    if (!escape && !input.gamepad().wasPressedThisFrame("start")) return;
     if (IsOpen()) ResumeFromPause();
     else OpenPauseMenu();
 }

@@ -5,7 +5,8 @@
 // panel shows its way on (resume, home, respawn or restart). Escape or start
 // again, or RESUME, close it and resume (ResumeLevel). While a panel that
 // already holds the game (an end panel, the loading screen) shows, nothing
-// opens, so a resume can never run a level that has ended.
+// opens, so a resume can never run a level that has ended. Escape typed into
+// a focused text field ends the edit there and opens nothing.
 
 #include "IButtonCallTarget.h"
 

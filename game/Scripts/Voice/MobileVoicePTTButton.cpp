@@ -62,9 +62,16 @@ void MobileVoicePTTButton::MuteVEKOAudio(bool shouldMute) {
 
 void MobileVoicePTTButton::onFrame() {
     if (key.empty()) return;
-    const platform::Keyboard& keyboard = platform::InputSystem::instance().keyboard();
-    if (keyboard.wasPressedThisFrame(key)) Press();
-    else if (keyboard.wasReleasedThisFrame(key)) Release();
+    platform::InputSystem& input = platform::InputSystem::instance();
+    // The key typed into a text field is a letter, not the radio; a key held
+    // before a field took the keyboard still ends the talk when let go.
+    if (input.keyboard().wasPressedThisFrame(key) && !input.keyboardCapturedThisFrame()) {
+        m_keyHeld = true;
+        Press();
+    } else if (m_keyHeld && !input.keyboard().isPressed(key)) {
+        m_keyHeld = false;
+        Release();
+    }
 }
 
 PLATFORM_REGISTER_COMPONENT(MobileVoicePTTButton, platform::Component) {

@@ -39,4 +39,5 @@ protected:
 
 private:
     bool m_talking = false;
+    bool m_keyHeld = false; // pressed through the key (not while a field had the keyboard)
 };
