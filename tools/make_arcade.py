@@ -188,13 +188,14 @@ canvas = {"name": "Canvas", "components": [
     {"type": "RectTransform"},
     {"type": "Canvas", "scaleMode": "ScaleWithScreenSize", "referenceResolution": [1280, 720],
      "matchWidthOrHeight": 0.5}],
-    "children": [level_panel, finish_panel, failed_panel, banner, loading]}
+    "children": [level_panel, banner, finish_panel, failed_panel, loading]}
 # The pause button goes with the in-level interface (hidden at an end); the
-# panel after the banner, so the banner never covers it.
+# panel after the banner, so the banner never covers it, and before the end
+# panels, so they cover the SETTINGS button that goes just before it.
 level_panel["children"].append(pause_button())
 # No HUD here: the door icons get their own button.
 level_panel["children"].append(doors_button("Canvas/ArcadeLevelPanel/DoorsButton"))
-canvas["children"].insert(4, pause_panel([]))
+canvas["children"].insert(2, pause_panel([]))
 
 pause_menu = dict(pause_menu_component("Canvas/", ["FinishPanel", "FailedPanel", "LoadingScreen"]),
                   pauseButton="Canvas/ArcadeLevelPanel/PauseButton")

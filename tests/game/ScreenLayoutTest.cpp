@@ -261,11 +261,17 @@ TEST_F(ScreenLayoutTest, VillageScreensInEveryModeAndTheirPanels) {
         auto* controller = runtime->findFirstOfType<SingleplayerManager>();
         ASSERT_TRUE(controller->ShowLevelFinish(3, 500, 200));
         CheckAtEveryResolution(std::string(c.what) + " finish panel");
-        EXPECT_EQ(UncaptionedNumbers(*controller->levelFinishPanel.get()), "") << c.what;
+        EXPECT_EQ(UncaptionedNumbers(*controller->levelFinishPanel.get()) +
+                      AbovePanelFaults(*controller->levelFinishPanel.get()),
+                  "")
+            << c.what;
         controller->levelFinishPanel->setActive(false);
         ASSERT_TRUE(controller->ShowLevelFailed());
         CheckAtEveryResolution(std::string(c.what) + " failed panel");
-        EXPECT_EQ(UncaptionedNumbers(*controller->levelFailedPanel.get()), "") << c.what;
+        EXPECT_EQ(UncaptionedNumbers(*controller->levelFailedPanel.get()) +
+                      AbovePanelFaults(*controller->levelFailedPanel.get()),
+                  "")
+            << c.what;
     }
 }
 
@@ -281,11 +287,14 @@ TEST_F(ScreenLayoutTest, ArcadeLevelItsBannerAndItsPanels) {
     ASSERT_NE(level, nullptr);
     level->LevelCompleted();
     CheckAtEveryResolution("arcade finish panel");
-    EXPECT_EQ(UncaptionedNumbers(*level->finishPanel.get()), ""); // the level number says what it is
+    // The end panels cover the level's buttons (SETTINGS too), and the level number says what it is.
+    EXPECT_EQ(UncaptionedNumbers(*level->finishPanel.get()) + AbovePanelFaults(*level->finishPanel.get()), "");
     ASSERT_TRUE(Scenes::loadImmediate("Arcade"));
     for (int i = 0; i < 5; ++i) runtime->tick(kFrame);
-    runtime->findFirstOfType<LevelsArcade>()->LevelFailed();
+    level = runtime->findFirstOfType<LevelsArcade>();
+    level->LevelFailed();
     CheckAtEveryResolution("arcade failed panel");
+    EXPECT_EQ(AbovePanelFaults(*level->failedPanel.get()), "");
 }
 
 TEST_F(ScreenLayoutTest, MenuScreens) {
