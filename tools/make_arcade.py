@@ -160,7 +160,7 @@ level_panel = rect("ArcadeLevelPanel", stretch=True, children=[
 level_panel["children"][-1]["active"] = False
 
 finish_panel = end_panel("FinishPanel", "LEVEL COMPLETE", [
-    label("LevelCaption", "LEVEL", (-50, 130), (200, 50), 36), label("LevelNumber", "01", (90, 130), (80, 50), 36),
+    label("LevelCaption", "LEVEL", (-50, 130), (200, 50), 36), label("LevelNumber", "01", (60, 130), (80, 50), 36),
     rect("FinishStars", (0, 60), (220, 60), children=star_slots(60, 70)),
     label("IncomeCaption", "INCOME", (-100, 0), (220, 40)), label("Income", "0", (120, 0), (200, 40)),
     label("BonusCaption", "BONUS", (-100, -45), (220, 40)), label("Bonus", "0", (120, -45), (200, 40)),
