@@ -160,7 +160,7 @@ level_panel = rect("ArcadeLevelPanel", stretch=True, children=[
 level_panel["children"][-1]["active"] = False
 
 finish_panel = end_panel("FinishPanel", "LEVEL COMPLETE", [
-    label("LevelNumber", "01", (0, 130), (200, 50), 36),
+    label("LevelCaption", "LEVEL", (-50, 130), (200, 50), 36), label("LevelNumber", "01", (60, 130), (80, 50), 36),
     rect("FinishStars", (0, 60), (220, 60), children=star_slots(60, 70)),
     label("IncomeCaption", "INCOME", (-100, 0), (220, 40)), label("Income", "0", (120, 0), (200, 40)),
     label("BonusCaption", "BONUS", (-100, -45), (220, 40)), label("Bonus", "0", (120, -45), (200, 40)),
@@ -188,13 +188,14 @@ canvas = {"name": "Canvas", "components": [
     {"type": "RectTransform"},
     {"type": "Canvas", "scaleMode": "ScaleWithScreenSize", "referenceResolution": [1280, 720],
      "matchWidthOrHeight": 0.5}],
-    "children": [level_panel, finish_panel, failed_panel, banner, loading]}
+    "children": [level_panel, banner, finish_panel, failed_panel, loading]}
 # The pause button goes with the in-level interface (hidden at an end); the
-# panel after the banner, so the banner never covers it.
+# panel after the banner, so the banner never covers it, and before the end
+# panels, so they cover the SETTINGS button that goes just before it.
 level_panel["children"].append(pause_button())
 # No HUD here: the door icons get their own button.
 level_panel["children"].append(doors_button("Canvas/ArcadeLevelPanel/DoorsButton"))
-canvas["children"].insert(4, pause_panel([]))
+canvas["children"].insert(2, pause_panel([]))
 
 pause_menu = dict(pause_menu_component("Canvas/", ["FinishPanel", "FailedPanel", "LoadingScreen"]),
                   pauseButton="Canvas/ArcadeLevelPanel/PauseButton")

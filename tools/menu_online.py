@@ -67,7 +67,8 @@ def online_scripts():
     players = rect("UsersOnline", (0, 0), (140, 40), active=False, components=[image([0, 0, 0, 0.45], False)],
                    children=[_label("Count", "1", (0, 0), (140, 40), 20)])
     players["components"][0].update({"anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "anchoredPosition": [80, -40]})
-    banner = rect("Banner", (0, -100), (520, 56), anchor=(0.5, 1), active=False,
+    # Below the dashboard (top right), clear of it at every screen size.
+    banner = rect("Banner", (0, -320), (520, 56), anchor=(0.5, 1), active=False,
                   components=[image([0, 0, 0, 0.6], False)], children=[
         _label("Name", "", (-110, 0), (260, 50), 24, WHITE),
         _label("Action", "", (130, 0), (240, 50), 22, [0.13, 1, 0.01, 1])])

@@ -46,7 +46,7 @@ TEXT_KEYS = {
     # advertisements
     "WATCH AD": "ui.watch_ad", "x2 REWARD": "ui.double_reward",
     # driving scenes
-    "LEVEL COMPLETE": "ui.level_complete", "LEVEL FAILED": "ui.level_failed", "TIME IS UP": "ui.time_is_up",
+    "LEVEL": "ui.level", "LEVEL COMPLETE": "ui.level_complete", "LEVEL FAILED": "ui.level_failed", "TIME IS UP": "ui.time_is_up",
     "HOME": "ui.home", "RESTART": "ui.restart", "NEXT": "ui.next", "INCOME": "ui.income", "BONUS": "ui.bonus",
     "TOTAL": "ui.total", "CLOSE": "ui.close",
     "ENGINE": "ui.engine", "LIGHTS": "ui.lights", "CAMERA": "ui.camera", "HAZARD": "ui.hazard",

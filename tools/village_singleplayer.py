@@ -111,7 +111,7 @@ def canvas():
     ])
     finish = rect("LevelFinishPanel", stretch=True, active=False, components=[image(PANEL, True)], children=[
         label("Title", "LEVEL COMPLETE", (0, 220), (900, 70), 48, ACCENT),
-        label("LevelNr", "1", (0, 160), (300, 50), 34),
+        label("LevelCaption", "LEVEL", (-50, 160), (200, 50), 34), label("LevelNr", "1", (60, 160), (80, 50), 34),
         rect("Stars", (0, 80), (300, 70), children=stars("Star")),
         label("Income", "0", (120, 0), (200, 44), 30), label("IncomeCaption", "INCOME", (-100, 0), (220, 44), 26),
         label("Bonus", "0", (120, -50), (200, 44), 30), label("BonusCaption", "BONUS", (-100, -50), (220, 44), 26),
@@ -123,7 +123,7 @@ def canvas():
     ])
     failed = rect("LevelFailedPanel", stretch=True, active=False, components=[image(PANEL, True)], children=[
         label("Title", "LEVEL FAILED", (0, 160), (900, 70), 48, [0.9, 0.25, 0.2, 1]),
-        label("LevelNr", "1", (0, 90), (300, 50), 34),
+        label("LevelCaption", "LEVEL", (-50, 90), (200, 50), 34), label("LevelNr", "1", (60, 90), (80, 50), 34),
         button("HomeButton", "HOME", (-140, -120), "GoToHome"),
         button("RestartButton", "RESTART", (140, -120), "RestartLevel"),
     ])

@@ -166,6 +166,12 @@ void Keyboard::addText(std::string_view utf8) {
 
 void Keyboard::setKey(std::string_view key, bool pressed) {
     queueValue(key, {pressed ? 1.0f : 0.0f, 0, 0});
+    if (pressed) m_pendingPresses.emplace_back(key);
+}
+
+void Keyboard::addKeyRepeat(std::string_view key) {
+    m_pendingPresses.emplace_back(key);
+    system().ensureFrameDriver();
 }
 
 // ---- mouse ------------------------------------------------------------------

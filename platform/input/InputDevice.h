@@ -99,11 +99,19 @@ public:
     // composed it); the frame's text replaces the last frame's.
     void addText(std::string_view utf8);
     const std::string& typedText() const { return m_typedText; }
+    // The window's auto-repeat of a held key: no new press of the control,
+    // but one more step for whatever edits text (Backspace held down).
+    void addKeyRepeat(std::string_view key);
+    // Keys pressed since the last frame in order, each press and repeat once,
+    // so two quick presses within one frame count twice.
+    const std::vector<std::string>& keyPresses() const { return m_keyPresses; }
 
 private:
     friend class InputSystem;
     std::string m_pendingText;
     std::string m_typedText;
+    std::vector<std::string> m_pendingPresses;
+    std::vector<std::string> m_keyPresses;
 };
 
 // Mouse (layout "Mouse", based on "Pointer"): "position", "delta", "scroll",

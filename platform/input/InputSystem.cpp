@@ -224,6 +224,8 @@ void InputSystem::update() {
     m_mouse.m_pendingScroll = Vec2::zero();
     m_keyboard.m_typedText.swap(m_keyboard.m_pendingText);
     m_keyboard.m_pendingText.clear();
+    m_keyboard.m_keyPresses.swap(m_keyboard.m_pendingPresses);
+    m_keyboard.m_pendingPresses.clear();
     changes.insert(changes.begin(), frameChanges.begin(), frameChanges.end());
 
     m_touchscreen.latchFrame();
@@ -294,6 +296,8 @@ void InputSystem::reset() {
     m_keyboard.restoreDefaults();
     m_keyboard.m_pendingText.clear();
     m_keyboard.m_typedText.clear();
+    m_keyboard.m_pendingPresses.clear();
+    m_keyboard.m_keyPresses.clear();
     m_mouse.restoreDefaults();
     m_mouse.m_pendingDelta = Vec2::zero();
     m_mouse.m_pendingScroll = Vec2::zero();

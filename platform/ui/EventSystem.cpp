@@ -105,8 +105,9 @@ void EventSystem::readDevices() {
     };
     if (m_selected) {
         if (!keys.typedText().empty()) sendTextInput(keys.typedText());
-        for (const auto& [name, key] : kEditKeys)
-            if (keys.wasPressedThisFrame(name)) sendEditKey(key);
+        for (const std::string& pressed : keys.keyPresses())
+            for (const auto& [name, key] : kEditKeys)
+                if (pressed == name) sendEditKey(key);
     }
 }
 

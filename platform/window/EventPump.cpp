@@ -207,8 +207,12 @@ void EventPump::pump(Runtime& runtime) {
                 (e.key.keysym.scancode == SDL_SCANCODE_F11 ||
                  (e.key.keysym.scancode == SDL_SCANCODE_RETURN && (e.key.keysym.mod & KMOD_ALT))))
                 onToggleFullscreen();
-            if (e.key.repeat) break;
-            if (const char* name = keyName(e.key.keysym.scancode)) input.keyboard().setKey(name, down);
+            const char* name = keyName(e.key.keysym.scancode);
+            if (!name) break;
+            if (e.key.repeat)
+                input.keyboard().addKeyRepeat(name);
+            else
+                input.keyboard().setKey(name, down);
             break;
         }
         case SDL_TEXTINPUT: input.keyboard().addText(e.text.text); break;

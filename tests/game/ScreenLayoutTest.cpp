@@ -2,7 +2,8 @@
 // no text or button lies under another visible graphic drawn after it (its
 // own children aside; a panel covering the whole screen hides what is under
 // it), and the centre of every button hit-tests to that button. The HUD's
-// toggles show their state, on and off.
+// toggles show their state, on and off; a number on an end panel has its word
+// beside it, and nothing of the level is drawn over an end panel.
 
 #include "MenuRoadTest.h"
 
@@ -30,6 +31,7 @@
 #include "platform/ui/Text.h"
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -174,6 +176,32 @@ std::string AbovePanelFaults(const Object& panel) {
     return faults.str();
 }
 
+// Numbers on a panel that no word on their row explains (a bare "1" under
+// LEVEL FAILED), one line each.
+std::string UncaptionedNumbers(const Object& panel) {
+    const std::vector<Drawn> drawn = DrawnNow();
+    auto textOf = [](const Drawn& d) -> const std::string* {
+        const auto* t = d.object->getComponent<ui::Text>();
+        return t ? &t->text : nullptr;
+    };
+    std::ostringstream faults;
+    for (const Drawn& number : drawn) {
+        const std::string* digits = textOf(number);
+        if (!digits || !IsUnder(number.object, &panel) ||
+            !std::all_of(digits->begin(), digits->end(), [](unsigned char c) { return std::isdigit(c); }))
+            continue;
+        const float y = number.screen.center().y;
+        const bool captioned = std::any_of(drawn.begin(), drawn.end(), [&](const Drawn& word) {
+            const std::string* w = textOf(word);
+            return w && &word != &number && IsUnder(word.object, &panel) && word.screen.y <= y &&
+                   y <= word.screen.yMax() &&
+                   std::any_of(w->begin(), w->end(), [](unsigned char c) { return std::isalpha(c); });
+        });
+        if (!captioned) faults << "'" << number.object->name() << "' shows " << *digits << " with no caption\n";
+    }
+    return faults.str();
+}
+
 struct Resolution {
     int width, height;
 };
@@ -234,9 +262,17 @@ TEST_F(ScreenLayoutTest, VillageScreensInEveryModeAndTheirPanels) {
         auto* controller = runtime->findFirstOfType<SingleplayerManager>();
         ASSERT_TRUE(controller->ShowLevelFinish(3, 500, 200));
         CheckAtEveryResolution(std::string(c.what) + " finish panel");
+        EXPECT_EQ(UncaptionedNumbers(*controller->levelFinishPanel.get()) +
+                      AbovePanelFaults(*controller->levelFinishPanel.get()),
+                  "")
+            << c.what;
         controller->levelFinishPanel->setActive(false);
         ASSERT_TRUE(controller->ShowLevelFailed());
         CheckAtEveryResolution(std::string(c.what) + " failed panel");
+        EXPECT_EQ(UncaptionedNumbers(*controller->levelFailedPanel.get()) +
+                      AbovePanelFaults(*controller->levelFailedPanel.get()),
+                  "")
+            << c.what;
     }
 }
 
@@ -252,10 +288,14 @@ TEST_F(ScreenLayoutTest, ArcadeLevelItsBannerAndItsPanels) {
     ASSERT_NE(level, nullptr);
     level->LevelCompleted();
     CheckAtEveryResolution("arcade finish panel");
+    // The end panels cover the level's buttons (SETTINGS too), and the level number says what it is.
+    EXPECT_EQ(UncaptionedNumbers(*level->finishPanel.get()) + AbovePanelFaults(*level->finishPanel.get()), "");
     ASSERT_TRUE(Scenes::loadImmediate("Arcade"));
     for (int i = 0; i < 5; ++i) runtime->tick(kFrame);
-    runtime->findFirstOfType<LevelsArcade>()->LevelFailed();
+    level = runtime->findFirstOfType<LevelsArcade>();
+    level->LevelFailed();
     CheckAtEveryResolution("arcade failed panel");
+    EXPECT_EQ(AbovePanelFaults(*level->failedPanel.get()), "");
 }
 
 TEST_F(ScreenLayoutTest, MenuScreens) {

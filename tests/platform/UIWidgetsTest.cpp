@@ -229,6 +229,28 @@ TEST_F(InputFixture, TextTypedOnTheKeyboardReachesTheFocusedFieldOnce) {
     EXPECT_EQ(field->text(), "Ana"); // each frame's text is handed over once
 }
 
+TEST_F(InputFixture, EveryBackspaceOfAFrameAndEachRepeatOfAHeldOneDeletes) {
+    events->readInputDevices = true;
+    click({400, 300});
+    ASSERT_TRUE(field->isFocused());
+    InputSystem::instance().keyboard().addText("abcde");
+    frames(1);
+    ASSERT_EQ(field->text(), "abcde");
+    platform::Keyboard& keys = InputSystem::instance().keyboard();
+    keys.setKey("backspace", true); // two quick taps inside one frame
+    keys.setKey("backspace", false);
+    keys.setKey("backspace", true);
+    frames(1);
+    EXPECT_EQ(field->text(), "abc");
+    keys.addKeyRepeat("backspace"); // held down: the window repeats it
+    keys.addKeyRepeat("backspace");
+    frames(1);
+    EXPECT_EQ(field->text(), "a");
+    frames(2);
+    EXPECT_EQ(field->text(), "a"); // a frame's presses are handed over once
+    keys.setKey("backspace", false);
+}
+
 TEST_F(InputFixture, NumberFieldsTakeAMinusSignOnlyFirst) {
     field->contentType = InputField::ContentType::IntegerNumber;
     click({400, 300});

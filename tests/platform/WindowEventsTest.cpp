@@ -99,6 +99,14 @@ TEST_F(WindowEventsTest, KeyRepeatsAreNotNewPresses) {
     frame();
     EXPECT_TRUE(input().keyboard().isPressed("e"));
     EXPECT_FALSE(input().keyboard().wasPressedThisFrame("e"));
+    // ...but text editing takes each repeat as one more press.
+    EXPECT_EQ(input().keyboard().keyPresses(), (std::vector<std::string>{"e"}));
+    push(key(SDL_SCANCODE_E, false));
+    push(key(SDL_SCANCODE_BACKSPACE, true));
+    push(key(SDL_SCANCODE_BACKSPACE, false));
+    push(key(SDL_SCANCODE_BACKSPACE, true));
+    frame();
+    EXPECT_EQ(input().keyboard().keyPresses(), (std::vector<std::string>{"backspace", "backspace"}));
 }
 
 TEST_F(WindowEventsTest, FullscreenKeysAskTheWindow) {

@@ -456,8 +456,14 @@ void VEKO_PhotonManager::OnPlayerChanged(const Player& player, bool joined) {
         action->color = joined ? Color(0.13f, 1, 0.01f, 1) : Color(0.98f, 0.18f, 0.13f, 1);
     }
     show(banner, true);
+    startRoutine(HideBannerLater(bannerCount));
     Log::info("Number of players: " + std::to_string(m_client->players().size()));
     setText(usersOnlineText, std::to_string(m_client->players().size()));
+}
+
+Routine VEKO_PhotonManager::HideBannerLater(int shownCount) {
+    co_await WaitRealSeconds(kBannerSeconds);
+    if (bannerCount == shownCount) show(banner, false);
 }
 
 // ---- chat --------------------------------------------------------------------------------------

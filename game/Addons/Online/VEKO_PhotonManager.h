@@ -131,6 +131,7 @@ public:
     std::string bannerName;
     bool bannerJoined = false;
     int bannerCount = 0;
+    static constexpr float kBannerSeconds = 4.0f; // s a join or leave banner stays
     std::string playersOnlineText, roomsText, regionText, connectedText;
 
     // Optional scene widgets the manager keeps in step with the state above.
@@ -178,6 +179,8 @@ private:
     void OnViewDestroyed(int viewId);
     void Refresh();
     platform::Routine LoadRoomScene(std::string level);
+    // The join or leave banner goes after kBannerSeconds of real time, unless a newer one took its place.
+    platform::Routine HideBannerLater(int shownCount);
     // Once a frame whether or not the panel is shown: services the client, ping every 1 s,
     // statistics every 2 s while the browser runs them.
     void Tick();
