@@ -41,7 +41,9 @@ def online_scripts():
         _button("JoinRandomButton", "QUICK JOIN", (140, -200), "JoinRandomRoom"),
         _button("BrowserBackButton", "BACK", (-520, -300), "LeaveBrowser", size=(180, 56), color=BACK),
     ])
-    create = rect("CreateRoomPanel", (0, 0), (640, 360), active=False, components=[image(PANEL)], children=[
+    # A modal dialog: its full-screen shade dims the browser and takes the presses meant for it.
+    create = rect("CreateRoomPanel", stretch=True, active=False, components=[image([0, 0, 0, 0.6])], children=[
+        rect("Box", (0, 0), (640, 360), components=[image(PANEL)]),
         _label("Title", "NEW ROOM", (0, 130), (600, 50), 32, ACCENT),
         _label("RoomName", "", (0, 60), (600, 40), 26),
         _button("TwoPlayers", "2", (-150, -10), "CreateRoomWithMaxPlayers", 2, size=(80, 48)),
