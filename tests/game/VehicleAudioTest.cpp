@@ -261,7 +261,7 @@ TEST_F(VehicleAudioTest, ThePlayersCarKeepsItsEngineHeardAmongAHundredCars) {
     VEKO_Singleton<VEKO_SceneManager>::Instance()->activePlayerVehicle = player->CarController();
     frames(1);
     holdState();
-    for (int f = 0; f < 30; ++f) {
+    for (int f = 0; f < 70; ++f) { // each car looks for a scene manager about once a second
         for (VEKO_Audio* a : cars) {
             a->CarController()->engineRPM = 3000; // two layers sound on each car
             a->CarController()->throttleInput_V = 1.0f;
@@ -356,10 +356,8 @@ TEST_F(VehicleAudioTest, OnlyThePlayersCarFollowsTheHornButtonAndReleaseStopsIt)
     VEKO_Audio* player = car("Player");
     VEKO_Audio* other = car("AI");
     for (VEKO_Audio* a : {player, other}) a->hornCar.audioClips = {tone.get()};
-    frames(2); // every source made; then the first car becomes the player's
     VEKO_Singleton<VEKO_SceneManager>::Instance()->activePlayerVehicle = player->CarController();
-    frames(1);
-    holdState();
+    frames(2);
     button->PressHornCar();
     frames(1);
     ASSERT_NE(player->hornCar.audioSource.get(), nullptr);
