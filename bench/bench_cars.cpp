@@ -19,7 +19,8 @@
 // device's work on its own thread in the game; here nothing asks for the
 // mix, so the bench counts the cars' audio work and not the mixer's (the
 // null output would mix on this thread every frame, work Bullet's side has
-// no counterpart for).
+// no counterpart for). voices: the sounds heard at the end, on the device's
+// voices; sounds: every sound playing, heard or not.
 //
 // Output: the usual table (per_car: step time per car; moving: the share of
 // cars faster than 5 km/h at the end, a check that all of them drove), then
@@ -119,7 +120,8 @@ void BM_CompleteCars(benchmark::State& state) {
         int moving = 0;
         for (const VEKO_CarController* car : cars) moving += car && car->absoluteSpeed() > 5.0f ? 1 : 0;
         state.counters["moving"] = static_cast<double>(moving) / count;
-        state.counters["voices"] = audio.activeVoiceCount();
+        state.counters["voices"] = audio.activeVoiceCount();   // heard
+        state.counters["sounds"] = audio.playingVoiceCount();  // heard or played on silently
     }
     audio.close();
     Resources::reset();

@@ -220,6 +220,8 @@ void BM_CarsAudioUpdate(benchmark::State& state) {
     }
     if (cars.sources() != 800) state.SkipWithError("not every car made its eight engine loops");
     state.counters["sources"] = cars.sources();
+    state.counters["heard"] = platform::AudioEngine::instance().activeVoiceCount();
+    state.counters["playing"] = platform::AudioEngine::instance().playingVoiceCount();
 }
 
 // The modules' own share: every car's volumes and pitches, no engine update.

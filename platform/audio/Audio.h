@@ -3,11 +3,13 @@
 //
 // Model. One process-wide AudioEngine owns the device and one context.
 // An AudioClip's samples become one device buffer, shared by every source
-// that plays it. An AudioSource borrows device voices through checked
-// handles (its clip, and each one-shot, on a voice of its own); a voice that
-// ends, is taken by a more important sound or is lost with its device reads
-// as gone. Every frame the engine moves the listener to its object and
-// recomputes each playing source from its fields. All device calls run on
+// that plays it. An AudioSource plays voices through checked handles (its
+// clip, and each one-shot, on a voice of its own); a voice that ends, is
+// stopped or is lost with its device reads as gone. Voices too quiet to
+// hear, or beyond the device voices there are, play on silently and are
+// heard from their place when they win one back. Every frame the engine
+// moves the listener to its object, recomputes each playing source from
+// its fields and chooses the voices heard. All device calls run on
 // the main thread.
 //
 // Frames and units. World space: left-handed, y up, z forward, metres. The

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 namespace platform {
@@ -55,21 +56,33 @@ bool audiblePitchChange(float was, float now) {
     return std::abs(now - was) > kAudiblePitchStep * was;
 }
 
-struct Voice {
+constexpr uint32_t kNoSlot = 0xffffffffu;
+
+// One of the device's sources, lent to the voice it makes heard.
+struct Channel {
     ALuint source = 0;
-    uint32_t generation = 0;
-    bool used = false;
-    int priority = 128;
-    bool ignoresPause = false;
-    bool userPaused = false;
-    bool held = false; // paused by the listener's pause only
-    uint64_t order = 0;
-    ALuint buffer = 0;
+    uint32_t voice = kNoSlot;     // the voice heard on it, kNoSlot while free
     ALuint filter = 0;
     float appliedLowpass = -1.0f; // Hz, the filter set last; -1 none yet
     float appliedHighpass = -1.0f;
     AudioVoiceParams applied;     // the settings sent last
-    bool fresh = true;            // nothing sent since the voice was taken
+    bool fresh = true;            // nothing sent since the voice came
+};
+
+// A sound that plays, heard on a channel or silently.
+struct Voice {
+    uint32_t generation = 0;
+    bool used = false;
+    bool ignoresPause = false;
+    bool userPaused = false;
+    bool held = false;            // paused by the listener's pause only
+    ALuint bufferName = 0;        // its samples
+    double frames = 0.0;          // the clip's length in sample frames
+    double clipRate = 0.0;        // Hz
+    double position = 0.0;        // frames into the clip, kept while silent
+    AudioVoiceParams params;      // as its source wants it now
+    uint32_t channel = kNoSlot;   // kNoSlot: silent
+    uint64_t chosen = 0;          // the frame's choice it won last
 };
 
 struct Buffer {
@@ -96,9 +109,22 @@ struct AudioEngine::Impl {
     LPALPROCESSUPDATESSOFT processUpdates = nullptr;
 
     std::vector<Voice> voices;
+    std::vector<uint32_t> freeVoices;   // slots of voices not in use
+    int playing = 0;                    // voices in use
+    std::vector<Channel> channels;
+    std::vector<uint32_t> freeChannels; // channels with no voice
+    int heard = 0;                      // channels in use
+    bool deviceFull = false;            // the device made no more sources
     std::vector<Buffer> buffers;
     int maxVoices = kDefaultMaxVoices;
-    uint64_t order = 0;
+    uint64_t frame = 0;                 // choices made
+    struct Candidate {
+        int priority;
+        float loudness;
+        uint32_t voice;
+    };
+    std::vector<Candidate> candidates;
+    bool limitLogged = false;
 
     float listenerVolume = 1.0f;
     bool listenerPaused = false;
@@ -121,18 +147,138 @@ struct AudioEngine::Impl {
         return v.used && v.generation == h.generation ? &v : nullptr;
     }
 
-    ALint state(const Voice& v) const {
+    ALint state(const Channel& c) const {
         ALint s = AL_STOPPED;
-        alGetSourcei(v.source, AL_SOURCE_STATE, &s);
+        alGetSourcei(c.source, AL_SOURCE_STATE, &s);
         return s;
+    }
+    Channel* channelOf(const Voice& v) { return v.channel == kNoSlot ? nullptr : &channels[v.channel]; }
+
+    // Gives the voice's channel back; with keepPlace, the voice goes on
+    // silently from where the device had got to.
+    void detach(Voice& v, bool keepPlace) {
+        Channel* c = channelOf(v);
+        if (!c) return;
+        if (keepPlace) {
+            ALint offset = 0;
+            alGetSourcei(c->source, AL_SAMPLE_OFFSET, &offset);
+            v.position = static_cast<double>(std::max(offset, 0));
+        }
+        alSourceStop(c->source);
+        alSourcei(c->source, AL_BUFFER, 0);
+        c->voice = kNoSlot;
+        freeChannels.push_back(v.channel);
+        v.channel = kNoSlot;
+        --heard;
+    }
+
+    // A channel for the voice, started at its place; false when none is free.
+    bool attach(Voice& v) {
+        if (v.channel != kNoSlot) return true;
+        if (heard >= maxVoices) return false;
+        uint32_t index = kNoSlot;
+        if (!freeChannels.empty()) {
+            index = freeChannels.back();
+            freeChannels.pop_back();
+        } else {
+            if (deviceFull) return false;
+            ALuint source = 0;
+            alGetError();
+            alGenSources(1, &source);
+            if (alGetError() != AL_NO_ERROR || !source) {
+                deviceFull = true; // the device has no more sources
+                return false;
+            }
+            alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
+            alSourcef(source, AL_ROLLOFF_FACTOR, 0.0f);
+            index = static_cast<uint32_t>(channels.size());
+            channels.emplace_back();
+            channels.back().source = source;
+        }
+        Channel& c = channels[index];
+        c.voice = static_cast<uint32_t>(&v - voices.data());
+        c.fresh = true;
+        v.channel = index;
+        ++heard;
+        alSourceStop(c.source);
+        alSourcei(c.source, AL_BUFFER, static_cast<ALint>(v.bufferName));
+        apply(c, v.params);
+        const double last = std::max(v.frames - 1.0, 0.0);
+        alSourcei(c.source, AL_SAMPLE_OFFSET, static_cast<ALint>(std::clamp(v.position, 0.0, last)));
+        if (!v.held && !v.userPaused) alSourcePlay(c.source);
+        return true;
     }
 
     void freeVoice(Voice& v) {
-        alSourceStop(v.source);
-        alSourcei(v.source, AL_BUFFER, 0);
+        detach(v, false);
         v.used = false;
         v.held = v.userPaused = false;
         ++v.generation;
+        freeVoices.push_back(static_cast<uint32_t>(&v - voices.data()));
+        --playing;
+    }
+
+    static bool audible(const Voice& v) { return std::clamp(v.params.gain, 0.0f, 1.0f) >= AudioEngine::kAudibleGain; }
+    bool pausedVoice(const Voice& v) const { return v.userPaused || v.held; }
+
+    // Device sources that ended free their voices; silent voices move on by
+    // the frame's length at their pitch and end (one-shots) at their clip's end.
+    void advance(float dt) {
+        for (Channel& c : channels) {
+            if (c.voice == kNoSlot) continue;
+            Voice& v = voices[c.voice];
+            if (!pausedVoice(v) && state(c) == AL_STOPPED) freeVoice(v);
+        }
+        for (Voice& v : voices) {
+            if (!v.used || v.channel != kNoSlot || pausedVoice(v)) continue;
+            v.position += static_cast<double>(dt) * v.clipRate * static_cast<double>(std::max(v.params.pitch, 0.0f));
+            if (v.position < v.frames) continue;
+            if (v.params.loop && v.frames > 0.0)
+                v.position = std::fmod(v.position, v.frames);
+            else
+                freeVoice(v);
+        }
+    }
+
+    // The frame's choice of the voices heard: linear in the voices playing
+    // (a partial selection only when more are audible than may be heard).
+    void choose() {
+        ++frame;
+        candidates.clear();
+        int pinned = 0; // paused voices keep their channels
+        for (uint32_t i = 0; i < voices.size(); ++i) {
+            Voice& v = voices[i];
+            if (!v.used) continue;
+            if (pausedVoice(v)) {
+                if (v.channel != kNoSlot) ++pinned;
+                continue;
+            }
+            const float gain = std::clamp(v.params.gain, 0.0f, 1.0f);
+            if (gain <= 0.0f) continue;
+            const float loudness = v.channel != kNoSlot ? gain * AudioEngine::kKeepMargin : gain;
+            if (loudness < AudioEngine::kAudibleGain) continue;
+            candidates.push_back({std::clamp(v.params.priority, 0, 256), loudness, i});
+        }
+        const size_t room = static_cast<size_t>(std::max(maxVoices - pinned, 0));
+        if (candidates.size() > room) {
+            const auto before = [](const Candidate& a, const Candidate& b) {
+                if (a.priority != b.priority) return a.priority < b.priority;
+                if (a.loudness != b.loudness) return a.loudness > b.loudness;
+                return a.voice < b.voice;
+            };
+            std::nth_element(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(room),
+                             candidates.end(), before);
+            candidates.resize(room);
+        }
+        for (const Candidate& c : candidates) voices[c.voice].chosen = frame;
+        for (Channel& c : channels) {
+            if (c.voice == kNoSlot) continue;
+            Voice& v = voices[c.voice];
+            if (!pausedVoice(v) && v.chosen != frame) detach(v, true);
+        }
+        for (const Candidate& c : candidates) attach(voices[c.voice]);
+        for (Channel& c : channels)
+            if (c.voice != kNoSlot) apply(c, voices[c.voice].params);
     }
 
     bool openLoopback(int sampleRate) {
@@ -185,13 +331,16 @@ struct AudioEngine::Impl {
     }
 
     void closeDevice() {
-        for (Voice& v : voices) {
+        for (Voice& v : voices)
             if (v.used) freeVoice(v);
-            if (v.source) alDeleteSources(1, &v.source);
-            if (v.filter && deleteFilters) deleteFilters(1, &v.filter);
-            v.source = v.filter = 0;
-            v.appliedLowpass = v.appliedHighpass = -1.0f;
+        for (Channel& c : channels) {
+            if (c.source) alDeleteSources(1, &c.source);
+            if (c.filter && deleteFilters) deleteFilters(1, &c.filter);
         }
+        channels.clear();
+        freeChannels.clear();
+        heard = 0;
+        deviceFull = false;
         for (Buffer& b : buffers) {
             if (b.used) alDeleteBuffers(1, &b.name);
             b.used = false;
@@ -236,46 +385,8 @@ struct AudioEngine::Impl {
         return b.name;
     }
 
-    // A free voice, a new one, or the least important busy one if it may be taken.
-    Voice* acquire(int priority, bool mayTakeBusy) {
-        int busy = 0;
-        Voice* idle = nullptr;
-        for (Voice& v : voices) {
-            if (v.used)
-                ++busy;
-            else if (v.source && !idle)
-                idle = &v;
-        }
-        if (busy < maxVoices) {
-            if (idle) return idle;
-            ALuint source = 0;
-            alGetError();
-            alGenSources(1, &source);
-            if (alGetError() == AL_NO_ERROR && source) {
-                voices.emplace_back();
-                Voice& v = voices.back();
-                v.source = source;
-                alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
-                alSourcef(source, AL_ROLLOFF_FACTOR, 0.0f);
-                return &v;
-            }
-            // The device has no more sources: fall through to taking one.
-        }
-        if (!mayTakeBusy) return nullptr;
-        Voice* victim = nullptr;
-        for (Voice& v : voices) {
-            if (!v.used) continue;
-            if (!victim || v.priority > victim->priority ||
-                (v.priority == victim->priority && v.order < victim->order))
-                victim = &v;
-        }
-        if (!victim || victim->priority < priority) return nullptr;
-        freeVoice(*victim);
-        return victim;
-    }
-
-    // Sends what changed since the voice's last settings (all of them on a fresh voice).
-    void apply(Voice& v, const AudioVoiceParams& p) {
+    // Sends what changed since the channel's last settings (all of them for a new voice).
+    void apply(Channel& v, const AudioVoiceParams& p) {
         const AudioVoiceParams& was = v.applied;
         const bool all = v.fresh;
         // Gain and pitch drift a little every frame (smoothing, Doppler): only a
@@ -304,7 +415,7 @@ struct AudioEngine::Impl {
         v.fresh = false;
     }
 
-    void applyFilter(Voice& v, float lowpass, float highpass) {
+    void applyFilter(Channel& v, float lowpass, float highpass) {
         const bool low = lowpass < kNoLowpass;
         const bool high = highpass > kNoHighpass;
         const float appliedLow = low ? lowpass : kNoLowpass;
@@ -447,19 +558,19 @@ void AudioEngine::update(float frameSeconds) {
     if (!m->onOwnerThread()) return;
     const float dt = std::max(frameSeconds, 0.0f);
     m->followListener(dt);
-    if (m->context) {
-        for (Voice& v : m->voices)
-            if (v.used && !v.userPaused && !v.held && m->state(v) == AL_STOPPED) m->freeVoice(v);
-    }
+    if (m->context) m->advance(dt);
     std::erase_if(m->sources, [](const Ref<AudioSource>& s) { return s.missing(); });
     std::erase_if(m->listeners, [](const Ref<AudioListener>& l) { return l.missing(); });
     // A copy: a refresh may end a source's life cycle through its callbacks.
     const std::vector<Ref<AudioSource>> sources = m->sources;
-    const bool batch = m->context && m->deferUpdates;
-    if (batch) m->deferUpdates();
     for (const Ref<AudioSource>& s : sources)
         if (AudioSource* source = s.get()) source->refresh(dt);
-    if (batch) m->processUpdates();
+    if (m->context) {
+        const bool batch = m->deferUpdates != nullptr;
+        if (batch) m->deferUpdates();
+        m->choose();
+        if (batch) m->processUpdates();
+    }
     if (m->output == AudioOutput::Null && dt > 0.0f) {
         const int frames = static_cast<int>(std::min(dt, kMaxNullMixSeconds) * static_cast<float>(m->rate));
         if (frames > 0) {
@@ -483,11 +594,12 @@ void AudioEngine::setListenerPaused(bool paused) {
     if (!m->context) return;
     for (Voice& v : m->voices) {
         if (!v.used || v.ignoresPause || v.userPaused) continue;
-        if (paused && m->state(v) == AL_PLAYING) {
-            alSourcePause(v.source);
+        Channel* c = m->channelOf(v);
+        if (paused && (!c || m->state(*c) == AL_PLAYING)) {
+            if (c) alSourcePause(c->source);
             v.held = true;
         } else if (!paused && v.held) {
-            alSourcePlay(v.source);
+            if (c) alSourcePlay(c->source);
             v.held = false;
         }
     }
@@ -509,39 +621,55 @@ void AudioEngine::removeListener(AudioListener& listener) {
 int AudioEngine::maxVoices() const { return m->maxVoices; }
 void AudioEngine::setMaxVoices(int voices) { m->maxVoices = std::max(1, voices); }
 
-int AudioEngine::activeVoiceCount() const {
-    return static_cast<int>(std::count_if(m->voices.begin(), m->voices.end(), [](const Voice& v) { return v.used; }));
+int AudioEngine::activeVoiceCount() const { return m->heard; }
+int AudioEngine::playingVoiceCount() const { return m->playing; }
+
+bool AudioEngine::voiceHeard(AudioVoiceHandle voice) const {
+    const Voice* v = m->find(voice);
+    return v && v->channel != kNoSlot;
 }
 
-AudioVoiceHandle AudioEngine::startVoice(AudioClip& clip, const AudioVoiceParams& params, int priority,
-                                         bool ignoresPause, bool mayTakeBusyVoice) {
+AudioVoiceHandle AudioEngine::startVoice(AudioClip& clip, const AudioVoiceParams& params, bool ignoresPause) {
     if (!m->onOwnerThread()) return {};
     if (m->output == AudioOutput::Closed) openDefault();
     if (!m->context || clip.empty()) return {};
     const ALuint buffer = m->bufferFor(clip);
     if (!buffer) return {};
-    Voice* v = m->acquire(priority, mayTakeBusyVoice);
-    if (!v) return {};
-    v->used = true;
-    v->priority = priority;
-    v->ignoresPause = ignoresPause;
-    v->userPaused = false;
-    v->held = false;
-    v->order = ++m->order;
-    v->buffer = buffer;
-    v->fresh = true;
-    alSourceStop(v->source);
-    alSourcei(v->source, AL_BUFFER, static_cast<ALint>(buffer));
-    m->apply(*v, params);
-    if (m->listenerPaused && !ignoresPause)
-        v->held = true;
-    else
-        alSourcePlay(v->source);
-    return {static_cast<uint32_t>(v - m->voices.data()), v->generation};
+    if (m->playing >= kMaxPlayingVoices) {
+        if (!m->limitLogged) Log::warning("AudioEngine: " + std::to_string(kMaxPlayingVoices) +
+                                          " sounds play already; more start silent and end");
+        m->limitLogged = true;
+        return {};
+    }
+    uint32_t index = 0;
+    if (!m->freeVoices.empty()) {
+        index = m->freeVoices.back();
+        m->freeVoices.pop_back();
+    } else {
+        index = static_cast<uint32_t>(m->voices.size());
+        m->voices.emplace_back();
+    }
+    Voice& v = m->voices[index];
+    v.used = true;
+    ++m->playing;
+    v.ignoresPause = ignoresPause;
+    v.userPaused = false;
+    v.held = m->listenerPaused && !ignoresPause;
+    v.bufferName = buffer;
+    v.frames = static_cast<double>(clip.frames());
+    v.clipRate = static_cast<double>(clip.sampleRate());
+    v.position = 0.0;
+    v.params = params;
+    v.channel = kNoSlot;
+    v.chosen = 0;
+    // Heard at once while a device source is free; taking one from another
+    // voice waits for the frame's choice.
+    if (!v.held && Impl::audible(v)) m->attach(v);
+    return {index, v.generation};
 }
 
 void AudioEngine::setVoice(AudioVoiceHandle voice, const AudioVoiceParams& params) {
-    if (Voice* v = m->find(voice); v && m->onOwnerThread()) m->apply(*v, params);
+    if (Voice* v = m->find(voice); v && m->onOwnerThread()) v->params = params;
 }
 
 void AudioEngine::stopVoice(AudioVoiceHandle& voice) {
@@ -552,7 +680,7 @@ void AudioEngine::stopVoice(AudioVoiceHandle& voice) {
 void AudioEngine::pauseVoice(AudioVoiceHandle voice) {
     Voice* v = m->find(voice);
     if (!v || v->userPaused || !m->onOwnerThread()) return;
-    if (!v->held) alSourcePause(v->source);
+    if (Channel* c = m->channelOf(*v); c && !v->held) alSourcePause(c->source);
     v->userPaused = true;
     v->held = false;
 }
@@ -563,13 +691,15 @@ void AudioEngine::resumeVoice(AudioVoiceHandle voice) {
     v->userPaused = false;
     if (m->listenerPaused && !v->ignoresPause)
         v->held = true;
-    else
-        alSourcePlay(v->source);
+    else if (Channel* c = m->channelOf(*v))
+        alSourcePlay(c->source);
 }
 
 bool AudioEngine::voicePlaying(AudioVoiceHandle voice) const {
     Voice* v = m->find(voice);
-    return v && m->onOwnerThread() && !v->userPaused && (v->held || m->state(*v) == AL_PLAYING);
+    if (!v || !m->onOwnerThread() || v->userPaused) return false;
+    const Channel* c = m->channelOf(*v);
+    return v->held || !c || m->state(*c) == AL_PLAYING;
 }
 
 bool AudioEngine::voiceAlive(AudioVoiceHandle voice) const { return m->find(voice) != nullptr; }
@@ -577,8 +707,10 @@ bool AudioEngine::voiceAlive(AudioVoiceHandle voice) const { return m->find(voic
 float AudioEngine::voiceTime(AudioVoiceHandle voice) const {
     Voice* v = m->find(voice);
     if (!v || !m->onOwnerThread()) return 0.0f;
+    const Channel* c = m->channelOf(*v);
+    if (!c) return v->clipRate > 0.0 ? static_cast<float>(v->position / v->clipRate) : 0.0f;
     ALfloat seconds = 0.0f;
-    alGetSourcef(v->source, AL_SEC_OFFSET, &seconds);
+    alGetSourcef(c->source, AL_SEC_OFFSET, &seconds);
     return seconds;
 }
 
@@ -598,7 +730,7 @@ void AudioEngine::releaseBuffer(AudioBufferHandle& buffer) {
         if (b.used && b.generation == buffer.generation) {
             // Voices still on these samples end first: the device cannot drop a buffer in use.
             for (Voice& v : m->voices)
-                if (v.used && v.buffer == b.name) m->freeVoice(v);
+                if (v.used && v.bufferName == b.name) m->freeVoice(v);
             alDeleteBuffers(1, &b.name);
             b.used = false;
             b.name = 0;

@@ -1,8 +1,9 @@
 #pragma once
 // The one audio device of the process and everything that lives on it: one
-// context, the voices (device sources, lent to AudioSources as handles), the
-// sample buffers (one per AudioClip, shared by all its sources), the
-// listener state and the per-frame update. See Audio.h for the model.
+// context, the voices (sounds that play, lent to AudioSources as handles,
+// each heard on a device source or played on silently), the sample buffers
+// (one per AudioClip, shared by all its sources), the listener state and
+// the per-frame update. See Audio.h for the model.
 //
 // Output, chosen when the first sound starts (or explicitly):
 //   Device    the default output device;
@@ -30,8 +31,8 @@ class AudioClip;
 class AudioListener;
 class AudioSource;
 
-// Checked handles: slot index plus generation, so a voice that was stolen,
-// ended or lost with its device reads as gone instead of being reused.
+// Checked handles: slot index plus generation, so a voice that ended, was
+// stopped or was lost with its device reads as gone instead of being reused.
 struct AudioVoiceHandle {
     static constexpr uint32_t kNone = 0xffffffffu;
     uint32_t index = kNone;
@@ -56,6 +57,7 @@ struct AudioVoiceParams {
     bool loop = false;
     float lowpassCutoff = 22000.0f; // Hz, from the mixer group chain
     float highpassCutoff = 10.0f;   // Hz
+    int priority = 128;             // 0 (most important) .. 256: ranks before loudness
 };
 
 class AudioEngine {
@@ -83,7 +85,8 @@ public:
 
     // Once per frame (the runtime calls it at the start of each tick with
     // the previous frame's length, s): moves the listener and the sources,
-    // frees ended voices and, on the null output, mixes that much time.
+    // frees ended voices, advances the silent ones, chooses the voices heard
+    // and, on the null output, mixes that much time.
     void update(float frameSeconds);
 
     // ---- listener -------------------------------------------------------
@@ -97,17 +100,30 @@ public:
     const audio::ListenerPose& listenerPose() const;
 
     // ---- voices -----------------------------------------------------------
-    // A voice cap below the device's own limit; when all are busy, a new
-    // voice takes the one of the lowest priority (highest number; the
-    // oldest among equals) if that is not more important than itself.
+    // A voice is a sound that plays: it keeps its own place in its clip.
+    // Only voices that are heard hold one of the device's sources, at most
+    // maxVoices() at once. Once a frame the engine chooses them: a voice
+    // whose gain at the listener is below kAudibleGain holds none; of the
+    // others the most important (lowest priority number) and among equals
+    // the loudest are heard, those already heard counting kKeepMargin times
+    // louder so two close ones do not swap every frame. The rest play on
+    // silently ("virtual"): a loop keeps cycling, a one-shot ends on time,
+    // and either is heard from its place as soon as it is chosen again.
+    static constexpr float kAudibleGain = 0.001f; // linear, -60 dB
+    static constexpr float kKeepMargin = 1.41f;   // +3 dB for a voice already heard
+    static constexpr int kMaxPlayingVoices = 4096; // heard or not; more start nothing
     int maxVoices() const;
     void setMaxVoices(int voices);
-    int activeVoiceCount() const;
+    int activeVoiceCount() const;  // voices heard now (device sources in use)
+    int playingVoiceCount() const; // every voice that plays, heard or not
+    bool voiceHeard(AudioVoiceHandle voice) const;
 
     // ---- engine internals (AudioSource, AudioListener, AudioClip) ---------
-    // With mayTakeBusyVoice clear, only a free voice is taken.
-    AudioVoiceHandle startVoice(AudioClip& clip, const AudioVoiceParams& params, int priority, bool ignoresPause,
-                                bool mayTakeBusyVoice = true);
+    // Starts at the beginning of the clip; heard at once when a device
+    // source is free, else from the next frame's choice if it wins one.
+    // Empty without a device or a clip, or with kMaxPlayingVoices playing.
+    AudioVoiceHandle startVoice(AudioClip& clip, const AudioVoiceParams& params, bool ignoresPause);
+    // Takes effect at the next update (sources call it from there).
     void setVoice(AudioVoiceHandle voice, const AudioVoiceParams& params);
     void stopVoice(AudioVoiceHandle& voice);  // and empties the handle
     void pauseVoice(AudioVoiceHandle voice);
@@ -115,7 +131,7 @@ public:
     // Playing, or held only by the listener's pause.
     bool voicePlaying(AudioVoiceHandle voice) const;
     bool voiceAlive(AudioVoiceHandle voice) const;
-    float voiceTime(AudioVoiceHandle voice) const; // s into the clip
+    float voiceTime(AudioVoiceHandle voice) const; // s into the clip, heard or not
     void addSource(AudioSource& source);
     void removeSource(AudioSource& source);
     void addListener(AudioListener& listener);

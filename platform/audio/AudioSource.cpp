@@ -40,6 +40,7 @@ AudioVoiceParams AudioSource::currentParams(float volumeScale) const {
     p.direction = p.positional ? placement.direction : Vec3::forward();
     p.spreadRadius = audio::spreadRadius(blend);
     p.loop = loop;
+    p.priority = std::clamp(priority, 0, 256);
     p.lowpassCutoff = group ? group->chainLowpass() : kNoLowpass;
     p.highpassCutoff = group ? group->chainHighpass() : kNoHighpass;
     findFilters();
@@ -72,12 +73,12 @@ void AudioSource::refresh(float frameSeconds) {
     trackMotion(frameSeconds);
     AudioEngine& engine = AudioEngine::instance();
     if (!m_voice.empty() && !engine.voiceAlive(m_voice)) {
-        // A loop never ends by itself: it lost its voice, and waits for a free one.
+        // A loop never ends by itself: it was lost with the device or its clip, and starts again when it can.
         m_waiting = loop && clip && engine.output() != AudioOutput::Off;
         m_voice = {};
     }
     std::erase_if(m_oneShots, [&](const OneShot& shot) { return !engine.voiceAlive(shot.voice); });
-    if (m_waiting && !m_paused) startClip(false);
+    if (m_waiting && !m_paused) startClip();
     if (m_voice.empty() && m_oneShots.empty()) return;
     AudioVoiceParams p = currentParams(1.0f);
     engine.setVoice(m_voice, p);
@@ -100,19 +101,18 @@ void AudioSource::play() {
     if (!clip) return;
     AudioEngine::instance().addSource(*this);
     if (!m_hasLastPosition) trackMotion(0.0f);
-    startClip(true);
+    startClip();
 }
 
-void AudioSource::startClip(bool mayTakeBusyVoice) {
+void AudioSource::startClip() {
     AudioEngine& engine = AudioEngine::instance();
     AudioClip* sound = clip.get();
     if (!sound) {
         m_waiting = false;
         return;
     }
-    m_voice = engine.startVoice(*sound, currentParams(1.0f), std::clamp(priority, 0, 256), ignoreListenerPause,
-                                mayTakeBusyVoice);
-    // A loop without a voice plays on once one is free; a sound that ends is simply not heard.
+    m_voice = engine.startVoice(*sound, currentParams(1.0f), ignoreListenerPause);
+    // Refused only with too many sounds playing: a loop tries again each frame, anything else is not heard.
     m_waiting = m_voice.empty() && loop && engine.output() != AudioOutput::Off && !sound->empty();
 }
 
@@ -127,7 +127,7 @@ void AudioSource::playOneShot(AudioClip& oneShot, float volumeScale) {
     AudioVoiceParams p = currentParams(volumeScale);
     p.loop = false;
     const AudioVoiceHandle voice =
-        engine.startVoice(oneShot, p, std::clamp(priority, 0, 256), ignoreListenerPause, true);
+        engine.startVoice(oneShot, p, ignoreListenerPause);
     if (!voice.empty()) m_oneShots.push_back({voice, volumeScale});
 }
 
@@ -161,6 +161,7 @@ bool AudioSource::isPlaying() const {
 }
 
 float AudioSource::time() const { return AudioEngine::instance().voiceTime(m_voice); }
+bool AudioSource::isHeard() const { return AudioEngine::instance().voiceHeard(m_voice); }
 
 AudioSource* AudioSource::playClipAtPoint(AudioClip& clip, const Vec3& position, float volume) {
     if (clip.empty()) return nullptr;

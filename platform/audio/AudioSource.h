@@ -6,10 +6,10 @@
 // Playback: play() starts the clip from its beginning (restarting it when
 // already playing); pause() holds it and unPause() resumes it; stop() ends
 // it and every one-shot. isPlaying() is true from play() until the clip ends
-// or is stopped or paused; a listener pause does not clear it. A loop that
-// finds no voice, or loses its voice to a more important sound, still plays
-// (silently) and is heard again from the start as soon as a voice is free;
-// any other sound without a voice just ends. Disabling the component stops
+// or is stopped or paused; a listener pause does not clear it. A sound too
+// quiet to hear at the listener, or outranked while every device voice is
+// taken, plays on silently and is heard from its place in the clip once it
+// is chosen again (AudioEngine.h, voices). Disabling the component stops
 // it; enabling it plays the clip when playOnAwake is set.
 // The fields are read every frame, so a change is heard from the next one.
 
@@ -40,7 +40,7 @@ public:
     bool loop = false;
     bool mute = false;
     bool playOnAwake = true;
-    int priority = 128;            // 0 (most important) .. 256; decides which voices are kept when all are busy
+    int priority = 128;            // 0 (most important) .. 256; ranks before loudness when voices are short
     float spatialBlend = 0.0f;     // 0 flat (no position, no distance), 1 fully positional
     float minDistance = 1.0f;      // m: full volume up to here
     float maxDistance = 500.0f;    // m: attenuation stops here
@@ -58,6 +58,8 @@ public:
     // volume × volumeScale; ends by itself.
     void playOneShot(AudioClip& oneShot, float volumeScale = 1.0f);
     float time() const; // s into the clip, 0 when not playing
+    // Its clip is heard now (holds one of the device's voices), not played on silently.
+    bool isHeard() const;
     bool isPaused() const { return m_paused; }
 
     // A positional one-shot at a world point on a new object, destroyed when
@@ -83,7 +85,7 @@ protected:
 private:
     AudioVoiceParams currentParams(float volumeScale) const;
     void trackMotion(float frameSeconds);
-    void startClip(bool mayTakeBusyVoice);
+    void startClip();
     void findFilters() const;
 
     struct OneShot {
@@ -93,7 +95,7 @@ private:
     AudioVoiceHandle m_voice;
     std::vector<OneShot> m_oneShots;
     bool m_paused = false;
-    bool m_waiting = false; // a loop that plays on without a voice until one is free
+    bool m_waiting = false; // a loop refused a voice (too many sounds), started again when it can
     bool m_registered = false;
     bool m_hasLastPosition = false;
     Vec3 m_lastPosition;

@@ -152,7 +152,12 @@ TEST_F(VehicleAudioCarTest, TheHornButtonSoundsThePlayersCarOnly) {
     EXPECT_TRUE(player->Audio()->hornCar.audioSource->isPlaying());
     ASSERT_NE(ai->Audio()->hornCar.audioSource.get(), nullptr);
     EXPECT_FALSE(ai->Audio()->hornCar.audioSource->isPlaying());
-    // Heard beside the player's car, not beside the AI car.
+    // Heard beside the player's car, not beside the AI car; over quiet
+    // engines, whose notes swell and fade more than the test could tell.
+    for (VEKO_CarController* car : {ai, player})
+        for (const VEKO_Audio::EngineSound& e : car->Audio()->engineSounds)
+            for (platform::AudioSource* s : {e.audioSourceOn.get(), e.audioSourceOff.get()})
+                if (s) s->mute = true;
     const double atAI = level(*ai);
     const double atPlayer = level(*player);
     EXPECT_GT(atPlayer, atAI * 1.5);

@@ -18,7 +18,10 @@
 #include "platform/physics/PhysicsTypes.h"
 #include "platform/time/Time.h"
 
+#include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -194,6 +197,94 @@ TEST_F(VehicleAudioTest, AfterDisableEngineSoundsNoLayerPlaysEvenAfterReenabling
     frames(3);
     EXPECT_TRUE(a->engineSounds.empty());
     EXPECT_TRUE(layer.missing());
+}
+
+// ---- voices ---------------------------------------------------------------------------
+
+// One layer on a pure tone: the note heard follows the revs, and at the
+// bottom of its range, silent, it holds no voice.
+TEST_F(VehicleAudioTest, TheEngineNoteHeardFollowsTheRevs) {
+    VEKO_Audio* a = car();
+    VEKO_CarController* c = a->CarController();
+    holdState();
+    VEKO_Audio::EngineSound layer;
+    layer.minRPM = 1000;
+    layer.maxRPM = 5000;
+    layer.minPitch = 0.5f;
+    layer.maxPitch = 1.5f;
+    layer.maxVolume = 1.0f;
+    layer.audioClipOn = tone.get();
+    a->engineSounds = {layer};
+    a->engineStart.audioClips.clear();
+    struct Case {
+        float rpm;
+        double hz; // 0: silent
+    };
+    for (const Case k : {Case{3000, 440}, Case{5000, 660}, Case{1000, 0}, Case{2000, 330}}) {
+        SCOPED_TRACE(std::to_string(k.rpm) + " RPM");
+        for (int i = 0; i < 3; ++i) {
+            c->engineRPM = k.rpm;
+            c->throttleInput_V = 1.0f;
+            frames(1);
+        }
+        audio().update(0.0f);
+        audio().render(2048);
+        const auto heard = testing_support::channelStats(audio().render(9600), 0);
+        AudioSource* s = a->engineSounds[0].audioSourceOn.get();
+        ASSERT_NE(s, nullptr);
+        EXPECT_TRUE(s->isPlaying());
+        if (k.hz == 0) {
+            EXPECT_LT(heard.rms, 1e-6);
+            EXPECT_FALSE(s->isHeard());
+        } else {
+            EXPECT_TRUE(s->isHeard());
+            EXPECT_NEAR(heard.zeroCrossings / 0.2, 2 * k.hz, 2 * k.hz * 0.02);
+        }
+    }
+}
+
+// A hundred cars, more of them loud than there are voices: the player's
+// car is heard though it is the farthest, and the silent loops of every
+// car (off-throttle layers, reverse, wind) hold no voice.
+TEST_F(VehicleAudioTest, ThePlayersCarKeepsItsEngineHeardAmongAHundredCars) {
+    runtime->createObject("Listener")->addComponent<platform::AudioListener>();
+    std::vector<VEKO_Audio*> cars;
+    for (int i = 0; i < 100; ++i) {
+        VEKO_Audio* a = car("Car " + std::to_string(i));
+        const float angle = 0.0628f * static_cast<float>(i);
+        const float radius = i == 0 ? 40.0f : 6.0f; // m; the first is the player's
+        a->CarController()->object().setPosition({radius * std::sin(angle), 0, radius * std::cos(angle)});
+        cars.push_back(a);
+    }
+    VEKO_Audio* player = cars.front();
+    frames(2); // every source made; then the first car becomes the player's
+    VEKO_Singleton<VEKO_SceneManager>::Instance()->activePlayerVehicle = player->CarController();
+    frames(1);
+    holdState();
+    for (int f = 0; f < 70; ++f) { // each car looks for a scene manager about once a second
+        for (VEKO_Audio* a : cars) {
+            a->CarController()->engineRPM = 3000; // two layers sound on each car
+            a->CarController()->throttleInput_V = 1.0f;
+        }
+        frames(1);
+    }
+    audio().update(0.0f);
+    EXPECT_EQ(audio().activeVoiceCount(), audio().maxVoices());
+    EXPECT_GE(audio().playingVoiceCount(), 100 * 10);
+    for (size_t layer : {0u, 1u}) {
+        SCOPED_TRACE("layer " + std::to_string(layer));
+        ASSERT_NE(player->engineSounds[layer].audioSourceOn.get(), nullptr);
+        EXPECT_TRUE(player->engineSounds[layer].audioSourceOn->isHeard());
+        EXPECT_FALSE(player->engineSounds[layer].audioSourceOff->isHeard());
+    }
+    int othersHeard = 0;
+    for (size_t i = 1; i < cars.size(); ++i)
+        for (size_t layer : {0u, 1u}) othersHeard += cars[i]->engineSounds[layer].audioSourceOn->isHeard() ? 1 : 0;
+    EXPECT_GT(othersHeard, 0);
+    EXPECT_LT(othersHeard, 99 * 2); // not all: the voices ran short
+    ASSERT_NE(cars[1]->windSound.audioSource.get(), nullptr);
+    EXPECT_FALSE(cars[1]->windSound.audioSource->isHeard());
+    EXPECT_TRUE(cars[1]->windSound.audioSource->isPlaying());
 }
 
 // ---- gearbox, wind, crash -------------------------------------------------------------

@@ -361,57 +361,6 @@ TEST_F(AudioTest, OneShotsPlayOverTheClipAndEndByThemselves) {
     EXPECT_TRUE(source->isPlaying());
 }
 
-TEST_F(AudioTest, MoreImportantSoundsTakeVoicesWhenAllAreBusy) {
-    engine().setMaxVoices(2);
-    auto clip = sineClip(440.0f);
-    AudioSource* normal = addSource(*clip);
-    AudioSource* ambient = addSource(*clip);
-    AudioSource* crash = addSource(*clip);
-    AudioSource* minor = addSource(*clip);
-    normal->priority = 128;
-    ambient->priority = 200;
-    crash->priority = 0;
-    minor->priority = 250;
-    for (AudioSource* s : {ambient, minor}) s->loop = false;
-    normal->play();
-    ambient->play();
-    crash->play(); // takes the ambient sound's voice
-    EXPECT_TRUE(normal->isPlaying());
-    EXPECT_FALSE(ambient->isPlaying());
-    EXPECT_TRUE(crash->isPlaying());
-    minor->play(); // everything busy is more important
-    EXPECT_FALSE(minor->isPlaying());
-    EXPECT_TRUE(normal->isPlaying());
-    EXPECT_EQ(engine().activeVoiceCount(), 2);
-}
-
-TEST_F(AudioTest, ALoopWithoutAVoicePlaysOnAndIsHeardOnceOneIsFree) {
-    engine().setMaxVoices(1);
-    auto low = sineClip(300.0f);
-    auto high = sineClip(1200.0f, 0.1f);
-    AudioSource* engineLoop = addSource(*low);
-    AudioSource* crash = addSource(*high);
-    crash->loop = false;
-    crash->priority = 0;
-    engineLoop->play();
-    crash->play(); // takes the loop's voice
-    const Mix during = mix(2400);
-    EXPECT_TRUE(engineLoop->isPlaying());
-    EXPECT_NEAR(during.left.zeroCrossings / 0.05, 2 * 1200.0, 2 * 1200.0 * 0.05); // only the crash is heard
-    mix(4800);     // the crash ends
-    engine().update(0.0f); // its voice is freed, the loop takes it
-    const Mix after = mix();
-    EXPECT_NEAR(after.left.zeroCrossings / 0.2, 2 * 300.0, 2 * 300.0 * 0.05);
-    EXPECT_EQ(engine().activeVoiceCount(), 1);
-
-    engineLoop->stop(); // a stopped loop does not come back
-    crash->play();
-    crash->stop();
-    mix();
-    EXPECT_FALSE(engineLoop->isPlaying());
-    EXPECT_EQ(engine().activeVoiceCount(), 0);
-}
-
 TEST_F(AudioTest, ADestroyedClipStopsItsSources) {
     auto clip = sineClip(440.0f);
     AudioSource* a = addSource(*clip);
@@ -499,7 +448,7 @@ TEST_F(AudioTest, DeviceCallsFromAnotherThreadAreRefused) {
     auto clip = sineClip(440.0f);
     AudioSource* source = addSource(*clip);
     AudioVoiceHandle voice;
-    std::thread worker([&] { voice = engine().startVoice(*clip, {}, 128, false); });
+    std::thread worker([&] { voice = engine().startVoice(*clip, {}, false); });
     worker.join();
     EXPECT_TRUE(voice.empty());
     EXPECT_TRUE(log.contains(LogLevel::Error,

@@ -7,6 +7,7 @@
 #include "platform/audio/Audio.h"
 #include "platform/core/Object.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -42,6 +43,23 @@ inline ChannelStats channelStats(const std::vector<float>& interleaved, int chan
     return s;
 }
 
+// RMS amplitude of the component at hz in one channel (a Goertzel filter):
+// tells apart tones mixed together.
+inline double toneLevel(const std::vector<float>& interleaved, int channel, float hz, int rate = kAudioRate) {
+    const size_t frames = interleaved.size() / 2;
+    if (frames == 0) return 0.0;
+    const double w = 2.0 * M_PI * hz / rate;
+    const double coeff = 2.0 * std::cos(w);
+    double s1 = 0.0, s2 = 0.0;
+    for (size_t i = 0; i < frames; ++i) {
+        const double s0 = interleaved[2 * i + channel] + coeff * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    const double power = s1 * s1 + s2 * s2 - coeff * s1 * s2;
+    return std::sqrt(std::max(power, 0.0)) * std::sqrt(2.0) / static_cast<double>(frames);
+}
+
 // Mono samples of a sine, a whole number of cycles long so it loops cleanly.
 inline std::vector<float> sineSamples(float hz, float seconds, float amplitude = 0.5f, int rate = kAudioRate) {
     const size_t n = static_cast<size_t>(seconds * static_cast<float>(rate));
@@ -69,6 +87,7 @@ protected:
         RuntimeTest::TearDown();
         engine().setListenerPaused(false);
         engine().setListenerVolume(1.0f);
+        engine().setMaxVoices(128);
         engine().close();
     }
     static platform::AudioEngine& engine() { return platform::AudioEngine::instance(); }

@@ -143,7 +143,6 @@ void VEKO_Audio::OnCreate() {
 }
 
 void VEKO_Audio::OnStart() {
-    hornCarScript = platform::Runtime::current().findFirstOfType<HornCarScript>();
     VEKO_Component::OnStart();
     if (VEKO_CarController* car = CarController()) {
         cachedEngine = car->Engine();
@@ -198,6 +197,7 @@ AudioSource* VEKO_Audio::CreateAt(const platform::Vec3& localPosition, float min
                                                       minDistance, maxDistance, volume, clip, loop, playNow,
                                                       destroyAfter);
     s->object().setLocalPosition(localPosition);
+    if (_playerCar) s->priority = kPlayerCarPriority;
     return s;
 }
 
@@ -247,6 +247,23 @@ VEKO_Audio::LayerTarget VEKO_Audio::EngineLayerTarget(size_t index, float rpm) c
     return t;
 }
 
+void VEKO_Audio::FollowPlayerCar() {
+    // Every frame while the scene has a manager; without one, looking for it
+    // walks the whole scene, so each car does that only once a second or so.
+    VEKO_SceneManager* manager = _sceneManager.get();
+    if (!manager && --_managerLookupIn <= 0) {
+        manager = VEKO_Singleton<VEKO_SceneManager>::Existing();
+        _sceneManager = manager;
+        _managerLookupIn = kManagerLookupFrames;
+    }
+    VEKO_CarController* car = CarController();
+    const bool player = manager && car && manager->activePlayerVehicle.get() == car;
+    if (player == _playerCar) return;
+    _playerCar = player;
+    for (AudioSource* s : object().getComponentsInChildren<AudioSource>(true))
+        s->priority = player ? kPlayerCarPriority : kOtherCarPriority;
+}
+
 bool VEKO_Audio::FollowsHornButton() {
     VEKO_CarController* car = CarController();
     if (!car) return false;
@@ -259,8 +276,20 @@ void VEKO_Audio::Horn() {
     if (!hornCar.hasClip()) return;
     AudioSource* s = hornCar.audioSource.get();
     if (!s) s = Create(hornCar, "Horn", hornCar.clip(), hornCar.maxVolume, false, false, false, false);
+    // Only the player's car looks for the button: a search of the whole
+    // scene by every car would make spawning N cars cost N² object visits.
+    // Looked for again (at most once a second) while there is none, so a
+    // HUD that comes after the car still sounds it.
+    if (_playerCar && hornCarScript.missing()) {
+        const double now = platform::Runtime::current().time().unscaledTime;
+        if (!_hornSought || now - _hornSoughtAt >= 1.0f) {
+            hornCarScript = platform::Runtime::current().findFirstOfType<HornCarScript>();
+            _hornSought = true;
+            _hornSoughtAt = now;
+        }
+    }
     HornCarScript* button = hornCarScript.get();
-    if (!button || !button->hornCar || !FollowsHornButton()) {
+    if (!button || !button->hornCar || !_playerCar) {
         s->stop();
         hornSoundPlayed = false;
     } else if (!hornSoundPlayed) {
@@ -458,6 +487,7 @@ void VEKO_Audio::Wind() {
 }
 
 void VEKO_Audio::UpdateSounds() {
+    FollowPlayerCar();
     Engine(0.0f);
     Gearbox();
     Wheels();

@@ -6,8 +6,10 @@
 // on-throttle and an off-throttle loop cross-faded by the throttle.
 //
 // Only the player's car follows the scene's horn button; AI and remote cars
-// stay quiet. Disabling the module silences every source collected one
-// physics step after start and any made later, and enabling restores them.
+// stay quiet. The player's car's sounds rank above every other car's when
+// there are more sounds to hear than voices. Disabling the module silences
+// every source collected one physics step after start and any made later,
+// and enabling restores them.
 
 #include "Base/VEKO_Component.h"
 
@@ -29,6 +31,7 @@ class VEKO_Axle;
 class VEKO_Engine;
 class VEKO_Gearbox;
 class VEKO_OtherAddons;
+class VEKO_SceneManager;
 class VEKO_Settings;
 
 class VEKO_Audio : public VEKO_Component {
@@ -40,6 +43,9 @@ public:
     static constexpr float kFullCrashImpulse = 20000.0f; // N·s for a full-volume crash
     static constexpr size_t kMaxCrashSounds = 5;
     static constexpr float kLayerFadeAboveRange = 500.0f; // RPM over maxRPM to silence a non-top layer
+    // Source priorities (0 most important): the player's car is heard first.
+    static constexpr int kPlayerCarPriority = 64;
+    static constexpr int kOtherCarPriority = 128;
 
     // One sound: clip(s), offset in the module's frame (m), distances (m)
     // and the loudest volume (0..1).
@@ -119,6 +125,7 @@ public:
     void UpdateSounds();
     // True when this car follows the horn button (the player's car).
     bool FollowsHornButton();
+    bool IsPlayerCar() const { return _playerCar; } // as of the last update
 
     // ---- data ---------------------------------------------------------------
     platform::Ref<HornCarScript> hornCarScript;
@@ -174,6 +181,8 @@ private:
     void Wind();
     void Sirens();
     void Horn();
+    // Keeps every source's priority on whether this is the player's car.
+    void FollowPlayerCar();
     // Every source under the module; with keep, the ones already listed
     // stay first in their order and new ones are appended.
     void CollectSources();
@@ -183,4 +192,10 @@ private:
     platform::Ref<VEKO_Gearbox> cachedGearbox;
     platform::Ref<VEKO_OtherAddons> cachedOtherAddons;
     bool _collectPending = false;
+    bool _playerCar = false;
+    static constexpr int kManagerLookupFrames = 60;
+    platform::Ref<VEKO_SceneManager> _sceneManager;
+    int _managerLookupIn = 0; // frames until the scene manager is looked for again
+    bool _hornSought = false;
+    double _hornSoughtAt = 0.0; // s, unscaled
 };
