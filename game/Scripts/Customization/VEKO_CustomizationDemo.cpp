@@ -1,5 +1,7 @@
 #include "Customization/VEKO_CustomizationDemo.h"
 
+#include "game/Addons/Online/VEKO_PhotonManager.h"
+
 #include "Camera/VEKO_Camera.h"
 #include "Camera/VEKO_ShowroomCamera.h"
 #include "Manager/VEKO.h"
@@ -36,6 +38,12 @@ void VEKO_CustomizationDemo::EnableCustomization(VEKO_CarController* car) {
             canvas->setEnabled(false);
             m_hiddenHud = canvas;
         }
+    // In a room the chat button sits over the showroom's title, and an open chat over the car.
+    if (VEKO_PhotonManager* online = VEKO_PhotonManager::Instance(); online && online->chatButtonShown) {
+        online->HideChat();
+        online->HideChatButton();
+        m_hidChat = true;
+    }
     if (const platform::Object* spot = location.get()) {
         if (scene) scene->Transport(car, spot->position(), spot->rotation());
     } else {
@@ -50,6 +58,8 @@ void VEKO_CustomizationDemo::DisableCustomization() {
     SetShown(modificationCanvas.get(), false);
     if (platform::ui::Canvas* canvas = m_hiddenHud.get()) canvas->setEnabled(true);
     m_hiddenHud = nullptr;
+    if (VEKO_PhotonManager* online = VEKO_PhotonManager::Instance(); online && m_hidChat) online->ShowChatInfo();
+    m_hidChat = false;
     if (VEKO_CarController* car = vehicle.get()) VEKO::SetControl(car, true);
     vehicle = nullptr;
 }

@@ -2,8 +2,9 @@
 // Showroom pose of the in-game customisation: the car is set down on the
 // showroom spot without the player's control, the showroom camera replaces
 // the driving camera, and the customisation canvas replaces the driving HUD
-// (its on-screen controls must not drive a posed car). DisableCustomization
-// undoes all of it and leaves the car on the spot, free to drive off.
+// (its on-screen controls must not drive a posed car); in a room the chat
+// button hides too. DisableCustomization undoes all of it and leaves the car
+// on the spot, free to drive off.
 
 #include "Base/VEKO_GenericComponent.h"
 #include "IButtonCallTarget.h"
@@ -42,5 +43,6 @@ private:
     VEKO_Camera* DrivingCamera();
 
     platform::Ref<platform::ui::Canvas> m_hiddenHud; // the HUD canvas switched off by the pose
+    bool m_hidChat = false;                          // the room's chat button was hidden by the pose
     static inline platform::Ref<VEKO_CustomizationDemo> m_Instance;
 };
