@@ -15,11 +15,11 @@ def _label(name, value, pos, size, font=22, color=WHITE, align="MiddleCenter", a
     return rect(name, pos, size, anchor=anchor, components=[text(value, font, color, align)], active=active)
 
 
-def _button(name, caption, pos, call, arg=None, size=(240, 56), color=BUTTON, active=True):
+def _button(name, caption, pos, call, arg=None, size=(240, 56), color=BUTTON, active=True, anchor=(0.5, 0.5)):
     c = {"type": "ButtonCall", "target": "", "call": call}
     if arg is not None:
         c["argument"] = arg
-    return rect(name, pos, size, active=active, components=[image(color), {"type": "Button"}, c],
+    return rect(name, pos, size, anchor=anchor, active=active, components=[image(color), {"type": "Button"}, c],
                 children=[rect("Label", stretch=True, components=[text(caption, 22)])])
 
 
@@ -39,7 +39,8 @@ def online_scripts():
         rect("Rows", stretch=True, children=rows),
         _button("CreateRoomButton", "CREATE ROOM", (-140, -200), "CreateRoomButtonPressed"),
         _button("JoinRandomButton", "QUICK JOIN", (140, -200), "JoinRandomRoom"),
-        _button("BrowserBackButton", "BACK", (-520, -300), "LeaveBrowser", size=(180, 56), color=BACK),
+        # In the corner at every screen width (a fixed offset ran off a 4:3 screen).
+        _button("BrowserBackButton", "BACK", (130, 60), "LeaveBrowser", size=(180, 56), color=BACK, anchor=(0, 0)),
     ])
     # A modal dialog: its full-screen shade dims the browser and takes the presses meant for it.
     create = rect("CreateRoomPanel", stretch=True, active=False, components=[image([0, 0, 0, 0.6])], children=[

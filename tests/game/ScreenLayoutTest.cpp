@@ -312,6 +312,22 @@ TEST_F(ScreenLayoutTest, MenuScreens) {
     CheckAtEveryResolution("arcade grid");
 }
 
+TEST_F(ScreenLayoutTest, TheRoomBrowserAndItsNewRoomDialog) {
+    ASSERT_TRUE(Scenes::loadImmediate("MainMenu"));
+    runtime->tick(kFrame);
+    runtime->tick(kFrame);
+    Tap("PlayButton");
+    Tap("MultiplayerButton");
+    ASSERT_TRUE(Shown("Browser"));
+    CheckAtEveryResolution("room browser");
+    Tap("CreateRoomButton");
+    ASSERT_TRUE(Shown("CreateRoomPanel"));
+    // The dialog holds the menu: the browser's buttons around it take no press.
+    CheckAtEveryResolution("new room dialog", Find("CreateRoomPanel"));
+    Tap("CreateBackButton");
+    EXPECT_FALSE(Shown("CreateRoomPanel"));
+}
+
 TEST_F(ScreenLayoutTest, GaragePagesAndThePictureChooser) {
     ASSERT_TRUE(Scenes::loadImmediate("MainMenu"));
     runtime->tick(kFrame);
