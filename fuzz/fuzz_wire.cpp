@@ -2,6 +2,7 @@
 // encodes back to the same bytes, so a relayed message says exactly what its
 // sender sent and a check on the decoded value holds for what goes out.
 
+#include "platform/net/MarketMessages.h"
 #include "platform/net/Protocol.h"
 
 #include <cstdint>
@@ -67,6 +68,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case MsgType::LobbyJoined:
     case MsgType::LobbyLeft:
     case MsgType::RoomLeft: roundTrip<Empty>(data, size); break;
+    case MsgType::MarketIdentify: roundTrip<MarketIdentify>(data, size); break;
+    case MsgType::MarketList: roundTrip<MarketList>(data, size); break;
+    case MsgType::MarketClose: roundTrip<MarketClose>(data, size); break;
+    case MsgType::MarketBuy: roundTrip<MarketBuy>(data, size); break;
+    case MsgType::MarketConfirm:
+    case MsgType::MarketAbort: roundTrip<MarketTradeRef>(data, size); break;
+    case MsgType::MarketListed: roundTrip<MarketListed>(data, size); break;
+    case MsgType::MarketClosed: roundTrip<MarketClosed>(data, size); break;
+    case MsgType::MarketHalf: roundTrip<MarketHalf>(data, size); break;
+    case MsgType::MarketRefused: roundTrip<MarketRefused>(data, size); break;
+    case MsgType::MarketPending: roundTrip<MarketPending>(data, size); break;
+    case MsgType::MarketQuery: break; // the type byte alone
     }
     return 0;
 }
