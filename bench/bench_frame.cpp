@@ -12,27 +12,23 @@
 // picture the HUD shows in its corner, and with that camera drawing every
 // frame instead of at its own rate; and once more in a dry
 // run of the renderer (no draws or clears reach the driver): the main
-// thread's own CPU of the frame. Counters: draw_calls and drawn (items of
-// the frame: a frame that drew nothing would be fast and say nothing).
+// thread's own CPU of the frame. Counters: draw_calls (a frame that drew
+// nothing would be fast and say nothing) and triangles, a frame's on
+// average: the driver shades their vertices and sets them up on the main
+// thread.
 //
 // Last: every frame beside the clear-only one, as a ratio.
 
+#include "OffscreenFrame.h"
 #include "RunTable.h"
 
-#include "Data Assets/VEKO_RuntimeSettings.h"
 #include "GraphicsSettingsManager.h"
 #include "UI/Minimap/MinimapRate.h"
 
-#include "platform/base/Log.h"
 #include "platform/core/Object.h"
 #include "platform/core/Runtime.h"
-#include "platform/data/Resources.h"
 #include "platform/render/Render.h"
-#include "platform/render/SceneRenderer.h"
-#include "platform/render/gl/OffscreenContext.h"
 #include "platform/scene/Scenes.h"
-#include "platform/store/KeyValueStore.h"
-#include "platform/time/TaskPool.h"
 
 #include <benchmark/benchmark.h>
 
@@ -58,23 +54,12 @@ enum class Quality { AsIs, NoShadows, Ultra, UltraNoMultisampling, NoMinimap, Mi
 enum class Setup { ClearOnly, LitBox, Scene };
 
 void RunFrames(benchmark::State& state, Setup setup, const char* sceneName, Quality quality) {
-    Log::setConsoleEnabled(false);
-    KeyValueStore::setCurrent(KeyValueStore::openMemory());
-    Resources::setDataRoot(GAME_DEFAULT_DATA_DIR);
-    TaskPool::shared().setMode(TaskPool::Mode::Inline);
-    QualitySettings::reset();
-    std::unique_ptr<OffscreenContext> context = OffscreenContext::create(kWidth, kHeight);
-    if (!context) {
-        state.SkipWithError("no offscreen GL context");
-        return;
-    }
+    bench::OffscreenFrame frame;
+    if (!frame.open(state, kWidth, kHeight)) return;
+    OffscreenContext& context = *frame.context;
+    SceneRenderer& renderer = *frame.renderer;
     {
         Runtime runtime;
-        SceneRenderer renderer;
-        if (!renderer.init()) {
-            state.SkipWithError("no GL 3.3");
-            return;
-        }
         std::unique_ptr<Material> material;
         if (setup == Setup::Scene) {
             if (!Scenes::loadImmediate(sceneName)) {
@@ -117,23 +102,24 @@ void RunFrames(benchmark::State& state, Setup setup, const char* sceneName, Qual
         state.counters["samples"] = QualitySettings::antiAliasing();
         state.counters["level"] = QualitySettings::getQualityLevel();
         state.counters["shadows"] = QualitySettings::shadows() == ShadowQuality::Disable ? 0 : 1;
-        renderer.render(runtime, *context); // uploads happen here, not in the timing
-        context->finish();
+        renderer.render(runtime, context); // uploads happen here, not in the timing
+        context.finish();
         renderer.setDryRun(quality == Quality::DryRun);
         int drawn = 0;
+        double triangles = 0, frames = 0;
         for (auto _ : state) {
             runtime.tick(kFrame);
-            renderer.render(runtime, *context);
-            context->finish();
+            renderer.render(runtime, context);
+            context.finish();
             drawn = renderer.stats().drawCalls;
+            triangles += static_cast<double>(renderer.stats().triangles);
+            ++frames;
         }
         if (setup != Setup::ClearOnly && drawn == 0) state.SkipWithError("the frame drew nothing");
         state.counters["draw_calls"] = drawn;
+        state.counters["triangles"] = frames > 0 ? triangles / frames : 0; // a frame's, on average
         state.counters["cameras"] = renderer.stats().cameras;
     }
-    QualitySettings::reset();
-    Resources::reset();
-    VEKO_RuntimeSettings::Clear();
 }
 
 void BM_ClearOnly(benchmark::State& state) { RunFrames(state, Setup::ClearOnly, nullptr, Quality::AsIs); }

@@ -296,6 +296,53 @@ TEST_F(RenderSceneGLTest, SunShadowFallsUnderTheBoxAtTheQualitySettings) {
     EXPECT_NEAR(at(image, shadowed), at(image, away), 0.1f);
 }
 
+// The shadow pass draws only the faces of closed meshes that look at the
+// sun: a one-sided square marked closed casts when it faces the sun and not
+// when it faces away, while an open one casts either way.
+TEST_F(RenderSceneGLTest, ClosedMeshesCastFromTheirFacesTowardsTheSunOnly) {
+    struct Case {
+        const char* name;
+        float pitch; // degrees about x: 90 faces the square up, at the sun
+        bool closed;
+        bool casts;
+    };
+    const Case cases[] = {
+        {"closed, facing the sun", 90.0f, true, true},
+        {"closed, facing away", -90.0f, true, false},
+        {"open, facing away", -90.0f, false, true},
+    };
+    Camera* c = camera();
+    c->object().setPosition(Vec3(0, 6, -6));
+    c->object().lookAt(Vec3::zero());
+    MeshShape ground;
+    ground.shape = MeshShapeKind::Plane;
+    ground.size = Vec3(20, 1, 20);
+    shape(ground, Vec3::zero(), material(Color::white(), "Standard"), "Ground");
+    MeshShape square;
+    square.shape = MeshShapeKind::Quad;
+    square.size = Vec3(1.5f, 1.5f, 1);
+    MeshRenderer* slab = shape(square, Vec3(0, 1.5f, 0), material(Color::red(), "Standard"), "Square");
+    Object* sunObject = runtime->createObject("Sun");
+    sunObject->setEulerAngles(Vec3(90, 0, 0));
+    Light* sun = sunObject->addComponent<Light>();
+    sun->type = LightType::Directional;
+    sun->shadows = LightShadows::Hard;
+
+    const auto at = [](const Image& image, const Vec3& screen) {
+        return brightness(image.pixel(static_cast<int>(screen.x), kHeight - 1 - static_cast<int>(screen.y)));
+    };
+    const Vec3 away = c->worldToScreenPoint(Vec3(3, 0, 0));
+    const Vec3 under = c->worldToScreenPoint(Vec3(0, 0, -0.6f)); // just in front of the square's foot
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        slab->object().setEulerAngles(Vec3(k.pitch, 0, 0));
+        slab->mesh()->setClosed(k.closed);
+        const Image image = frame();
+        if (k.casts) EXPECT_LT(at(image, under), at(image, away) - 0.5f);
+        else EXPECT_NEAR(at(image, under), at(image, away), 0.1f);
+    }
+}
+
 TEST_F(RenderSceneGLTest, HardOnlyQualityDrawsASoftLightsShadowWithANarrowerEdge) {
     Camera* c = nullptr;
     Light* sun = slabOverGround(c);
