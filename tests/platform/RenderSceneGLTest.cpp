@@ -143,6 +143,23 @@ TEST_F(RenderSceneGLTest, RedBoxShowsRedAtTheCentreAndTheClearColourInTheCorners
     EXPECT_EQ(Screen::height(), kHeight);
 }
 
+// One view, two programs: the box with vertex colours of its own takes
+// them times the material's colour, the one without shows the material's.
+TEST_F(RenderSceneGLTest, AMeshsOwnVertexColoursTintItsMaterial) {
+    Camera* c = camera();
+    MeshRenderer* tinted = box(Vec3(-1, 0, 0), Vec3(1, 1, 1), material(Color(1, 1, 0)));
+    box(Vec3(1, 0, 0), Vec3(1, 1, 1), material(Color(1, 1, 0)));
+    Mesh* mesh = tinted->mesh();
+    mesh->setColors(std::vector<Color>(static_cast<size_t>(mesh->vertexCount()), Color(1, 0, 1)));
+    const Image image = frame();
+    const auto at = [&](const Vec3& world) {
+        const Vec3 p = c->worldToScreenPoint(world);
+        return image.pixel(static_cast<int>(p.x), kHeight - 1 - static_cast<int>(p.y));
+    };
+    EXPECT_TRUE(near(at(Vec3(-1, 0, -0.5f)), Color::red())) << "yellow times magenta";
+    EXPECT_TRUE(near(at(Vec3(1, 0, -0.5f)), Color(1, 1, 0)));
+}
+
 TEST_F(RenderSceneGLTest, HalvingTheFieldOfViewWidensTheBox) {
     Camera* c = camera(8.0f);
     box(Vec3::zero(), Vec3(1, 1, 1), material(Color::red()));
