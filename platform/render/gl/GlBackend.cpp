@@ -357,7 +357,11 @@ struct Backend::Impl {
     struct Batch {
         float reach; // m along the view
         size_t begin, end;
+        bool shadowed; // some item reaches into the shadow map's box
     };
+    // Off: the batch's program leaves the shadow lookup out (outside the
+    // shadow map's box every point is lit).
+    bool receivesShadows = true;
     std::vector<Batch> batches; // opaque runs of one mesh and material, in draw order
     // The multisampled screen buffer; pending: views drew into it since the last resolve.
     GLuint msaaFramebuffer = 0, msaaColour = 0, msaaDepth = 0;
@@ -505,6 +509,7 @@ struct Backend::Impl {
     unsigned variantFor(const MaterialState& mat, bool vertexColours) const {
         unsigned v = (mat.texture ? kTextured : 0u) | (vertexColours ? kVertexColours : 0u);
         if (mat.lit) v |= kLit | viewUniforms.features;
+        if (!receivesShadows) v &= ~(kHardShadow | kSoftShadow);
         return v;
     }
 
@@ -841,6 +846,17 @@ void Backend::drawView(RenderSurface& surface, const ViewState& view, std::vecto
     const bool shadowsOn = sun && sun->shadows && view.shadows.enabled && view.shadows.resolution > 0 &&
                            view.shadows.distance > 0.0f;
     Mat4 shadowViewProjection = Mat4::identity();
+    // Whether an item's bounds reach into the shadow map's box (orthographic:
+    // a sphere does when its centre is within its radius of it); unknown
+    // bounds always do.
+    float boxHalf = 1.0f, boxDepth = 1.0f; // m: the box's half side, its near to far
+    const auto inShadowBox = [&](const DrawItem& item) {
+        if (item.boundsRadius < 0.0f) return true;
+        const Vec3 c = shadowViewProjection.multiplyPoint3x4(item.boundsCentre);
+        const float side = 1.0f + item.boundsRadius / boxHalf;
+        const float depth = 1.0f + 2.0f * item.boundsRadius / boxDepth;
+        return std::abs(c.x) <= side && std::abs(c.y) <= side && std::abs(c.z) <= depth;
+    };
     if (shadowsOn) {
         s.ensureShadowMap(view.shadows.resolution);
         const float radius = view.shadows.distance * 0.5f;
@@ -862,18 +878,11 @@ void Backend::drawView(RenderSurface& surface, const ViewState& view, std::vecto
         glUniformMatrix4fv(s.depthViewProjection, 1, GL_FALSE, shadowViewProjection.m);
         std::vector<DrawItem>& casters = s.casters;
         casters.clear();
-        const float depthRange = radius * 4.0f - 0.1f; // m, the box's near to far
+        boxHalf = radius;
+        boxDepth = radius * 4.0f - 0.1f;
         for (size_t i = 0; i < opaqueCount; ++i) {
             const DrawItem& item = items[i];
-            if (!item.material.castsShadows || !item.material.lit) continue;
-            if (item.boundsRadius >= 0.0f) {
-                // The box is orthographic: a sphere is inside when its centre is within its radius of it.
-                const Vec3 c = shadowViewProjection.multiplyPoint3x4(item.boundsCentre);
-                const float side = 1.0f + item.boundsRadius / radius;
-                const float depth = 1.0f + 2.0f * item.boundsRadius / depthRange;
-                if (std::abs(c.x) > side || std::abs(c.y) > side || std::abs(c.z) > depth) continue;
-            }
-            casters.push_back(item);
+            if (item.material.castsShadows && item.material.lit && inShadowBox(item)) casters.push_back(item);
         }
         // Grouping by mesh alone: the depth pass needs no material. Closed
         // meshes first, with the faces away from the light culled: half
@@ -964,16 +973,22 @@ void Backend::drawView(RenderSurface& surface, const ViewState& view, std::vecto
     for (size_t i = 0; i < opaqueCount;) {
         size_t j = i + 1;
         float reach = items[i].viewDepth + std::max(items[i].boundsRadius, 0.0f);
+        bool shadowed = shadowsOn && inShadowBox(items[i]);
         while (j < opaqueCount && items[j].mesh == items[i].mesh && items[j].material == items[i].material) {
             reach = std::min(reach, items[j].viewDepth + std::max(items[j].boundsRadius, 0.0f));
+            shadowed = shadowed || (shadowsOn && inShadowBox(items[j]));
             ++j;
         }
-        s.batches.push_back({reach, i, j});
+        s.batches.push_back({reach, i, j, shadowed});
         i = j;
     }
     std::stable_sort(s.batches.begin(), s.batches.end(),
                      [](const Impl::Batch& a, const Impl::Batch& b) { return a.reach < b.reach; });
-    for (const Impl::Batch& b : s.batches) s.drawRuns(items, b.begin, b.end, false);
+    for (const Impl::Batch& b : s.batches) {
+        s.receivesShadows = b.shadowed;
+        s.drawRuns(items, b.begin, b.end, false);
+    }
+    s.receivesShadows = true;
 
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
