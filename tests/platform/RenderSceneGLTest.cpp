@@ -88,9 +88,9 @@ protected:
         s.size = size;
         return shape(s, at, mat, "Box");
     }
-    // A slab floating over a white ground under a sun straight above, seen from above and in
-    // front; the sun casts soft shadows.
-    Light* slabOverGround(Camera*& c) {
+    // A white ground under a sun straight above, seen from above and in front; the sun casts
+    // soft shadows.
+    Light* groundUnderSun(Camera*& c) {
         c = camera();
         c->object().setPosition(Vec3(0, 6, -6));
         c->object().lookAt(Vec3::zero());
@@ -98,12 +98,17 @@ protected:
         ground.shape = MeshShapeKind::Plane;
         ground.size = Vec3(20, 1, 20);
         shape(ground, Vec3::zero(), material(Color::white(), "Standard"), "Ground");
-        box(Vec3(0, 1.5f, 0), Vec3(1.5f, 0.2f, 1.5f), material(Color::red(), "Standard"));
         Object* sunObject = runtime->createObject("Sun");
         sunObject->setEulerAngles(Vec3(90, 0, 0));
         Light* sun = sunObject->addComponent<Light>();
         sun->type = LightType::Directional;
         sun->shadows = LightShadows::Soft;
+        return sun;
+    }
+    // The same with a slab floating over the ground.
+    Light* slabOverGround(Camera*& c) {
+        Light* sun = groundUnderSun(c);
+        box(Vec3(0, 1.5f, 0), Vec3(1.5f, 0.2f, 1.5f), material(Color::red(), "Standard"));
         return sun;
     }
     // RENDER_TEST_PNG_DIR=dir keeps every frame as a picture to look at.
@@ -328,22 +333,12 @@ TEST_F(RenderSceneGLTest, ClosedMeshesCastFromTheirFacesTowardsTheSunOnly) {
         {"closed, facing away", -90.0f, true, false},
         {"open, facing away", -90.0f, false, true},
     };
-    Camera* c = camera();
-    c->object().setPosition(Vec3(0, 6, -6));
-    c->object().lookAt(Vec3::zero());
-    MeshShape ground;
-    ground.shape = MeshShapeKind::Plane;
-    ground.size = Vec3(20, 1, 20);
-    shape(ground, Vec3::zero(), material(Color::white(), "Standard"), "Ground");
+    Camera* c = nullptr;
+    groundUnderSun(c)->shadows = LightShadows::Hard;
     MeshShape square;
     square.shape = MeshShapeKind::Quad;
     square.size = Vec3(1.5f, 1.5f, 1);
     MeshRenderer* slab = shape(square, Vec3(0, 1.5f, 0), material(Color::red(), "Standard"), "Square");
-    Object* sunObject = runtime->createObject("Sun");
-    sunObject->setEulerAngles(Vec3(90, 0, 0));
-    Light* sun = sunObject->addComponent<Light>();
-    sun->type = LightType::Directional;
-    sun->shadows = LightShadows::Hard;
 
     const auto at = [](const Image& image, const Vec3& screen) {
         return brightness(image.pixel(static_cast<int>(screen.x), kHeight - 1 - static_cast<int>(screen.y)));
