@@ -435,7 +435,19 @@ struct Backend::Impl {
         return whiteTexture;
     }
 
-    // Draws runs of items sharing mesh and material as instanced calls.
+    // Every item's model matrix into the instance buffer at once, in the
+    // items' order: one upload a pass instead of one a draw.
+    void uploadInstances(const std::vector<DrawItem>& items) {
+        instances.resize(items.size() * 16);
+        for (size_t k = 0; k < items.size(); ++k) std::memcpy(&instances[k * 16], items[k].model.m, 16 * sizeof(float));
+        if (dryRun || instances.empty()) return;
+        glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(float)), instances.data(),
+                     GL_STREAM_DRAW);
+    }
+
+    // Draws runs of items sharing mesh and material as instanced calls; the
+    // items' matrices are in the instance buffer (uploadInstances).
     void drawRuns(const std::vector<DrawItem>& items, size_t begin, size_t end, bool depthOnly) {
         size_t i = begin;
         while (i < end) {
@@ -445,24 +457,21 @@ struct Backend::Impl {
             auto mesh = meshes.find(first.mesh);
             if (mesh != meshes.end() && mesh->second.indexCount > 0) {
                 mesh->second.lastUsed = frame;
-                instances.resize((j - i) * 16);
-                for (size_t k = i; k < j; ++k) std::memcpy(&instances[(k - i) * 16], items[k].model.m, 16 * sizeof(float));
                 ++stats.drawCalls;
                 stats.triangles += static_cast<int64_t>(mesh->second.indexCount / 3) * static_cast<int64_t>(j - i);
                 if (dryRun) {
                     i = j;
                     continue;
                 }
-                glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
-                glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(float)), nullptr,
-                             GL_STREAM_DRAW);
-                glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(instances.size() * sizeof(float)),
-                                instances.data());
                 if (!depthOnly && !applyMaterial(first.material, mesh->second.colours)) {
                     i = j;
                     continue;
                 }
                 glBindVertexArray(mesh->second.vao);
+                glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+                for (GLuint c = 0; c < 4; ++c)
+                    glVertexAttribPointer(kInstanceAttrib + c, 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float),
+                                          reinterpret_cast<void*>((i * 16 + c * 4) * sizeof(float)));
                 glDrawElementsInstanced(GL_TRIANGLES, mesh->second.indexCount, GL_UNSIGNED_INT, nullptr,
                                         static_cast<GLsizei>(j - i));
             }
@@ -893,6 +902,7 @@ void Backend::drawView(RenderSurface& surface, const ViewState& view, std::vecto
         glEnable(GL_CULL_FACE);
         glCullFace(GL_BACK);
         glFrontFace(GL_CCW); // the sun's view mirrors x against a camera's: front faces turn anticlockwise
+        s.uploadInstances(casters);
         s.drawRuns(casters, 0, closedCount, true);
         glDisable(GL_CULL_FACE); // thin walls and quads cast from both sides
         s.drawRuns(casters, closedCount, casters.size(), true);
@@ -984,6 +994,7 @@ void Backend::drawView(RenderSurface& surface, const ViewState& view, std::vecto
     }
     std::stable_sort(s.batches.begin(), s.batches.end(),
                      [](const Impl::Batch& a, const Impl::Batch& b) { return a.reach < b.reach; });
+    s.uploadInstances(items);
     for (const Impl::Batch& b : s.batches) {
         s.receivesShadows = b.shadowed;
         s.drawRuns(items, b.begin, b.end, false);
