@@ -12,31 +12,30 @@
 // picture the HUD shows in its corner, and with that camera drawing every
 // frame instead of at its own rate; and once more in a dry
 // run of the renderer (no draws or clears reach the driver): the main
-// thread's own CPU of the frame. Counters: draw_calls and drawn (items of
-// the frame: a frame that drew nothing would be fast and say nothing).
+// thread's own CPU of the frame. Counters: all_threads_ms, the CPU of every
+// thread of a frame, the renderer's threads included (their work, which
+// moves far less with the machine's load than wall time); draw_calls (a frame that drew
+// nothing would be fast and say nothing) and triangles, a frame's on
+// average: the driver shades their vertices and sets them up on the main
+// thread.
 //
 // Last: every frame beside the clear-only one, as a ratio.
 
+#include "OffscreenFrame.h"
 #include "RunTable.h"
 
-#include "Data Assets/VEKO_RuntimeSettings.h"
 #include "GraphicsSettingsManager.h"
 #include "UI/Minimap/MinimapRate.h"
 
-#include "platform/base/Log.h"
 #include "platform/core/Object.h"
 #include "platform/core/Runtime.h"
-#include "platform/data/Resources.h"
 #include "platform/render/Render.h"
-#include "platform/render/SceneRenderer.h"
-#include "platform/render/gl/OffscreenContext.h"
 #include "platform/scene/Scenes.h"
-#include "platform/store/KeyValueStore.h"
-#include "platform/time/TaskPool.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -54,27 +53,23 @@ constexpr float kSettleSeconds = 2.0f;       // loading screens gone, cars at re
 // show the main thread's own CPU apart from the driver's.
 enum class Quality { AsIs, NoShadows, Ultra, UltraNoMultisampling, NoMinimap, MinimapEveryFrame, DryRun };
 
+// CPU of every thread of the process (the GPU's threads included), s.
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 // What the frame shows besides the runtime's scene.
 enum class Setup { ClearOnly, LitBox, Scene };
 
 void RunFrames(benchmark::State& state, Setup setup, const char* sceneName, Quality quality) {
-    Log::setConsoleEnabled(false);
-    KeyValueStore::setCurrent(KeyValueStore::openMemory());
-    Resources::setDataRoot(GAME_DEFAULT_DATA_DIR);
-    TaskPool::shared().setMode(TaskPool::Mode::Inline);
-    QualitySettings::reset();
-    std::unique_ptr<OffscreenContext> context = OffscreenContext::create(kWidth, kHeight);
-    if (!context) {
-        state.SkipWithError("no offscreen GL context");
-        return;
-    }
+    bench::OffscreenFrame frame;
+    if (!frame.open(state, kWidth, kHeight)) return;
+    OffscreenContext& context = *frame.context;
+    SceneRenderer& renderer = *frame.renderer;
     {
         Runtime runtime;
-        SceneRenderer renderer;
-        if (!renderer.init()) {
-            state.SkipWithError("no GL 3.3");
-            return;
-        }
         std::unique_ptr<Material> material;
         if (setup == Setup::Scene) {
             if (!Scenes::loadImmediate(sceneName)) {
@@ -117,23 +112,27 @@ void RunFrames(benchmark::State& state, Setup setup, const char* sceneName, Qual
         state.counters["samples"] = QualitySettings::antiAliasing();
         state.counters["level"] = QualitySettings::getQualityLevel();
         state.counters["shadows"] = QualitySettings::shadows() == ShadowQuality::Disable ? 0 : 1;
-        renderer.render(runtime, *context); // uploads happen here, not in the timing
-        context->finish();
+        renderer.render(runtime, context); // uploads happen here, not in the timing
+        context.finish();
         renderer.setDryRun(quality == Quality::DryRun);
         int drawn = 0;
+        double triangles = 0, frames = 0;
+        const double processBefore = ProcessCpuSeconds();
         for (auto _ : state) {
             runtime.tick(kFrame);
-            renderer.render(runtime, *context);
-            context->finish();
+            renderer.render(runtime, context);
+            context.finish();
             drawn = renderer.stats().drawCalls;
+            triangles += static_cast<double>(renderer.stats().triangles);
+            ++frames;
         }
+        const double processSeconds = ProcessCpuSeconds() - processBefore;
         if (setup != Setup::ClearOnly && drawn == 0) state.SkipWithError("the frame drew nothing");
+        state.counters["all_threads_ms"] = frames > 0 ? processSeconds / frames * 1e3 : 0;
         state.counters["draw_calls"] = drawn;
+        state.counters["triangles"] = frames > 0 ? triangles / frames : 0; // a frame's, on average
         state.counters["cameras"] = renderer.stats().cameras;
     }
-    QualitySettings::reset();
-    Resources::reset();
-    VEKO_RuntimeSettings::Clear();
 }
 
 void BM_ClearOnly(benchmark::State& state) { RunFrames(state, Setup::ClearOnly, nullptr, Quality::AsIs); }
@@ -166,6 +165,11 @@ BENCHMARK(BM_VillageOwnCpu)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
+double AllThreadsMs(const bench::RunResult& r) {
+    const auto it = r.counters.find("all_threads_ms");
+    return it == r.counters.end() ? 0.0 : it->second;
+}
+
 int main(int argc, char** argv) {
     bench::RunTable runs;
     if (!runs.runAll(argc, argv)) return 1;
@@ -174,13 +178,13 @@ int main(int argc, char** argv) {
         std::printf("\nno clear-only frame to compare with\n");
         return 1;
     }
-    std::printf("\n%-28s %10s %10s %14s\n", "frame", "wall (ms)", "cpu (ms)", "x clear-only");
+    std::printf("\n%-30s %10s %10s %14s %14s\n", "frame", "wall (ms)", "cpu (ms)", "all threads", "x clear-only");
     for (const char* name : {"BM_ClearOnly", "BM_LitBox", "BM_MainMenu", "BM_Demo", "BM_Village", "BM_VillageNoShadows",
                              "BM_VillageUltra", "BM_VillageUltraNoMultisampling", "BM_VillageNoMinimap",
                              "BM_VillageMinimapEveryFrame", "BM_VillageOwnCpu"})
         if (const bench::RunResult* r = runs.single(name))
-            std::printf("%-28s %10.2f %10.2f %14.1f\n", name, r->realSeconds * 1e3, r->cpuSeconds * 1e3,
-                        r->realSeconds / clear->realSeconds);
+            std::printf("%-30s %10.2f %10.2f %14.2f %14.1f\n", name, r->realSeconds * 1e3, r->cpuSeconds * 1e3,
+                        AllThreadsMs(*r), r->realSeconds / clear->realSeconds);
     const bench::RunResult* village = runs.single("BM_Village");
     if (!village) return 0;
     // The share a part of the frame takes: the village with it beside the village without it.
@@ -188,8 +192,9 @@ int main(int argc, char** argv) {
         const bench::RunResult* w = runs.single(with);
         const bench::RunResult* wo = runs.single(without);
         if (w && wo)
-            std::printf("village %s: %.2f ms, %.0f %% of the frame\n", what, (w->realSeconds - wo->realSeconds) * 1e3,
-                        100.0 * (w->realSeconds - wo->realSeconds) / w->realSeconds);
+            std::printf("village %s: %.2f ms, %.0f %% of the frame (all threads' CPU: %.0f %%)\n", what,
+                        (w->realSeconds - wo->realSeconds) * 1e3, 100.0 * (w->realSeconds - wo->realSeconds) / w->realSeconds,
+                        AllThreadsMs(*w) > 0 ? 100.0 * (AllThreadsMs(*w) - AllThreadsMs(*wo)) / AllThreadsMs(*w) : 0.0);
     };
     share("shadow pass", "BM_Village", "BM_VillageNoShadows");
     share("multisampling at Ultra", "BM_VillageUltra", "BM_VillageUltraNoMultisampling");

@@ -16,22 +16,16 @@
 //
 // Last: per car count, the frame with the driver and our own share of it.
 
+#include "OffscreenFrame.h"
 #include "RunTable.h"
 
 #include "Data Assets/VEKO_DemoVehicles.h"
-#include "Data Assets/VEKO_RuntimeSettings.h"
 #include "Manager/VEKO.h"
 
-#include "platform/base/Log.h"
 #include "platform/core/Object.h"
 #include "platform/core/Runtime.h"
-#include "platform/data/Resources.h"
 #include "platform/render/Render.h"
-#include "platform/render/SceneRenderer.h"
-#include "platform/render/gl/OffscreenContext.h"
 #include "platform/scene/Scenes.h"
-#include "platform/store/KeyValueStore.h"
-#include "platform/time/TaskPool.h"
 
 #include <benchmark/benchmark.h>
 
@@ -77,20 +71,14 @@ int DistinctBatches(Runtime& runtime, const Camera& camera) {
 
 void Submit(benchmark::State& state, bool dryRun) {
     const int count = static_cast<int>(state.range(0));
-    Log::setConsoleEnabled(false);
-    KeyValueStore::setCurrent(KeyValueStore::openMemory());
-    Resources::setDataRoot(GAME_DEFAULT_DATA_DIR);
-    TaskPool::shared().setMode(TaskPool::Mode::Inline);
-    std::unique_ptr<OffscreenContext> context = OffscreenContext::create(kWidth, kHeight);
-    if (!context) {
-        state.SkipWithError("no offscreen GL context");
-        return;
-    }
+    bench::OffscreenFrame frame;
+    if (!frame.open(state, kWidth, kHeight)) return;
+    OffscreenContext& context = *frame.context;
+    SceneRenderer& renderer = *frame.renderer;
     {
         Runtime runtime;
-        SceneRenderer renderer;
-        if (!renderer.init() || !Scenes::loadImmediate("Demo")) {
-            state.SkipWithError("renderer or Demo scene unavailable");
+        if (!Scenes::loadImmediate("Demo")) {
+            state.SkipWithError("Demo scene unavailable");
             return;
         }
         const VEKO_DemoVehicles* list = VEKO_DemoVehicles::Instance();
@@ -112,21 +100,19 @@ void Submit(benchmark::State& state, bool dryRun) {
         eye->lookAt(Vec3::zero());
         for (int i = 0; i < kSettleFrames; ++i) runtime.tick(0.02f);
 
-        renderer.render(runtime, *context); // uploads happen here, not in the timing
-        context->finish();
+        renderer.render(runtime, context); // uploads happen here, not in the timing
+        context.finish();
         renderer.setDryRun(dryRun);
         for (auto _ : state) {
-            renderer.render(runtime, *context);
+            renderer.render(runtime, context);
             state.PauseTiming();
-            context->finish();
+            context.finish();
             state.ResumeTiming();
         }
         state.counters["draw_calls"] = renderer.stats().drawCalls;
         state.counters["renderer_pairs"] = DistinctBatches(runtime, *camera);
         state.counters["cars"] = count;
     }
-    Resources::reset();
-    VEKO_RuntimeSettings::Clear();
 }
 
 void BM_SubmitDemoScene(benchmark::State& state) { Submit(state, false); }

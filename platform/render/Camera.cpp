@@ -162,6 +162,33 @@ std::vector<Ref<Camera>>& enabledCameras() {
     static std::vector<Ref<Camera>> cameras;
     return cameras;
 }
+// A component's place in scene order: its scene among the loaded ones, then
+// each ancestor's index among its siblings from the root down, then its own
+// index on its object. False when it is in none of the scenes.
+bool scenePlace(const Component& component, const std::vector<Scene*>& scenes, std::vector<size_t>& place) {
+    place.clear();
+    const Object& o = component.object();
+    size_t own = 0;
+    while (own < o.componentCount() && o.componentAt(own) != &component) ++own;
+    place.push_back(own);
+    const Object* at = &o;
+    for (; at->parent(); at = at->parent()) {
+        const Object& parent = *at->parent();
+        size_t i = 0;
+        while (i < parent.childCount() && parent.child(i) != at) ++i;
+        place.push_back(i);
+    }
+    Scene* scene = at->scene();
+    const auto sceneIt = std::find(scenes.begin(), scenes.end(), scene);
+    if (!scene || sceneIt == scenes.end()) return false;
+    size_t root = 0;
+    while (root < scene->rootCount() && scene->rootAt(root) != at) ++root;
+    if (root == scene->rootCount()) return false;
+    place.push_back(root);
+    place.push_back(static_cast<size_t>(sceneIt - scenes.begin()));
+    std::reverse(place.begin(), place.end());
+    return true;
+}
 } // namespace
 
 void Camera::onEnable() {
@@ -187,10 +214,21 @@ Camera* Camera::main() {
         ++tagged;
     }
     if (tagged <= 1) return only;
-    // Several: the first in scene order, as the search finds it.
-    for (Camera* c : runtime->findAllOfType<Camera>(false))
-        if (c->enabled() && c->object().compareTag(kMainCameraTag)) return c;
-    return nullptr;
+    // Several: the first in scene order, as a search of the scenes would find
+    // it, worked out from the candidates' places instead of searching.
+    Camera* first = nullptr;
+    std::vector<size_t> firstPlace, place;
+    const std::vector<Scene*> scenes = runtime->loadedScenes();
+    for (const Ref<Camera>& ref : enabledCameras()) {
+        Camera* c = ref.get();
+        if (!c || !c->object().compareTag(kMainCameraTag) || !c->object().activeInHierarchy()) continue;
+        if (!scenePlace(*c, scenes, place)) continue;
+        if (!first || place < firstPlace) {
+            first = c;
+            firstPlace = place;
+        }
+    }
+    return first;
 }
 
 std::vector<Camera*> Camera::allCameras() {

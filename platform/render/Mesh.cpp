@@ -25,6 +25,7 @@ std::unique_ptr<Mesh> Mesh::clone() const {
     copy->m_bounds = m_bounds;
     copy->m_dynamic = m_dynamic;
     copy->m_readable = m_readable;
+    copy->m_closed = m_closed;
     return copy;
 }
 
@@ -46,6 +47,7 @@ void Mesh::setVertices(std::span<const Vec3> vertices) {
         dropIfStale(m_colors);
         dropIfStale(m_uv);
         dropIfStale(m_uv2);
+        m_closed = false; // other vertices, other surface
         for (auto& indices : m_subMeshes)
             if (std::any_of(indices.begin(), indices.end(), [n](int i) { return i >= static_cast<int>(n); }))
                 indices.clear();
@@ -69,6 +71,7 @@ void Mesh::setUV2(std::span<const Vec2> uv) { setAttribute(m_uv2, uv, "texture c
 
 void Mesh::setSubMeshCount(int count) {
     m_subMeshes.resize(static_cast<size_t>(std::max(1, count)));
+    m_closed = false;
     touch();
 }
 
@@ -102,6 +105,7 @@ void Mesh::setTriangles(std::span<const int> indices) {
     if (!indicesFit(indices)) return;
     m_subMeshes.resize(1);
     m_subMeshes[0].assign(indices.begin(), indices.end());
+    m_closed = false;
     touch();
 }
 
@@ -113,6 +117,7 @@ void Mesh::setTriangles(std::span<const int> indices, int subMesh) {
     if (!indicesFit(indices)) return;
     if (subMesh >= subMeshCount()) m_subMeshes.resize(static_cast<size_t>(subMesh) + 1);
     m_subMeshes[static_cast<size_t>(subMesh)].assign(indices.begin(), indices.end());
+    m_closed = false;
     touch();
 }
 
@@ -201,6 +206,7 @@ void Mesh::clear() {
     m_uv2.clear();
     m_subMeshes.clear();
     m_bounds = Bounds();
+    m_closed = false;
     touch();
 }
 
@@ -240,7 +246,7 @@ struct Builder {
                 quad(p00, p00 + 1, p00 + n, p00 + n + 1);
             }
     }
-    std::unique_ptr<Mesh> finish(const char* name) {
+    std::unique_ptr<Mesh> finish(const char* name, bool closed) {
         auto mesh = std::make_unique<Mesh>(name);
         mesh->setVertices(positions);
         mesh->setNormals(normals);
@@ -248,6 +254,7 @@ struct Builder {
         mesh->setTriangles(indices);
         mesh->recalculateTangents();
         mesh->recalculateBounds();
+        mesh->setClosed(closed);
         return mesh;
     }
 };
@@ -274,13 +281,13 @@ void boxFaces(Builder& b, const Vec3& size, int divisions) {
 std::unique_ptr<Mesh> Mesh::box(const Vec3& size) {
     Builder b;
     boxFaces(b, size, 1);
-    return b.finish("Box");
+    return b.finish("Box", true);
 }
 
 std::unique_ptr<Mesh> Mesh::subdividedBox(const Vec3& size, int divisions) {
     Builder b;
     boxFaces(b, size, std::max(1, divisions));
-    return b.finish("SubdividedBox");
+    return b.finish("SubdividedBox", true);
 }
 
 std::unique_ptr<Mesh> Mesh::cylinder(float radius, float length, int segments, int axis) {
@@ -323,7 +330,7 @@ std::unique_ptr<Mesh> Mesh::cylinder(float radius, float length, int segments, i
         for (Vec3& p : b.positions) p = turn * p;
         for (Vec3& n : b.normals) n = turn * n;
     }
-    return b.finish("Cylinder");
+    return b.finish("Cylinder", true);
 }
 
 std::unique_ptr<Mesh> Mesh::sphere(float radius, int segments, int rings) {
@@ -344,19 +351,19 @@ std::unique_ptr<Mesh> Mesh::sphere(float radius, int segments, int rings) {
             const int top = j * row + i, bottom = (j + 1) * row + i;
             b.quad(bottom, bottom + 1, top, top + 1);
         }
-    return b.finish("Sphere");
+    return b.finish("Sphere", true);
 }
 
 std::unique_ptr<Mesh> Mesh::plane(const Vec2& size, int subdivisions) {
     Builder b;
     b.grid(Vec3::zero(), Vec3(size.x * 0.5f, 0, 0), Vec3(0, 0, size.y * 0.5f), Vec3::up(), std::max(1, subdivisions));
-    return b.finish("Plane");
+    return b.finish("Plane", false);
 }
 
 std::unique_ptr<Mesh> Mesh::quad(const Vec2& size) {
     Builder b;
     b.grid(Vec3::zero(), Vec3(size.x * 0.5f, 0, 0), Vec3(0, size.y * 0.5f, 0), Vec3::back(), 1);
-    return b.finish("Quad");
+    return b.finish("Quad", false);
 }
 
 std::unique_ptr<Mesh> MeshShape::build() const {

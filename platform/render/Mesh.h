@@ -75,6 +75,11 @@ public:
     // the GPU would not be); damage deformation skips meshes that are not.
     bool isReadable() const { return m_readable; }
     void setReadable(bool readable) { m_readable = readable; }
+    // Watertight with every face wound outwards, as the built-in solids are:
+    // from outside only front faces show, so a shadow needs no back faces.
+    // Moving vertices keeps it; new triangles or sub-meshes clear it.
+    bool isClosed() const { return m_closed; }
+    void setClosed(bool closed) { m_closed = closed; }
 
     uint64_t version() const { return m_version; }
 
@@ -111,6 +116,7 @@ private:
     Bounds m_bounds;
     bool m_dynamic = false;
     bool m_readable = true;
+    bool m_closed = false;
     uint64_t m_version = 1;
 };
 

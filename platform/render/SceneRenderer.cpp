@@ -305,6 +305,7 @@ struct SceneRenderer::Impl {
                 d.sortOrder = r->sortingOrder;
                 d.boundsCentre = bounds.center;
                 d.boundsRadius = radius;
+                d.closed = mesh->isClosed() && !d.material.doubleSided;
                 items.push_back(d);
             }
         }
@@ -643,6 +644,7 @@ void SceneRenderer::render(Runtime& runtime, RenderSurface& surface) {
     m_stats.drawCalls = backend.stats().drawCalls;
     m_stats.cameras = static_cast<int>(cameras.size());
     m_stats.meshUploads = backend.stats().meshUploads;
+    m_stats.triangles = backend.stats().triangles;
 }
 
 Image SceneRenderer::readRenderTexture(const RenderTexture& texture) {

@@ -19,6 +19,7 @@
 #include "platform/math/Color.h"
 #include "platform/render/Image.h"
 
+#include <cstdint>
 #include <memory>
 
 namespace platform {
@@ -31,6 +32,7 @@ struct RenderStats {
     int drawCalls = 0;   // this frame, shadow and overlay passes included
     int cameras = 0;     // views drawn
     int meshUploads = 0; // meshes sent to the GPU this frame
+    int64_t triangles = 0; // sent to be drawn, every instance and pass counted (the driver's vertex work)
 };
 
 class SceneRenderer {

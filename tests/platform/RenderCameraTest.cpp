@@ -205,6 +205,20 @@ TEST_F(RenderCameraTest, MainIsTheFirstEnabledCameraTaggedMainCameraAndAllAreOrd
     EXPECT_EQ(Camera::main(), &main);
     main.object().setTag("Untagged");
     EXPECT_EQ(Camera::main(), nullptr) << "the tag is read when asked";
+
+    // Nested: the earlier sibling's camera, however deep, before the later sibling's.
+    Object* rig = runtime->createObject("Rig");
+    Object* second = runtime->createObject("Second");
+    Object* first = runtime->createObject("First");
+    first->setParent(rig);
+    second->setParent(rig);
+    Object* deep = runtime->createObject("Deep");
+    deep->setParent(first);
+    second->setTag("MainCamera");
+    second->addComponent<Camera>();
+    deep->setTag("MainCamera");
+    Camera* earlier = deep->addComponent<Camera>();
+    EXPECT_EQ(Camera::main(), earlier);
 }
 
 TEST_F(RenderCameraTest, AMapCameraFromDataOwnsItsTargetAndACopyGetsItsOwn) {

@@ -8,7 +8,10 @@
 #include "platform/render/MeshFilter.h"
 #include "platform/render/MeshRenderer.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,6 +79,21 @@ TEST_P(RenderMeshShapes, ShapesHaveTheirSizeAndOutwardClockwiseFaces) {
         if (n.magnitude() < 1e-7f) continue;
         EXPECT_GT(Vec3::dot(n, mesh->normals()[tris[t]]), 0.0f) << c.name << " triangle " << t / 3;
     }
+    // Closed exactly when watertight: every edge, by position, is walked once each way.
+    std::map<std::pair<std::array<long, 3>, std::array<long, 3>>, int> edges;
+    const auto key = [&](int i) {
+        const Vec3 p = mesh->vertices()[static_cast<size_t>(i)];
+        return std::array<long, 3>{std::lround(p.x * 1e4f), std::lround(p.y * 1e4f), std::lround(p.z * 1e4f)};
+    };
+    for (size_t t = 0; t < tris.size(); t += 3)
+        for (size_t e = 0; e < 3; ++e) {
+            const auto a = key(tris[t + e]), b = key(tris[t + (e + 1) % 3]);
+            if (a == b) continue;
+            if (a < b) ++edges[{a, b}];
+            else --edges[{b, a}];
+        }
+    const bool watertight = std::all_of(edges.begin(), edges.end(), [](const auto& e) { return e.second == 0; });
+    EXPECT_EQ(mesh->isClosed(), watertight) << c.name;
 }
 
 MeshShape shapeOf(MeshShapeKind kind, Vec3 size, float radius = 0.5f, float length = 1.0f, int axis = 1) {
@@ -104,6 +122,20 @@ INSTANTIATE_TEST_SUITE_P(
                       ShapeCase{"Plane", shapeOf(MeshShapeKind::Plane, Vec3(10, 0, 4)), Vec3(5, 0, 2)},
                       ShapeCase{"Quad", shapeOf(MeshShapeKind::Quad, Vec3(2, 1, 0)), Vec3(1, 0.5f, 0)}),
     [](const ::testing::TestParamInfo<ShapeCase>& info) { return info.param.name; });
+
+TEST_F(RenderMeshTest, ABoxStaysClosedWhenItsVerticesMoveAndNotWhenItsTrianglesChange) {
+    std::unique_ptr<Mesh> box = Mesh::box(Vec3::one());
+    std::vector<Vec3> dented = box->vertices();
+    dented[0] = dented[0] * 0.8f;
+    box->setVertices(dented);
+    EXPECT_TRUE(box->isClosed());
+    EXPECT_TRUE(box->clone()->isClosed());
+    std::vector<int> tris = box->triangles();
+    tris.resize(tris.size() - 3); // a hole
+    box->setTriangles(tris);
+    EXPECT_FALSE(box->isClosed());
+    EXPECT_FALSE(box->clone()->isClosed());
+}
 
 TEST_F(RenderMeshTest, BoundsFollowAVertexEditOnlyWhenRecalculated) {
     std::unique_ptr<Mesh> mesh = Mesh::box(Vec3::one());

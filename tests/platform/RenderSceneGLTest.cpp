@@ -88,9 +88,9 @@ protected:
         s.size = size;
         return shape(s, at, mat, "Box");
     }
-    // A slab floating over a white ground under a sun straight above, seen from above and in
-    // front; the sun casts soft shadows.
-    Light* slabOverGround(Camera*& c) {
+    // A white ground under a sun straight above, seen from above and in front; the sun casts
+    // soft shadows.
+    Light* groundUnderSun(Camera*& c) {
         c = camera();
         c->object().setPosition(Vec3(0, 6, -6));
         c->object().lookAt(Vec3::zero());
@@ -98,12 +98,17 @@ protected:
         ground.shape = MeshShapeKind::Plane;
         ground.size = Vec3(20, 1, 20);
         shape(ground, Vec3::zero(), material(Color::white(), "Standard"), "Ground");
-        box(Vec3(0, 1.5f, 0), Vec3(1.5f, 0.2f, 1.5f), material(Color::red(), "Standard"));
         Object* sunObject = runtime->createObject("Sun");
         sunObject->setEulerAngles(Vec3(90, 0, 0));
         Light* sun = sunObject->addComponent<Light>();
         sun->type = LightType::Directional;
         sun->shadows = LightShadows::Soft;
+        return sun;
+    }
+    // The same with a slab floating over the ground.
+    Light* slabOverGround(Camera*& c) {
+        Light* sun = groundUnderSun(c);
+        box(Vec3(0, 1.5f, 0), Vec3(1.5f, 0.2f, 1.5f), material(Color::red(), "Standard"));
         return sun;
     }
     // RENDER_TEST_PNG_DIR=dir keeps every frame as a picture to look at.
@@ -141,6 +146,23 @@ TEST_F(RenderSceneGLTest, RedBoxShowsRedAtTheCentreAndTheClearColourInTheCorners
         EXPECT_TRUE(near(image.pixel(x, y), kClear)) << x << "," << y;
     EXPECT_EQ(Screen::width(), kWidth); // the screen follows the surface
     EXPECT_EQ(Screen::height(), kHeight);
+}
+
+// One view, two programs: the box with vertex colours of its own takes
+// them times the material's colour, the one without shows the material's.
+TEST_F(RenderSceneGLTest, AMeshsOwnVertexColoursTintItsMaterial) {
+    Camera* c = camera();
+    MeshRenderer* tinted = box(Vec3(-1, 0, 0), Vec3(1, 1, 1), material(Color(1, 1, 0)));
+    box(Vec3(1, 0, 0), Vec3(1, 1, 1), material(Color(1, 1, 0)));
+    Mesh* mesh = tinted->mesh();
+    mesh->setColors(std::vector<Color>(static_cast<size_t>(mesh->vertexCount()), Color(1, 0, 1)));
+    const Image image = frame();
+    const auto at = [&](const Vec3& world) {
+        const Vec3 p = c->worldToScreenPoint(world);
+        return image.pixel(static_cast<int>(p.x), kHeight - 1 - static_cast<int>(p.y));
+    };
+    EXPECT_TRUE(near(at(Vec3(-1, 0, -0.5f)), Color::red())) << "yellow times magenta";
+    EXPECT_TRUE(near(at(Vec3(1, 0, -0.5f)), Color(1, 1, 0)));
 }
 
 TEST_F(RenderSceneGLTest, HalvingTheFieldOfViewWidensTheBox) {
@@ -294,6 +316,43 @@ TEST_F(RenderSceneGLTest, SunShadowFallsUnderTheBoxAtTheQualitySettings) {
     sun->shadowStrength = 0.0f; // a shadow that takes no light away
     image = frame();
     EXPECT_NEAR(at(image, shadowed), at(image, away), 0.1f);
+}
+
+// The shadow pass draws only the faces of closed meshes that look at the
+// sun: a one-sided square marked closed casts when it faces the sun and not
+// when it faces away, while an open one casts either way.
+TEST_F(RenderSceneGLTest, ClosedMeshesCastFromTheirFacesTowardsTheSunOnly) {
+    struct Case {
+        const char* name;
+        float pitch; // degrees about x: 90 faces the square up, at the sun
+        bool closed;
+        bool casts;
+    };
+    const Case cases[] = {
+        {"closed, facing the sun", 90.0f, true, true},
+        {"closed, facing away", -90.0f, true, false},
+        {"open, facing away", -90.0f, false, true},
+    };
+    Camera* c = nullptr;
+    groundUnderSun(c)->shadows = LightShadows::Hard;
+    MeshShape square;
+    square.shape = MeshShapeKind::Quad;
+    square.size = Vec3(1.5f, 1.5f, 1);
+    MeshRenderer* slab = shape(square, Vec3(0, 1.5f, 0), material(Color::red(), "Standard"), "Square");
+
+    const auto at = [](const Image& image, const Vec3& screen) {
+        return brightness(image.pixel(static_cast<int>(screen.x), kHeight - 1 - static_cast<int>(screen.y)));
+    };
+    const Vec3 away = c->worldToScreenPoint(Vec3(3, 0, 0));
+    const Vec3 under = c->worldToScreenPoint(Vec3(0, 0, -0.6f)); // just in front of the square's foot
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        slab->object().setEulerAngles(Vec3(k.pitch, 0, 0));
+        slab->mesh()->setClosed(k.closed);
+        const Image image = frame();
+        if (k.casts) EXPECT_LT(at(image, under), at(image, away) - 0.5f);
+        else EXPECT_NEAR(at(image, under), at(image, away), 0.1f);
+    }
 }
 
 TEST_F(RenderSceneGLTest, HardOnlyQualityDrawsASoftLightsShadowWithANarrowerEdge) {

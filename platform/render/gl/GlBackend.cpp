@@ -33,7 +33,13 @@ constexpr int kFloatsPerVertex = 12;     // position 3, normal 3, uv 2, colour 4
 constexpr int kShadowUnit = 1;           // texture unit of the shadow map
 constexpr GLuint kInstanceAttrib = 4;    // mat4 model: locations 4..7
 
-const char* const kMainVertex = R"(#version 330 core
+// The main programs come in variants, built on first use from these
+// sources with a preamble of #defines: TEXTURED, LIT, SUN, SHADOW (0 none,
+// 1 one lookup, 2 filtered), LIGHTS, VERTEX_COLOURS. A CPU renderer runs both sides of a
+// branch and at least one turn of a loop for every pixel, so what a draw
+// does not need is left out of its program instead of switched off by a
+// uniform.
+const char* const kMainVertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv;
@@ -49,6 +55,7 @@ out vec4 v_color;
 out vec4 v_shadow;
 void main() {
     vec4 world = a_model * vec4(a_position, 1.0);
+#if LIT
     v_world = world.xyz;
     // The cofactor matrix is the inverse transpose up to a scale, which the
     // fragment stage normalises away; the sign of the determinant keeps
@@ -56,14 +63,21 @@ void main() {
     mat3 m = mat3(a_model);
     mat3 cofactor = mat3(cross(m[1], m[2]), cross(m[2], m[0]), cross(m[0], m[1]));
     v_normal = cofactor * a_normal * sign(dot(m[0], cofactor[0]));
+#endif
+#if TEXTURED
     v_uv = a_uv * u_uvTransform.xy + u_uvTransform.zw;
+#endif
+#if VERTEX_COLOURS
     v_color = a_color;
+#endif
+#if SHADOW
     v_shadow = u_shadowViewProjection * world;
+#endif
     gl_Position = u_viewProjection * world;
 }
 )";
 
-const char* const kMainFragment = R"(#version 330 core
+const char* const kMainFragment = R"(
 in vec3 v_world;
 in vec3 v_normal;
 in vec2 v_uv;
@@ -71,65 +85,77 @@ in vec4 v_color;
 in vec4 v_shadow;
 uniform vec4 u_color;
 uniform vec3 u_emission;
-uniform int u_useTexture;
 uniform sampler2D u_texture;
-uniform int u_lit;
 uniform vec3 u_ambient;
-uniform int u_hasSun;
 uniform vec3 u_sunDirection;
 uniform vec3 u_sunColor;
-uniform int u_shadowOn;
 uniform sampler2DShadow u_shadowMap;
 uniform float u_shadowTexel;
 uniform float u_shadowBias;
 uniform float u_shadowStrength;
-uniform int u_shadowSoft;
 uniform int u_lightCount;
 uniform vec4 u_lightPosition[8];
 uniform vec4 u_lightColor[8];
 uniform vec4 u_lightDirection[8];
 out vec4 o_color;
 
+#if SHADOW
 float sunVisibility() {
     vec3 p = v_shadow.xyz / v_shadow.w * 0.5 + 0.5;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
     float z = p.z - u_shadowBias;
-    if (u_shadowSoft == 0) return texture(u_shadowMap, vec3(p.xy, z));
+#if SHADOW == 1
+    return texture(u_shadowMap, vec3(p.xy, z));
+#else
     // Four filtered (2x2) comparisons half a texel apart: the 3x3 texels
     // around the point with tent weights, at four lookups instead of nine.
     float h = 0.5 * u_shadowTexel;
     float sum = texture(u_shadowMap, vec3(p.x - h, p.y - h, z)) + texture(u_shadowMap, vec3(p.x + h, p.y - h, z)) +
                 texture(u_shadowMap, vec3(p.x - h, p.y + h, z)) + texture(u_shadowMap, vec3(p.x + h, p.y + h, z));
     return sum * 0.25;
+#endif
 }
+#endif
 
 void main() {
+#if VERTEX_COLOURS
     vec4 base = u_color * v_color;
-    if (u_useTexture == 1) base *= texture(u_texture, v_uv);
+#else
+    vec4 base = u_color;
+#endif
+#if TEXTURED
+    base *= texture(u_texture, v_uv);
+#endif
     vec3 rgb = base.rgb;
-    if (u_lit == 1) {
-        vec3 n = normalize(v_normal);
-        if (!gl_FrontFacing) n = -n;
-        vec3 light = u_ambient;
-        if (u_hasSun == 1) {
-            float facing = max(dot(n, -u_sunDirection), 0.0);
-            float visible = (u_shadowOn == 1 && facing > 0.0) ? mix(1.0, sunVisibility(), u_shadowStrength) : 1.0;
-            light += u_sunColor * facing * visible;
+#if LIT
+    vec3 n = normalize(v_normal);
+    if (!gl_FrontFacing) n = -n;
+    vec3 light = u_ambient;
+#if SUN
+    float facing = max(dot(n, -u_sunDirection), 0.0);
+#if SHADOW
+    float visible = facing > 0.0 ? mix(1.0, sunVisibility(), u_shadowStrength) : 1.0;
+    light += u_sunColor * facing * visible;
+#else
+    light += u_sunColor * facing;
+#endif
+#endif
+#if LIGHTS
+    for (int i = 0; i < u_lightCount; ++i) {
+        vec3 toLight = u_lightPosition[i].xyz - v_world;
+        float dist = length(toLight);
+        vec3 l = toLight / max(dist, 1e-4);
+        float fade = clamp(1.0 - dist / u_lightPosition[i].w, 0.0, 1.0);
+        fade *= fade;
+        if (u_lightColor[i].w > 0.5) { // spot
+            float c = dot(-l, u_lightDirection[i].xyz);
+            fade *= smoothstep(u_lightDirection[i].w, u_lightColor[i].w - 1.0, c);
         }
-        for (int i = 0; i < u_lightCount; ++i) {
-            vec3 toLight = u_lightPosition[i].xyz - v_world;
-            float dist = length(toLight);
-            vec3 l = toLight / max(dist, 1e-4);
-            float fade = clamp(1.0 - dist / u_lightPosition[i].w, 0.0, 1.0);
-            fade *= fade;
-            if (u_lightColor[i].w > 0.5) { // spot
-                float c = dot(-l, u_lightDirection[i].xyz);
-                fade *= smoothstep(u_lightDirection[i].w, u_lightColor[i].w - 1.0, c);
-            }
-            light += u_lightColor[i].rgb * max(dot(n, l), 0.0) * fade;
-        }
-        rgb *= light;
+        light += u_lightColor[i].rgb * max(dot(n, l), 0.0) * fade;
     }
+#endif
+    rgb *= light;
+#endif
     o_color = vec4(rgb + u_emission, base.a);
 }
 )";
@@ -167,9 +193,10 @@ out vec4 o_color;
 void main() { o_color = texture(u_texture, v_uv) * v_color; }
 )";
 
-GLuint compile(GLenum type, const char* source) {
+GLuint compile(GLenum type, const char* preamble, const char* source) {
     GLuint shader = glCreateShader(type);
-    glShaderSource(shader, 1, &source, nullptr);
+    const char* parts[2] = {preamble, source};
+    glShaderSource(shader, 2, parts, nullptr);
     glCompileShader(shader);
     GLint ok = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -183,9 +210,10 @@ GLuint compile(GLenum type, const char* source) {
     return shader;
 }
 
-GLuint link(const char* vertex, const char* fragment) {
-    GLuint vs = compile(GL_VERTEX_SHADER, vertex);
-    GLuint fs = compile(GL_FRAGMENT_SHADER, fragment);
+// preamble: what comes before both sources (the version line of sources without one, #defines).
+GLuint link(const char* vertex, const char* fragment, const char* preamble = "") {
+    GLuint vs = compile(GL_VERTEX_SHADER, preamble, vertex);
+    GLuint fs = compile(GL_FRAGMENT_SHADER, preamble, fragment);
     if (!vs || !fs) {
         glDeleteShader(vs);
         glDeleteShader(fs);
@@ -241,6 +269,7 @@ Mat4 orthoBox(float half, float nearZ, float farZ) {
 struct GpuMesh {
     GLuint vao = 0, vertices = 0, indices = 0;
     GLsizei indexCount = 0;
+    bool colours = false; // has its own vertex colours
     uint64_t version = 0;
     uint64_t lastUsed = 0;
 };
@@ -255,11 +284,61 @@ struct GpuTarget {
     int width = 0, height = 0;
 };
 
+// What a main program variant does, as bits.
+enum Variant : unsigned {
+    kTextured = 1u,
+    kLit = 2u,
+    kSun = 4u,
+    kHardShadow = 8u,
+    kSoftShadow = 16u,
+    kLights = 32u,
+    kVertexColours = 64u, // the mesh has colours of its own, else they are white
+    kAllVariants = 128u,
+};
+
+std::string variantPreamble(unsigned v) {
+    const int shadow = (v & kSoftShadow) ? 2 : (v & kHardShadow) ? 1 : 0;
+    return "#version 330 core\n#define TEXTURED " + std::to_string((v & kTextured) ? 1 : 0) + "\n#define LIT " +
+           std::to_string((v & kLit) ? 1 : 0) + "\n#define SUN " + std::to_string((v & kSun) ? 1 : 0) +
+           "\n#define SHADOW " + std::to_string(shadow) + "\n#define LIGHTS " + std::to_string((v & kLights) ? 1 : 0) +
+           "\n#define VERTEX_COLOURS " + std::to_string((v & kVertexColours) ? 1 : 0) + "\n";
+}
+
+struct MainProgram {
+    GLuint id = 0; // 0: did not build
+    struct {
+        GLint viewProjection, shadowViewProjection, color, emission, texture, ambient, sunDirection, sunColor,
+            shadowMap, shadowTexel, lightCount, lightPosition, lightColor, lightDirection, shadowBias, uvTransform,
+            shadowStrength;
+    } u{};
+    uint64_t view = 0; // the view whose settings it holds
+};
+
+// The settings of a view every main program reads.
+struct ViewUniforms {
+    uint64_t serial = 0;
+    Mat4 viewProjection = Mat4::identity();
+    Mat4 shadowViewProjection = Mat4::identity();
+    Color ambient;
+    Vec3 sunDirection{0, -1, 0};
+    Color sunColor;
+    float shadowTexel = 0.0f;
+    float shadowStrength = 1.0f;
+    unsigned features = 0; // kSun, kHardShadow or kSoftShadow, kLights
+    int lightCount = 0;
+    float positions[kMaxLights * 4] = {};
+    float colours[kMaxLights * 4] = {};
+    float directions[kMaxLights * 4] = {};
+};
+
 } // namespace
 
 struct Backend::Impl {
     bool ready = false;
-    GLuint mainProgram = 0, depthProgram = 0, overlayProgram = 0;
+    GLuint depthProgram = 0, overlayProgram = 0;
+    std::unordered_map<unsigned, MainProgram> programs; // by variant, built on first use
+    GLuint currentProgram = 0;                          // in use by the view's pass
+    ViewUniforms viewUniforms;
     GLuint overlayVao = 0, overlayVertices = 0, overlayIndices = 0;
     GLint overlayScreen = -1, overlayTexture = -1;
     GLuint instanceBuffer = 0;
@@ -278,7 +357,11 @@ struct Backend::Impl {
     struct Batch {
         float reach; // m along the view
         size_t begin, end;
+        bool shadowed; // some item reaches into the shadow map's box
     };
+    // Off: the batch's program leaves the shadow lookup out (outside the
+    // shadow map's box every point is lit).
+    bool receivesShadows = true;
     std::vector<Batch> batches; // opaque runs of one mesh and material, in draw order
     // The multisampled screen buffer; pending: views drew into it since the last resolve.
     GLuint msaaFramebuffer = 0, msaaColour = 0, msaaDepth = 0;
@@ -318,12 +401,6 @@ struct Backend::Impl {
         return true;
     }
 
-    // Uniform locations of the main program.
-    struct {
-        GLint viewProjection, shadowViewProjection, color, emission, useTexture, texture, lit, ambient, hasSun,
-            sunDirection, sunColor, shadowOn, shadowMap, shadowTexel, lightCount, lightPosition, lightColor,
-            lightDirection, shadowBias, uvTransform, shadowStrength, shadowSoft;
-    } u{};
     GLint depthViewProjection = -1;
 
     void ensureShadowMap(int resolution) {
@@ -358,7 +435,19 @@ struct Backend::Impl {
         return whiteTexture;
     }
 
-    // Draws runs of items sharing mesh and material as instanced calls.
+    // Every item's model matrix into the instance buffer at once, in the
+    // items' order: one upload a pass instead of one a draw.
+    void uploadInstances(const std::vector<DrawItem>& items) {
+        instances.resize(items.size() * 16);
+        for (size_t k = 0; k < items.size(); ++k) std::memcpy(&instances[k * 16], items[k].model.m, 16 * sizeof(float));
+        if (dryRun || instances.empty()) return;
+        glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(float)), instances.data(),
+                     GL_STREAM_DRAW);
+    }
+
+    // Draws runs of items sharing mesh and material as instanced calls; the
+    // items' matrices are in the instance buffer (uploadInstances).
     void drawRuns(const std::vector<DrawItem>& items, size_t begin, size_t end, bool depthOnly) {
         size_t i = begin;
         while (i < end) {
@@ -368,20 +457,21 @@ struct Backend::Impl {
             auto mesh = meshes.find(first.mesh);
             if (mesh != meshes.end() && mesh->second.indexCount > 0) {
                 mesh->second.lastUsed = frame;
-                instances.resize((j - i) * 16);
-                for (size_t k = i; k < j; ++k) std::memcpy(&instances[(k - i) * 16], items[k].model.m, 16 * sizeof(float));
                 ++stats.drawCalls;
+                stats.triangles += static_cast<int64_t>(mesh->second.indexCount / 3) * static_cast<int64_t>(j - i);
                 if (dryRun) {
                     i = j;
                     continue;
                 }
-                glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
-                glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(float)), nullptr,
-                             GL_STREAM_DRAW);
-                glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(instances.size() * sizeof(float)),
-                                instances.data());
-                if (!depthOnly) applyMaterial(first.material);
+                if (!depthOnly && !applyMaterial(first.material, mesh->second.colours)) {
+                    i = j;
+                    continue;
+                }
                 glBindVertexArray(mesh->second.vao);
+                glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+                for (GLuint c = 0; c < 4; ++c)
+                    glVertexAttribPointer(kInstanceAttrib + c, 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float),
+                                          reinterpret_cast<void*>((i * 16 + c * 4) * sizeof(float)));
                 glDrawElementsInstanced(GL_TRIANGLES, mesh->second.indexCount, GL_UNSIGNED_INT, nullptr,
                                         static_cast<GLsizei>(j - i));
             }
@@ -389,16 +479,82 @@ struct Backend::Impl {
         }
     }
 
-    void applyMaterial(const MaterialState& mat) {
+    MainProgram& program(unsigned variant) {
+        auto [it, fresh] = programs.try_emplace(variant);
+        MainProgram& p = it->second;
+        if (!fresh) return p;
+        p.id = link(kMainVertex, kMainFragment, variantPreamble(variant).c_str());
+        if (!p.id) {
+            Log::error("Main program variant " + std::to_string(variant) + " did not build; its draws are skipped");
+            return p;
+        }
+        auto& u = p.u;
+        u.viewProjection = glGetUniformLocation(p.id, "u_viewProjection");
+        u.shadowViewProjection = glGetUniformLocation(p.id, "u_shadowViewProjection");
+        u.color = glGetUniformLocation(p.id, "u_color");
+        u.emission = glGetUniformLocation(p.id, "u_emission");
+        u.texture = glGetUniformLocation(p.id, "u_texture");
+        u.ambient = glGetUniformLocation(p.id, "u_ambient");
+        u.sunDirection = glGetUniformLocation(p.id, "u_sunDirection");
+        u.sunColor = glGetUniformLocation(p.id, "u_sunColor");
+        u.shadowMap = glGetUniformLocation(p.id, "u_shadowMap");
+        u.shadowTexel = glGetUniformLocation(p.id, "u_shadowTexel");
+        u.shadowBias = glGetUniformLocation(p.id, "u_shadowBias");
+        u.uvTransform = glGetUniformLocation(p.id, "u_uvTransform");
+        u.shadowStrength = glGetUniformLocation(p.id, "u_shadowStrength");
+        u.lightCount = glGetUniformLocation(p.id, "u_lightCount");
+        u.lightPosition = glGetUniformLocation(p.id, "u_lightPosition");
+        u.lightColor = glGetUniformLocation(p.id, "u_lightColor");
+        u.lightDirection = glGetUniformLocation(p.id, "u_lightDirection");
+        glUseProgram(p.id);
+        glUniform1i(u.texture, 0);
+        glUniform1i(u.shadowMap, kShadowUnit);
+        glUniform1f(u.shadowBias, kShadowDepthBias);
+        currentProgram = p.id;
+        return p;
+    }
+
+    // The variant a material needs in the current view.
+    unsigned variantFor(const MaterialState& mat, bool vertexColours) const {
+        unsigned v = (mat.texture ? kTextured : 0u) | (vertexColours ? kVertexColours : 0u);
+        if (mat.lit) v |= kLit | viewUniforms.features;
+        if (!receivesShadows) v &= ~(kHardShadow | kSoftShadow);
+        return v;
+    }
+
+    // Uses the material's program, with the view's settings, and sets the
+    // material; false when its program did not build.
+    bool applyMaterial(const MaterialState& mat, bool vertexColours) {
+        MainProgram& p = program(variantFor(mat, vertexColours));
+        if (!p.id) return false;
+        if (currentProgram != p.id) {
+            glUseProgram(p.id);
+            currentProgram = p.id;
+        }
+        const auto& u = p.u;
+        if (p.view != viewUniforms.serial) {
+            p.view = viewUniforms.serial;
+            const ViewUniforms& v = viewUniforms;
+            glUniformMatrix4fv(u.viewProjection, 1, GL_FALSE, v.viewProjection.m);
+            glUniformMatrix4fv(u.shadowViewProjection, 1, GL_FALSE, v.shadowViewProjection.m);
+            glUniform3f(u.ambient, v.ambient.r, v.ambient.g, v.ambient.b);
+            glUniform3f(u.sunDirection, v.sunDirection.x, v.sunDirection.y, v.sunDirection.z);
+            glUniform3f(u.sunColor, v.sunColor.r, v.sunColor.g, v.sunColor.b);
+            glUniform1f(u.shadowTexel, v.shadowTexel);
+            glUniform1f(u.shadowStrength, v.shadowStrength);
+            glUniform1i(u.lightCount, v.lightCount);
+            glUniform4fv(u.lightPosition, kMaxLights, v.positions);
+            glUniform4fv(u.lightColor, kMaxLights, v.colours);
+            glUniform4fv(u.lightDirection, kMaxLights, v.directions);
+        }
         glUniform4f(u.color, mat.color.r, mat.color.g, mat.color.b, mat.color.a);
         glUniform3f(u.emission, mat.emission.r, mat.emission.g, mat.emission.b);
-        glUniform1i(u.lit, mat.lit ? 1 : 0);
         glUniform4f(u.uvTransform, mat.uvTransform.x, mat.uvTransform.y, mat.uvTransform.z, mat.uvTransform.w);
-        glUniform1i(u.useTexture, mat.texture ? 1 : 0);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, textureFor(mat.texture));
         if (mat.doubleSided) glDisable(GL_CULL_FACE);
         else glEnable(GL_CULL_FACE);
+        return true;
     }
 
     void setupVertexArray(GpuMesh& mesh) {
@@ -450,7 +606,7 @@ Backend::~Backend() {
     glDeleteFramebuffers(1, &m->msaaFramebuffer);
     glDeleteRenderbuffers(1, &m->msaaColour);
     glDeleteRenderbuffers(1, &m->msaaDepth);
-    glDeleteProgram(m->mainProgram);
+    for (auto& [v, p] : m->programs) glDeleteProgram(p.id);
     glDeleteProgram(m->depthProgram);
     glDeleteProgram(m->overlayProgram);
     glDeleteVertexArrays(1, &m->overlayVao);
@@ -464,10 +620,11 @@ const FrameStats& Backend::stats() const { return m->stats; }
 
 bool Backend::init() {
     if (m->ready) return true;
-    m->mainProgram = link(kMainVertex, kMainFragment);
+    // The variant with everything shows at once whether the sources build here.
+    const bool main = m->program(kAllVariants - 1).id != 0;
     m->depthProgram = link(kDepthVertex, kDepthFragment);
     m->overlayProgram = link(kOverlayVertex, kOverlayFragment);
-    if (!m->mainProgram || !m->depthProgram || !m->overlayProgram) return false;
+    if (!main || !m->depthProgram || !m->overlayProgram) return false;
     m->overlayScreen = glGetUniformLocation(m->overlayProgram, "u_screen");
     m->overlayTexture = glGetUniformLocation(m->overlayProgram, "u_texture");
     glGenVertexArrays(1, &m->overlayVao);
@@ -485,30 +642,6 @@ bool Backend::init() {
                           reinterpret_cast<void*>(offsetof(OverlayVertex, rgba)));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m->overlayIndices);
     glBindVertexArray(0);
-    const GLuint p = m->mainProgram;
-    auto& u = m->u;
-    u.viewProjection = glGetUniformLocation(p, "u_viewProjection");
-    u.shadowViewProjection = glGetUniformLocation(p, "u_shadowViewProjection");
-    u.color = glGetUniformLocation(p, "u_color");
-    u.emission = glGetUniformLocation(p, "u_emission");
-    u.useTexture = glGetUniformLocation(p, "u_useTexture");
-    u.texture = glGetUniformLocation(p, "u_texture");
-    u.lit = glGetUniformLocation(p, "u_lit");
-    u.ambient = glGetUniformLocation(p, "u_ambient");
-    u.hasSun = glGetUniformLocation(p, "u_hasSun");
-    u.sunDirection = glGetUniformLocation(p, "u_sunDirection");
-    u.sunColor = glGetUniformLocation(p, "u_sunColor");
-    u.shadowOn = glGetUniformLocation(p, "u_shadowOn");
-    u.shadowMap = glGetUniformLocation(p, "u_shadowMap");
-    u.shadowTexel = glGetUniformLocation(p, "u_shadowTexel");
-    u.shadowBias = glGetUniformLocation(p, "u_shadowBias");
-    u.uvTransform = glGetUniformLocation(p, "u_uvTransform");
-    u.shadowStrength = glGetUniformLocation(p, "u_shadowStrength");
-    u.shadowSoft = glGetUniformLocation(p, "u_shadowSoft");
-    u.lightCount = glGetUniformLocation(p, "u_lightCount");
-    u.lightPosition = glGetUniformLocation(p, "u_lightPosition");
-    u.lightColor = glGetUniformLocation(p, "u_lightColor");
-    u.lightDirection = glGetUniformLocation(p, "u_lightDirection");
     m->depthViewProjection = glGetUniformLocation(m->depthProgram, "u_viewProjection");
 
     glGenBuffers(1, &m->instanceBuffer);
@@ -574,6 +707,7 @@ void Backend::updateMesh(ResourceKey key, uint64_t version, const MeshArrays& a)
         m->setupVertexArray(mesh);
     }
     mesh.version = version;
+    mesh.colours = a.colors != nullptr;
     ++m->stats.meshUploads;
     std::vector<float>& v = m->scratch;
     v.resize(a.vertexCount * kFloatsPerVertex);
@@ -730,6 +864,17 @@ void Backend::drawView(RenderSurface& surface, const ViewState& view, std::vecto
     const bool shadowsOn = sun && sun->shadows && view.shadows.enabled && view.shadows.resolution > 0 &&
                            view.shadows.distance > 0.0f;
     Mat4 shadowViewProjection = Mat4::identity();
+    // Whether an item's bounds reach into the shadow map's box (orthographic:
+    // a sphere does when its centre is within its radius of it); unknown
+    // bounds always do.
+    float boxHalf = 1.0f, boxDepth = 1.0f; // m: the box's half side, its near to far
+    const auto inShadowBox = [&](const DrawItem& item) {
+        if (item.boundsRadius < 0.0f) return true;
+        const Vec3 c = shadowViewProjection.multiplyPoint3x4(item.boundsCentre);
+        const float side = 1.0f + item.boundsRadius / boxHalf;
+        const float depth = 1.0f + 2.0f * item.boundsRadius / boxDepth;
+        return std::abs(c.x) <= side && std::abs(c.y) <= side && std::abs(c.z) <= depth;
+    };
     if (shadowsOn) {
         s.ensureShadowMap(view.shadows.resolution);
         const float radius = view.shadows.distance * 0.5f;
@@ -743,7 +888,6 @@ void Backend::drawView(RenderSurface& surface, const ViewState& view, std::vecto
         glEnable(GL_DEPTH_TEST);
         glDepthMask(GL_TRUE);
         glDepthFunc(GL_LESS);
-        glDisable(GL_CULL_FACE); // thin walls and quads cast from both sides
         if (!s.dryRun) glClear(GL_DEPTH_BUFFER_BIT);
         // Slope-scaled offset: surfaces at a grazing angle to the sun do not shadow themselves.
         glEnable(GL_POLYGON_OFFSET_FILL);
@@ -752,22 +896,25 @@ void Backend::drawView(RenderSurface& surface, const ViewState& view, std::vecto
         glUniformMatrix4fv(s.depthViewProjection, 1, GL_FALSE, shadowViewProjection.m);
         std::vector<DrawItem>& casters = s.casters;
         casters.clear();
-        const float depthRange = radius * 4.0f - 0.1f; // m, the box's near to far
+        boxHalf = radius;
+        boxDepth = radius * 4.0f - 0.1f;
         for (size_t i = 0; i < opaqueCount; ++i) {
             const DrawItem& item = items[i];
-            if (!item.material.castsShadows || !item.material.lit) continue;
-            if (item.boundsRadius >= 0.0f) {
-                // The box is orthographic: a sphere is inside when its centre is within its radius of it.
-                const Vec3 c = shadowViewProjection.multiplyPoint3x4(item.boundsCentre);
-                const float side = 1.0f + item.boundsRadius / radius;
-                const float depth = 1.0f + 2.0f * item.boundsRadius / depthRange;
-                if (std::abs(c.x) > side || std::abs(c.y) > side || std::abs(c.z) > depth) continue;
-            }
-            casters.push_back(item);
+            if (item.material.castsShadows && item.material.lit && inShadowBox(item)) casters.push_back(item);
         }
-        // Grouping by mesh alone: the depth pass needs no material.
+        // Grouping by mesh alone: the depth pass needs no material. Closed
+        // meshes first, with the faces away from the light culled: half
+        // their triangles, the same depths.
         for (DrawItem& c : casters) c.material = MaterialState{};
-        s.drawRuns(casters, 0, casters.size(), true);
+        const auto open = std::stable_partition(casters.begin(), casters.end(), [](const DrawItem& c) { return c.closed; });
+        const size_t closedCount = static_cast<size_t>(open - casters.begin());
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        glFrontFace(GL_CCW); // the sun's view mirrors x against a camera's: front faces turn anticlockwise
+        s.uploadInstances(casters);
+        s.drawRuns(casters, 0, closedCount, true);
+        glDisable(GL_CULL_FACE); // thin walls and quads cast from both sides
+        s.drawRuns(casters, closedCount, casters.size(), true);
         glDisable(GL_POLYGON_OFFSET_FILL);
     }
 
@@ -795,28 +942,27 @@ void Backend::drawView(RenderSurface& surface, const ViewState& view, std::vecto
     if (view.clearDepth) clear |= GL_DEPTH_BUFFER_BIT;
     if (clear && !s.dryRun) glClear(clear);
 
-    glUseProgram(s.mainProgram);
-    const Mat4 viewProjection = view.projection * view.view;
-    glUniformMatrix4fv(s.u.viewProjection, 1, GL_FALSE, viewProjection.m);
-    glUniformMatrix4fv(s.u.shadowViewProjection, 1, GL_FALSE, shadowViewProjection.m);
-    glUniform3f(s.u.ambient, view.ambient.r, view.ambient.g, view.ambient.b);
-    glUniform1i(s.u.texture, 0);
-    glUniform1i(s.u.shadowMap, kShadowUnit);
+    // The view's settings reach each program as the view first uses it.
+    ViewUniforms& vu = s.viewUniforms;
+    ++vu.serial;
+    vu.viewProjection = view.projection * view.view;
+    vu.shadowViewProjection = shadowViewProjection;
+    vu.ambient = view.ambient;
+    vu.shadowTexel = shadowsOn ? 1.0f / static_cast<float>(s.shadowResolution) : 0.0f;
+    vu.shadowStrength = sun ? std::clamp(sun->shadowStrength, 0.0f, 1.0f) : 1.0f;
+    vu.features = 0;
+    if (sun) {
+        vu.features |= kSun;
+        vu.sunDirection = normalizedOr(sun->direction, Vec3(0, -1, 0));
+        vu.sunColor = sun->color;
+        if (shadowsOn) vu.features |= sun->softShadows && view.shadows.soft ? kSoftShadow : kHardShadow;
+    }
     glActiveTexture(GL_TEXTURE0 + kShadowUnit);
     glBindTexture(GL_TEXTURE_2D, shadowsOn ? s.shadowMap : 0);
-    glUniform1i(s.u.shadowOn, shadowsOn ? 1 : 0);
-    glUniform1f(s.u.shadowTexel, shadowsOn ? 1.0f / static_cast<float>(s.shadowResolution) : 0.0f);
-    glUniform1f(s.u.shadowBias, kShadowDepthBias);
-    glUniform1i(s.u.shadowSoft, sun && sun->softShadows && view.shadows.soft ? 1 : 0);
-    glUniform1f(s.u.shadowStrength, sun ? std::clamp(sun->shadowStrength, 0.0f, 1.0f) : 1.0f);
-    glUniform1i(s.u.hasSun, sun ? 1 : 0);
-    if (sun) {
-        const Vec3 d = normalizedOr(sun->direction, Vec3(0, -1, 0));
-        glUniform3f(s.u.sunDirection, d.x, d.y, d.z);
-        glUniform3f(s.u.sunColor, sun->color.r, sun->color.g, sun->color.b);
-    }
-    float positions[kMaxLights * 4] = {}, colours[kMaxLights * 4] = {}, directions[kMaxLights * 4] = {};
     int count = 0;
+    std::fill(std::begin(vu.positions), std::end(vu.positions), 0.0f);
+    std::fill(std::begin(vu.colours), std::end(vu.colours), 0.0f);
+    std::fill(std::begin(vu.directions), std::end(vu.directions), 0.0f);
     for (const LightState& l : lights) {
         if (l.kind == LightState::Kind::Directional || count == kMaxLights) continue;
         const Vec3 d = normalizedOr(l.direction, Vec3(0, 0, 1));
@@ -825,15 +971,14 @@ void Backend::drawView(RenderSurface& surface, const ViewState& view, std::vecto
         const float c[4] = {l.color.r, l.color.g, l.color.b,
                             l.kind == LightState::Kind::Spot ? 1.0f + std::max(l.cosInner, l.cosOuter + 1e-3f) : 0.0f};
         const float dir[4] = {d.x, d.y, d.z, l.cosOuter};
-        std::memcpy(&positions[count * 4], p, sizeof p);
-        std::memcpy(&colours[count * 4], c, sizeof c);
-        std::memcpy(&directions[count * 4], dir, sizeof dir);
+        std::memcpy(&vu.positions[count * 4], p, sizeof p);
+        std::memcpy(&vu.colours[count * 4], c, sizeof c);
+        std::memcpy(&vu.directions[count * 4], dir, sizeof dir);
         ++count;
     }
-    glUniform1i(s.u.lightCount, count);
-    glUniform4fv(s.u.lightPosition, kMaxLights, positions);
-    glUniform4fv(s.u.lightColor, kMaxLights, colours);
-    glUniform4fv(s.u.lightDirection, kMaxLights, directions);
+    vu.lightCount = count;
+    if (count > 0) vu.features |= kLights;
+    s.currentProgram = 0; // the shadow pass or the overlay used another
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -847,16 +992,23 @@ void Backend::drawView(RenderSurface& surface, const ViewState& view, std::vecto
     for (size_t i = 0; i < opaqueCount;) {
         size_t j = i + 1;
         float reach = items[i].viewDepth + std::max(items[i].boundsRadius, 0.0f);
+        bool shadowed = shadowsOn && inShadowBox(items[i]);
         while (j < opaqueCount && items[j].mesh == items[i].mesh && items[j].material == items[i].material) {
             reach = std::min(reach, items[j].viewDepth + std::max(items[j].boundsRadius, 0.0f));
+            shadowed = shadowed || (shadowsOn && inShadowBox(items[j]));
             ++j;
         }
-        s.batches.push_back({reach, i, j});
+        s.batches.push_back({reach, i, j, shadowed});
         i = j;
     }
     std::stable_sort(s.batches.begin(), s.batches.end(),
                      [](const Impl::Batch& a, const Impl::Batch& b) { return a.reach < b.reach; });
-    for (const Impl::Batch& b : s.batches) s.drawRuns(items, b.begin, b.end, false);
+    s.uploadInstances(items);
+    for (const Impl::Batch& b : s.batches) {
+        s.receivesShadows = b.shadowed;
+        s.drawRuns(items, b.begin, b.end, false);
+    }
+    s.receivesShadows = true;
 
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);

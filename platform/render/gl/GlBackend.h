@@ -68,6 +68,9 @@ struct DrawItem {
     // skipped. A negative radius: unknown, always cast.
     Vec3 boundsCentre;
     float boundsRadius = -1.0f;
+    // A watertight mesh wound outwards: the shadow pass draws only its faces
+    // towards the light, which hide the others from it.
+    bool closed = false;
 };
 
 struct LightState {
@@ -126,6 +129,7 @@ struct OverlayCommand {
 
 struct FrameStats {
     int drawCalls = 0;
+    int64_t triangles = 0; // sent to be drawn, every instance and pass counted
     int views = 0;
     int meshUploads = 0;
     int textureUploads = 0;
