@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -243,30 +242,6 @@ TEST_F(EngineTest, EngagedClutchPullsTheRPMToTheDrivenWheels) {
         frames(1);
     }
     EXPECT_NEAR(c.engine->engineRPM, expected, 0.05f * expected);
-}
-
-// Pushing a wall in first at full throttle: the automatic clutch slips, the
-// engine never sinks below idle; a clutch held engaged by hand still follows the wheels.
-TEST_F(EngineTest, HeldWheelsAtFullThrottleKeepTheEngineAtIdleOnlyWithTheAutomaticClutch) {
-    for (const bool automatic : {true, false}) {
-        SCOPED_TRACE(automatic ? "automatic clutch" : "clutch held engaged");
-        TestCar c = buildCar(*runtime);
-        if (!automatic) c.clutch->OverrideInput(0.0f);
-        c.car->throttleInput_P = 1.0f;
-        float lowest = std::numeric_limits<float>::max();
-        for (int i = 0; i < 300; ++i) {
-            for (int w = 2; w < 4; ++w) c.physicsWheel(w)->state().spin = spinForRPM(1.0f); // creeping against the wall
-            frames(1);
-            if (i >= 100) lowest = std::min(lowest, c.engine->engineRPM);
-        }
-        ASSERT_EQ(c.gearbox->currentGear, 0);
-        if (automatic) {
-            EXPECT_GT(c.clutch->clutchInput, 0.0f) << "the clutch does not slip";
-            EXPECT_GE(lowest, c.engine->minEngineRPM);
-        } else {
-            EXPECT_LT(lowest, 0.5f * c.engine->minEngineRPM);
-        }
-    }
 }
 
 // ---- output record -------------------------------------------------------------------

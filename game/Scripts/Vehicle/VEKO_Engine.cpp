@@ -11,7 +11,6 @@
 #include "platform/math/Math.h"
 #include "platform/time/Time.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -217,10 +216,7 @@ void VEKO_Engine::CoupleToWheels(float& wantedRPM, float dt) {
 
     const float target = wheelRPM * gearRatio * finalDrive;
     if (target == 0.0f || std::isnan(target)) return;
-    // An automatic clutch slips before slow or held wheels drag the engine below idle.
-    const bool slipsForIdle = clutch && clutch->automaticClutch && !clutch->overrideClutch;
-    const float pull = slipsForIdle ? std::max(std::fabs(target), minEngineRPM) : std::fabs(target);
-    wantedRPM = lerp(wantedRPM, pull,
+    wantedRPM = lerp(wantedRPM, std::fabs(target),
                      clamp01((2.7f - spin) * (1.0f - clutchValue) * engineCouplingToWheelsRate * dt));
 }
 
