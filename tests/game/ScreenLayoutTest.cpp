@@ -423,6 +423,66 @@ TEST_F(ScreenLayoutTest, EveryHudToggleShowsOnAndOff) {
     }
 }
 
+// The beams switched by keys or any other code show on the LIGHTS button too,
+// and a tap goes on from what the car shows.
+TEST_F(ScreenLayoutTest, TheLightsButtonShowsTheCarsBeams) {
+    Village(false, MM::MissionMode::Parking);
+    VEKO_CarController* car = VEKO_SceneManager::Instance()->activePlayerVehicle.get();
+    ASSERT_NE(car, nullptr);
+    VEKO_Lights* lights = car->Lights();
+    ASSERT_NE(lights, nullptr);
+    Object* button = runtime->findByName("Buttons", false)->find("Lights");
+    ASSERT_NE(button, nullptr);
+    Object* low = button->find("Low");
+    Object* high = button->find("High");
+    ASSERT_NE(low, nullptr);
+    ASSERT_NE(high, nullptr);
+    struct Case { bool lowBeam, highBeam, lowShown, highShown; };
+    const Case cases[] = {{true, false, true, false}, {true, true, false, true}, {false, false, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "low " << c.lowBeam << " high " << c.highBeam);
+        lights->lowBeamHeadlights = c.lowBeam;
+        lights->highBeamHeadlights = c.highBeam;
+        runtime->tick(kFrame);
+        EXPECT_EQ(low->activeInHierarchy(), c.lowShown);
+        EXPECT_EQ(high->activeInHierarchy(), c.highShown);
+    }
+    lights->lowBeamHeadlights = true;
+    runtime->tick(kFrame);
+    Tap(button);
+    EXPECT_TRUE(lights->highBeamHeadlights) << "a tap on beams switched on elsewhere goes to high";
+    Tap(button);
+    EXPECT_FALSE(lights->lowBeamHeadlights);
+    EXPECT_FALSE(low->activeInHierarchy() || high->activeInHierarchy());
+}
+
+// Each lamp beside the driving-aid lamps reads as what it is: lit, it carries its own label.
+TEST_F(ScreenLayoutTest, TheDashboardLampsAreLabelled) {
+    Village(false, MM::MissionMode::Parking);
+    VEKO_CarController* car = VEKO_SceneManager::Instance()->activePlayerVehicle.get();
+    ASSERT_NE(car, nullptr);
+    car->Lights()->indicatorsAll = true;
+    runtime->tick(kFrame);
+    Object* lamps = runtime->findByName("Lamps", false);
+    ASSERT_NE(lamps, nullptr);
+    Object* hazard = lamps->find("Hazard");
+    ASSERT_NE(hazard, nullptr);
+    ASSERT_TRUE(hazard->getComponent<ui::Image>()->enabled()) << "the hazard lamp is not lit";
+    for (size_t i = 0; i < lamps->childCount(); ++i) {
+        Object* lamp = lamps->child(i);
+        SCOPED_TRACE(lamp->name());
+        Object* label = lamp->find("Label");
+        ASSERT_NE(label, nullptr) << "a lamp without a label";
+        auto* text = label->getComponent<ui::Text>();
+        ASSERT_NE(text, nullptr);
+        EXPECT_FALSE(text->text.empty());
+        EXPECT_TRUE(label->activeInHierarchy());
+    }
+    const Rect lampRect = hazard->getComponent<ui::RectTransform>()->worldRect();
+    EXPECT_GE(lampRect.width, 50.0f) << "the hazard label does not fit its lamp";
+    CheckAtEveryResolution("hazard lamp lit");
+}
+
 } // namespace
 
 // The HUD's telemetry and controls panels, open, at every resolution.

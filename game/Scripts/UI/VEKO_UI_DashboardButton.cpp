@@ -85,8 +85,12 @@ void VEKO_UI_DashboardButton::OnClicked() {
 }
 
 void VEKO_UI_DashboardButton::Check() {
-    platform::Object* on = imageOn.get();
     VEKO_CarController* car = PlayerCar();
+    if (buttonType == Type::Headlights) {
+        FollowHeadlights(car);
+        return;
+    }
+    platform::Object* on = imageOn.get();
     if (!on || !car) return;
     VEKO_Stability* stability = car->Stability();
     VEKO_Gearbox* gearbox = car->Gearbox();
@@ -129,6 +133,23 @@ void VEKO_UI_DashboardButton::ApplyHeadlightState() {
         lights->lowBeamHeadlights = headlightState != HeadlightState::Off;
         lights->highBeamHeadlights = headlightState == HeadlightState::High;
     }
+    ShowHeadlightImages();
+}
+
+// Keys, a replay or a remote car's sync switch the beams too: the button
+// takes its state from the car, so it shows them and a click goes on from there.
+void VEKO_UI_DashboardButton::FollowHeadlights(VEKO_CarController* car) {
+    VEKO_Lights* lights = car ? car->Lights() : nullptr;
+    if (!lights) return;
+    const bool highLit =
+        lights->highBeamHeadlights && (lights->lowBeamHeadlights || !lights->highBeamWithLowBeamOnly);
+    headlightState = highLit                     ? HeadlightState::High
+                     : lights->lowBeamHeadlights ? HeadlightState::Low
+                                                 : HeadlightState::Off;
+    ShowHeadlightImages();
+}
+
+void VEKO_UI_DashboardButton::ShowHeadlightImages() {
     SetShown(imageOff.get(), headlightState == HeadlightState::Off);
     SetShown(imageLow.get(), headlightState == HeadlightState::Low);
     SetShown(imageHigh.get(), headlightState == HeadlightState::High);

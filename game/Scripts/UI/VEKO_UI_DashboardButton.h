@@ -28,7 +28,8 @@ public:
     HeadlightState headlightState = HeadlightState::Off;
 
     void OnClicked();
-    // Shows imageOn exactly while the mirrored state of the player car is on.
+    // Shows imageOn exactly while the mirrored state of the player car is on;
+    // the headlight button shows the image of the car's beams.
     void Check();
     void SetHeadlightsDefault();
     void ApplyHeadlightState();
@@ -42,4 +43,6 @@ protected:
 
 private:
     VEKO_CarController* PlayerCar();
+    void FollowHeadlights(VEKO_CarController* car);
+    void ShowHeadlightImages();
 };
