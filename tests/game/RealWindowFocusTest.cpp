@@ -41,12 +41,14 @@ bool OnPath(const std::string& program) {
 // A child process of this test, ended (by its own id) when the handle goes.
 class Child {
 public:
-    explicit Child(std::vector<std::string> argv, int keepFd = -1) {
+    // keepFd >= 0 keeps the test's output; otherwise stderr goes to errorPath
+    // (or nowhere), so a child that dies can say why.
+    explicit Child(std::vector<std::string> argv, int keepFd = -1, const std::string& errorPath = "") {
         m_pid = fork();
         if (m_pid != 0) return;
         if (keepFd < 0) {
             std::freopen("/dev/null", "w", stdout);
-            std::freopen("/dev/null", "w", stderr);
+            std::freopen(errorPath.empty() ? "/dev/null" : errorPath.c_str(), "w", stderr);
         }
         std::vector<char*> args;
         for (std::string& a : argv) args.push_back(a.data());
@@ -119,10 +121,25 @@ protected:
         m_display = ":" + number;
         setenv("DISPLAY", m_display.c_str(), 1);
         unsetenv("SDL_VIDEODRIVER");
-        m_windowManager = std::make_unique<Child>(std::vector<std::string>{"openbox", "--sm-disable"});
-        ASSERT_TRUE(WaitFor(
-            [] { return Shell("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; }, 10.0))
-            << "openbox did not come up on " << m_display;
+        // A loaded machine can take a while to start the window manager, and
+        // one that died early is started again rather than waited for.
+        const std::string errorPath = "/tmp/realwindow-openbox-" + std::to_string(getpid()) + ".log";
+        int starts = 0;
+        const bool up = WaitFor(
+            [&] {
+                if (!m_windowManager || !m_windowManager->running()) {
+                    if (starts == 3) return false;
+                    ++starts;
+                    m_windowManager = std::make_unique<Child>(
+                        std::vector<std::string>{"openbox", "--sm-disable"}, -1, errorPath);
+                }
+                return Shell("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos;
+            },
+            30.0);
+        const std::string errors = up ? "" : Shell("tail -c 2000 " + errorPath);
+        std::remove(errorPath.c_str());
+        ASSERT_TRUE(up) << "openbox did not come up on " << m_display << " after " << starts
+                        << " start(s); it said: " << errors;
     }
     void TearDown() override {
         m_window.reset();
