@@ -1,6 +1,7 @@
 #include "VaruService.h"
 
 #include "Customization/CarDataShop.h"
+#include "game/Addons/Online/VEKO_PhotonManager.h"
 #include "Manager/VEKO_SceneManager.h"
 #include "UI/VEKO_UIManager.h"
 #include "UI/VEKO_UIShow.h"
@@ -72,6 +73,12 @@ void VaruService::ShowChangeOdometerPanel(VEKO_CarController* vehicle) {
     if (IsMultiplayerActive(vehicle)) {
         const auto* networked = vehicle->object().getComponentInParent<platform::NetworkedObject>();
         if (!networked->view()->isMine()) return;
+        // The room's chat button and an open chat sit over the panel.
+        if (VEKO_PhotonManager* online = VEKO_PhotonManager::Instance(); online && online->chatButtonShown) {
+            online->HideChat();
+            online->HideChatButton();
+            m_hidChat = true;
+        }
     }
     SetShown(changeOdometerPanel.get(), true);
     SetupVehicleData(vehicle);
@@ -186,7 +193,11 @@ void VaruService::OnConfirmClicked() {
     ClosePanel();
 }
 
-void VaruService::ClosePanel() { SetShown(changeOdometerPanel.get(), false); }
+void VaruService::ClosePanel() {
+    SetShown(changeOdometerPanel.get(), false);
+    if (VEKO_PhotonManager* online = VEKO_PhotonManager::Instance(); online && m_hidChat) online->ShowChatInfo();
+    m_hidChat = false;
+}
 
 std::string VaruService::NormalizeName(const std::string& name) { return VEKO_Customizer::CleanName(name); }
 

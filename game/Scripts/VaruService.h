@@ -6,7 +6,8 @@
 // total and its number of owners. Confirming pays through the Wallet and
 // writes the lower reading and the grown rolled-back total with the coins,
 // in one flush. Only a car the stored inventory lists as bought is served;
-// in an online room only its owner.
+// in an online room only its owner, with the room's chat button hidden
+// while the panel is open.
 
 #include "Base/VEKO_GenericComponent.h"
 
@@ -70,4 +71,6 @@ private:
     platform::Routine ShowPanelDelayed(platform::Ref<VEKO_CarController> vehicle);
     VEKO_Customizer* ActiveCustomizer() const;
     bool IsRealChange() const;
+
+    bool m_hidChat = false; // the panel hid the room's chat button, closing brings it back
 };
