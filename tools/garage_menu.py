@@ -167,6 +167,8 @@ def wrap_page():
         button("ChoosePictureButton", "CHOOSE PICTURE", (0, -10), ["LoadTextureFromGallery"], size=(300, 56)),
         button("RemovePictureButton", "REMOVE PICTURE", (0, -80), ["DeleteTextureFromGallery"], size=(300, 56),
                color=BACK),
+        # Why the last pick did not reach the car (a folder that cannot be read, a file that is no picture).
+        label("WrapStatus", "", (0, -128), (390, 30), 15, [1, 0.4, 0.35, 1], active=False),
     ], anchor=(1, 0.5), active=False)
 
 
@@ -332,7 +334,7 @@ def garage_component(scene_management_path=""):
          "buttonNumberPanel": BASE + "NumberPlatePanel/SavePlatePanel",
          "toggleOn": BASE + "NumberPlatePanel/FrontOn", "toggleOff": BASE + "NumberPlatePanel/FrontOff",
          "siren": [BASE + "SpecialEquipmentPanel/Bar%d/Selected" % (i + 1) for i in range(4)],
-         "fileChooser": BASE + "PictureChooser"}
+         "fileChooser": BASE + "PictureChooser", "wrapStatus": BASE + "CustomizePanel/CarWrapPanel/WrapStatus"}
     for field, _, _, _ in SUSPENSION:
         c[field] = BASE + "SuspensionPanel/" + field[0].upper() + field[1:]
     for panel, suffix in (("CarColorPanel", ""), ("RimColorPanel", "Rim")):

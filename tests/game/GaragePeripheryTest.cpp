@@ -7,6 +7,7 @@
 #include "Demo/VEKO_CarSelectionExample.h"
 #include "NumberPlates.h"
 #include "UI/VEKO_UI_FileChooser.h"
+#include "Upgrades/Managers/VEKO_VehicleUpgrade_CustomizationManager.h"
 #include "Upgrades/Managers/VEKO_VehicleUpgrade_PaintManager.h"
 #include "Vehicle/VEKO_CarController.h"
 #include "Vehicle/VEKO_Customizer.h"
@@ -20,6 +21,7 @@
 #include "platform/render/Texture.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Slider.h"
+#include "platform/ui/Text.h"
 
 #include <filesystem>
 #include <fstream>
@@ -235,8 +237,18 @@ TEST_F(GaragePeripheryTest, ResetSuspensionPutsBothAxlesBackAndSavesIt) {
     garage->frontSuspensions->setValue(0.35f);
     EXPECT_FLOAT_EQ(loadout().customizationData.suspensionSpringForceFront, 90000);
     EXPECT_FLOAT_EQ(loadout().customizationData.cambersRear, -3);
-    loadout().customizationData.suspensionTargetFront = 0.8f;
-    loadout().customizationData.suspensionDamperRear = 7000;
+    // Every one of the ten values away from its reset value, on the wheels too.
+    auto* manager = dynamic_cast<VEKO_VehicleUpgrade_CustomizationManager*>(
+        tuning->Manager(VEKO_UpgradeComponent::Slot::Customization));
+    ASSERT_NE(manager, nullptr);
+    using M = VEKO_VehicleUpgrade_CustomizationManager;
+    const std::pair<void (M::*)(float), float> away[] = {
+        {&M::SetFrontSuspensionsDistances, 0.3f},    {&M::SetRearSuspensionsDistances, 0.25f},
+        {&M::SetFrontSuspensionsSpringForce, 70000}, {&M::SetRearSuspensionsSpringForce, 65000},
+        {&M::SetFrontSuspensionsSpringDamper, 5000}, {&M::SetRearSuspensionsSpringDamper, 7000},
+        {&M::SetFrontSuspensionsTargetPos, 0.8f},    {&M::SetRearSuspensionsTargetPos, 0.7f},
+        {&M::SetFrontCambers, 2},                    {&M::SetRearCambers, -3}};
+    for (const auto& [set, value] : away) (manager->*set)(value);
     Tap("ResetSuspension");
     const VEKO_CustomizationData& d = loadout().customizationData;
     for (float v : {d.suspensionDistanceFront, d.suspensionDistanceRear}) EXPECT_FLOAT_EQ(v, 0.2f);
@@ -246,8 +258,7 @@ TEST_F(GaragePeripheryTest, ResetSuspensionPutsBothAxlesBackAndSavesIt) {
     for (float v : {d.cambersFront, d.cambersRear}) EXPECT_FLOAT_EQ(v, 0);
     const auto stored = storedLoadout();
     ASSERT_TRUE(stored.has_value());
-    EXPECT_FLOAT_EQ(stored->customizationData.suspensionSpringForceFront, 55000);
-    EXPECT_FLOAT_EQ(stored->customizationData.cambersRear, 0);
+    EXPECT_EQ(stored->customizationData, d);
     const auto wheels = car->object().getComponentsInChildren<VEKO_WheelCollider>(true);
     ASSERT_GE(wheels.size(), 4u);
     for (VEKO_WheelCollider* wheel : wheels) {
@@ -302,8 +313,10 @@ TEST_F(GaragePeripheryTest, AChosenPictureWrapsOnlyThisCarAndPaintsItNearWhite) 
     const Rect r = row->getComponent<ui::RectTransform>()->worldRect();
     EXPECT_GT(r.width, 100.0f);
     EXPECT_GT(r.y, 400.0f); // the first row at the top of the list
+    garage->wrapStatus->object().setActive(true); // a refusal shown before: a good pick clears it
     Tap(row);
     EXPECT_FALSE(chooser->IsOpen());
+    EXPECT_FALSE(garage->wrapStatus->object().activeSelf());
 
     const std::vector<Material*> instances = bodies();
     ASSERT_FALSE(instances.empty());
@@ -350,9 +363,13 @@ TEST_F(GaragePeripheryTest, NoPickAFileThatIsNoPictureOrTooLargeChangesNothing) 
         std::string logged;
     };
     const std::string big = pictures.Png("huge.png", VEKO_CarSelectionExample::kMaxWrapSide + 1, 2);
+    // A small picture padded past the file limit (sparse: costs no disk).
+    const std::string heavy = pictures.Png("heavy.png", 8, 8);
+    fs::resize_file(heavy, VEKO_CarSelectionExample::kMaxWrapFileBytes + 1);
     const Case cases[] = {{"", "Nu s-a selectat niciun fișier."},
                           {pictures.Text("fake.png", "plain text"), "not a PNG or JPEG picture"},
                           {big, "larger than 4096 px"},
+                          {heavy, "file too large"},
                           {(pictures.path / "missing.png").string(), "not a readable file"},
                           {pictures.path.string(), "not a readable file"}};
     openGarage();
@@ -364,6 +381,12 @@ TEST_F(GaragePeripheryTest, NoPickAFileThatIsNoPictureOrTooLargeChangesNothing) 
         for (Material* m : bodies()) EXPECT_EQ(m->mainTexture(), nullptr) << c.file;
         EXPECT_EQ(store().getString(VEKO_Customizer::CleanName(car->object().name())), before) << c.file;
         EXPECT_FALSE(Logged("Textura a fost aplicată")) << c.file;
+        // The player sees why a file did not go on; a cancel needs no word.
+        ASSERT_NE(garage->wrapStatus.get(), nullptr);
+        EXPECT_EQ(garage->wrapStatus->object().activeSelf(), !c.file.empty()) << c.file;
+        if (!c.file.empty()) {
+            EXPECT_NE(garage->wrapStatus->text.find(c.logged), std::string::npos) << garage->wrapStatus->text;
+        }
     }
     // Cancelling the chooser is the empty pick.
     garage->LoadTextureFromGallery();
@@ -380,12 +403,18 @@ TEST_F(GaragePeripheryTest, AnUnreadableFolderIsReportedAsDeniedAccess) {
     garage->LoadTextureFromGallery();
     EXPECT_TRUE(log.contains("Permisiunea pentru acces la galerie a fost refuzată."));
     EXPECT_FALSE(garage->fileChooser->IsOpen());
+    Tap("CustomizeButton");
+    Tap("WrapTab");
+    ASSERT_NE(garage->wrapStatus.get(), nullptr);
+    EXPECT_TRUE(garage->wrapStatus->object().activeInHierarchy()) << "the player sees why nothing opened";
+    EXPECT_NE(garage->wrapStatus->text.find("permission denied"), std::string::npos);
 
     VEKO_UI_FileChooser::SetPicturesFolder((pictures.path / "nothing-here").string());
     log.clear();
     garage->LoadTextureFromGallery();
     EXPECT_FALSE(log.contains("refuzată"));
     EXPECT_TRUE(garage->fileChooser->IsOpen());
+    EXPECT_FALSE(garage->wrapStatus->object().activeSelf());
     EXPECT_TRUE(Shown("Empty")); // a missing folder is an empty one, with a way out
     Tap("CancelPicture");
 }

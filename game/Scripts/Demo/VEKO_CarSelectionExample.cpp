@@ -1067,8 +1067,10 @@ void VEKO_CarSelectionExample::LoadTextureFromGallery() {
     });
     if (permission != VEKO_UI_FileChooser::Permission::Granted) {
         platform::Log::error("Permisiunea pentru acces la galerie a fost refuzată.");
+        ShowWrapStatus("The pictures folder cannot be read: permission denied");
         return;
     }
+    ShowWrapStatus("");
     // The chooser is a page of its own while it is open.
     Show(infoCarPanel, false);
     Show(customizePanel, false);
@@ -1077,6 +1079,7 @@ void VEKO_CarSelectionExample::LoadTextureFromGallery() {
 void VEKO_CarSelectionExample::ApplyWrapPicture(const std::optional<std::string>& path) {
     if (!path || path->empty()) {
         platform::Log::warning("Nu s-a selectat niciun fișier.");
+        ShowWrapStatus("");
         return;
     }
     VEKO_CarController* car = ShowcaseCar(shownIndex);
@@ -1084,6 +1087,7 @@ void VEKO_CarSelectionExample::ApplyWrapPicture(const std::optional<std::string>
     // Only a readable picture within the limits reaches the car; the loadout is saved after it did.
     auto refuse = [&](const std::string& why) {
         platform::Log::error("Imaginea nu a putut fi încărcată (" + *path + "): " + why);
+        ShowWrapStatus("That file cannot go on the car: " + why);
     };
     std::error_code error;
     if (!std::filesystem::is_regular_file(*path, error)) return refuse("not a readable file");
@@ -1113,6 +1117,12 @@ void VEKO_CarSelectionExample::ApplyWrapPicture(const std::optional<std::string>
     const std::string name = NormalizeName(car->object().name());
     wrapTextures[name] = std::move(texture); // the old picture goes once nothing shows it
     platform::Log::info("Textura a fost aplicată pe vehiculul " + name);
+    ShowWrapStatus("");
+}
+
+void VEKO_CarSelectionExample::ShowWrapStatus(const std::string& why) {
+    SetText(wrapStatus, why);
+    if (platform::ui::Text* label = wrapStatus.get()) label->object().setActive(!why.empty());
 }
 
 void VEKO_CarSelectionExample::DeleteTextureFromGallery() {
@@ -1222,6 +1232,7 @@ PLATFORM_REGISTER_COMPONENT(VEKO_CarSelectionExample, VEKO_GenericComponent) {
     t.field("toggleOff", &G::toggleOff);
     t.field("siren", &G::siren);
     t.field("fileChooser", &G::fileChooser);
+    t.field("wrapStatus", &G::wrapStatus);
     t.field("selectedIndex", &G::selectedIndex);
     t.field("currentPreviewIndex", &G::currentPreviewIndex);
     t.field("sceneManagement", &G::sceneManagement);

@@ -223,6 +223,7 @@ public:
     platform::Ref<platform::Object> buttonNumberPanel, toggleOn, toggleOff, frontNumberPlates;
     std::vector<platform::Ref<platform::Object>> siren; // one marker per light-bar choice
     platform::Ref<VEKO_UI_FileChooser> fileChooser;
+    platform::Ref<platform::ui::Text> wrapStatus; // shown when a pick did not reach the car, and why
     std::vector<platform::Material*> instanceMaterials; // rebuilt by CollectBodyInstances
     platform::Ref<VEKO_CarController> currentCar;
 
@@ -233,6 +234,7 @@ protected:
     void onStart() override;
 
 private:
+    void ShowWrapStatus(const std::string& why); // empty: hidden
     struct UpgradeWidgets;
     UpgradeWidgets Widgets(UpgradeType type);
     static int& LevelOf(struct VEKO_CustomizationLoadout& loadout, UpgradeType type);
