@@ -86,11 +86,20 @@ TEST_F(CustomizationPanelTest, OrangeIsStoredWithAnAlphaOfOneAndCostsTheGaragesC
     Tap("SwatchGreen"); // 600 do not
     EXPECT_EQ(Stored().paint, Color(0, 0, 1, 1));
     EXPECT_EQ(Wallet::Balance(), 600);
+    // What 600 coins buy shows: a new colour is greyed out, the one the car has is not.
+    runtime->tick(kFrame);
+    EXPECT_FALSE(On<ui::Button>("SwatchGreen")->interactable());
+    EXPECT_TRUE(On<ui::Button>("SwatchBlue")->interactable());
+    KeyValueStore::current().setInt("AllCoins", 2200);
+    runtime->tick(kFrame);
+    EXPECT_TRUE(On<ui::Button>("SwatchGreen")->interactable());
 }
 
 TEST_F(CustomizationPanelTest, LevelsTheGarageSellsCostWhatItChargesAndHandlingIsFree) {
     openVillage(1500);
     Tap("UpgradesTab");
+    runtime->tick(kFrame);
+    EXPECT_TRUE(On<ui::Button>("EngineUpgrade")->interactable());
     Tap("EngineUpgrade");
     EXPECT_EQ(Stored().engineLevel, 1);
     EXPECT_EQ(Wallet::Balance(), 500);
@@ -102,6 +111,11 @@ TEST_F(CustomizationPanelTest, LevelsTheGarageSellsCostWhatItChargesAndHandlingI
     EXPECT_EQ(Stored().handlingLevel, 1);
     EXPECT_EQ(Wallet::Balance(), 500);
     EXPECT_EQ(On<VEKO_UI_Upgrade>("SpeedUpgrade")->NextPrice(), 1000);
+    // 500 coins: the priced levels are greyed out, the free one is not.
+    runtime->tick(kFrame);
+    EXPECT_FALSE(On<ui::Button>("EngineUpgrade")->interactable());
+    EXPECT_FALSE(On<ui::Button>("SpeedUpgrade")->interactable());
+    EXPECT_TRUE(On<ui::Button>("HandlingUpgrade")->interactable());
 }
 
 TEST_F(CustomizationPanelTest, AFrontRideHeightOf03PutsBothFrontWheelsAtTarget07AndStoresIt) {
@@ -250,8 +264,13 @@ TEST_F(CustomizationPanelTest, ADecalSlotButtonPointsEveryDecalButtonAtItsSlotHi
 TEST_F(CustomizationPanelTest, ResetLooksKeepsPaidLevelsPaintAndTheMileageHistory) {
     VEKO_CustomizationLoadout paid;
     paid.engineLevel = 3;
+    paid.handlingLevel = 4;
     paid.brakeLevel = 2;
+    paid.speedLevel = 1;
     paid.paint = Color(0, 0, 1, 1);
+    paid.metallic = 0.6f;
+    paid.rimPaint = Color(1, 0, 0, 1); // bought in the garage
+    paid.rimSmoothness = 0.2f;
     paid.odometer = 1234.5f;
     paid.totalRolledBackKm = 200;
     paid.totalOwners = 3;
@@ -261,8 +280,13 @@ TEST_F(CustomizationPanelTest, ResetLooksKeepsPaidLevelsPaintAndTheMileageHistor
     Tap("ResetLooks");
     const VEKO_CustomizationLoadout l = Stored();
     EXPECT_EQ(l.engineLevel, 3);
+    EXPECT_EQ(l.handlingLevel, 4);
     EXPECT_EQ(l.brakeLevel, 2);
+    EXPECT_EQ(l.speedLevel, 1);
     EXPECT_EQ(l.paint, Color(0, 0, 1, 1));
+    EXPECT_FLOAT_EQ(l.metallic, 0.6f);
+    EXPECT_EQ(l.rimPaint, Color(1, 0, 0, 1));
+    EXPECT_FLOAT_EQ(l.rimSmoothness, 0.2f);
     EXPECT_GE(l.odometer, 1234.5f);
     EXPECT_FLOAT_EQ(l.totalRolledBackKm, 200);
     EXPECT_EQ(l.totalOwners, 3);

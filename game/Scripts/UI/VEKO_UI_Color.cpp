@@ -7,6 +7,7 @@
 
 #include "platform/base/Log.h"
 #include "platform/core/TypeRegistry.h"
+#include "platform/ui/Button.h"
 
 #include <cstdio>
 
@@ -58,6 +59,19 @@ bool VEKO_UI_Color::ApplyColor() {
         customizer->Save();
         return true;
     });
+}
+
+void VEKO_UI_Color::onFrame() {
+    auto* button = getComponent<platform::ui::Button>();
+    if (!button) return;
+    VEKO_Customizer* customizer = VEKO_UI_Customizer::ActiveCustomizer(*this);
+    bool usable = customizer && customizer->Manager(VEKO_UpgradeComponent::Slot::Paint);
+    if (usable) {
+        const VEKO_CustomizationLoadout& l = customizer->GetLoadout();
+        const bool hasIt = l.paint == ColorOf(_pickedColor) && l.metallic == kMetallic && l.smoothness == kSmoothness;
+        usable = hasIt || Wallet::CanAfford(price);
+    }
+    button->setInteractable(usable);
 }
 
 bool VEKO_UI_Color::CallBound(const std::string& call, int /*argument*/) {

@@ -26,4 +26,9 @@ public:
     platform::Color buyColor{0, 0, 0, 0};
     platform::Color selectedColor{1, 0, 0, 1};
     int price = 2200; // coins, the garage's body-colour price
+
+protected:
+    // The swatch is greyed out while a tap would do nothing: no car to paint,
+    // or a new colour the coins do not cover.
+    void onFrame() override;
 };

@@ -7,6 +7,7 @@
 
 #include "platform/core/TypeRegistry.h"
 #include "platform/store/KeyValueStore.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
 
 namespace {
@@ -67,6 +68,17 @@ void VEKO_UI_Upgrade::ShowLevel() {
 }
 
 void VEKO_UI_Upgrade::onEnable() { ShowLevel(); }
+
+void VEKO_UI_Upgrade::onFrame() {
+    auto* button = getComponent<platform::ui::Button>();
+    if (!button) return;
+    bool usable = Levels(*this) && VEKO_UI_Customizer::ActiveCustomizer(*this) && Level() < kMaxLevel;
+    if (usable) {
+        const int price = NextPrice();
+        usable = price <= 0 || Wallet::CanAfford(price);
+    }
+    button->setInteractable(usable);
+}
 
 bool VEKO_UI_Upgrade::CallBound(const std::string& call, int /*argument*/) {
     if (call != "OnClick") return false;

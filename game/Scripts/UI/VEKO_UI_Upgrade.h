@@ -40,6 +40,9 @@ public:
 
 protected:
     void onEnable() override;
+    // The button is greyed out while a tap would do nothing: no car, the
+    // last level reached, or a price the coins do not cover.
+    void onFrame() override;
 
 private:
     void ShowLevel();
