@@ -1067,7 +1067,7 @@ void VEKO_CarSelectionExample::LoadTextureFromGallery() {
     });
     if (permission != VEKO_UI_FileChooser::Permission::Granted) {
         platform::Log::error("Permisiunea pentru acces la galerie a fost refuzată.");
-        ShowWrapStatus("The pictures folder cannot be read: permission denied");
+        ShowWrapStatus("Pictures folder: permission denied");
         return;
     }
     ShowWrapStatus("");
@@ -1087,7 +1087,7 @@ void VEKO_CarSelectionExample::ApplyWrapPicture(const std::optional<std::string>
     // Only a readable picture within the limits reaches the car; the loadout is saved after it did.
     auto refuse = [&](const std::string& why) {
         platform::Log::error("Imaginea nu a putut fi încărcată (" + *path + "): " + why);
-        ShowWrapStatus("That file cannot go on the car: " + why);
+        ShowWrapStatus("Cannot use that file: " + why);
     };
     std::error_code error;
     if (!std::filesystem::is_regular_file(*path, error)) return refuse("not a readable file");
