@@ -102,7 +102,7 @@ void RunFrames(benchmark::State& state, Setup setup, const char* sceneName, Qual
         if (quality == Quality::NoMinimap)
             if (Object* minimap = runtime.findByName("MinimapCamera", true)) minimap->setActive(false);
         if (quality == Quality::MinimapEveryFrame)
-            if (auto* rate = runtime.findFirstOfType<MinimapRate>(true)) rate->framesPerSecond = 0;
+            if (auto* rate = runtime.findFirstOfType<MinimapRate>(true)) rate->frameInterval = 1;
         for (float t = 0; t < kSettleSeconds; t += kFrame) runtime.tick(kFrame);
         // After the scene's own settings manager has applied the player's level.
         if (quality == Quality::NoShadows) QualitySettings::setShadows(ShadowQuality::Disable);

@@ -22,7 +22,7 @@ WORLD_MASK = ALL_LAYERS & ~(1 << MINIMAP_LAYER) & ~(1 << MAXIMAP_LAYER)
 # The village: a 400 m square around the origin (tools/make_village.py).
 MAP_HALF = 200.0
 MINIMAP_TEXTURE = 192   # px square
-MINIMAP_RATE = 15       # pictures a second: a quarter of the frames at 60
+MINIMAP_FRAMES = 4      # frames per picture: 15 pictures a second at 60 frames
 MINIMAP_SIZE = 170      # canvas units
 FRAME = [0.05, 0.06, 0.08, 0.85]
 GROUND = [0.36, 0.5, 0.3, 1]
@@ -35,7 +35,7 @@ def minimap():
             {"type": "Camera", "fieldOfView": 35, "farClipPlane": 600, "clearFlags": "SolidColor",
              "backgroundColor": GROUND, "cullingMask": ALL_LAYERS & ~(1 << MAXIMAP_LAYER), "depth": -10,
              "targetTextureSize": [MINIMAP_TEXTURE, MINIMAP_TEXTURE], "renderShadows": False},
-            {"type": "CameraFollow"}, {"type": "MinimapRate", "framesPerSecond": MINIMAP_RATE}]},
+            {"type": "CameraFollow"}, {"type": "MinimapRate", "frameInterval": MINIMAP_FRAMES}]},
         {"name": "topLeft_GPS", "position": [-MAP_HALF, 0, MAP_HALF]},
         {"name": "bottomRight_GPS", "position": [MAP_HALF, 0, -MAP_HALF]},
     ]

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace platform {
 
@@ -26,7 +27,50 @@ std::unique_ptr<Mesh> Mesh::clone() const {
     copy->m_dynamic = m_dynamic;
     copy->m_readable = m_readable;
     copy->m_closed = m_closed;
+    copy->m_standIn = m_standIn;
+    copy->m_standInSurface = m_standInSurface;
     return copy;
+}
+
+uint64_t Mesh::surfaceHash() const {
+    // Word-wise FNV-1a: only meshes with a stand-in pay for it, once per version.
+    uint64_t h = 14695981039346656037ull;
+    auto words = [&h](const void* data, size_t bytes) {
+        const uint64_t count = bytes;
+        h = (h ^ count) * 1099511628211ull;
+        const auto* p = static_cast<const uint8_t*>(data);
+        for (size_t i = 0; i + 4 <= bytes; i += 4) {
+            uint32_t w;
+            std::memcpy(&w, p + i, 4);
+            h = (h ^ w) * 1099511628211ull;
+        }
+    };
+    words(m_vertices.data(), m_vertices.size() * sizeof(Vec3));
+    words(m_normals.data(), m_normals.size() * sizeof(Vec3));
+    words(m_uv.data(), m_uv.size() * sizeof(Vec2));
+    words(m_colors.data(), m_colors.size() * sizeof(Color));
+    for (const auto& indices : m_subMeshes) words(indices.data(), indices.size() * sizeof(int));
+    return h;
+}
+
+void Mesh::setStandIn(std::shared_ptr<const Mesh> standIn) {
+    if (standIn && standIn->subMeshCount() != subMeshCount()) {
+        Log::error("Mesh '" + m_name + "': a stand-in of " + std::to_string(standIn->subMeshCount()) +
+                   " sub-meshes for " + std::to_string(subMeshCount()) + "; not used");
+        return;
+    }
+    m_standIn = std::move(standIn);
+    m_standInSurface = m_standIn ? surfaceHash() : 0;
+    m_standInChecked = 0;
+}
+
+const Mesh& Mesh::drawnMesh() const {
+    if (!m_standIn) return *this;
+    if (m_standInChecked != m_version) {
+        m_standInChecked = m_version;
+        m_standInHolds = surfaceHash() == m_standInSurface;
+    }
+    return m_standInHolds ? *m_standIn : *this;
 }
 
 bool Mesh::attributeFits(size_t count, const char* what) const {
@@ -287,7 +331,10 @@ std::unique_ptr<Mesh> Mesh::box(const Vec3& size) {
 std::unique_ptr<Mesh> Mesh::subdividedBox(const Vec3& size, int divisions) {
     Builder b;
     boxFaces(b, size, std::max(1, divisions));
-    return b.finish("SubdividedBox", true);
+    auto mesh = b.finish("SubdividedBox", true);
+    // Until a dent moves its vertices it looks like the plain box.
+    if (divisions > 1) mesh->setStandIn(box(size));
+    return mesh;
 }
 
 std::unique_ptr<Mesh> Mesh::cylinder(float radius, float length, int segments, int axis) {
@@ -393,13 +440,21 @@ std::unique_ptr<Mesh> MeshShape::build() const {
     if (!mesh) return nullptr;
     if (offset != Vec3::zero() || rotation != Vec3::zero()) {
         const Quat turn = Quat::euler(rotation);
-        std::vector<Vec3> vertices = mesh->vertices(), normals = mesh->normals();
-        for (Vec3& v : vertices) v = turn * v + offset;
-        for (Vec3& n : normals) n = turn * n;
-        mesh->setVertices(vertices);
-        mesh->setNormals(normals);
-        mesh->recalculateTangents();
-        mesh->recalculateBounds();
+        auto place = [&](Mesh& m) {
+            std::vector<Vec3> vertices = m.vertices(), normals = m.normals();
+            for (Vec3& v : vertices) v = turn * v + offset;
+            for (Vec3& n : normals) n = turn * n;
+            m.setVertices(vertices);
+            m.setNormals(normals);
+            m.recalculateTangents();
+            m.recalculateBounds();
+        };
+        place(*mesh);
+        if (const Mesh* standIn = mesh->standIn()) {
+            std::shared_ptr<Mesh> placed = standIn->clone();
+            place(*placed);
+            mesh->setStandIn(std::move(placed));
+        }
     }
     return mesh;
 }

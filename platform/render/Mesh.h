@@ -83,6 +83,18 @@ public:
 
     uint64_t version() const { return m_version; }
 
+    // ---- stand-in -------------------------------------------------------
+    // A mesh with the same surface in fewer triangles (a subdivided box's
+    // plain box), drawn in this one's place while this one's surface (what a
+    // renderer uploads: positions, normals, uv, colours, triangles) is exactly
+    // as it was when the stand-in was set. The first dent switches the
+    // drawing to this mesh; writing that surface back switches it back.
+    // A stand-in of another sub-mesh count is logged and ignored.
+    void setStandIn(std::shared_ptr<const Mesh> standIn);
+    const Mesh* standIn() const { return m_standIn.get(); }
+    // What a renderer draws for this mesh: the stand-in while it holds, else this mesh.
+    const Mesh& drawnMesh() const;
+
     // ---- procedural shapes (centred on the origin) -----------------------
     // A box of full edge lengths size (m), 24 vertices with hard edges.
     static std::unique_ptr<Mesh> box(const Vec3& size);
@@ -104,6 +116,7 @@ private:
     template <class T>
     void setAttribute(std::vector<T>& attribute, std::span<const T> values, const char* what);
     bool indicesFit(std::span<const int> indices) const;
+    uint64_t surfaceHash() const;
 
     std::string m_name = "Mesh";
     std::vector<Vec3> m_vertices;
@@ -118,6 +131,10 @@ private:
     bool m_readable = true;
     bool m_closed = false;
     uint64_t m_version = 1;
+    std::shared_ptr<const Mesh> m_standIn; // shared by copies
+    uint64_t m_standInSurface = 0;         // surfaceHash() when the stand-in was set
+    mutable uint64_t m_standInChecked = 0; // version at which m_standInHolds was worked out
+    mutable bool m_standInHolds = false;
 };
 
 enum class MeshShapeKind { None, Box, SubdividedBox, Cylinder, Sphere, Plane, Quad };

@@ -294,12 +294,13 @@ struct SceneRenderer::Impl {
             const int subMeshes = std::min(std::max(mesh->subMeshCount(), 1), kMaxSubMeshes);
             for (int sub = 0; sub < subMeshes; ++sub) {
                 gl::DrawItem d;
-                d.mesh = meshFor(*mesh, sub);
+                d.mesh = meshFor(mesh->drawnMesh(), sub);
                 const Material* mat =
                     materials.empty() ? nullptr : materials[static_cast<size_t>(std::min<int>(sub, static_cast<int>(materials.size()) - 1))].get();
                 d.material = cachedMaterialState(mat);
                 d.material.castsShadows = r->shadowCastingMode != ShadowCastingMode::Off;
                 d.material.doubleSided = r->shadowCastingMode == ShadowCastingMode::TwoSided;
+                d.shadowOnly = r->shadowCastingMode == ShadowCastingMode::ShadowsOnly;
                 d.model = model;
                 d.viewDepth = depth;
                 d.sortOrder = r->sortingOrder;

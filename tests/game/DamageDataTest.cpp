@@ -73,6 +73,36 @@ TEST_P(DamageRoundTripTest, ALoadOnANewCarGivesTheSameMeshesAndWheels) {
     EXPECT_EQ(bodyVerts(), platform::Mesh::subdividedBox(Vec3(2, 1, 4), 10)->vertices());
 }
 
+// The body draws as its plain box until the first dent, then the dented
+// mesh; a repair goes back to the plain box, and a car given a damaged record
+// draws its dents.
+TEST_P(DamageRoundTripTest, TheBodyDrawsPlainUntilDentedAndDentedOnceLoaded) {
+    VEKO_SceneManager::multithreadingSupported = GetParam();
+    built();
+    const auto dentsShown = [&] { return &bodyFilter->sharedMesh()->drawnMesh() == bodyFilter->sharedMesh(); };
+    const std::vector<Vec3> undented = bodyVerts();
+    EXPECT_FALSE(dentsShown());
+    EXPECT_EQ(bodyFilter->sharedMesh()->drawnMesh().triangles().size(), 36u);
+    dent();
+    EXPECT_NE(bodyVerts(), undented);
+    EXPECT_TRUE(dentsShown());
+    damage->Save();
+    frames(1);
+
+    damage->repairNow = true;
+    frames(2);
+    EXPECT_EQ(bodyVerts(), undented);
+    EXPECT_FALSE(dentsShown()) << "repaired";
+
+    runtime->destroyImmediate(&car->object());
+    built();
+    EXPECT_FALSE(dentsShown());
+    damage->Load();
+    frames(2);
+    EXPECT_NE(bodyVerts(), undented);
+    EXPECT_TRUE(dentsShown());
+}
+
 INSTANTIATE_TEST_SUITE_P(InlineAndBackground, DamageRoundTripTest, ::testing::Bool());
 
 TEST_F(DamageDataTest, MissingModuleOrRecordIsLoggedAndChangesNothing) {

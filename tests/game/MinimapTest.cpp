@@ -249,23 +249,26 @@ TEST_F(MinimapTest, AMarkerStaysAboveItsRootUnrotated) {
     ExpectNear(marker->eulerAngles(), Vec3(0, 0, 0), 1e-3f, "marker rotation");
 }
 
-// The minimap camera draws one frame in four at 15 pictures a second and
-// 60 frames, the first frame included; at 0 it draws every frame.
+// The minimap camera draws one frame in four, the first frame included,
+// however long the frames take (a loaded machine's 0.1 s frames too); at 1
+// it draws every frame.
 TEST_F(MinimapTest, TheMinimapCameraDrawsAtItsOwnRate) {
     struct Case {
-        float rate;
+        int interval;
+        float frame;         // s a frame takes
         const char* pattern; // the camera on (x) or off (.) after each frame
     };
-    for (const Case& c : {Case{15, "x...x...x..."}, Case{0, "xxxxxxxxxxxx"}}) {
+    for (const Case& c : {Case{4, 1.0f / 60.0f, "x...x...x..."}, Case{4, 0.1f, "x...x...x..."},
+                          Case{1, 1.0f / 60.0f, "xxxxxxxxxxxx"}, Case{0, 0.1f, "xxxxxxxxxxxx"}}) {
         Object* o = runtime->createObject("MinimapCamera");
         auto* camera = o->addComponent<platform::Camera>();
-        o->addComponent<MinimapRate>()->framesPerSecond = c.rate;
+        o->addComponent<MinimapRate>()->frameInterval = c.interval;
         std::string seen;
         for (int i = 0; i < 12; ++i) {
-            runtime->tick(1.0f / 60.0f);
+            runtime->tick(c.frame);
             seen += camera->enabled() ? 'x' : '.';
         }
-        EXPECT_EQ(seen, c.pattern) << c.rate << " pictures a second";
+        EXPECT_EQ(seen, c.pattern) << "one in " << c.interval << ", frames of " << c.frame << " s";
         runtime->destroyImmediate(o);
     }
 }

@@ -65,7 +65,7 @@ protected:
         if (!manager || !runUntil([&] { return manager->activePlayerVehicle.get() != nullptr; }, 5.0f)) return nullptr;
         frames(60, kFrame); // on its wheels, the cameras behind it
         // Every frame drawn here is one the minimap draws too.
-        if (auto* rate = runtime->findFirstOfType<MinimapRate>()) rate->framesPerSecond = 0;
+        if (auto* rate = runtime->findFirstOfType<MinimapRate>()) rate->frameInterval = 1;
         frames(1, kFrame);
         return manager->activePlayerVehicle.get();
     }

@@ -243,4 +243,52 @@ TEST_F(RenderMeshTest, AShapeAuthoredInDataBuildsTheMesh) {
     EXPECT_EQ(log.count(LogLevel::Error), 0u);
 }
 
+// A subdivided box draws as its plain box until a vertex moves, and again
+// once its vertices are written back as built; a copy (every car built from
+// the same data) keeps the stand-in, and a placed shape places it alike.
+TEST_F(RenderMeshTest, ASubdividedBoxDrawsAsAPlainBoxWhileItsSurfaceIsAsBuilt) {
+    std::unique_ptr<Mesh> body = Mesh::subdividedBox(Vec3(2, 1, 4), 6);
+    const std::vector<Vec3> built = body->vertices();
+    const Mesh& coarse = body->drawnMesh();
+    ASSERT_NE(&coarse, body.get());
+    EXPECT_EQ(coarse.triangles().size(), 36u);
+    EXPECT_EQ(coarse.bounds().extents, body->bounds().extents);
+    std::unique_ptr<Mesh> copy = body->clone();
+    EXPECT_EQ(&copy->drawnMesh(), &coarse);
+
+    std::vector<Vec3> dented = built;
+    dented[7] = dented[7] * 0.9f;
+    body->setVertices(dented);
+    EXPECT_EQ(&body->drawnMesh(), body.get()) << "a dent shows on the full mesh";
+    std::unique_ptr<Mesh> dentedCopy = body->clone();
+    EXPECT_EQ(&dentedCopy->drawnMesh(), dentedCopy.get());
+    body->setVertices(built);
+    EXPECT_EQ(&body->drawnMesh(), &coarse) << "repaired to the built surface";
+    body->recalculateNormals(); // a hard-edged box's normals come back the same
+    EXPECT_EQ(&body->drawnMesh(), &coarse);
+    body->setColors(std::vector<Color>(built.size(), Color::red())); // any other change of the surface
+    EXPECT_EQ(&body->drawnMesh(), body.get());
+
+    MeshShape turned;
+    turned.shape = MeshShapeKind::SubdividedBox;
+    turned.size = Vec3(2, 1, 4);
+    turned.segments = 6;
+    turned.offset = Vec3(0, 3, 0);
+    turned.rotation = Vec3(0, 90, 0);
+    std::unique_ptr<Mesh> placed = turned.build();
+    const Mesh& placedCoarse = placed->drawnMesh();
+    ASSERT_NE(&placedCoarse, placed.get());
+    for (int axis = 0; axis < 3; ++axis) {
+        EXPECT_NEAR(placedCoarse.bounds().center[axis], placed->bounds().center[axis], 1e-5f) << axis;
+        EXPECT_NEAR(placedCoarse.bounds().extents[axis], placed->bounds().extents[axis], 1e-5f) << axis;
+    }
+
+    EXPECT_EQ(Mesh::subdividedBox(Vec3::one(), 1)->standIn(), nullptr) << "one quad a face is the plain box";
+    std::unique_ptr<Mesh> twoSlots = Mesh::subdividedBox(Vec3::one(), 4);
+    twoSlots->setSubMeshCount(2);
+    twoSlots->setStandIn(Mesh::box(Vec3::one()));
+    EXPECT_TRUE(log.contains(LogLevel::Error, "Mesh 'SubdividedBox': a stand-in of 1 sub-meshes for 2; not used"));
+    EXPECT_EQ(&twoSlots->drawnMesh(), twoSlots.get());
+}
+
 } // namespace

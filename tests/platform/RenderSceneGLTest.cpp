@@ -318,6 +318,36 @@ TEST_F(RenderSceneGLTest, SunShadowFallsUnderTheBoxAtTheQualitySettings) {
     EXPECT_NEAR(at(image, shadowed), at(image, away), 0.1f);
 }
 
+// How a renderer's casting mode shows: on, the slab and its shadow; off,
+// the slab alone; shadows only, the shadow alone, where the slab is the
+// ground shows through.
+TEST_F(RenderSceneGLTest, AShadowsOnlySlabCastsItsShadowAndIsNotDrawn) {
+    struct Case {
+        ShadowCastingMode mode;
+        bool drawn;
+        bool casts;
+    };
+    Camera* c = nullptr;
+    groundUnderSun(c);
+    MeshRenderer* slab = box(Vec3(0, 1.5f, 0), Vec3(1.5f, 0.2f, 1.5f), material(Color::red(), "Standard"));
+    const auto at = [](const Image& image, const Vec3& world, const Camera& cam) {
+        const Vec3 screen = cam.worldToScreenPoint(world);
+        return image.pixel(static_cast<int>(screen.x), kHeight - 1 - static_cast<int>(screen.y));
+    };
+    const Vec3 top(0, 1.6f, 0), under(0, 0, -0.6f), away(3, 0, 0);
+    for (const Case k : {Case{ShadowCastingMode::On, true, true}, Case{ShadowCastingMode::Off, true, false},
+                         Case{ShadowCastingMode::ShadowsOnly, false, true}}) {
+        SCOPED_TRACE(static_cast<int>(k.mode));
+        slab->shadowCastingMode = k.mode;
+        const Image image = frame();
+        const Color slabPixel = at(image, top, *c);
+        EXPECT_EQ(slabPixel.r > slabPixel.g + 0.3f, k.drawn);
+        const float shadow = brightness(at(image, under, *c)), lit = brightness(at(image, away, *c));
+        if (k.casts) EXPECT_LT(shadow, lit - 0.5f);
+        else EXPECT_NEAR(shadow, lit, 0.1f);
+    }
+}
+
 // The shadow pass draws only the faces of closed meshes that look at the
 // sun: a one-sided square marked closed casts when it faces the sun and not
 // when it faces away, while an open one casts either way.
@@ -353,6 +383,42 @@ TEST_F(RenderSceneGLTest, ClosedMeshesCastFromTheirFacesTowardsTheSunOnly) {
         if (k.casts) EXPECT_LT(at(image, under), at(image, away) - 0.5f);
         else EXPECT_NEAR(at(image, under), at(image, away), 0.1f);
     }
+}
+
+// An undented subdivided box draws its plain stand-in: a small part of the
+// triangles for the same picture (under the sun, its shadow and a point
+// light beside it) as the full mesh, to within a few edge pixels.
+TEST_F(RenderSceneGLTest, AnUndentedSubdividedBoxLooksTheSameFromItsStandIn) {
+    Camera* c = nullptr;
+    groundUnderSun(c)->object().setEulerAngles(Vec3(50, 30, 0));
+    MeshShape body;
+    body.shape = MeshShapeKind::SubdividedBox;
+    body.size = Vec3(2, 1, 3);
+    body.segments = 12;
+    MeshRenderer* r = shape(body, Vec3(0, 0.5f, 0), material(Color(0.8f, 0.2f, 0.1f), "Standard"), "Body");
+    Object* lamp = runtime->createObject("Lamp");
+    lamp->setPosition(Vec3(1.6f, 0.8f, -1.2f));
+    Light* point = lamp->addComponent<Light>();
+    point->type = LightType::Point;
+    point->range = 4.0f;
+    point->intensity = 2.0f;
+
+    ASSERT_NE(r->mesh()->standIn(), nullptr);
+    const Image coarse = frame();
+    const int64_t coarseTriangles = renderer->stats().triangles;
+    r->mesh()->setStandIn(nullptr);
+    const Image fine = frame();
+    const int64_t fineTriangles = renderer->stats().triangles;
+    const int64_t bodyTriangles = static_cast<int64_t>(r->mesh()->triangles().size() / 3);
+    EXPECT_GE(fineTriangles - coarseTriangles, bodyTriangles - 12) << "the main pass at least";
+    int differing = 0, onBody = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            differing += near(coarse.pixel(x, y), fine.pixel(x, y), 0.02f) ? 0 : 1;
+            onBody += near(fine.pixel(x, y), Color::white(), 0.3f) ? 0 : 1;
+        }
+    EXPECT_LE(differing, 4);
+    EXPECT_GT(onBody, 300) << "the body and its shadow fill part of the frame";
 }
 
 TEST_F(RenderSceneGLTest, HardOnlyQualityDrawsASoftLightsShadowWithANarrowerEdge) {

@@ -344,6 +344,7 @@ struct Backend::Impl {
     GLuint instanceBuffer = 0;
     GLuint shadowFramebuffer = 0, shadowMap = 0;
     int shadowResolution = 0;
+    GLint shadowFilter = GL_LINEAR; // the shadow map's filter as last set
     GLuint whiteTexture = 0;
     std::unordered_map<ResourceKey, GpuMesh> meshes;
     std::unordered_map<ResourceKey, GpuTexture> textures;
@@ -353,6 +354,7 @@ struct Backend::Impl {
     std::vector<float> scratch;
     std::vector<float> instances;
     std::vector<DrawItem> casters; // the shadow pass's, kept for its capacity
+    std::vector<DrawItem> shadowOnly; // a view's shadow-only items, likewise
     bool dryRun = false;
     struct Batch {
         float reach; // m along the view
@@ -410,6 +412,7 @@ struct Backend::Impl {
             glGenFramebuffers(1, &shadowFramebuffer);
         }
         shadowResolution = resolution;
+        shadowFilter = GL_LINEAR;
         glBindTexture(GL_TEXTURE_2D, shadowMap);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, resolution, resolution, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
                      nullptr);
@@ -827,6 +830,15 @@ void Backend::drawView(RenderSurface& surface, const ViewState& view, std::vecto
     ++m->stats.views;
     Impl& s = *m;
 
+    // Shadow-only items (opaque ones: a transparent item casts no shadow) go
+    // to the shadow pass alone.
+    std::vector<DrawItem>& shadowOnly = s.shadowOnly;
+    shadowOnly.clear();
+    const auto shown = std::stable_partition(items.begin(), items.end(), [](const DrawItem& d) { return !d.shadowOnly; });
+    for (auto it = shown; it != items.end(); ++it)
+        if (!it->material.transparent) shadowOnly.push_back(*it);
+    items.erase(shown, items.end());
+
     // Opaque first, grouped by mesh and material; then transparent back to front.
     const auto transparentBegin = std::stable_partition(items.begin(), items.end(),
                                                         [](const DrawItem& d) { return !d.material.transparent; });
@@ -898,10 +910,11 @@ void Backend::drawView(RenderSurface& surface, const ViewState& view, std::vecto
         casters.clear();
         boxHalf = radius;
         boxDepth = radius * 4.0f - 0.1f;
-        for (size_t i = 0; i < opaqueCount; ++i) {
-            const DrawItem& item = items[i];
+        const auto addCaster = [&](const DrawItem& item) {
             if (item.material.castsShadows && item.material.lit && inShadowBox(item)) casters.push_back(item);
-        }
+        };
+        for (size_t i = 0; i < opaqueCount; ++i) addCaster(items[i]);
+        for (const DrawItem& item : shadowOnly) addCaster(item);
         // Grouping by mesh alone: the depth pass needs no material. Closed
         // meshes first, with the faces away from the light culled: half
         // their triangles, the same depths.
@@ -959,6 +972,16 @@ void Backend::drawView(RenderSurface& surface, const ViewState& view, std::vecto
     }
     glActiveTexture(GL_TEXTURE0 + kShadowUnit);
     glBindTexture(GL_TEXTURE_2D, shadowsOn ? s.shadowMap : 0);
+    if (shadowsOn) {
+        // A hard shadow's one lookup reads one texel; a soft one's taps each
+        // filter between four (a software rasteriser pays for every read).
+        const GLint filter = (vu.features & kSoftShadow) ? GL_LINEAR : GL_NEAREST;
+        if (s.shadowFilter != filter) {
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+            s.shadowFilter = filter;
+        }
+    }
     int count = 0;
     std::fill(std::begin(vu.positions), std::end(vu.positions), 0.0f);
     std::fill(std::begin(vu.colours), std::end(vu.colours), 0.0f);

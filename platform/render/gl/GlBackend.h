@@ -71,6 +71,8 @@ struct DrawItem {
     // A watertight mesh wound outwards: the shadow pass draws only its faces
     // towards the light, which hide the others from it.
     bool closed = false;
+    // Cast into the shadow map and drawn nowhere else.
+    bool shadowOnly = false;
 };
 
 struct LightState {

@@ -2,30 +2,20 @@
 
 #include "platform/core/Object.h"
 #include "platform/core/TypeRegistry.h"
-#include "platform/time/Time.h"
 
-namespace {
-constexpr float kFirstFrame = 1e9f; // s: as if the last picture were long ago
-constexpr float kSlack = 1e-4f;     // s: frame times that add up to the period count as reaching it
-} // namespace
+#include <limits>
 
 void MinimapRate::onStart() {
     m_camera = object().getComponent<platform::Camera>();
-    m_sinceDrawn = kFirstFrame;
+    m_sinceDrawn = std::numeric_limits<int>::max(); // as if the last picture were long ago
 }
 
 void MinimapRate::onLateFrame() {
     platform::Camera* camera = m_camera.get();
     if (!camera) return;
-    if (framesPerSecond <= 0.0f) {
-        camera->setEnabled(true);
-        return;
-    }
-    const float period = 1.0f / framesPerSecond;
-    m_sinceDrawn += platform::Time::unscaledDeltaTime();
-    const bool draw = m_sinceDrawn >= period - kSlack;
-    // Late by a fraction of a frame: the next picture comes that much sooner; never a burst.
-    if (draw) m_sinceDrawn = m_sinceDrawn >= 2.0f * period ? 0.0f : m_sinceDrawn - period;
+    if (m_sinceDrawn < std::numeric_limits<int>::max()) ++m_sinceDrawn;
+    const bool draw = frameInterval <= 1 || m_sinceDrawn >= frameInterval;
+    if (draw) m_sinceDrawn = 0;
     camera->setEnabled(draw);
 }
 
@@ -35,5 +25,5 @@ void MinimapRate::onDisable() {
 }
 
 PLATFORM_REGISTER_COMPONENT(MinimapRate, platform::Component) {
-    t.field("framesPerSecond", &MinimapRate::framesPerSecond);
+    t.field("frameInterval", &MinimapRate::frameInterval);
 }

@@ -1,8 +1,10 @@
 #pragma once
 // Draws the minimap camera at its own rate: the camera on its object is
-// switched on for one frame each 1 / framesPerSecond of real time and off
-// in between, while its texture keeps the last picture for the HUD. The
-// first frame always draws; 0 or less draws every frame.
+// switched on for one frame in every frameInterval and off in between, while
+// its texture keeps the last picture for the HUD. Counted in frames, not
+// real time: a slow frame (a loaded machine) does not make the map draw
+// more often, which would make the frames slower still. The first frame
+// always draws; 1 or less draws every frame.
 
 #include "platform/core/Component.h"
 #include "platform/base/Ref.h"
@@ -11,7 +13,7 @@
 class MinimapRate : public platform::Component {
     PLATFORM_COMPONENT(MinimapRate)
 public:
-    float framesPerSecond = 15.0f; // pictures per second of real time
+    int frameInterval = 4; // frames per picture: 15 a second at 60 frames
 
 protected:
     void onStart() override;
@@ -20,5 +22,5 @@ protected:
 
 private:
     platform::Ref<platform::Camera> m_camera;
-    float m_sinceDrawn = 0.0f; // s of real time since the last picture
+    int m_sinceDrawn = 0; // frames since the last picture
 };
