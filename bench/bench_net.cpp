@@ -72,17 +72,19 @@ int32_t microsNow() {
 
 int serverCpu() { return static_cast<int>(std::thread::hardware_concurrency()) - 1; }
 
-// The server under test (and the echo, alike) gets its processor ahead of the machine's other
-// work where the system allows it: the benchmark measures what one processor serves, not how
-// the scheduler shares it with unrelated builds. BENCH_NET_NICE=0 leaves the priority alone.
+// The server under test (and the echo, alike) and the load generators get their processors
+// ahead of the machine's other work where the system allows it: the benchmark measures what one
+// processor serves, not how the scheduler shares it with unrelated builds. BENCH_NET_NICE=0
+// leaves the priorities alone.
 int serverNice() {
     const char* text = std::getenv("BENCH_NET_NICE");
     return text ? std::clamp(std::atoi(text), -20, 0) : -10;
 }
-// True when the priority was raised (or nothing was asked).
+// True when the priority was raised (or nothing was asked); pid 0: the calling thread.
 bool raisePriority(int pid) {
     const int nice = serverNice();
-    return nice == 0 || setpriority(PRIO_PROCESS, static_cast<id_t>(pid), nice) == 0;
+    const id_t id = static_cast<id_t>(pid ? pid : gettid());
+    return nice == 0 || setpriority(PRIO_PROCESS, id, nice) == 0;
 }
 
 // Keeps the calling thread off the server's processor: a load generator sharing it
@@ -205,6 +207,7 @@ struct Phase {
 
 struct Results {
     std::vector<uint32_t> latencies; // µs
+    int players = 0;
     uint64_t sent = 0;               // stream messages sent while measuring (marked)
     uint64_t delivered = 0;          // marked messages that reached a receiver
     // The whole streaming phase, marked or not: what the clients sent and received, and
@@ -376,6 +379,7 @@ Results runPhase(const Phase& phase, int clients) {
     Results results;
     std::vector<std::unique_ptr<Generator>> generators;
     const int players = clients - clients % kRoomSize; // full rooms only: every message has kRoomSize - 1 addressees
+    results.players = players;
     const int threads = generatorThreads(players);
     for (int t = 0; t < threads; ++t) {
         const int first = t * players / threads, end = (t + 1) * players / threads;
@@ -389,6 +393,7 @@ Results runPhase(const Phase& phase, int clients) {
     for (int t = 0; t < threads; ++t) {
         workers.emplace_back([&, t] {
             avoidServerCpu();
+            raisePriority(0);
             if (!generators[t]->setUp(20.0)) failed = true;
             ++ready;
             generators[t]->idle(go, failed);
@@ -442,7 +447,16 @@ double percentile(std::vector<uint32_t>& v, double p) {
 struct RelayFigures {
     int clients = 0;
     double relayShare = 0, echoShare = 0, p99Ratio = 0, cpuRatio = 0;
+    double offered = 0; // the smaller share of the 30 Hz load the generators sent, of the two phases
 };
+
+// What the generators sent while measuring, of what their clients should have sent: below
+// kMinOffered they fell behind and the run measured less than it claims.
+constexpr double kMinOffered = 0.99;
+double offeredShare(const Results& r) {
+    const double due = static_cast<double>(r.players) * kSendRate * kMeasure;
+    return due > 0 ? static_cast<double>(r.sent) / due : 0.0;
+}
 std::vector<RelayFigures> g_relayFigures;
 
 // The stream totals of the server's summary line ("... (streams: N received, N relayed)").
@@ -554,8 +568,12 @@ void BM_RoomRelay(benchmark::State& state) {
         state.counters["echo_lost_after_server"] = static_cast<double>(echoSent) - static_cast<double>(echoResults.receivedAll);
         state.counters["echo_server_socket_drops"] = static_cast<double>(echoResults.serverSocketDrops);
         state.counters["echo_client_socket_drops"] = static_cast<double>(echoResults.clientSocketDrops);
+        figures.offered = std::min(offeredShare(relay), offeredShare(echoResults));
+        state.counters["offered_share"] = offeredShare(relay);
+        state.counters["echo_offered_share"] = offeredShare(echoResults);
         const bool delivered = figures.relayShare >= kMinDelivered && figures.echoShare >= kMinDelivered;
         state.SetLabel(std::string(delivered ? "delivered" : "LOST MESSAGES") +
+                       (figures.offered >= kMinOffered ? "" : ", GENERATORS FELL BEHIND") +
                        (raisedBoth ? "" : ", priority not raised"));
         g_relayFigures.push_back(figures);
     }
@@ -638,16 +656,20 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    bool ok = true;
+    bool ok = true, offered = true;
     std::string line = "room relay against the bare echo:";
     for (const RelayFigures& f : g_relayFigures) {
         char text[200];
-        std::snprintf(text, sizeof text, " %d clients: delivered %.2f %% (echo %.2f %%), p99 %.2fx, cpu/msg %.2fx;",
-                      f.clients, f.relayShare * 100.0, f.echoShare * 100.0, f.p99Ratio, f.cpuRatio);
+        std::snprintf(text, sizeof text,
+                      " %d clients: delivered %.2f %% (echo %.2f %%) of %.1f %% of the load, p99 %.2fx, cpu/msg %.2fx;",
+                      f.clients, f.relayShare * 100.0, f.echoShare * 100.0, f.offered * 100.0, f.p99Ratio, f.cpuRatio);
         line += text;
         ok = ok && f.relayShare >= kMinDelivered && f.echoShare >= kMinDelivered;
+        offered = offered && f.offered >= kMinOffered;
     }
     if (!ok) line += " FAILED: less than 99.9 % delivered";
+    if (!offered) line += " FAILED: the load generators sent less than 99 % of the load";
+    ok = ok && offered;
     std::printf("%s\n", line.c_str());
     return ok ? 0 : 1;
 }
