@@ -20,6 +20,8 @@ constexpr int kSparePeers = 16;          // connections beyond the maximum, so a
 constexpr int kEnetMaxPeers = 4095;      // ENet's own peer limit
 constexpr float kMinQuatLength2 = 0.25f; // a creation's rotation must be near unit length (squared)
 constexpr double kHelloTimeout = 5.0;    // s a connection may stay without a hello before it is closed
+constexpr uint32_t kEnetDatagramsPerCall = 256; // what one enet_host_service call reads at most
+constexpr size_t kMaxCallsPerRound = 64;        // bounds a round of connections coming and going
 
 std::string peerText(uint32_t id, int actor) {
     std::string s = "peer " + std::to_string(id);
@@ -70,28 +72,49 @@ void RoomServer::serviceOnce(uint32_t timeoutMs) {
     }
     m_roundStart = now();
     m_roundPackets = 0;
-    ENetEvent event;
-    int result = enet_host_service(m_host, &event, timeoutMs);
-    while (result > 0) {
-        switch (event.type) {
-        case ENET_EVENT_TYPE_CONNECT: onConnect(event.peer); break;
-        case ENET_EVENT_TYPE_DISCONNECT: onDisconnect(event.peer); break;
-        case ENET_EVENT_TYPE_RECEIVE:
-            ++m_roundPackets;
-            if (auto* session = static_cast<Session*>(event.peer->data))
-                onReceive(*session, event.channelID, event.packet);
-            if (event.packet->referenceCount == 0) enet_packet_destroy(event.packet); // else relayed: ENet frees it
-            break;
-        case ENET_EVENT_TYPE_NONE: break;
+    // ENet reads at most kEnetDatagramsPerCall datagrams a call and sends whatever its peers
+    // have queued each time it is called. A round reads the socket dry (within a bound) and
+    // holds its relays until then, so a server that fell behind sends each player the
+    // messages of the whole backlog in one datagram and catches up.
+    uint32_t wait = timeoutMs;
+    size_t read = 0;
+    for (size_t call = 0; call < kMaxCallsPerRound; ++call) {
+        const uint32_t before = m_host->totalReceivedPackets;
+        ENetEvent event;
+        int result = enet_host_service(m_host, &event, wait);
+        // A connection coming or going ends ENet's read at once, whatever the socket still holds.
+        const bool cutShort =
+            result > 0 && (event.type == ENET_EVENT_TYPE_CONNECT || event.type == ENET_EVENT_TYPE_DISCONNECT);
+        while (result > 0) {
+            switch (event.type) {
+            case ENET_EVENT_TYPE_CONNECT: onConnect(event.peer); break;
+            case ENET_EVENT_TYPE_DISCONNECT: onDisconnect(event.peer); break;
+            case ENET_EVENT_TYPE_RECEIVE:
+                ++m_roundPackets;
+                if (auto* session = static_cast<Session*>(event.peer->data))
+                    onReceive(*session, event.channelID, event.packet);
+                if (event.packet->referenceCount == 0) enet_packet_destroy(event.packet); // else held or relayed
+                break;
+            case ENET_EVENT_TYPE_NONE: break;
+            }
+            result = enet_host_check_events(m_host, &event);
         }
-        result = enet_host_check_events(m_host, &event);
+        const uint32_t got = m_host->totalReceivedPackets - before;
+        read += got;
+        if ((got < kEnetDatagramsPerCall && !cutShort) || read >= m_config.maxRoundDatagrams) break;
+        wait = 0;
     }
+    sendHeldRelays();
     if (now() >= m_nextStats) {
         m_nextStats = now() + m_config.statsInterval;
         pushLobbyStats();
         dropSilentConnections();
     }
     enet_host_flush(m_host);
+    ++m_stats.rounds;
+    m_stats.datagramsIn += m_host->totalReceivedPackets;
+    m_stats.datagramsOut += m_host->totalSentPackets;
+    m_host->totalReceivedPackets = m_host->totalSentPackets = 0; // ENet's 32-bit counters
 }
 
 // ---- connections -------------------------------------------------------------------
@@ -118,6 +141,9 @@ void RoomServer::dropSilentConnections() {
 }
 
 void RoomServer::onDisconnect(ENetPeer* peer) {
+    // ENet reuses the peer for the next connection: nothing held for this one may reach it.
+    for (HeldRelay& held : m_heldRelays)
+        if (held.peer == peer) held.peer = nullptr;
     auto* session = static_cast<Session*>(peer->data);
     if (!session) return;
     leaveRoom(*session);
@@ -265,8 +291,27 @@ void RoomServer::broadcast(Room& room, const std::vector<uint8_t>& bytes, uint8_
 void RoomServer::relay(Room& room, ENetPacket* packet, MsgType type, int sender, uint8_t channel) {
     if (!proto::stampSender(packet->data, packet->dataLength, type, sender)) return;
     packet->flags = 0; // unreliable, whichever way the client sent it
-    for (auto& [actor, player] : room.players)
-        if (actor != sender && player->peer && enet_peer_send(player->peer, channel, packet) == 0) ++m_stats.relayed;
+    bool held = false;
+    for (auto& [actor, player] : room.players) {
+        if (actor == sender || !player->peer) continue;
+        m_heldRelays.push_back(HeldRelay{player->peer, packet, channel});
+        held = true;
+    }
+    if (!held) return;
+    ++packet->referenceCount; // the round's own hold, released once the relays are queued
+    m_heldPackets.push_back(packet);
+}
+
+void RoomServer::sendHeldRelays() {
+    for (const HeldRelay& held : m_heldRelays) {
+        if (!held.peer || enet_peer_send(held.peer, held.channel, held.packet) != 0) continue;
+        ++m_stats.relayed;
+        if (held.channel == proto::kStream) ++m_stats.streamsRelayed;
+    }
+    m_heldRelays.clear();
+    for (ENetPacket* packet : m_heldPackets)
+        if (--packet->referenceCount == 0) enet_packet_destroy(packet); // nobody could take it
+    m_heldPackets.clear();
 }
 
 // ---- hello, lobby ----------------------------------------------------------------------------
@@ -663,6 +708,7 @@ void RoomServer::handleStream(Session& s, ENetPacket* packet) {
     if (!wellFormed) return drop(s, MsgType::Stream, "malformed");
     if (!room) return drop(s, MsgType::Stream, "not in a room");
     if (foreign) return drop(s, MsgType::Stream, "for view " + std::to_string(foreign) + " it does not own");
+    ++m_stats.streamsReceived;
     relay(*room, packet, MsgType::StreamEvent, s.actor, proto::kStream);
 }
 

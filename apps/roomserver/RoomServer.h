@@ -76,12 +76,19 @@ struct ServerConfig {
     // by itself and is never held back.
     double serviceRound = 0.001;
     int busyRoundPackets = 32;
+    // Datagrams one round reads at most before it sends: bounds the wait of the round's first
+    // relay while a backlog is worked off.
+    size_t maxRoundDatagrams = 8192;
 };
 
 struct ServerStats {
     uint64_t received = 0; // messages decoded and applied
     uint64_t relayed = 0;  // messages sent on to players (one per addressee)
     uint64_t dropped = 0;  // messages refused
+    uint64_t streamsReceived = 0; // stream messages accepted for relaying
+    uint64_t streamsRelayed = 0;  // of them, sent on (one per addressee)
+    uint64_t rounds = 0;          // service rounds
+    uint64_t datagramsIn = 0, datagramsOut = 0; // what the socket received and sent
 };
 
 class RoomServer {
@@ -209,8 +216,9 @@ private:
     // One packet to every player of the room but `except` (0: nobody excepted).
     void broadcast(Room& room, const std::vector<uint8_t>& bytes, uint8_t channel, bool reliable, int except = 0);
     // A received packet, stamped with its sender's actor, to the sender's room but the sender,
-    // unreliably: no copy is made.
+    // unreliably: no copy is made. Held until the round has read the socket dry.
     void relay(Room& room, _ENetPacket* packet, proto::MsgType type, int sender, uint8_t channel);
+    void sendHeldRelays();
     // True when the entry fits every cache bound; else refused to the sender with the reason.
     bool cacheHasRoom(Session& s, const Room& room, proto::MsgType type, size_t bytes);
     void addToCache(Room& room, CacheEntry entry);
@@ -233,6 +241,13 @@ private:
     std::map<std::string, int> m_roomsByVersion;
     ServerStats m_stats;
     size_t m_cacheBytes = 0; // cached packets of every room
+    struct HeldRelay {
+        _ENetPeer* peer = nullptr; // nullptr: disconnected meanwhile
+        _ENetPacket* packet = nullptr;
+        uint8_t channel = 0;
+    };
+    std::vector<HeldRelay> m_heldRelays;  // this round's relays, in order
+    std::vector<_ENetPacket*> m_heldPackets; // one hold each on their packets
 
     platform::MarketArbiter m_market;
     std::map<std::string, int> m_parties;     // identity token -> party

@@ -72,8 +72,10 @@ int main(int argc, char** argv) {
     std::printf("roomserver listening on %s:%u\n", config.bindAddress.c_str(), static_cast<unsigned>(server.port()));
     while (!g_stop) server.serviceOnce(kServiceTimeoutMs);
     const roomserver::ServerStats& stats = server.stats();
-    std::printf("roomserver stopped: %llu messages received, %llu relayed, %llu dropped\n",
-                static_cast<unsigned long long>(stats.received), static_cast<unsigned long long>(stats.relayed),
-                static_cast<unsigned long long>(stats.dropped));
+    auto n = [](uint64_t v) { return static_cast<unsigned long long>(v); };
+    std::printf("roomserver stopped: %llu messages received, %llu relayed, %llu dropped (streams: %llu received, "
+                "%llu relayed; %llu datagrams in, %llu out, %llu rounds)\n",
+                n(stats.received), n(stats.relayed), n(stats.dropped), n(stats.streamsReceived), n(stats.streamsRelayed),
+                n(stats.datagramsIn), n(stats.datagramsOut), n(stats.rounds));
     return 0;
 }

@@ -106,6 +106,8 @@ void RawHost::service(uint32_t timeoutMs, const Receiver& receive) {
     }
 }
 
+uint64_t RawHost::datagramsReceived() const { return m_impl->host ? m_impl->host->totalReceivedPackets : 0; }
+
 void RawHost::flush() {
     if (m_impl->host) enet_host_flush(m_impl->host);
 }

@@ -45,6 +45,8 @@ public:
     using Receiver = std::function<void(int index, uint8_t channel, const uint8_t* data, size_t size)>;
     void service(uint32_t timeoutMs, const Receiver& receive);
     void flush();
+    // Datagrams the socket received so far (one may carry many packets).
+    uint64_t datagramsReceived() const;
 
 private:
     std::unique_ptr<netdetail::RawHostImpl> m_impl;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 
 using namespace platform;
 using testing_support::ForgingClient;
@@ -463,6 +464,100 @@ TEST_F(NetTest, StaleOrForeignStreamMessagesAreDropped) {
     stream(13, 13, creation.viewId);
     EXPECT_EQ((std::vector<int32_t>{10, 11, 13}), seen);
     EXPECT_TRUE(honest.isMine(honestView));
+}
+
+// A server that fell behind (here: stopped while the players streamed) reads its whole backlog
+// before it relays, so each player gets the backlog's messages for it in one datagram instead
+// of one or two per read of the transport, and the server catches up on fewer sends.
+TEST_F(NetTest, ABacklogIsRelayedInOrderInFewDatagramsPerPlayer) {
+    constexpr int kPairs = 150;  // rooms of a sender and a receiver: more than one transport read holds
+    constexpr int kMessages = 4; // per sender, each in its own datagram
+    RawHost senders(kPairs), receivers(kPairs);
+    std::vector<int> senderIndex, receiverIndex, viewOf(kPairs, 0), actorOf(kPairs, 0);
+    std::vector<bool> made(kPairs, false), joinedReceiver(kPairs, false);
+    for (int i = 0; i < kPairs; ++i) {
+        senderIndex.push_back(senders.connect("127.0.0.1", server->port()));
+        receiverIndex.push_back(receivers.connect("127.0.0.1", server->port()));
+    }
+    std::vector<bool> greeted(2 * kPairs, false);
+    auto greet = [&](RawHost& host, int index, int pair, int slot) {
+        if (greeted[slot] || !host.connected(index)) return;
+        greeted[slot] = true;
+        host.send(index, proto::kReliable, proto::encode(proto::MsgType::Hello, proto::Hello{proto::kProtocolVersion, "1", "P"}), true);
+        proto::RoomRequest join;
+        join.name = "Pair " + std::to_string(pair);
+        join.options.maxPlayers = 2;
+        host.send(index, proto::kReliable, proto::encode(proto::MsgType::JoinOrCreateRoom, join), true);
+    };
+    // Every sender made its car and every receiver is in its room.
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            senders.service(0, [&](int i, uint8_t, const uint8_t* data, size_t size) {
+                proto::RoomJoined joined;
+                proto::Instantiate car;
+                if (data[0] == static_cast<uint8_t>(proto::MsgType::RoomJoined) && proto::decode(data, size, joined)) {
+                    actorOf[i] = joined.localActor;
+                    car.viewId = viewOf[i] = joined.localActor * proto::kViewsPerActor + 1;
+                    car.templateName = "CityHatch";
+                    senders.send(i, proto::kReliable, proto::encode(proto::MsgType::Instantiate, car), true);
+                } else if (data[0] == static_cast<uint8_t>(proto::MsgType::Created) && proto::decode(data, size, car)) {
+                    made[i] = made[i] || car.viewId == viewOf[i];
+                }
+            });
+            receivers.service(0, [&](int i, uint8_t, const uint8_t* data, size_t) {
+                joinedReceiver[i] = joinedReceiver[i] || data[0] == static_cast<uint8_t>(proto::MsgType::RoomJoined);
+            });
+            for (int i = 0; i < kPairs; ++i) {
+                greet(senders, senderIndex[i], i, i);
+                if (made[i]) greet(receivers, receiverIndex[i], i, kPairs + i); // second into the room
+            }
+            senders.flush();
+            receivers.flush();
+            return std::all_of(made.begin(), made.end(), [](bool b) { return b; }) &&
+                   std::all_of(joinedReceiver.begin(), joinedReceiver.end(), [](bool b) { return b; });
+        },
+        15.0));
+
+    std::vector<std::vector<int32_t>> got(kPairs);
+    auto receive = [&] {
+        receivers.service(0, [&](int i, uint8_t channel, const uint8_t* data, size_t size) {
+            proto::Stream m;
+            if (channel != proto::kStream || data[0] != static_cast<uint8_t>(proto::MsgType::StreamEvent) ||
+                !proto::decode(data, size, m) || m.views.size() != 1 || m.views[0].values.size() != 1)
+                return;
+            EXPECT_EQ(m.sender, 1) << "stamped with the sender's actor";
+            got[i].push_back(m.views[0].values[0].asInt());
+        });
+    };
+    pumpFor(0.3); // let the room settle: nothing but the backlog arrives from here on
+    receive();
+    const uint64_t datagramsBefore = receivers.datagramsReceived();
+
+    ASSERT_EQ(kill(server->pid(), SIGSTOP), 0);
+    struct Resume {
+        int pid;
+        ~Resume() { kill(pid, SIGCONT); }
+    } resume{server->pid()};
+    for (int m = 0; m < kMessages; ++m) {
+        for (int i = 0; i < kPairs; ++i) {
+            proto::Stream stream;
+            stream.sequence = static_cast<uint32_t>(m + 1);
+            stream.views = {proto::ViewState{viewOf[i], {NetValue(int32_t{m})}}};
+            senders.send(senderIndex[i], proto::kStream, proto::encode(proto::MsgType::Stream, stream), false);
+            senders.flush(); // one datagram each
+        }
+    }
+    kill(server->pid(), SIGCONT);
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            receive();
+            return std::all_of(got.begin(), got.end(), [&](const auto& g) { return g.size() >= kMessages; });
+        },
+        10.0));
+    for (const auto& g : got) EXPECT_EQ((std::vector<int32_t>{0, 1, 2, 3}), g);
+    const uint64_t datagrams = receivers.datagramsReceived() - datagramsBefore;
+    EXPECT_LE(datagrams, static_cast<uint64_t>(kPairs * kMessages / 2))
+        << "each receiver's backlog in one datagram, not one per message";
 }
 
 TEST_F(NetTest, RoomMessagesAreHeldDuringASceneLoadAndDeliveredOnceItIsActive) {
