@@ -742,6 +742,12 @@ void WorldImpl::refresh() {
 }
 
 void WorldImpl::pushPoses() {
+    // Only a re-parenting can move a collider or body to another owner, and
+    // every one counts as a change of its scene: without one, a move is a move.
+    uint64_t treeChanges = scene.objectChanges();
+    if (Runtime* runtime = Runtime::currentOrNull()) treeChanges += runtime->persistentScene().objectChanges();
+    const bool regrouped = treeChanges != seenTreeChanges;
+    seenTreeChanges = treeChanges;
     // Shape, trigger and layer edits; poses game code set.
     for (ColliderEntry* e : colliderList) {
         Collider& c = *e->collider;
@@ -750,7 +756,7 @@ void WorldImpl::pushPoses() {
             // A wheel moved by game code may have changed cars.
             if (o.poseVersion() != e->poseVersion) {
                 e->poseVersion = o.poseVersion();
-                if (findBodyFor(o) != e->body) structureDirty = true;
+                if (regrouped && findBodyFor(o) != e->body) structureDirty = true;
             }
             continue;
         }
@@ -786,7 +792,7 @@ void WorldImpl::pushPoses() {
         }
         if (!moved) continue;
         e->poseVersion = version;
-        if (!e->staticOnly && findBodyFor(o) != e->body) {
+        if (regrouped && !e->staticOnly && findBodyFor(o) != e->body) {
             structureDirty = true; // re-parented into or out of a body
             continue;
         }
@@ -801,7 +807,8 @@ void WorldImpl::pushPoses() {
     }
     for (BodyEntry* b : bodyList) {
         const Object& o = b->rb->object();
-        if (o.poseVersion() != b->poseVersion && (o.parent() ? findBodyFor(*o.parent()) : nullptr) != b->parentBody)
+        if (regrouped && o.poseVersion() != b->poseVersion &&
+            (o.parent() ? findBodyFor(*o.parent()) : nullptr) != b->parentBody)
             structureDirty = true; // a body re-parented under another (or out of one)
     }
     // Joint fields edited since the last step take effect in this one.

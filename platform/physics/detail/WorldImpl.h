@@ -189,6 +189,7 @@ struct WorldImpl {
 
     PhysicsWorld& owner;
     Scene& scene;
+    uint64_t seenTreeChanges = ~0ull; // the scenes' object changes at the last pose push
 
     std::unique_ptr<btDefaultCollisionConfiguration> config;
     std::unique_ptr<btCollisionDispatcher> dispatcher;
