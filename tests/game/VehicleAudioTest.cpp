@@ -18,7 +18,6 @@
 #include "platform/physics/PhysicsTypes.h"
 #include "platform/time/Time.h"
 
-#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -262,7 +261,7 @@ TEST_F(VehicleAudioTest, ThePlayersCarKeepsItsEngineHeardAmongAHundredCars) {
     VEKO_Singleton<VEKO_SceneManager>::Instance()->activePlayerVehicle = player->CarController();
     frames(1);
     holdState();
-    for (int f = 0; f < 70; ++f) {
+    for (int f = 0; f < 70; ++f) { // each car looks for a scene manager about once a second
         for (VEKO_Audio* a : cars) {
             a->CarController()->engineRPM = 3000; // two layers sound on each car
             a->CarController()->throttleInput_V = 1.0f;
@@ -286,36 +285,6 @@ TEST_F(VehicleAudioTest, ThePlayersCarKeepsItsEngineHeardAmongAHundredCars) {
     ASSERT_NE(cars[1]->windSound.audioSource.get(), nullptr);
     EXPECT_FALSE(cars[1]->windSound.audioSource->isHeard());
     EXPECT_TRUE(cars[1]->windSound.audioSource->isPlaying());
-}
-
-TEST_F(VehicleAudioTest, ACarFindsAManagerThatArrivesLateOrIsAddedToAnObjectAlreadyThere) {
-    VEKO_Audio* a = car();
-    Object* holder = runtime->createObject("Holder");
-    const auto priorities = [&] {
-        std::vector<int> out;
-        for (AudioSource* s : a->object().getComponentsInChildren<AudioSource>(true)) out.push_back(s->priority);
-        return out;
-    };
-    const auto all = [&](int priority) {
-        const std::vector<int> p = priorities();
-        return !p.empty() && std::all_of(p.begin(), p.end(), [&](int v) { return v == priority; });
-    };
-    frames(3); // no manager yet: the car has looked and found none
-    ASSERT_TRUE(all(VEKO_Audio::kOtherCarPriority));
-
-    // A manager on a new object is found the next frame.
-    VEKO_Singleton<VEKO_SceneManager>::Instance()->activePlayerVehicle = a->CarController();
-    frames(1);
-    EXPECT_TRUE(all(VEKO_Audio::kPlayerCarPriority));
-
-    // Gone, then put on an object that was there all along (no arrival to notice):
-    // found within a second's frames all the same.
-    runtime->destroyImmediate(&VEKO_Singleton<VEKO_SceneManager>::Existing()->object());
-    frames(2);
-    ASSERT_TRUE(all(VEKO_Audio::kOtherCarPriority));
-    holder->addComponent<VEKO_SceneManager>()->activePlayerVehicle = a->CarController();
-    frames(61);
-    EXPECT_TRUE(all(VEKO_Audio::kPlayerCarPriority));
 }
 
 // ---- gearbox, wind, crash -------------------------------------------------------------

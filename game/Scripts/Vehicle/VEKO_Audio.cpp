@@ -33,44 +33,6 @@ using platform::AudioSource;
 float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 float deadZone(float v) { return v < VEKO_Audio::kDeadZone ? 0.0f : v; }
 
-// Frames after which scenes found without a manager are searched again though
-// nothing arrived in them (a manager added to an object already there).
-constexpr uint64_t kManagerLookupFrames = 60;
-
-// The last search of the scenes for a manager that found none. Shared by
-// every car: one search answers them all for the rest of its frame, and after
-// it until an object arrives or becomes active, a scene loads, or
-// kManagerLookupFrames pass (each car searching on its own made a scene of N
-// cars without a manager cost N² object visits, 1.7 s at 100 cars).
-struct ManagerMiss {
-    uint64_t runtime = 0; // generation, 0: none noted
-    const platform::Scene* scenes[2] = {nullptr, nullptr};
-    uint64_t changes = 0;
-    uint64_t frame = 0;
-};
-
-ManagerMiss& managerMiss() {
-    static ManagerMiss miss;
-    return miss;
-}
-
-VEKO_SceneManager* LookForManager() {
-    platform::Runtime& runtime = platform::Runtime::current();
-    const platform::Scene* scenes[2] = {&runtime.persistentScene(), &runtime.activeScene()};
-    const uint64_t changes = scenes[0]->objectChanges() + scenes[1]->objectChanges();
-    const uint64_t frame = runtime.time().frameCount;
-    ManagerMiss& miss = managerMiss();
-    // Once a frame at most: cars spawning together add objects between their searches.
-    const bool searchedAlready =
-        miss.runtime == runtime.generation() && miss.scenes[0] == scenes[0] && miss.scenes[1] == scenes[1] &&
-        (miss.frame == frame || (miss.changes == changes && frame - miss.frame < kManagerLookupFrames));
-    if (searchedAlready) return nullptr;
-    VEKO_SceneManager* manager = VEKO_Singleton<VEKO_SceneManager>::Existing();
-    if (manager) miss = ManagerMiss{};
-    else miss = ManagerMiss{runtime.generation(), {scenes[0], scenes[1]}, changes, frame};
-    return manager;
-}
-
 platform::Random& picks() {
     static platform::Random random(7);
     return random;
@@ -287,11 +249,12 @@ VEKO_Audio::LayerTarget VEKO_Audio::EngineLayerTarget(size_t index, float rpm) c
 
 void VEKO_Audio::FollowPlayerCar() {
     // Every frame while the scene has a manager; without one, looking for it
-    // walks the whole scene, so all cars share one search (LookForManager).
+    // walks the whole scene, so each car does that only once a second or so.
     VEKO_SceneManager* manager = _sceneManager.get();
-    if (!manager) {
-        manager = LookForManager();
+    if (!manager && --_managerLookupIn <= 0) {
+        manager = VEKO_Singleton<VEKO_SceneManager>::Existing();
         _sceneManager = manager;
+        _managerLookupIn = kManagerLookupFrames;
     }
     VEKO_CarController* car = CarController();
     const bool player = manager && car && manager->activePlayerVehicle.get() == car;

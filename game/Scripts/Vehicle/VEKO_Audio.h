@@ -193,7 +193,9 @@ private:
     platform::Ref<VEKO_OtherAddons> cachedOtherAddons;
     bool _collectPending = false;
     bool _playerCar = false;
+    static constexpr int kManagerLookupFrames = 60;
     platform::Ref<VEKO_SceneManager> _sceneManager;
+    int _managerLookupIn = 0; // frames until the scene manager is looked for again
     bool _hornSought = false;
     double _hornSoughtAt = 0.0; // s, unscaled
 };
