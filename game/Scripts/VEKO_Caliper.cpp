@@ -37,8 +37,10 @@ void VEKO_Caliper::onLateFrame() {
     const platform::Object* model = wheel ? wheel->wheelModel.get() : nullptr;
     if (!pivot || !physics || !model) return;
     const bool left = wheel->object().localPosition().x < 0.0f;
-    pivot->setPosition(model->position());
-    pivot->setLocalPosition(pivot->localPosition() + platform::Vec3::up() * (physics->suspensionDistance * 0.5f));
+    // At the wheel model, raised by half the travel, in one write.
+    const platform::Object* parent = pivot->parent();
+    const platform::Vec3 at = parent ? parent->inverseTransformPoint(model->position()) : model->position();
+    pivot->setLocalPosition(at + platform::Vec3::up() * (physics->suspensionDistance * 0.5f));
     pivot->setLocalRotation(defLocalRotation * PivotTurn(left, wheel->caster, physics->steerAngle, wheel->camber));
 }
 

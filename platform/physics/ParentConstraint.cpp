@@ -76,6 +76,11 @@ void ParentConstraint::apply() {
     if (total <= 0.0f) return;
     const float blend = std::clamp(weight, 0.0f, 1.0f);
     Object& o = object();
+    if (blend >= 1.0f) {
+        // Fully held, as parts riding a car are every frame: no blend to work out.
+        o.setPositionAndRotation(position, rotation);
+        return;
+    }
     o.setPositionAndRotation(Vec3::lerp(o.position(), position, blend), Quat::slerp(o.rotation(), rotation, blend));
 }
 

@@ -79,7 +79,11 @@ TEST_F(VisualDashboardTest, RevNeedleAndLabel) {
         float degrees;
         const char* label;
     };
-    for (const Case c : {Case{3000, -150, "3000"}, Case{0, 0, "0"}, Case{812.6f, -40.63f, "813"}}) {
+    // The label is written only when its whole number changes: values either
+    // side of a half, and back, must each show their own rounding.
+    for (const Case c : {Case{3000, -150, "3000"}, Case{0, 0, "0"}, Case{812.6f, -40.63f, "813"},
+                         Case{812.4f, -40.62f, "812"}, Case{812.5f, -40.625f, "813"}, Case{812.49f, -40.6245f, "812"},
+                         Case{812.9f, -40.645f, "813"}, Case{-0.4f, 0.02f, "0"}}) {
         car->engineRPM = c.rpm;
         dash->rPMDial.Show(c.rpm);
         const Quat expected = Quat::euler(0, 0, 10) * Quat::angleAxis(c.degrees, Vec3::forward());

@@ -546,6 +546,51 @@ TEST_F(PhysicsTest, TriggersRidingOnBodiesMeetEachOther) {
     EXPECT_EQ(ear->count("enter"), 0); // the bodies themselves have not touched yet
 }
 
+TEST_F(PhysicsTest, CollidersRidingOnAnInterpolatedBodyFollowItAndGameCodeMovesThem) {
+    // A body gliding along +x in zero gravity, shown between steps (frames of
+    // 0.03 s against steps of 0.02 s), with a solid child and a trigger child.
+    world().setGravity(Vec3::zero());
+    for (RigidbodyInterpolation mode :
+         {RigidbodyInterpolation::None, RigidbodyInterpolation::Interpolate, RigidbodyInterpolation::Extrapolate}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        Object* car = box("Car", Vec3(0, 5, 0));
+        auto* rb = car->getComponent<Rigidbody>();
+        rb->setInterpolation(mode);
+        Object* bumper = runtime->activeScene().createObject("Bumper", car);
+        bumper->setLocalPosition(Vec3(0, 0, 2));
+        bumper->addComponent<BoxCollider>()->size = Vec3(0.5f, 0.5f, 0.5f);
+        Object* hitch = runtime->activeScene().createObject("Hitch", car);
+        hitch->setLocalPosition(Vec3(0, 0, -2));
+        hitch->addComponent<BoxCollider>()->setTrigger(true);
+        hitch->getComponent<BoxCollider>()->size = Vec3(0.5f, 0.5f, 0.5f);
+        frames(1, 0.03f);
+        rb->setVelocity(Vec3(2, 0, 0));
+        frames(20, 0.03f);
+
+        // What a ray from above finds at a point of the car's body frame.
+        const auto hitAt = [&](const Vec3& local) -> std::string {
+            world().syncTransforms(); // the step poses, as queries in a step see them
+            const Vec3 above = car->transformPoint(local) + Vec3(0, 3, 0);
+            RaycastHit hit;
+            if (!world().raycast(above, Vec3::down(), hit, 2.9f, ~0u, TriggerInteraction::Collide)) return "";
+            return hit.object()->name();
+        };
+        EXPECT_GT(car->position().x, 1.0f);
+        EXPECT_EQ(hitAt(Vec3(0, 0, 2)), "Bumper");
+        EXPECT_EQ(hitAt(Vec3(0, 0, -2)), "Hitch");
+
+        // Moved by game code between steps, while the body shows a blended pose.
+        frames(1, 0.03f);
+        bumper->setLocalPosition(Vec3(0, 0, 3));
+        hitch->setLocalPosition(Vec3(0, 0, -3));
+        frames(3, 0.03f);
+        EXPECT_EQ(hitAt(Vec3(0, 0, 3)), "Bumper");
+        EXPECT_EQ(hitAt(Vec3(0, 0, -3)), "Hitch");
+        EXPECT_EQ(hitAt(Vec3(0, 0, 2)), "");
+        runtime->destroyImmediate(car);
+    }
+}
+
 TEST_F(PhysicsTest, TurningAColliderIntoATriggerEndsItsContacts) {
     ground();
     Object* b = box("Box", Vec3(0, 0.5f, 0));

@@ -32,7 +32,14 @@ platform::Vec3 axisOf(VEKO_Visual_Dashboard::RotateAround a) {
 void VEKO_Visual_Dashboard::RPMDial::Show(float v) {
     if (platform::Object* needle = dial.get())
         needle->setLocalRotation(dialOrgRotation * platform::Quat::angleAxis(-(multiplier * v), axisOf(rotateAround)));
-    if (platform::TextMesh* label = text.get()) label->setText(platform::ui::formatFixed(v, 0));
+    // Formatting is dear and the label shows whole units: only a new whole
+    // number (rounded half away from zero, as formatted) is written.
+    platform::TextMesh* label = text.get();
+    const double rounded = std::round(static_cast<double>(v));
+    if (label && rounded != shownRounded) {
+        label->setText(platform::ui::formatFixed(v, 0));
+        shownRounded = rounded;
+    }
 }
 
 void VEKO_Visual_Dashboard::OnStart() {

@@ -14,6 +14,7 @@
 #include "platform/math/Math.h"
 #include "platform/render/Light.h"
 
+#include <cmath>
 #include <vector>
 
 namespace platform {
@@ -32,6 +33,7 @@ public:
         RotateAround rotateAround = RotateAround::Z;
         platform::Quat dialOrgRotation = platform::Quat::identity(); // rest, taken at start
         platform::Ref<platform::TextMesh> text;   // optional label
+        double shownRounded = std::nan("");       // what the label shows, rounded as formatted
 
         // Needle pose and label for value v.
         void Show(float v);

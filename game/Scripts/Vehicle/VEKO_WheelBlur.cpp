@@ -82,14 +82,22 @@ void VEKO_WheelBlur::Pose(Wheel& wheel, const Vec3& position) {
     const platform::WheelCollider* physics = collider->WheelCollider();
     const float steer = physics ? physics->steerAngle : 0.0f;
     const Quat carRotation = car->object().rotation();
-    root.setPosition(position);
-    root.setRotation(carRotation * Quat::euler(wheel.wheelRPM * rotationSpeed, steer, 0.0f));
-    const bool right = root.localPosition().x > 0.0f;
-    root.setLocalPosition(right ? root.localPosition() + offset : root.localPosition() - offset);
+    // The whole pose worked out first and written once: each write marks the
+    // disc's subtree moved and each read of it rebuilds its world pose.
+    const platform::Object* parent = root.parent();
+    Vec3 local = parent ? parent->inverseTransformPoint(position) : position;
+    const bool right = local.x > 0.0f;
+    local = right ? local + offset : local - offset;
     const Vec3 forward = carRotation * Vec3::forward();
-    root.setRotation(Quat::angleAxis(right ? collider->camber : -collider->camber, forward) * root.rotation());
-    renderer->object().setLocalEulerAngles(right ? Vec3(0, 180, 90) : Vec3(0, 0, 90));
-    renderer->object().setLocalScale(Vec3(scale, scale, scale));
+    const Quat spun = carRotation * Quat::euler(wheel.wheelRPM * rotationSpeed, steer, 0.0f);
+    root.setLocalPosition(local);
+    root.setRotation(Quat::angleAxis(right ? collider->camber : -collider->camber, forward) * spun);
+    // The renderer's own pose is fixed per side: written only when it differs.
+    platform::Object& disc = renderer->object();
+    const Quat turn = Quat::euler(right ? Vec3(0, 180, 90) : Vec3(0, 0, 90));
+    if (!(disc.localRotation() == turn)) disc.setLocalRotation(turn);
+    const Vec3 size(scale, scale, scale);
+    if (disc.localScale() != size) disc.setLocalScale(size);
 }
 
 void VEKO_WheelBlur::onLateFrame() {

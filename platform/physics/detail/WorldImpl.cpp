@@ -742,6 +742,12 @@ void WorldImpl::refresh() {
 }
 
 void WorldImpl::pushPoses() {
+    // Only a re-parenting can move a collider or body to another owner, and
+    // every one counts as a change of its scene: without one, a move is a move.
+    uint64_t treeChanges = scene.objectChanges();
+    if (Runtime* runtime = Runtime::currentOrNull()) treeChanges += runtime->persistentScene().objectChanges();
+    const bool regrouped = treeChanges != seenTreeChanges;
+    seenTreeChanges = treeChanges;
     // Shape, trigger and layer edits; poses game code set.
     for (ColliderEntry* e : colliderList) {
         Collider& c = *e->collider;
@@ -750,7 +756,7 @@ void WorldImpl::pushPoses() {
             // A wheel moved by game code may have changed cars.
             if (o.poseVersion() != e->poseVersion) {
                 e->poseVersion = o.poseVersion();
-                if (findBodyFor(o) != e->body) structureDirty = true;
+                if (regrouped && findBodyFor(o) != e->body) structureDirty = true;
             }
             continue;
         }
@@ -786,7 +792,7 @@ void WorldImpl::pushPoses() {
         }
         if (!moved) continue;
         e->poseVersion = version;
-        if (!e->staticOnly && findBodyFor(o) != e->body) {
+        if (regrouped && !e->staticOnly && findBodyFor(o) != e->body) {
             structureDirty = true; // re-parented into or out of a body
             continue;
         }
@@ -801,7 +807,8 @@ void WorldImpl::pushPoses() {
     }
     for (BodyEntry* b : bodyList) {
         const Object& o = b->rb->object();
-        if (o.poseVersion() != b->poseVersion && (o.parent() ? findBodyFor(*o.parent()) : nullptr) != b->parentBody)
+        if (regrouped && o.poseVersion() != b->poseVersion &&
+            (o.parent() ? findBodyFor(*o.parent()) : nullptr) != b->parentBody)
             structureDirty = true; // a body re-parented under another (or out of one)
     }
     // Joint fields edited since the last step take effect in this one.
@@ -827,6 +834,21 @@ void WorldImpl::pushPoses() {
     }
 }
 
+// Physics moved a body's object: every collider riding on it moved by the same
+// pose count, so only what game code did to them since still shows as a move
+// (a rider re-checked every step would cost a tree walk and a bounds update).
+// Attached triggers are separate engine objects: a real step must still place
+// them, so writeBack leaves them to be seen as moved.
+void WorldImpl::shiftRiders(BodyEntry& b, uint64_t delta, bool triggersToo) {
+    const auto shift = [delta](ColliderEntry* e) {
+        if (e && e->poseVersion != ~0ull) e->poseVersion += delta;
+    };
+    for (ColliderEntry* e : b.solids) shift(e);
+    for (WheelCollider* w : b.wheels) shift(w->entry());
+    if (triggersToo)
+        for (ColliderEntry* e : b.triggers) shift(e);
+}
+
 void WorldImpl::writeBack() {
     for (BodyEntry* b : bodyList) {
         b->written = false;
@@ -848,21 +870,22 @@ void WorldImpl::writeBack() {
             const Quat q = fromBt(t.getRotation()).normalized();
             b->stepFromPosition = o.position();
             b->stepFromRotation = o.rotation();
+            const uint64_t before = o.poseVersion();
             o.setPositionAndRotation(fromBt(t.getOrigin()) - q * b->com, q);
+            shiftRiders(*b, o.poseVersion() - before, false);
             b->stepToPosition = o.position();
             b->stepToRotation = o.rotation();
             b->hasStepPoses = true;
             b->written = true;
         } else if (b->hasKinematicTarget) {
+            const uint64_t before = o.poseVersion();
             o.setPositionAndRotation(b->targetPosition, b->targetRotation);
+            shiftRiders(*b, o.poseVersion() - before, false);
             b->hasKinematicTarget = false;
             b->written = true;
         }
         if (!b->written) continue;
         b->poseVersion = o.poseVersion();
-        for (ColliderEntry* e : b->solids) e->poseVersion = e->collider->object().poseVersion();
-        for (WheelCollider* w : b->wheels)
-            if (ColliderEntry* e = w->entry()) e->poseVersion = w->object().poseVersion();
     }
     // Triggers riding on bodies follow their objects.
     for (BodyEntry* b : bodyList) {
@@ -885,11 +908,10 @@ void WorldImpl::restoreInterpolated() {
             b->hasStepPoses = false; // moved by game code: a teleport, pushed as usual
             continue;
         }
+        const uint64_t before = o.poseVersion();
         o.setPositionAndRotation(b->stepToPosition, b->stepToRotation);
+        shiftRiders(*b, o.poseVersion() - before, true);
         b->poseVersion = o.poseVersion();
-        for (ColliderEntry* e : b->solids) e->poseVersion = e->collider->object().poseVersion();
-        for (WheelCollider* w : b->wheels)
-            if (ColliderEntry* e = w->entry()) e->poseVersion = w->object().poseVersion();
     }
 }
 
@@ -925,6 +947,7 @@ void WorldImpl::showInterpolated(float alpha, float fixedDt) {
         }
         o.setPositionAndRotation(p, q);
         b->shownVersion = o.poseVersion();
+        shiftRiders(*b, b->shownVersion - expected, true);
     }
 }
 

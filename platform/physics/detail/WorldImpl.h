@@ -189,6 +189,7 @@ struct WorldImpl {
 
     PhysicsWorld& owner;
     Scene& scene;
+    uint64_t seenTreeChanges = ~0ull; // the scenes' object changes at the last pose push
 
     std::unique_ptr<btDefaultCollisionConfiguration> config;
     std::unique_ptr<btCollisionDispatcher> dispatcher;
@@ -226,6 +227,7 @@ struct WorldImpl {
     void refresh();                 // structure, shapes, bodies, joints
     void pushPoses();               // object poses game code changed
     void writeBack();
+    void shiftRiders(BodyEntry& b, uint64_t delta, bool triggersToo);
     // Puts interpolated objects back on their physics pose (before a step or
     // a pose push); an object game code moved meanwhile keeps its new pose.
     void restoreInterpolated();
