@@ -7,20 +7,25 @@
 namespace platform {
 
 Mat4 Mat4::trs(const Vec3& pos, const Quat& rot, const Vec3& scale) {
-    const Quat q = rot.normalized();
-    const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
-    const float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
-    const float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
+    // The rotation of any length: s = 2 / |q|^2 stands in for normalising
+    // first (callers mostly pass a rotation they have just normalised, so a
+    // square root here was the second one).
+    const float n = Quat::dot(rot, rot);
+    const Quat q = n < 1e-12f ? Quat::identity() : rot;
+    const float s = n < 1e-12f ? 2.0f : 2.0f / n;
+    const float xx = q.x * q.x * s, yy = q.y * q.y * s, zz = q.z * q.z * s;
+    const float xy = q.x * q.y * s, xz = q.x * q.z * s, yz = q.y * q.z * s;
+    const float wx = q.w * q.x * s, wy = q.w * q.y * s, wz = q.w * q.z * s;
     Mat4 r;
-    r.m[0] = (1.0f - 2.0f * (yy + zz)) * scale.x;
-    r.m[1] = 2.0f * (xy + wz) * scale.x;
-    r.m[2] = 2.0f * (xz - wy) * scale.x;
-    r.m[4] = 2.0f * (xy - wz) * scale.y;
-    r.m[5] = (1.0f - 2.0f * (xx + zz)) * scale.y;
-    r.m[6] = 2.0f * (yz + wx) * scale.y;
-    r.m[8] = 2.0f * (xz + wy) * scale.z;
-    r.m[9] = 2.0f * (yz - wx) * scale.z;
-    r.m[10] = (1.0f - 2.0f * (xx + yy)) * scale.z;
+    r.m[0] = (1.0f - (yy + zz)) * scale.x;
+    r.m[1] = (xy + wz) * scale.x;
+    r.m[2] = (xz - wy) * scale.x;
+    r.m[4] = (xy - wz) * scale.y;
+    r.m[5] = (1.0f - (xx + zz)) * scale.y;
+    r.m[6] = (yz + wx) * scale.y;
+    r.m[8] = (xz + wy) * scale.z;
+    r.m[9] = (yz - wx) * scale.z;
+    r.m[10] = (1.0f - (xx + yy)) * scale.z;
     r.m[12] = pos.x;
     r.m[13] = pos.y;
     r.m[14] = pos.z;

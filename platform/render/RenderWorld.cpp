@@ -3,7 +3,7 @@
 #include "platform/core/Runtime.h"
 
 #include <algorithm>
-#include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 
 namespace platform::RenderWorld {
@@ -14,10 +14,20 @@ enum class Kind { Other, Camera, MeshRenderer, SpriteRenderer, TextMesh, Particl
 
 // What a component class is to the renderer, worked out once per class:
 // most components of a scene are game modules, and a failed cast is slow.
+// Keyed by the type's descriptor address: hashing a type_index hashes the
+// class's name, which cost more than the rest of the walk. A class seen
+// under two descriptors just gets two entries with the same answer.
 Kind kindOf(Component& c) {
-    static std::unordered_map<std::type_index, Kind> known;
-    const std::type_index type(typeid(c));
-    if (auto it = known.find(type); it != known.end()) return it->second;
+    static std::unordered_map<const std::type_info*, Kind> known;
+    static const std::type_info* lastType = nullptr; // neighbours are often of one class
+    static Kind lastKind = Kind::Other;
+    const std::type_info* type = &typeid(c);
+    if (type == lastType) return lastKind;
+    if (auto it = known.find(type); it != known.end()) {
+        lastType = type;
+        lastKind = it->second;
+        return lastKind;
+    }
     Kind kind = Kind::Other;
     if (dynamic_cast<Camera*>(&c)) kind = Kind::Camera;
     else if (dynamic_cast<MeshRenderer*>(&c)) kind = Kind::MeshRenderer;
@@ -34,8 +44,9 @@ void walk(Object& o, RenderList& list) {
     if (!o.activeInHierarchy()) return;
     for (size_t i = 0; i < o.componentCount(); ++i) {
         Component* c = o.componentAt(i);
-        if (!c->isAlive() || !c->enabled()) continue;
-        switch (kindOf(*c)) {
+        const Kind kind = kindOf(*c); // first: most components are not drawn, and their life token is a cache miss
+        if (kind == Kind::Other || !c->enabled() || !c->isAlive()) continue;
+        switch (kind) {
         case Kind::Camera:
             list.cameras.push_back(static_cast<Camera*>(c));
             break;

@@ -281,33 +281,75 @@ struct SceneRenderer::Impl {
         return e.state;
     }
 
-    void collectMeshes(const RenderList& list, const Camera& camera, const Vec3& eye, const Vec3& forward,
-                       std::vector<gl::DrawItem>& items) {
-        for (MeshRenderer* r : RenderWorld::visibleMeshRenderers(list, camera)) {
+    // The frame's mesh renderers with what every view needs of them, worked
+    // out once a frame instead of once per view and per step: the mesh,
+    // world bounds and layer; the draw items of its sub-meshes are made the
+    // first time a view sees it (so meshes nobody sees are not uploaded).
+    struct FrameMesh {
+        MeshRenderer* renderer = nullptr;
+        Mesh* mesh = nullptr;
+        Bounds bounds;
+        int layer = 0;
+        uint32_t firstItem = 0; // into frameItems, once made
+        uint32_t itemCount = 0;
+        bool made = false;
+    };
+    std::vector<FrameMesh> frameMeshes;
+    std::vector<gl::DrawItem> frameItems; // viewDepth set per view
+
+    void prepareMeshes(const RenderList& list) {
+        frameMeshes.clear();
+        frameItems.clear();
+        frameMeshes.reserve(list.meshRenderers.size());
+        for (MeshRenderer* r : list.meshRenderers) {
             Mesh* mesh = r->mesh();
             if (!mesh || mesh->vertexCount() == 0) continue;
-            const std::vector<Ref<Material>>& materials = r->slots().shared;
-            const Mat4& model = r->object().localToWorldMatrix();
-            const Bounds bounds = r->bounds();
-            const float depth = Vec3::dot(bounds.center - eye, forward);
-            const float radius = bounds.extents.magnitude();
-            const int subMeshes = std::min(std::max(mesh->subMeshCount(), 1), kMaxSubMeshes);
-            for (int sub = 0; sub < subMeshes; ++sub) {
-                gl::DrawItem d;
-                d.mesh = meshFor(mesh->drawnMesh(), sub);
-                const Material* mat =
-                    materials.empty() ? nullptr : materials[static_cast<size_t>(std::min<int>(sub, static_cast<int>(materials.size()) - 1))].get();
-                d.material = cachedMaterialState(mat);
-                d.material.castsShadows = r->shadowCastingMode != ShadowCastingMode::Off;
-                d.material.doubleSided = r->shadowCastingMode == ShadowCastingMode::TwoSided;
-                d.shadowOnly = r->shadowCastingMode == ShadowCastingMode::ShadowsOnly;
-                d.model = model;
-                d.viewDepth = depth;
-                d.sortOrder = r->sortingOrder;
-                d.boundsCentre = bounds.center;
-                d.boundsRadius = radius;
-                d.closed = mesh->isClosed() && !d.material.doubleSided;
-                items.push_back(d);
+            FrameMesh f;
+            f.renderer = r;
+            f.mesh = mesh;
+            f.bounds = r->bounds();
+            f.layer = r->object().layer();
+            frameMeshes.push_back(f);
+        }
+    }
+
+    void makeItems(FrameMesh& f) {
+        f.made = true;
+        f.firstItem = static_cast<uint32_t>(frameItems.size());
+        const MeshRenderer* r = f.renderer;
+        const Mesh& mesh = *f.mesh;
+        const std::vector<Ref<Material>>& materials = r->slots().shared;
+        const Mat4& model = r->object().localToWorldMatrix();
+        const float radius = f.bounds.extents.magnitude();
+        const int subMeshes = std::min(std::max(mesh.subMeshCount(), 1), kMaxSubMeshes);
+        for (int sub = 0; sub < subMeshes; ++sub) {
+            gl::DrawItem d;
+            d.mesh = meshFor(mesh.drawnMesh(), sub);
+            const Material* mat =
+                materials.empty() ? nullptr : materials[static_cast<size_t>(std::min<int>(sub, static_cast<int>(materials.size()) - 1))].get();
+            d.material = cachedMaterialState(mat);
+            d.material.castsShadows = r->shadowCastingMode != ShadowCastingMode::Off;
+            d.material.doubleSided = r->shadowCastingMode == ShadowCastingMode::TwoSided;
+            d.shadowOnly = r->shadowCastingMode == ShadowCastingMode::ShadowsOnly;
+            d.model = model;
+            d.sortOrder = r->sortingOrder;
+            d.boundsCentre = f.bounds.center;
+            d.boundsRadius = radius;
+            d.closed = mesh.isClosed() && !d.material.doubleSided;
+            frameItems.push_back(d);
+        }
+        f.itemCount = static_cast<uint32_t>(frameItems.size()) - f.firstItem;
+    }
+
+    void collectMeshes(const Camera& camera, const Vec3& eye, const Vec3& forward, std::vector<gl::DrawItem>& items) {
+        const std::vector<Vec4> planes = camera.frustumPlanes();
+        for (FrameMesh& f : frameMeshes) {
+            if (!camera.drawsLayer(f.layer) || !Camera::touches(planes, f.bounds)) continue;
+            if (!f.made) makeItems(f);
+            const float depth = Vec3::dot(f.bounds.center - eye, forward);
+            for (uint32_t i = 0; i < f.itemCount; ++i) {
+                items.push_back(frameItems[f.firstItem + i]);
+                items.back().viewDepth = depth;
             }
         }
     }
@@ -577,6 +619,7 @@ void SceneRenderer::render(Runtime& runtime, RenderSurface& surface) {
     m->releaseStaleTargets();
 
     const RenderList list = RenderWorld::collect(runtime);
+    m->prepareMeshes(list);
     const std::vector<gl::LightState> lights = m->lightsOf(list);
     gl::ShadowSettings shadows;
     shadows.enabled = QualitySettings::shadows() != ShadowQuality::Disable;
@@ -616,7 +659,7 @@ void SceneRenderer::render(Runtime& runtime, RenderSurface& surface) {
         view.samples = QualitySettings::antiAliasing();
 
         items.clear();
-        m->collectMeshes(list, *camera, view.eye, view.forward, items);
+        m->collectMeshes(*camera, view.eye, view.forward, items);
         m->collectSprites(list, *camera, view.eye, view.forward, items);
         m->collectTexts(list, *camera, view.eye, view.forward, items);
         m->collectParticles(list, *camera, view.eye, view.forward, items);

@@ -239,6 +239,22 @@ TEST(MathMat4, TrsTransformsPointsAndVectors) {
     EXPECT_TRUE(Mat4::trs(Vec3::zero(), Quat::identity(), Vec3::one()).isIdentity());
 }
 
+// trs takes the rotation of a quaternion of any length, without its length
+// leaking into the matrix as a scale; a zero quaternion turns nothing.
+TEST(MathMat4, TrsIgnoresTheQuaternionsLength) {
+    const Quat unit = Quat::euler(30, 45, 60);
+    const Vec3 pos{4, -2, 7}, scale{2, 0.5f, 3};
+    const Mat4 expected = Mat4::trs(pos, unit, scale);
+    for (const float length : {0.25f, 3.0f}) {
+        const Quat q(unit.x * length, unit.y * length, unit.z * length, unit.w * length);
+        const Mat4 m = Mat4::trs(pos, q, scale);
+        for (int i = 0; i < 16; ++i) EXPECT_NEAR(m.m[i], expected.m[i], 1e-5f) << "length " << length << ", element " << i;
+    }
+    const Mat4 none = Mat4::trs(pos, Quat(0, 0, 0, 0), scale);
+    const Mat4 unturned = Mat4::trs(pos, Quat::identity(), scale);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(none.m[i], unturned.m[i]) << "element " << i;
+}
+
 TEST(MathMat4, ProductAppliesRightOperandFirst) {
     const Mat4 move = Mat4::translate(Vec3(10, 0, 0));
     const Mat4 turn = Mat4::rotate(Quat::euler(0, 90, 0));

@@ -237,6 +237,31 @@ TEST_F(RenderSceneGLTest, CameraIntoARenderTextureIsShownOnAQuadByAnother) {
     EXPECT_TRUE(near(inside.pixel(16, 16), Color::green()));
 }
 
+// What a renderer draws is worked out once a frame and shared by the views:
+// a box two cameras see shows in both, and a box on a layer one camera
+// leaves out shows only in the other.
+TEST_F(RenderSceneGLTest, ViewsShareARenderersDrawsButEachKeepsItsOwnLayers) {
+    constexpr int kHidden = 8;
+    Camera* eye = camera(5.0f, "TextureCamera");
+    RenderTexture target(32, 32);
+    eye->setTargetTexture(&target);
+    eye->cullingMask &= ~(1u << kHidden);
+    box(Vec3::zero(), Vec3(1, 1, 1), material(Color::red()));
+    MeshRenderer* side = box(Vec3(1.5f, 0, 0), Vec3(1, 1, 1), material(Color::green()));
+    side->object().setLayer(kHidden);
+
+    camera(); // the screen's, every layer
+    const Image screen = frame();
+    const Image inside = renderer->readRenderTexture(target);
+    ASSERT_EQ(inside.width, 32);
+    EXPECT_TRUE(near(screen.pixel(kWidth / 2, kHeight / 2), Color::red()));
+    EXPECT_TRUE(near(inside.pixel(16, 16), Color::red()));
+    EXPECT_GT(widthOf(screen, Color::green()), 0) << "the screen draws every layer";
+    int green = 0;
+    for (int x = 0; x < inside.width; ++x) green += near(inside.pixel(x, 16), Color::green(), 0.1f) ? 1 : 0;
+    EXPECT_EQ(green, 0) << "the texture camera leaves the layer out";
+}
+
 TEST_F(RenderSceneGLTest, LightSwitchedOffDarkensTheLitFace) {
     camera();
     box(Vec3::zero(), Vec3(2, 2, 1), material(Color::white(), "Standard"));
