@@ -135,6 +135,11 @@ double RoomClient::serverTime() const {
     return localTime() + m_clockOffset;
 }
 
+double RoomClient::frameServerTime() const {
+    if (!m_transport || !m_transport->welcomed) return 0.0;
+    return (m_frameBegun ? m_frameStartTime : localTime()) + m_clockOffset;
+}
+
 bool RoomClient::connect(const std::string& regionCode) {
     const NetworkRegion* region = (regions ? *regions : NetworkRegions::instance()).find(regionCode);
     if (!region) {
@@ -285,6 +290,7 @@ void RoomClient::service() {
         writeStream();
     }
     if (m_transport) enet_host_flush(m_transport->host);
+    m_frameBegun = false;
 }
 
 template <class M>
@@ -319,6 +325,8 @@ void RoomClient::releaseDelayedPackets() {
 
 void RoomClient::beginFrame() {
     m_timeAtFrameStart = true;
+    m_frameBegun = true;
+    m_frameStartTime = localTime();
     if (!m_transport || !m_transport->welcomed) return;
     if (requestTime()) m_clockReplyDue = true;
     if (m_transport) enet_host_flush(m_transport->host);
@@ -657,7 +665,7 @@ void RoomClient::writeStream() {
     m_nextStreamWrite = (now - m_nextStreamWrite > interval) ? now + interval : m_nextStreamWrite + interval;
 
     proto::Stream message;
-    message.sentTime = serverTime();
+    message.sentTime = frameServerTime();
     const StreamInfo info{m_room.localActor, message.sentTime};
     for (auto& [id, view] : m_views) {
         if (!view.created || view.info.owner != m_room.localActor || view.observers.empty()) continue;

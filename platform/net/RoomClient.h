@@ -178,6 +178,11 @@ public:
     int roundTripTime() const; // ms, smoothed; 0 before the first sample
     // Server clock in seconds, synchronised; 0 while not connected.
     double serverTime() const;
+    // The server clock as this frame began, in the service() that follows a
+    // beginFrame(); serverTime() otherwise. A frame's poses are stamped and
+    // aged with it, so the time the frame took before its service is not
+    // counted as the stream's age.
+    double frameServerTime() const;
 
     // ---- lobby -----------------------------------------------------------------
     bool joinLobby();
@@ -305,6 +310,8 @@ private:
     bool requestTime(); // true when a request went out
     bool m_timeAtFrameStart = false; // beginFrame sends the clock requests
     bool m_clockReplyDue = false;    // sent by this frame's beginFrame, not yet answered
+    bool m_frameBegun = false;       // beginFrame ran and its service() has not ended
+    double m_frameStartTime = 0.0;   // local time, s, at the last beginFrame
     bool sendReliable(proto::MsgType type, const std::vector<uint8_t>& bytes);
     template <class M>
     bool sendMessage(proto::MsgType type, const M& message, uint8_t channel = proto::kReliable, bool reliable = true);

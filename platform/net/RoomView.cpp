@@ -29,7 +29,7 @@ bool RoomView::removeBufferedRpcs(const std::string& method) { return m_client.r
 
 void RoomView::addObserver(Observer observer) { m_client.addObserver(m_viewId, std::move(observer)); }
 
-double RoomView::serverTime() const { return m_client.serverTime(); }
+double RoomView::serverTime() const { return m_client.frameServerTime(); }
 
 std::string RoomView::ownerNickname() const {
     const Player* player = m_client.findPlayer(ownerActor());

@@ -341,6 +341,44 @@ TEST_F(FrameworkTest, SingletonCreationMayAskForTheInstanceAgain) {
     EXPECT_EQ(runtime->findAllOfType<SelfAskingSingleton>(true).size(), 1u);
 }
 
+class PlainSingleton : public VEKO_Singleton<PlainSingleton> {
+    PLATFORM_COMPONENT(PlainSingleton)
+};
+
+// Existing() follows the instances as they come and go without a search of
+// the scene, and still picks what such a search would: an instance on an
+// active object, the first in scene order, a disabled one as well.
+TEST_F(FrameworkTest, ExistingFollowsInstancesAsTheyAreActivatedDisabledAndDestroyed) {
+    using S = VEKO_Singleton<PlainSingleton>;
+    Object* holder = runtime->createObject("Holder");
+    EXPECT_EQ(S::Existing(), nullptr);
+    EXPECT_TRUE(runtime->findAllOfType<PlainSingleton>(true).empty()) << "Existing never creates one";
+
+    Object* parent = runtime->createObject("Parent");
+    parent->setActive(false);
+    Object* below = child(*parent, "Below");
+    PlainSingleton* hidden = below->addComponent<PlainSingleton>();
+    EXPECT_EQ(S::Existing(), nullptr) << "its parent is inactive";
+    parent->setActive(true);
+    EXPECT_EQ(S::Existing(), hidden);
+
+    runtime->destroy(parent);
+    runtime->tick(0.02f);
+    EXPECT_EQ(S::Existing(), nullptr) << "destroyed with its parent";
+
+    // Made second but first in scene order: the holder is the older root.
+    Object* later = runtime->createObject("Later");
+    later->addComponent<PlainSingleton>();
+    PlainSingleton* first = holder->addComponent<PlainSingleton>();
+    first->setEnabled(false);
+    EXPECT_EQ(S::Existing(), first);
+    EXPECT_EQ(S::Instance(), first);
+    EXPECT_EQ(runtime->findAllOfType<PlainSingleton>(true).size(), 2u) << "Instance found one, made none";
+
+    runtime->destroyImmediate(holder);
+    EXPECT_EQ(S::Existing(), later->getComponent<PlainSingleton>());
+}
+
 // ---- axle groups and front/rear --------------------------------------------------
 
 struct AxleLayout {

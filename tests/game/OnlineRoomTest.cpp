@@ -28,6 +28,7 @@
 #include "platform/net/RoomClient.h"
 #include "platform/net/ServerProcess.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/physics/WheelCollider.h"
 #include "platform/render/TextMesh.h"
 #include "platform/store/KeyValueStore.h"
 
@@ -109,6 +110,14 @@ protected:
         return wheels ? prototype->getComponentsInChildren<VEKO_WheelCollider>(true).size()
                       : prototype->getComponentsInChildren<VEKO_Differential>(true).size();
     }
+    // Revolutions per minute of that template's wheels rolling at speed (m/s).
+    static float rollingRPM(const char* templateName, float speed) {
+        const Object* prototype = VEKO_PhotonManager::NetworkedTemplate(templateName);
+        const std::vector<WheelCollider*> wheels =
+            prototype ? prototype->getComponentsInChildren<WheelCollider>(true) : std::vector<WheelCollider*>();
+        if (wheels.empty() || wheels[0]->radius <= 0.0f) return 0.0f;
+        return speed / wheels[0]->radius * 60.0f / 6.2831853f;
+    }
     // A stream message of a car of that template driving on light throttle, at the origin.
     static VEKO_PhotonSync::StreamState drivingState(const char* templateName) {
         VEKO_PhotonSync::StreamState st;
@@ -131,8 +140,10 @@ protected:
         float worst = 0, mean = 0, median = 0; // m; the median shrugs off frames a loaded machine stalls
     };
     // A drives along x at 50 km/h; its stream says where, at the server's clock.
-    // Measures, frame by frame, how far B's copy is from where A's car was as
-    // the frame that moved the copy began.
+    // Measures, frame by frame, how far B's copy is from where it is meant to
+    // be: where A's car was at the time of the copy's last physics step (the
+    // frame's start less what the step clock has not caught up), plus the
+    // lead the copy's lag compensation gives it.
     Follow driveAndFollow(RoomClient& a) {
         Follow f;
         const Vec3 start(-100, 0.0f, 20); // the height a car of this template rests at
@@ -141,12 +152,15 @@ protected:
         if (f.view == 0) return f;
         const double t0 = a.serverTime();
         const size_t wheels = countIn("CityHatch", true), diffs = countIn("CityHatch", false);
+        // The wheels roll with the car: a stream of wheels at rest would have the
+        // copy's wheel correction brake it against its pose steering.
+        const float rolling = rollingRPM("CityHatch", speed);
         auto poseAt = [=](double t) { return start + Vec3(speed, 0, 0) * float(t - t0); };
         a.addObserver(f.view, [=](NetStream& s, const StreamInfo& info) {
             VEKO_PhotonSync::StreamState st;
             st.differentialLeft.assign(diffs, 0.0f);
             st.differentialRight.assign(diffs, 0.0f);
-            st.wheelRPMs.assign(wheels, 0.0f);
+            st.wheelRPMs.assign(wheels, rolling);
             st.engineRunning = true;
             st.throttle = 0.3f;
             st.position = poseAt(info.sentServerTime);
@@ -161,8 +175,10 @@ protected:
         float sum = 0.0f;
         std::vector<float> distances;
         pump([&] { return false; }, 3.0);
+        const double lead = copyOf(view)->lagCompensationTime * 0.5; // s
         pump([&] {
-            const float d = Vec3::distance(body->position(), poseAt(tickServerTime));
+            const double stepped = tickServerTime - runtime->time().fixedAccumulator;
+            const float d = Vec3::distance(body->position(), poseAt(stepped + lead));
             f.worst = std::max(f.worst, d);
             sum += d;
             distances.push_back(d);

@@ -5,6 +5,7 @@
 #include "MenuRoadTest.h"
 
 #include "platform/localization/Localization.h"
+#include "platform/render/ParticleSystem.h"
 #include "platform/render/Render.h"
 #include "platform/render/SceneRenderer.h"
 #include "platform/render/gl/OffscreenContext.h"
@@ -49,7 +50,11 @@ TEST_F(SettingsEndToEndTest, ShadowsOffTakesTheShadowsOutOfTheVillagePicture) {
     ASSERT_NE(context, nullptr);
     SceneRenderer renderer;
     ASSERT_TRUE(renderer.init());
+    // Without the smoke and dust: their particles start from each system's
+    // seed, which follows how many objects the process made before, so they
+    // differ between the two visits and between runs.
     auto draw = [&] {
+        for (ParticleSystem* particles : runtime->findAllOfType<ParticleSystem>(true)) particles->setEnabled(false);
         Screen::setSize(kWidth, kHeight);
         renderer.render(*context);
         Image image = context->readPixels();

@@ -9,6 +9,7 @@
 #include "Demo/VEKO_GasStation.h"
 #include "Demo/VEKO_Teleporter.h"
 #include "Manager/VEKO_SceneManager.h"
+#include "UI/VEKO_UIManager.h"
 #include "Vehicle/VEKO_CarController.h"
 #include "Vehicle/VEKO_FuelTank.h"
 #include "Vehicle/VEKO_OtherAddons.h"
@@ -253,10 +254,25 @@ TEST_F(ZoneTest, TeleporterMovesACarStillToItsPointAndIgnoresTriggerVolumes) {
     EXPECT_LT((car->transform().position() - Vec3(80, 0.6f, 80)).magnitude(), 1e-3f);
 }
 
-TEST_F(ZoneTest, CustomizationZoneWithoutTheHudSaysSo) {
-    Zone("Customize")->addComponent<VEKO_CustomizationStation>();
-    frames(3);
-    EXPECT_TRUE(log.contains(LogLevel::Error, "VEKO_UIManager couldn't be found in the scene."));
+TEST_F(ZoneTest, CustomizationZoneOpensTheHudsPanelOrSaysThereIsNoHud) {
+    for (const bool withHud : {false, true}) {
+        SCOPED_TRACE(withHud ? "with the HUD" : "without the HUD");
+        Object* panel = nullptr;
+        if (withHud) {
+            panel = runtime->createObject("CustomizationPanel");
+            panel->setActive(false);
+            runtime->createObject("HUD")->addComponent<VEKO_UIManager>()->customization = panel;
+        }
+        log.clear();
+        Object* zone = Zone("Customize");
+        zone->addComponent<VEKO_CustomizationStation>();
+        frames(3);
+        EXPECT_EQ(log.contains(LogLevel::Error, "VEKO_UIManager couldn't be found in the scene."), !withHud);
+        if (panel) {
+            EXPECT_TRUE(panel->activeSelf()) << "the car drove in";
+        }
+        runtime->destroyImmediate(zone);
+    }
 }
 
 } // namespace

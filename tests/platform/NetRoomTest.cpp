@@ -419,6 +419,43 @@ TEST_F(NetTest, StreamArrivesAt30HzInOrderAndStaleMessagesAreDropped) {
     for (double age : ages) EXPECT_LT(std::abs(age), 0.05) << "stamped with the sender's server time";
 }
 
+// A client begun at each frame's start stamps its stream, and its views read
+// the clock, as of that start: the frame's work before its service (here
+// 50 ms of it) is neither the sender's lateness nor the message's age.
+TEST_F(NetTest, AClientBegunAtFrameStartStampsAndAgesWithTheFramesClock) {
+    RoomClient& a = addClient("Ana");
+    RoomClient& b = addClient("Bogdan");
+    ASSERT_TRUE(enter(a, "Village"));
+    ASSERT_TRUE(enter(b, "Village"));
+    const int view = a.instantiate("CityHatch", Vec3(), Quat::identity());
+    ASSERT_TRUE(pumpUntil([&] { return b.hasView(view) && a.findView(view); }));
+    double before = 0.0, after = 0.0; // s, a's server clock just before and after its frame began
+    std::vector<double> stamps, clocks;
+    a.addObserver(view, [&](NetStream& s, const StreamInfo& info) {
+        int32_t marker = 1;
+        s.serialize(marker);
+        stamps.push_back(info.sentServerTime);
+        clocks.push_back(a.frameServerTime());
+    });
+    ASSERT_TRUE(pumpUntil([&] { return !stamps.empty(); }));
+    constexpr double kSlack = 0.01; // s, a clock sample may correct the offset meanwhile
+    for (int frame = 0; frame < 4; ++frame) {
+        SCOPED_TRACE(frame);
+        stamps.clear();
+        clocks.clear();
+        before = a.serverTime();
+        a.beginFrame();
+        after = a.serverTime();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        a.service();
+        ASSERT_EQ(stamps.size(), 1u) << "a frame of 50 ms writes once at 30 a second";
+        EXPECT_GE(stamps[0], before - kSlack);
+        EXPECT_LE(stamps[0], after + kSlack) << "stamped as the frame began, not 50 ms later";
+        EXPECT_NEAR(clocks[0], stamps[0], 1e-6);
+        EXPECT_GE(a.frameServerTime(), after + 0.045) << "after its service the client reads the live clock";
+    }
+}
+
 TEST_F(NetTest, StaleOrForeignStreamMessagesAreDropped) {
     RoomClient& honest = addClient("Honest");
     ASSERT_TRUE(enter(honest, "Village"));

@@ -26,6 +26,9 @@ public:
     enum class Slot { Paint, Rim, Odometer, Wheel, Upgrade, Spoiler, Siren, Customization, Decal, Neon, Count };
 
     virtual Slot slot() const = 0;
+    // The car's Initialize(car) of both bases stays visible beside this one.
+    using VEKO_Component::Initialize;
+    using VEKO_UpgradeInitializer::Initialize;
     // Applies this manager's part of the loadout.
     virtual void Initialize() = 0;
     // Back to what the car showed before any loadout.

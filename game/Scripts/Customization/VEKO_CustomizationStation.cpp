@@ -1,5 +1,6 @@
 #include "Customization/VEKO_CustomizationStation.h"
 
+#include "UI/VEKO_UIManager.h"
 #include "Vehicle/VEKO_CarController.h"
 
 #include "platform/base/Log.h"
@@ -10,8 +11,12 @@
 void VEKO_CustomizationStation::onTriggerEnter(platform::Collider& other) {
     VEKO_CarController* car = other.object().getComponentInParent<VEKO_CarController>();
     if (!car || !car->Customizer()) return;
-    // The HUD and its customisation panel are not part of the driving scenes yet.
-    platform::Log::error("VEKO_UIManager couldn't be found in the scene.");
+    VEKO_UIManager* hud = VEKO_UIManager::Instance();
+    if (!hud) {
+        platform::Log::error("VEKO_UIManager couldn't be found in the scene.");
+        return;
+    }
+    if (platform::Object* panel = hud->customization.get()) panel->setActive(true);
 }
 
 PLATFORM_REGISTER_COMPONENT(VEKO_CustomizationStation, VEKO_GenericComponent) {}

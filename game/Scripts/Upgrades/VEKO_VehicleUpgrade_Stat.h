@@ -18,6 +18,7 @@ public:
     void SetLevel(int value);
     // Apply the current level to the car.
     void Initialize() { UpdateStats(); }
+    using VEKO_Component::Initialize; // the car's, beside it
     void UpdateStats();
     // Level 0 and the authored value back.
     void Restore();

@@ -248,14 +248,8 @@ VEKO_Audio::LayerTarget VEKO_Audio::EngineLayerTarget(size_t index, float rpm) c
 }
 
 void VEKO_Audio::FollowPlayerCar() {
-    // Every frame while the scene has a manager; without one, looking for it
-    // walks the whole scene, so each car does that only once a second or so.
-    VEKO_SceneManager* manager = _sceneManager.get();
-    if (!manager && --_managerLookupIn <= 0) {
-        manager = VEKO_Singleton<VEKO_SceneManager>::Existing();
-        _sceneManager = manager;
-        _managerLookupIn = kManagerLookupFrames;
-    }
+    // Never creates a manager: a scene without one has no player car.
+    VEKO_SceneManager* manager = VEKO_Singleton<VEKO_SceneManager>::Existing();
     VEKO_CarController* car = CarController();
     const bool player = manager && car && manager->activePlayerVehicle.get() == car;
     if (player == _playerCar) return;

@@ -31,7 +31,6 @@ class VEKO_Axle;
 class VEKO_Engine;
 class VEKO_Gearbox;
 class VEKO_OtherAddons;
-class VEKO_SceneManager;
 class VEKO_Settings;
 
 class VEKO_Audio : public VEKO_Component {
@@ -193,9 +192,6 @@ private:
     platform::Ref<VEKO_OtherAddons> cachedOtherAddons;
     bool _collectPending = false;
     bool _playerCar = false;
-    static constexpr int kManagerLookupFrames = 60;
-    platform::Ref<VEKO_SceneManager> _sceneManager;
-    int _managerLookupIn = 0; // frames until the scene manager is looked for again
     bool _hornSought = false;
     double _hornSoughtAt = 0.0; // s, unscaled
 };

@@ -28,6 +28,7 @@ public:
     void Load();
     // Applies the loadout through every present manager.
     void Initialize();
+    using VEKO_Component::Initialize; // the car's, beside it
     VEKO_CustomizationLoadout& GetLoadout();
     // Writes the loadout under saveFileName (not flushed); a remote copy
     // never writes.
