@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -456,7 +457,18 @@ TEST_F(ScreenLayoutTest, TheLightsButtonShowsTheCarsBeams) {
     EXPECT_FALSE(low->activeInHierarchy() || high->activeInHierarchy());
 }
 
-// Each lamp beside the driving-aid lamps reads as what it is: lit, it carries its own label.
+// Contrast ratio of two colours (1: the same brightness, 21: black on white).
+float Contrast(const Color& a, const Color& b) {
+    auto luminance = [](const Color& c) {
+        auto lin = [](float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
+        return 0.2126f * lin(c.r) + 0.7152f * lin(c.g) + 0.0722f * lin(c.b);
+    };
+    const float la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+}
+
+// Each lamp beside the driving-aid lamps reads as what it is: lit, it carries its own label,
+// readable on the lamp's colour.
 TEST_F(ScreenLayoutTest, TheDashboardLampsAreLabelled) {
     Village(false, MM::MissionMode::Parking);
     VEKO_CarController* car = VEKO_SceneManager::Instance()->activePlayerVehicle.get();
@@ -477,6 +489,8 @@ TEST_F(ScreenLayoutTest, TheDashboardLampsAreLabelled) {
         ASSERT_NE(text, nullptr);
         EXPECT_FALSE(text->text.empty());
         EXPECT_TRUE(label->activeInHierarchy());
+        if (const auto* lit = lamp->getComponent<ui::Image>(); lit && lit->enabled())
+            EXPECT_GE(Contrast(text->color, lit->color), 3.0f) << "the label fades into its lit lamp";
     }
     const Rect lampRect = hazard->getComponent<ui::RectTransform>()->worldRect();
     EXPECT_GE(lampRect.width, 50.0f) << "the hazard label does not fit its lamp";
