@@ -1,4 +1,5 @@
-// Every screen a player reaches, at 1280 x 720, 1920 x 1080 and 800 x 600:
+// Every screen a player reaches, at 1280 x 720, 1920 x 1080, 800 x 600 and in a
+// narrow 636 x 680 window:
 // no text or button lies under another visible graphic drawn after it (its
 // own children aside; a panel covering the whole screen hides what is under
 // it), and the centre of every button hit-tests to that button. The HUD's
@@ -206,7 +207,7 @@ std::string UncaptionedNumbers(const Object& panel) {
 struct Resolution {
     int width, height;
 };
-constexpr Resolution kResolutions[] = {{1280, 720}, {1920, 1080}, {800, 600}};
+constexpr Resolution kResolutions[] = {{1280, 720}, {1920, 1080}, {800, 600}, {636, 680}};
 
 class ScreenLayoutTest : public game_test::MenuRoadTest {
 protected:
