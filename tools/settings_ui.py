@@ -9,6 +9,7 @@ whose English wording has a key in data/localization a LocalizedText.
 """
 
 from scene_ui import WHITE, image, rect, text
+from scene_ui import caption as fitted_caption
 
 ACCENT = [0.96, 0.62, 0.12, 1]
 PANEL = [0.08, 0.1, 0.14, 0.92]
@@ -78,7 +79,7 @@ def label(name, value, pos, size, font=24, color=WHITE, anchor=(0.5, 0.5), align
 def button(name, caption, pos, call, target, size=(150, 54), color=BUTTON, font=22, children=(), active=True):
     calls = call if isinstance(call, list) else [call]
     comps = [image(color), {"type": "Button"}] + [{"type": "ButtonCall", "target": target, "call": c} for c in calls]
-    kids = [rect("Label", stretch=True, components=[text(caption, font)])] + list(children)
+    kids = [fitted_caption(caption, font)] + list(children)
     return rect(name, pos, size, components=comps, children=kids, active=active)
 
 

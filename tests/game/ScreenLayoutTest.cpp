@@ -22,6 +22,7 @@
 #include "Vehicle/VEKO_Lights.h"
 #include "Vehicle/VEKO_Stability.h"
 
+#include "platform/localization/Localization.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Screen.h"
 #include "platform/time/Time.h"
@@ -204,6 +205,24 @@ std::string UncaptionedNumbers(const Object& panel) {
     return faults.str();
 }
 
+// Captions of buttons and lamps that wrap onto a second line, or run to a button's edges, one line each.
+std::string CrampedCaptions() {
+    std::ostringstream faults;
+    for (const Drawn& d : DrawnNow()) {
+        const auto* t = d.object->getComponent<ui::Text>();
+        Object* parent = d.object->parent();
+        const bool button = parent && parent->getComponent<ui::Button>();
+        if (!t || !parent || !(button || d.object->name() == "Label") || t->text.find('\n') != std::string::npos)
+            continue;
+        const ui::TextLayout layout = t->currentLayout(false);
+        const float room = parent->getComponent<ui::RectTransform>()->rect().width - (button ? 8.0f : 0.0f);
+        if (layout.lines.size() > 1 || layout.width > room)
+            faults << "'" << t->text << "' (" << parent->name() << ") takes " << layout.lines.size() << " lines, "
+                   << layout.width << " of " << room << " units\n";
+    }
+    return faults.str();
+}
+
 struct Resolution {
     int width, height;
 };
@@ -312,6 +331,39 @@ TEST_F(ScreenLayoutTest, MenuScreens) {
     Tap("MissionsBackButton");
     Tap("ArcadeButton");
     CheckAtEveryResolution("arcade grid");
+}
+
+// Longer translations shrink to stay on one line inside their buttons.
+TEST_F(ScreenLayoutTest, MenuCaptionsFitTheirButtonsInEveryLanguage) {
+    Localization::initialize();
+    ASSERT_TRUE(runUntil([] { return Localization::isInitialized(); }, 5.0f));
+    struct Page {
+        const char* what;
+        std::vector<const char*> taps;
+    };
+    const Page pages[] = {{"home", {}},
+                              {"play", {"PlayButton"}},
+                              {"missions", {"PlayButton", "MissionsButton"}},
+                              {"settings graphics", {"SettingsButton", "GraphicsTab"}},
+                              {"settings gameplay", {"SettingsButton", "GameplayTab"}},
+                              {"settings language", {"SettingsButton", "LanguageTab"}},
+                              {"settings about", {"SettingsButton", "AboutTab"}}};
+    for (const char* code : {"en", "ro", "es", "fr"}) {
+        KeyValueStore::current().setString("language", code); // the menu applies the stored language
+        for (const Page& page : pages) {
+            ASSERT_TRUE(Scenes::loadImmediate("MainMenu"));
+            runtime->tick(kFrame);
+            ASSERT_EQ(Localization::selectedLocale(), code);
+            for (const char* name : page.taps) Tap(name);
+            runtime->tick(kFrame);
+            EXPECT_EQ(CrampedCaptions(), "") << page.what << " in " << code;
+        }
+        // The driving HUD's column and lamps, with the hazard lamp lit.
+        Village(false, MM::MissionMode::Parking);
+        VEKO_SceneManager::Instance()->activePlayerVehicle->Lights()->indicatorsAll = true;
+        runtime->tick(kFrame);
+        EXPECT_EQ(CrampedCaptions(), "") << "the HUD in " << code;
+    }
 }
 
 TEST_F(ScreenLayoutTest, TheRoomBrowserAndItsNewRoomDialog) {
