@@ -52,6 +52,9 @@ TEXT_KEYS = {
     "TOTAL": "ui.total", "CLOSE": "ui.close",
     "ENGINE": "ui.engine", "LIGHTS": "ui.lights", "CAMERA": "ui.camera", "HAZARD": "ui.hazard",
     "HORN": "ui.horn", "TELEMETRY": "ui.telemetry", "CONTROLS": "ui.controls", "DOORS": "ui.doors",
+    "CUSTOMISE": "ui.customise",
+    "PAUSED": "ui.paused", "RESUME": "ui.resume", "RESPAWN": "ui.respawn", "LEAVE ROOM": "ui.leave_room",
+    "The room goes on while you are here": "ui.room_goes_on",
     "GAS": "ui.gas", "BRAKE": "ui.brake", "HANDBRAKE": "ui.handbrake", "REPLAY": "ui.replay",
 }
 
@@ -298,7 +301,7 @@ def gameplay_settings_canvas():
 
 # The HUD template's words; its texts get their keys when the scene starts (TextLocalizer).
 HUD_WORDS = ["ENGINE", "LIGHTS", "CAMERA", "HAZARD", "GAS", "BRAKE", "HANDBRAKE", "REPLAY", "HORN", "TELEMETRY",
-             "CONTROLS", "DOORS", "CLOSE"]
+             "CONTROLS", "DOORS", "CUSTOMISE", "CLOSE"]
 
 
 def driving_settings(objects):

@@ -38,6 +38,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace platform;
@@ -363,6 +364,41 @@ TEST_F(ScreenLayoutTest, MenuCaptionsFitTheirButtonsInEveryLanguage) {
         VEKO_SceneManager::Instance()->activePlayerVehicle->Lights()->indicatorsAll = true;
         runtime->tick(kFrame);
         EXPECT_EQ(CrampedCaptions(), "") << "the HUD in " << code;
+        Object* customise = runtime->findByName("Customise", false);
+        ASSERT_NE(customise, nullptr);
+        const std::string caption = customise->find("Label")->getComponent<ui::Text>()->text;
+        EXPECT_EQ(caption == "CUSTOMISE", std::string(code) == "en") << "CUSTOMISE in " << code << ": " << caption;
+    }
+}
+
+// The pause panels of free roam, a mission and the arcade in French: no English caption is left on them.
+TEST_F(ScreenLayoutTest, ThePausePanelsSpeakTheChosenLanguage) {
+    Localization::initialize();
+    ASSERT_TRUE(runUntil([] { return Localization::isInitialized(); }, 5.0f));
+    auto captions = [&](bool arcade, bool mission) {
+        if (arcade)
+            Arcade();
+        else
+            Village(mission, MM::MissionMode::Parking);
+        std::vector<std::string> out;
+        if (!PauseMenu() || !PauseMenu()->OpenPauseMenu()) return out;
+        runtime->tick(kFrame);
+        for (const Drawn& d : DrawnNow())
+            if (const auto* t = d.object->getComponent<ui::Text>(); t && IsUnder(d.object, PauseMenu()->pausePanel.get()))
+                out.push_back(t->text);
+        PauseMenu()->ResumeFromPause();
+        return out;
+    };
+    for (const auto& [what, arcade, mission] : {std::tuple{"free roam", false, false},
+                                                std::tuple{"parking", false, true}, std::tuple{"arcade", true, false}}) {
+        ASSERT_TRUE(Localization::setSelectedLocale("en"));
+        const std::vector<std::string> english = captions(arcade, mission);
+        ASSERT_TRUE(Localization::setSelectedLocale("fr"));
+        const std::vector<std::string> french = captions(arcade, mission);
+        ASSERT_EQ(english.size(), french.size()) << what;
+        ASSERT_GE(english.size(), 4u) << what << ": the title and at least three buttons";
+        for (size_t i = 0; i < english.size(); ++i)
+            EXPECT_NE(english[i], french[i]) << what << ": '" << english[i] << "' is not translated";
     }
 }
 
