@@ -54,7 +54,7 @@ TEXT_KEYS = {
     "HORN": "ui.horn", "TELEMETRY": "ui.telemetry", "CONTROLS": "ui.controls", "DOORS": "ui.doors",
     "CUSTOMISE": "ui.customise",
     "PAUSED": "ui.paused", "RESUME": "ui.resume", "RESPAWN": "ui.respawn", "LEAVE ROOM": "ui.leave_room",
-    "The room goes on while you are here": "ui.room_goes_on",
+    "The room goes on while you are here": "ui.room_goes_on", "PLAYERS": "ui.players",
     "GAS": "ui.gas", "BRAKE": "ui.brake", "HANDBRAKE": "ui.handbrake", "REPLAY": "ui.replay",
 }
 

@@ -416,6 +416,12 @@ TEST_F(ScreenLayoutTest, TheRoomBrowserAndItsNewRoomDialog) {
     CheckAtEveryResolution("new room dialog", Find("CreateRoomPanel"));
     Tap("CreateBackButton");
     EXPECT_FALSE(Shown("CreateRoomPanel"));
+    // The room's player count beside the CHAT button (shown in a room) says what it counts.
+    Object* count = runtime->findByName("UsersOnline", true);
+    ASSERT_NE(count, nullptr);
+    count->setActive(true);
+    runtime->tick(kFrame);
+    EXPECT_EQ(UncaptionedNumbers(*count), "");
 }
 
 TEST_F(ScreenLayoutTest, GaragePagesAndThePictureChooser) {
