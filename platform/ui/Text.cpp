@@ -23,8 +23,12 @@ float Text::fittedFontSize(float boxWidth) const {
     if (!bestFit || !f || text.empty() || boxWidth <= 0) return fontSize;
     const float width = f->measure(text, fontSize);
     if (width <= boxWidth) return fontSize;
-    // Advances grow with the size nearly in proportion; the slack covers hinting at the drawn size.
-    return std::max(std::min(minFontSize, fontSize), fontSize * boxWidth / width * 0.97f);
+    // Advances grow with the size nearly in proportion, not exactly (hinting): check, and step down.
+    const float floor = std::min(minFontSize, fontSize);
+    float size = std::max(floor, fontSize * boxWidth / width * 0.97f);
+    for (int i = 0; i < 8 && size > floor && f->measure(text, size) > boxWidth * 0.97f; ++i)
+        size = std::max(floor, size * 0.95f);
+    return size;
 }
 
 float Text::fittedFontSize() const {
