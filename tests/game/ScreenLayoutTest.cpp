@@ -584,8 +584,9 @@ TEST_F(ScreenLayoutTest, TheDashboardLampsAreLabelled) {
         ASSERT_NE(text, nullptr);
         EXPECT_FALSE(text->text.empty());
         EXPECT_TRUE(label->activeInHierarchy());
-        if (const auto* lit = lamp->getComponent<ui::Image>(); lit && lit->enabled())
+        if (const auto* lit = lamp->getComponent<ui::Image>(); lit && lit->enabled()) {
             EXPECT_GE(Contrast(text->color, lit->color), 3.0f) << "the label fades into its lit lamp";
+        }
     }
     const Rect lampRect = hazard->getComponent<ui::RectTransform>()->worldRect();
     EXPECT_GE(lampRect.width, 50.0f) << "the hazard label does not fit its lamp";
