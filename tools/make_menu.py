@@ -16,6 +16,7 @@ import garage_menu
 from menu_online import online_scripts
 from minimap_ui import WORLD_MASK  # the cars' map icons are for the map cameras
 from scene_ui import WHITE, image, rect, text
+from scene_ui import caption as fitted_caption
 import settings_ui
 
 LEVELS = 3            # mission levels per mode, the village's levels of each kind
@@ -39,7 +40,7 @@ def button(name, caption, pos, calls, size=(300, 64), color=BUTTON, font=26, chi
         if arg:
             c["argument"] = arg
         comps.append(c)
-    kids = [rect("Label", stretch=True, components=[text(caption, font)])] + list(children)
+    kids = [fitted_caption(caption, font)] + list(children)
     return rect(name, pos, size, components=comps, children=kids, active=active)
 
 

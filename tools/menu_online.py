@@ -68,7 +68,8 @@ def online_scripts():
     chat_button = _button("ChatButton", "CHAT", (-24, -24), "ShowChat", size=(140, 48), active=False)
     chat_button["components"][0].update({"anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "anchoredPosition": [-80, -40]})
     players = rect("UsersOnline", (0, 0), (140, 40), active=False, components=[image([0, 0, 0, 0.45], False)],
-                   children=[_label("Count", "1", (0, 0), (140, 40), 20)])
+                   children=[_label("Caption", "PLAYERS", (-25, 0), (84, 40), 15, [0.7, 0.72, 0.76, 1], "MiddleRight"),
+                             _label("Count", "1", (42, 0), (44, 40), 20, align="MiddleLeft")])
     players["components"][0].update({"anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "anchoredPosition": [80, -40]})
     # Below the dashboard (top right), clear of it at every screen size.
     banner = rect("Banner", (0, -320), (520, 56), anchor=(0.5, 1), active=False,

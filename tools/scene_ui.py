@@ -30,3 +30,10 @@ def image(color, raycast=True):
 def text(value, size=24, color=WHITE, align="MiddleCenter"):
     return {"type": "Text", "text": value, "fontSize": size, "color": color, "alignment": align,
             "raycastTarget": False}
+
+
+def caption(value, size=24, inset=8):
+    """A button's label: the text shrinks to stay on one line, inset units clear of each side."""
+    label = rect("Label", stretch=True, components=[dict(text(value, size), bestFit=True)])
+    label["components"][0]["sizeDelta"] = [-2 * inset, 0]
+    return label

@@ -9,6 +9,7 @@ whose English wording has a key in data/localization a LocalizedText.
 """
 
 from scene_ui import WHITE, image, rect, text
+from scene_ui import caption as fitted_caption
 
 ACCENT = [0.96, 0.62, 0.12, 1]
 PANEL = [0.08, 0.1, 0.14, 0.92]
@@ -51,6 +52,9 @@ TEXT_KEYS = {
     "TOTAL": "ui.total", "CLOSE": "ui.close",
     "ENGINE": "ui.engine", "LIGHTS": "ui.lights", "CAMERA": "ui.camera", "HAZARD": "ui.hazard",
     "HORN": "ui.horn", "TELEMETRY": "ui.telemetry", "CONTROLS": "ui.controls", "DOORS": "ui.doors",
+    "CUSTOMISE": "ui.customise",
+    "PAUSED": "ui.paused", "RESUME": "ui.resume", "RESPAWN": "ui.respawn", "LEAVE ROOM": "ui.leave_room",
+    "The room goes on while you are here": "ui.room_goes_on", "PLAYERS": "ui.players",
     "GAS": "ui.gas", "BRAKE": "ui.brake", "HANDBRAKE": "ui.handbrake", "REPLAY": "ui.replay",
 }
 
@@ -78,7 +82,7 @@ def label(name, value, pos, size, font=24, color=WHITE, anchor=(0.5, 0.5), align
 def button(name, caption, pos, call, target, size=(150, 54), color=BUTTON, font=22, children=(), active=True):
     calls = call if isinstance(call, list) else [call]
     comps = [image(color), {"type": "Button"}] + [{"type": "ButtonCall", "target": target, "call": c} for c in calls]
-    kids = [rect("Label", stretch=True, components=[text(caption, font)])] + list(children)
+    kids = [fitted_caption(caption, font)] + list(children)
     return rect(name, pos, size, components=comps, children=kids, active=active)
 
 
@@ -297,7 +301,7 @@ def gameplay_settings_canvas():
 
 # The HUD template's words; its texts get their keys when the scene starts (TextLocalizer).
 HUD_WORDS = ["ENGINE", "LIGHTS", "CAMERA", "HAZARD", "GAS", "BRAKE", "HANDBRAKE", "REPLAY", "HORN", "TELEMETRY",
-             "CONTROLS", "DOORS", "CLOSE"]
+             "CONTROLS", "DOORS", "CUSTOMISE", "CLOSE"]
 
 
 def driving_settings(objects):

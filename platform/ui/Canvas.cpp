@@ -21,6 +21,8 @@ float Canvas::scaleFactor() const {
     if (scaleMode == ScaleMode::ConstantPixelSize) return constantScaleFactor > 0 ? constantScaleFactor : 1.0f;
     if (referenceResolution.x <= 0 || referenceResolution.y <= 0) return 1.0f;
     const Vec2 screen = screenSize();
+    if (screenMatchMode == ScreenMatchMode::Expand)
+        return std::min(screen.x / referenceResolution.x, screen.y / referenceResolution.y);
     // Blend in log space so that halving one axis and doubling the other cancel out.
     const float logW = std::log2(screen.x / referenceResolution.x);
     const float logH = std::log2(screen.y / referenceResolution.y);
@@ -169,9 +171,11 @@ void Canvas::forceUpdateCanvases() {
 }
 
 PLATFORM_REGISTER_ENUM(Canvas::ScaleMode, "ConstantPixelSize", "ScaleWithScreenSize");
+PLATFORM_REGISTER_ENUM(Canvas::ScreenMatchMode, "Expand", "MatchWidthOrHeight");
 PLATFORM_REGISTER_COMPONENT(Canvas, Component) {
     t.field("scaleMode", &Canvas::scaleMode);
     t.field("referenceResolution", &Canvas::referenceResolution);
+    t.field("screenMatchMode", &Canvas::screenMatchMode);
     t.field("matchWidthOrHeight", &Canvas::matchWidthOrHeight);
     t.field("constantScaleFactor", &Canvas::constantScaleFactor);
     t.field("sortingOrder", &Canvas::sortingOrder);

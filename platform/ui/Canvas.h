@@ -32,10 +32,15 @@ class Canvas : public Component {
     PLATFORM_COMPONENT(Canvas)
 public:
     enum class ScaleMode { ConstantPixelSize, ScaleWithScreenSize };
+    // Expand keeps the whole reference rectangle on screen at every aspect
+    // (a narrow or a wide window adds room instead of cutting panels off);
+    // MatchWidthOrHeight blends the two axes by matchWidthOrHeight.
+    enum class ScreenMatchMode { Expand, MatchWidthOrHeight };
 
     ScaleMode scaleMode = ScaleMode::ScaleWithScreenSize;
     Vec2 referenceResolution{800.0f, 600.0f}; // pixels the layout is authored for
-    float matchWidthOrHeight = 0.0f;          // 0: scale by width, 1: by height, between: log blend
+    ScreenMatchMode screenMatchMode = ScreenMatchMode::Expand;
+    float matchWidthOrHeight = 0.0f;          // MatchWidthOrHeight: 0 by width, 1 by height, between: log blend
     float constantScaleFactor = 1.0f;         // ConstantPixelSize: pixels per canvas unit
     int sortingOrder = 0;                     // higher draws later (on top)
 

@@ -82,6 +82,7 @@ void Dropdown::show() {
     if (parentCanvas) {
         canvas->scaleMode = parentCanvas->scaleMode;
         canvas->referenceResolution = parentCanvas->referenceResolution;
+        canvas->screenMatchMode = parentCanvas->screenMatchMode;
         canvas->matchWidthOrHeight = parentCanvas->matchWidthOrHeight;
         canvas->constantScaleFactor = parentCanvas->constantScaleFactor;
         canvas->sortingOrder = parentCanvas->sortingOrder + kListSortingOffset;

@@ -3,6 +3,8 @@
 #include "platform/core/TypeRegistry.h"
 #include "platform/ui/RectTransform.h"
 
+#include <algorithm>
+
 namespace platform::ui {
 
 namespace {
@@ -16,9 +18,27 @@ void Text::setFontName(const std::string& name) {
 
 Font* Text::resolvedFont() const { return font ? font : Font::builtin(); }
 
+float Text::fittedFontSize(float boxWidth) const {
+    Font* f = resolvedFont();
+    if (!bestFit || !f || text.empty() || boxWidth <= 0) return fontSize;
+    const float width = f->measure(text, fontSize);
+    if (width <= boxWidth) return fontSize;
+    // Advances grow with the size nearly in proportion, not exactly (hinting): check, and step down.
+    const float floor = std::min(minFontSize, fontSize);
+    float size = std::max(floor, fontSize * boxWidth / width * 0.97f);
+    for (int i = 0; i < 8 && size > floor && f->measure(text, size) > boxWidth * 0.97f; ++i)
+        size = std::max(floor, size * 0.95f);
+    return size;
+}
+
+float Text::fittedFontSize() const {
+    const RectTransform* rt = rectTransform();
+    return rt ? fittedFontSize(rt->rect().width) : fontSize;
+}
+
 TextSettings Text::settingsFor(const Rect& rect, float scale) const {
     TextSettings s;
-    s.fontSize = fontSize * scale;
+    s.fontSize = fittedFontSize(rect.width) * scale;
     s.lineSpacing = lineSpacing;
     s.alignment = alignment;
     s.wrap = horizontalOverflow == HorizontalOverflow::Wrap;
@@ -29,7 +49,7 @@ TextSettings Text::settingsFor(const Rect& rect, float scale) const {
 
 float Text::preferredWidth() const {
     Font* f = resolvedFont();
-    return f ? f->measure(text, fontSize) : 0.0f;
+    return f ? f->measure(text, fittedFontSize()) : 0.0f;
 }
 
 float Text::preferredHeight() const {
@@ -82,6 +102,8 @@ PLATFORM_REGISTER_COMPONENT(Text, Graphic) {
     t.field("lineSpacing", &Text::lineSpacing);
     t.field("alignment", &Text::alignment);
     t.field("horizontalOverflow", &Text::horizontalOverflow);
+    t.field("bestFit", &Text::bestFit);
+    t.field("minFontSize", &Text::minFontSize);
     t.field("verticalOverflow", &Text::verticalOverflow);
 }
 

@@ -31,9 +31,15 @@ public:
     float lineSpacing = 1;
     TextAnchor alignment = TextAnchor::UpperLeft;
     HorizontalOverflow horizontalOverflow = HorizontalOverflow::Wrap;
+    // Shrinks the text (not below minFontSize) until it fits its rectangle's
+    // width on one line: a caption whose translation runs longer.
+    bool bestFit = false;
+    float minFontSize = 10; // canvas units per em
     VerticalOverflow verticalOverflow = VerticalOverflow::Overflow; // Truncate drops lines that do not fit
 
     Font* resolvedFont() const;
+    // fontSize, or with bestFit the size that fits the current rectangle.
+    float fittedFontSize() const;
     // Unwrapped size of the text, canvas units.
     float preferredWidth() const;
     // Height of the text wrapped at the current rectangle width.
@@ -47,6 +53,7 @@ public:
 private:
     std::string m_fontName;
     TextSettings settingsFor(const Rect& rect, float scale) const;
+    float fittedFontSize(float boxWidth) const;
 };
 
 } // namespace platform::ui

@@ -33,6 +33,8 @@ bool Window::displayAvailable() {
 Window::Window() : m_handles(std::make_unique<Handles>()) {}
 
 std::unique_ptr<Window> Window::open(const WindowSettings& settings) {
+    // The click that brings the window to the front also presses what it lands on.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         Log::error(std::string("SDL video could not start: ") + SDL_GetError());
         return nullptr;

@@ -1,7 +1,8 @@
 // The village in a real window on a real X server (Xvfb with the openbox
 // window manager): moving the focus to another window or minimising the
 // game's window opens the pause menu and stops the mission clock; the
-// player resumes with a real mouse click on RESUME. Skips, saying why, only
+// player resumes with a real mouse click on RESUME, the click that brings the
+// window back included. Skips, saying why, only
 // when no X server can be started here.
 
 #include "MenuRoadTest.h"
@@ -228,6 +229,14 @@ TEST_F(RealWindowFocusTest, FocusElsewhereOrMinimisedPausesTheMissionUntilResume
     EXPECT_EQ(Time::timeScale(), 1.0f);
     WaitFor([] { return false; }, 0.3);
     EXPECT_GT(parking->ElapsedTime(), clockPaused);
+
+    // Focus elsewhere again; this time the one click on RESUME both brings the window back and resumes.
+    m_other = std::make_unique<Child>(std::vector<std::string>{"xmessage", "-geometry", "+0+0", "elsewhere"});
+    ASSERT_TRUE(WaitFor([&] { return menu->IsOpen(); }, 10)) << "focus moved, the pause menu did not open";
+    WaitFor([] { return false; }, 0.3);
+    Click(resume);
+    EXPECT_TRUE(WaitFor([&] { return !menu->IsOpen(); }, 5)) << "the click that focused the window was dropped";
+    m_other.reset();
 
     // Minimised: paused again.
     Shell("xdotool windowminimize --sync " + m_windowId);

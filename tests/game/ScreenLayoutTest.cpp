@@ -1,4 +1,5 @@
-// Every screen a player reaches, at 1280 x 720, 1920 x 1080 and 800 x 600:
+// Every screen a player reaches, at 1280 x 720, 1920 x 1080, 800 x 600 and in a
+// narrow 636 x 680 window:
 // no text or button lies under another visible graphic drawn after it (its
 // own children aside; a panel covering the whole screen hides what is under
 // it), and the centre of every button hit-tests to that button. The HUD's
@@ -21,6 +22,7 @@
 #include "Vehicle/VEKO_Lights.h"
 #include "Vehicle/VEKO_Stability.h"
 
+#include "platform/localization/Localization.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Screen.h"
 #include "platform/time/Time.h"
@@ -32,9 +34,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace platform;
@@ -202,10 +206,28 @@ std::string UncaptionedNumbers(const Object& panel) {
     return faults.str();
 }
 
+// Captions of buttons and lamps that wrap onto a second line, or run to a button's edges, one line each.
+std::string CrampedCaptions() {
+    std::ostringstream faults;
+    for (const Drawn& d : DrawnNow()) {
+        const auto* t = d.object->getComponent<ui::Text>();
+        Object* parent = d.object->parent();
+        const bool button = parent && parent->getComponent<ui::Button>();
+        if (!t || !parent || !(button || d.object->name() == "Label") || t->text.find('\n') != std::string::npos)
+            continue;
+        const ui::TextLayout layout = t->currentLayout(false);
+        const float room = parent->getComponent<ui::RectTransform>()->rect().width - (button ? 8.0f : 0.0f);
+        if (layout.lines.size() > 1 || layout.width > room)
+            faults << "'" << t->text << "' (" << parent->name() << ") takes " << layout.lines.size() << " lines, "
+                   << layout.width << " of " << room << " units\n";
+    }
+    return faults.str();
+}
+
 struct Resolution {
     int width, height;
 };
-constexpr Resolution kResolutions[] = {{1280, 720}, {1920, 1080}, {800, 600}};
+constexpr Resolution kResolutions[] = {{1280, 720}, {1920, 1080}, {800, 600}, {636, 680}};
 
 class ScreenLayoutTest : public game_test::MenuRoadTest {
 protected:
@@ -312,6 +334,74 @@ TEST_F(ScreenLayoutTest, MenuScreens) {
     CheckAtEveryResolution("arcade grid");
 }
 
+// Longer translations shrink to stay on one line inside their buttons.
+TEST_F(ScreenLayoutTest, MenuCaptionsFitTheirButtonsInEveryLanguage) {
+    Localization::initialize();
+    ASSERT_TRUE(runUntil([] { return Localization::isInitialized(); }, 5.0f));
+    struct Page {
+        const char* what;
+        std::vector<const char*> taps;
+    };
+    const Page pages[] = {{"home", {}},
+                              {"play", {"PlayButton"}},
+                              {"missions", {"PlayButton", "MissionsButton"}},
+                              {"settings graphics", {"SettingsButton", "GraphicsTab"}},
+                              {"settings gameplay", {"SettingsButton", "GameplayTab"}},
+                              {"settings language", {"SettingsButton", "LanguageTab"}},
+                              {"settings about", {"SettingsButton", "AboutTab"}}};
+    for (const char* code : {"en", "ro", "es", "fr"}) {
+        KeyValueStore::current().setString("language", code); // the menu applies the stored language
+        for (const Page& page : pages) {
+            ASSERT_TRUE(Scenes::loadImmediate("MainMenu"));
+            runtime->tick(kFrame);
+            ASSERT_EQ(Localization::selectedLocale(), code);
+            for (const char* name : page.taps) Tap(name);
+            runtime->tick(kFrame);
+            EXPECT_EQ(CrampedCaptions(), "") << page.what << " in " << code;
+        }
+        // The driving HUD's column and lamps, with the hazard lamp lit.
+        Village(false, MM::MissionMode::Parking);
+        VEKO_SceneManager::Instance()->activePlayerVehicle->Lights()->indicatorsAll = true;
+        runtime->tick(kFrame);
+        EXPECT_EQ(CrampedCaptions(), "") << "the HUD in " << code;
+        Object* customise = runtime->findByName("Customise", false);
+        ASSERT_NE(customise, nullptr);
+        const std::string caption = customise->find("Label")->getComponent<ui::Text>()->text;
+        EXPECT_EQ(caption == "CUSTOMISE", std::string(code) == "en") << "CUSTOMISE in " << code << ": " << caption;
+    }
+}
+
+// The pause panels of free roam, a mission and the arcade in French: no English caption is left on them.
+TEST_F(ScreenLayoutTest, ThePausePanelsSpeakTheChosenLanguage) {
+    Localization::initialize();
+    ASSERT_TRUE(runUntil([] { return Localization::isInitialized(); }, 5.0f));
+    auto captions = [&](bool arcade, bool mission) {
+        if (arcade)
+            Arcade();
+        else
+            Village(mission, MM::MissionMode::Parking);
+        std::vector<std::string> out;
+        if (!PauseMenu() || !PauseMenu()->OpenPauseMenu()) return out;
+        runtime->tick(kFrame);
+        for (const Drawn& d : DrawnNow())
+            if (const auto* t = d.object->getComponent<ui::Text>(); t && IsUnder(d.object, PauseMenu()->pausePanel.get()))
+                out.push_back(t->text);
+        PauseMenu()->ResumeFromPause();
+        return out;
+    };
+    for (const auto& [what, arcade, mission] : {std::tuple{"free roam", false, false},
+                                                std::tuple{"parking", false, true}, std::tuple{"arcade", true, false}}) {
+        ASSERT_TRUE(Localization::setSelectedLocale("en"));
+        const std::vector<std::string> english = captions(arcade, mission);
+        ASSERT_TRUE(Localization::setSelectedLocale("fr"));
+        const std::vector<std::string> french = captions(arcade, mission);
+        ASSERT_EQ(english.size(), french.size()) << what;
+        ASSERT_GE(english.size(), 4u) << what << ": the title and at least three buttons";
+        for (size_t i = 0; i < english.size(); ++i)
+            EXPECT_NE(english[i], french[i]) << what << ": '" << english[i] << "' is not translated";
+    }
+}
+
 TEST_F(ScreenLayoutTest, TheRoomBrowserAndItsNewRoomDialog) {
     ASSERT_TRUE(Scenes::loadImmediate("MainMenu"));
     runtime->tick(kFrame);
@@ -326,6 +416,12 @@ TEST_F(ScreenLayoutTest, TheRoomBrowserAndItsNewRoomDialog) {
     CheckAtEveryResolution("new room dialog", Find("CreateRoomPanel"));
     Tap("CreateBackButton");
     EXPECT_FALSE(Shown("CreateRoomPanel"));
+    // The room's player count beside the CHAT button (shown in a room) says what it counts.
+    Object* count = runtime->findByName("UsersOnline", true);
+    ASSERT_NE(count, nullptr);
+    count->setActive(true);
+    runtime->tick(kFrame);
+    EXPECT_EQ(UncaptionedNumbers(*count), "");
 }
 
 TEST_F(ScreenLayoutTest, GaragePagesAndThePictureChooser) {
@@ -456,7 +552,18 @@ TEST_F(ScreenLayoutTest, TheLightsButtonShowsTheCarsBeams) {
     EXPECT_FALSE(low->activeInHierarchy() || high->activeInHierarchy());
 }
 
-// Each lamp beside the driving-aid lamps reads as what it is: lit, it carries its own label.
+// Contrast ratio of two colours (1: the same brightness, 21: black on white).
+float Contrast(const Color& a, const Color& b) {
+    auto luminance = [](const Color& c) {
+        auto lin = [](float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
+        return 0.2126f * lin(c.r) + 0.7152f * lin(c.g) + 0.0722f * lin(c.b);
+    };
+    const float la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+}
+
+// Each lamp beside the driving-aid lamps reads as what it is: lit, it carries its own label,
+// readable on the lamp's colour.
 TEST_F(ScreenLayoutTest, TheDashboardLampsAreLabelled) {
     Village(false, MM::MissionMode::Parking);
     VEKO_CarController* car = VEKO_SceneManager::Instance()->activePlayerVehicle.get();
@@ -477,6 +584,9 @@ TEST_F(ScreenLayoutTest, TheDashboardLampsAreLabelled) {
         ASSERT_NE(text, nullptr);
         EXPECT_FALSE(text->text.empty());
         EXPECT_TRUE(label->activeInHierarchy());
+        if (const auto* lit = lamp->getComponent<ui::Image>(); lit && lit->enabled()) {
+            EXPECT_GE(Contrast(text->color, lit->color), 3.0f) << "the label fades into its lit lamp";
+        }
     }
     const Rect lampRect = hazard->getComponent<ui::RectTransform>()->worldRect();
     EXPECT_GE(lampRect.width, 50.0f) << "the hazard label does not fit its lamp";

@@ -1,10 +1,11 @@
 // The showroom in the room scene: a remote player's copy driving into the
 // zone is left alone; the local car is posed, with the HUD and the chat
-// button hidden until DRIVE OFF.
+// button hidden until DRIVE OFF, a pause and resume during the pose too.
 
 #include "RoomSceneTestSupport.h"
 
 #include "Customization/VEKO_CustomizationDemo.h"
+#include "game/Addons/Online/MultiplayerManager.h"
 #include "Customization/VEKO_CustomizationTrigger.h"
 #include "Manager/VEKO.h"
 #include "UI/VEKO_UIManager.h"
@@ -71,6 +72,12 @@ TEST_F(ShowroomRoomTest, OnlyTheLocalCarIsPosedAndTheChatButtonComesBackOnDriveO
     EXPECT_FALSE(manager->chatButtonShown);
     EXPECT_FALSE(manager->chatPanelOpen) << "an open chat would cover the car";
     EXPECT_TRUE(demo->modificationCanvas->activeInHierarchy());
+    // Pausing and resuming during the pose keeps the chat button away.
+    auto* roomMenu = runtime->findFirstOfType<MultiplayerManager>();
+    ASSERT_NE(roomMenu, nullptr);
+    roomMenu->GamePause();
+    roomMenu->GameResume();
+    EXPECT_FALSE(manager->chatButtonShown) << "the chat button came back over the showroom on resume";
 
     ASSERT_TRUE(demo->CallBound("DisableCustomization", 0));
     EXPECT_FALSE(demo->IsPosing());

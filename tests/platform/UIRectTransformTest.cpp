@@ -40,6 +40,13 @@ TEST_F(UITest, AnchorsAndPivotsGiveScreenRectanglesAtTwoScreenSizes) {
 
 TEST_F(UITest, ScaleWithScreenSizeBlendsWidthAndHeightInLogSpace) {
     Screen::setSize(1600, 600); // twice as wide, as tall
+    // Expand: the reference rectangle fits whichever way the screen is off its aspect.
+    EXPECT_NEAR(canvas->scaleFactor(), 1.0f, 1e-5f);
+    Screen::setSize(400, 600); // half as wide
+    EXPECT_NEAR(canvas->scaleFactor(), 0.5f, 1e-5f);
+    EXPECT_GE(canvas->canvasSize().x, canvas->referenceResolution.x - 1e-3f);
+    Screen::setSize(1600, 600);
+    canvas->screenMatchMode = Canvas::ScreenMatchMode::MatchWidthOrHeight;
     canvas->matchWidthOrHeight = 0;
     EXPECT_NEAR(canvas->scaleFactor(), 2.0f, 1e-5f);
     canvas->matchWidthOrHeight = 1;

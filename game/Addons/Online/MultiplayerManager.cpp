@@ -2,6 +2,8 @@
 
 #include "game/Addons/Online/VEKO_PhotonManager.h"
 
+#include "Customization/VEKO_CustomizationDemo.h"
+
 #include "platform/core/Object.h"
 #include "platform/core/Runtime.h"
 #include "platform/core/TypeRegistry.h"
@@ -34,6 +36,8 @@ void MultiplayerManager::GamePause() {
 
 void MultiplayerManager::GameResume() {
     if (Object* panel = pausePanel.get()) panel->setActive(false);
+    // A car posed in the showroom keeps the chat away until it drives off.
+    if (VEKO_CustomizationDemo* demo = VEKO_CustomizationDemo::Instance(); demo && demo->IsPosing()) return;
     if (VEKO_PhotonManager* m = Manager()) m->ShowChatInfo();
 }
 

@@ -48,6 +48,16 @@ void ShowMark(platform::ui::Image* mark, bool shown) {
     if (mark) SetShown(&mark->object(), shown);
 }
 
+// A dashboard lamp lights its image; its label turns dark on the lit colour
+// and back to the dim grey of an unlit lamp.
+void ShowLamp(platform::ui::Image* lamp, bool lit) {
+    if (!lamp) return;
+    SetShown(lamp, lit);
+    platform::Object* label = lamp->object().find("Label");
+    if (auto* text = label ? label->getComponent<platform::ui::Text>() : nullptr)
+        text->color = lit ? platform::Color(0.08f, 0.08f, 0.08f, 1) : platform::Color(0.55f, 0.55f, 0.55f, 1);
+}
+
 } // namespace
 
 // ---- needle ------------------------------------------------------------------------
@@ -125,9 +135,9 @@ void VEKO_UIManager::onLateFrame() {
     speedometer.Operate(car->engineRPM);
 
     if (VEKO_Stability* stability = car->Stability()) {
-        SetShown(ESP.get(), stability->ESPEngaged);
-        SetShown(ABS.get(), stability->ABSEngaged);
-        SetShown(TCS.get(), stability->TCSEngaged);
+        ShowLamp(ESP.get(), stability->ESPEngaged);
+        ShowLamp(ABS.get(), stability->ABSEngaged);
+        ShowLamp(TCS.get(), stability->TCSEngaged);
     }
     if (VEKO_Lights* lights = car->Lights()) {
         UpdateIndicator(lights->indicatorsLeft, lights->indicatorTimer, leftON.get(), IndicatorAudioSoundLeft);
@@ -173,14 +183,14 @@ void VEKO_UIManager::onLateFrame() {
 
 void VEKO_UIManager::UpdateIndicator(bool flag, float timer, platform::ui::Image* lamp, bool& ticked) {
     if (flag && timer < INDICATOR_LIT_SECONDS) {
-        SetShown(lamp, true);
+        ShowLamp(lamp, true);
         if (!ticked) {
             if (platform::AudioSource* source = audioSource.get())
                 if (IndicatorAudio) source->playOneShot(*IndicatorAudio);
             ticked = true;
         }
     } else {
-        SetShown(lamp, false);
+        ShowLamp(lamp, false);
         ticked = false;
     }
 }
