@@ -93,6 +93,48 @@ TEST_F(SettingsEndToEndTest, ShadowsOffTakesTheShadowsOutOfTheVillagePicture) {
     EXPECT_LT(darkened, kWidth * kHeight / 1000);
 }
 
+// Each shadow level the settings offer shades the village: the picture with
+// that level has many pixels much darker than the one with shadows off.
+TEST_F(SettingsEndToEndTest, EveryShadowLevelShadesTheVillage) {
+    constexpr int kWidth = 320, kHeight = 180; // pixels
+    auto context = OffscreenContext::create(kWidth, kHeight);
+    ASSERT_NE(context, nullptr);
+    SceneRenderer renderer;
+    ASSERT_TRUE(renderer.init());
+    auto drawWith = [&](const char* level) {
+        if (!Scenes::loadImmediate("MainMenu")) return Image{};
+        runtime->tick(kFrame);
+        Tap("SettingsButton");
+        Tap(Under("SettingsPanel", std::string("GraphicsPage/Shadows/") + level));
+        Tap("SettingsBackButton");
+        if (!FreeRoam()) return Image{};
+        for (ParticleSystem* particles : runtime->findAllOfType<ParticleSystem>(true)) particles->setEnabled(false);
+        Screen::setSize(kWidth, kHeight);
+        renderer.render(*context);
+        Image image = context->readPixels();
+        Screen::setSize(1280, 720);
+        return image;
+    };
+    ASSERT_TRUE(BootToMenu());
+    const Image off = drawWith("Off");
+    ASSERT_EQ(QualitySettings::shadows(), ShadowQuality::Disable);
+    ASSERT_EQ(off.rgba.size(), static_cast<size_t>(kWidth * kHeight * 4));
+    for (const char* level : {"Medium", "High"}) {
+        SCOPED_TRACE(level);
+        const Image shaded = drawWith(level);
+        ASSERT_EQ(shaded.rgba.size(), off.rgba.size());
+        EXPECT_NE(QualitySettings::shadows(), ShadowQuality::Disable);
+        int shadowed = 0;
+        for (size_t i = 0; i + 3 < off.rgba.size(); i += 4) {
+            auto luma = [](const Image& im, size_t at) {
+                return 0.3f * im.rgba[at] + 0.59f * im.rgba[at + 1] + 0.11f * im.rgba[at + 2];
+            };
+            if (luma(off, i) - luma(shaded, i) > 25.0f) ++shadowed;
+        }
+        EXPECT_GT(shadowed, kWidth * kHeight / 60) << "the shadows under the car, houses and trees";
+    }
+}
+
 TEST_F(SettingsEndToEndTest, RomanianChangesTheMenuAtOnceAndAfterARestart) {
     ASSERT_TRUE(BootToMenu());
     ASSERT_TRUE(runUntil([] { return Localization::isInitialized(); }, 5.0f));
