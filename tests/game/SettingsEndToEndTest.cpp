@@ -42,6 +42,20 @@ protected:
         frames(120, kFrame);
         return true;
     }
+    // The scene as the player sees it, without the smoke and dust: their
+    // particles start from each system's seed, which follows how many objects
+    // the process made before, so they differ between visits and between runs.
+    static float Luma(const Image& image, size_t at) {
+        return 0.3f * image.rgba[at] + 0.59f * image.rgba[at + 1] + 0.11f * image.rgba[at + 2];
+    }
+    Image DrawWithoutParticles(SceneRenderer& renderer, OffscreenContext& context, int width, int height) {
+        for (ParticleSystem* particles : runtime->findAllOfType<ParticleSystem>(true)) particles->setEnabled(false);
+        Screen::setSize(width, height);
+        renderer.render(context);
+        Image image = context.readPixels();
+        Screen::setSize(1280, 720);
+        return image;
+    }
 };
 
 TEST_F(SettingsEndToEndTest, ShadowsOffTakesTheShadowsOutOfTheVillagePicture) {
@@ -50,17 +64,7 @@ TEST_F(SettingsEndToEndTest, ShadowsOffTakesTheShadowsOutOfTheVillagePicture) {
     ASSERT_NE(context, nullptr);
     SceneRenderer renderer;
     ASSERT_TRUE(renderer.init());
-    // Without the smoke and dust: their particles start from each system's
-    // seed, which follows how many objects the process made before, so they
-    // differ between the two visits and between runs.
-    auto draw = [&] {
-        for (ParticleSystem* particles : runtime->findAllOfType<ParticleSystem>(true)) particles->setEnabled(false);
-        Screen::setSize(kWidth, kHeight);
-        renderer.render(*context);
-        Image image = context->readPixels();
-        Screen::setSize(1280, 720);
-        return image;
-    };
+    auto draw = [&] { return DrawWithoutParticles(renderer, *context, kWidth, kHeight); };
 
     ASSERT_TRUE(BootToMenu());
     ASSERT_TRUE(FreeRoam());
@@ -82,10 +86,7 @@ TEST_F(SettingsEndToEndTest, ShadowsOffTakesTheShadowsOutOfTheVillagePicture) {
     // Shadowed pixels: much darker before than after. Nothing gets darker.
     int shadowGone = 0, darkened = 0;
     for (size_t i = 0; i + 3 < before.rgba.size(); i += 4) {
-        auto luma = [](const Image& im, size_t at) {
-            return 0.3f * im.rgba[at] + 0.59f * im.rgba[at + 1] + 0.11f * im.rgba[at + 2];
-        };
-        const float d = luma(after, i) - luma(before, i);
+        const float d = Luma(after, i) - Luma(before, i);
         if (d > 25.0f) ++shadowGone;
         if (d < -25.0f) ++darkened;
     }
@@ -108,12 +109,7 @@ TEST_F(SettingsEndToEndTest, EveryShadowLevelShadesTheVillage) {
         Tap(Under("SettingsPanel", std::string("GraphicsPage/Shadows/") + level));
         Tap("SettingsBackButton");
         if (!FreeRoam()) return Image{};
-        for (ParticleSystem* particles : runtime->findAllOfType<ParticleSystem>(true)) particles->setEnabled(false);
-        Screen::setSize(kWidth, kHeight);
-        renderer.render(*context);
-        Image image = context->readPixels();
-        Screen::setSize(1280, 720);
-        return image;
+        return DrawWithoutParticles(renderer, *context, kWidth, kHeight);
     };
     ASSERT_TRUE(BootToMenu());
     const Image off = drawWith("Off");
@@ -126,10 +122,7 @@ TEST_F(SettingsEndToEndTest, EveryShadowLevelShadesTheVillage) {
         EXPECT_NE(QualitySettings::shadows(), ShadowQuality::Disable);
         int shadowed = 0;
         for (size_t i = 0; i + 3 < off.rgba.size(); i += 4) {
-            auto luma = [](const Image& im, size_t at) {
-                return 0.3f * im.rgba[at] + 0.59f * im.rgba[at + 1] + 0.11f * im.rgba[at + 2];
-            };
-            if (luma(off, i) - luma(shaded, i) > 25.0f) ++shadowed;
+            if (Luma(off, i) - Luma(shaded, i) > 25.0f) ++shadowed;
         }
         EXPECT_GT(shadowed, kWidth * kHeight / 60) << "the shadows under the car, houses and trees";
     }
