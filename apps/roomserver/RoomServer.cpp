@@ -141,9 +141,6 @@ void RoomServer::dropSilentConnections() {
 }
 
 void RoomServer::onDisconnect(ENetPeer* peer) {
-    // ENet reuses the peer for the next connection: nothing held for this one may reach it.
-    for (HeldRelay& held : m_heldRelays)
-        if (held.peer == peer) held.peer = nullptr;
     auto* session = static_cast<Session*>(peer->data);
     if (!session) return;
     leaveRoom(*session);
@@ -288,13 +285,13 @@ void RoomServer::broadcast(Room& room, const std::vector<uint8_t>& bytes, uint8_
     if (!sent) enet_packet_destroy(packet); // nobody holds a reference
 }
 
-void RoomServer::relay(Room& room, ENetPacket* packet, MsgType type, int sender, uint8_t channel) {
-    if (!proto::stampSender(packet->data, packet->dataLength, type, sender)) return;
+void RoomServer::relay(Room& room, ENetPacket* packet, MsgType type, const Session& sender, uint8_t channel) {
+    if (!proto::stampSender(packet->data, packet->dataLength, type, sender.actor)) return;
     packet->flags = 0; // unreliable, whichever way the client sent it
     bool held = false;
     for (auto& [actor, player] : room.players) {
-        if (actor == sender || !player->peer) continue;
-        m_heldRelays.push_back(HeldRelay{player->peer, packet, channel});
+        if (actor == sender.actor || !player->peer) continue;
+        m_heldRelays.push_back(HeldRelay{player->peer, packet, sender.id, player->id, channel});
         held = true;
     }
     if (!held) return;
@@ -529,6 +526,11 @@ void RoomServer::leaveRoom(Session& s) {
     if (!room) return;
     const int actor = s.actor;
     marketLeave(s, *room);
+    // Held relays from the leaving player would reach the others after its views are destroyed
+    // (and after it left), those to it after it left the room (its peer may even be reused by a
+    // new connection): both are dropped.
+    for (HeldRelay& held : m_heldRelays)
+        if (held.from == s.id || held.to == s.id) held.peer = nullptr;
     room->players.erase(actor);
     s.room = nullptr;
     s.actor = 0;
@@ -709,13 +711,13 @@ void RoomServer::handleStream(Session& s, ENetPacket* packet) {
     if (!room) return drop(s, MsgType::Stream, "not in a room");
     if (foreign) return drop(s, MsgType::Stream, "for view " + std::to_string(foreign) + " it does not own");
     ++m_stats.streamsReceived;
-    relay(*room, packet, MsgType::StreamEvent, s.actor, proto::kStream);
+    relay(*room, packet, MsgType::StreamEvent, s, proto::kStream);
 }
 
 void RoomServer::handleVoice(Session& s, ENetPacket* packet) {
     Room* room = s.room;
     if (!room) return drop(s, MsgType::Voice, "not in a room");
-    relay(*room, packet, MsgType::VoiceEvent, s.actor, proto::kVoice);
+    relay(*room, packet, MsgType::VoiceEvent, s, proto::kVoice);
 }
 
 } // namespace roomserver

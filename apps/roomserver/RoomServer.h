@@ -217,7 +217,7 @@ private:
     void broadcast(Room& room, const std::vector<uint8_t>& bytes, uint8_t channel, bool reliable, int except = 0);
     // A received packet, stamped with its sender's actor, to the sender's room but the sender,
     // unreliably: no copy is made. Held until the round has read the socket dry.
-    void relay(Room& room, _ENetPacket* packet, proto::MsgType type, int sender, uint8_t channel);
+    void relay(Room& room, _ENetPacket* packet, proto::MsgType type, const Session& sender, uint8_t channel);
     void sendHeldRelays();
     // True when the entry fits every cache bound; else refused to the sender with the reason.
     bool cacheHasRoom(Session& s, const Room& room, proto::MsgType type, size_t bytes);
@@ -242,8 +242,9 @@ private:
     ServerStats m_stats;
     size_t m_cacheBytes = 0; // cached packets of every room
     struct HeldRelay {
-        _ENetPeer* peer = nullptr; // nullptr: disconnected meanwhile
+        _ENetPeer* peer = nullptr; // nullptr: dropped (its sender or addressee left meanwhile)
         _ENetPacket* packet = nullptr;
+        uint32_t from = 0, to = 0; // session ids
         uint8_t channel = 0;
     };
     std::vector<HeldRelay> m_heldRelays;  // this round's relays, in order

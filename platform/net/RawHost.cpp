@@ -10,6 +10,7 @@ struct RawHostImpl {
     ENetHost* host = nullptr;
     std::vector<ENetPeer*> peers;
     std::vector<bool> connected;
+    int receiveBufferBytes = 0;
     ~RawHostImpl() {
         if (host) enet_host_destroy(host);
     }
@@ -30,7 +31,7 @@ RawHost::RawHost(size_t maxConnections, int listenPort, const std::string& bindA
         Log::error("[Net] Cannot open a raw host");
         return;
     }
-    netdetail::enlargeSocketBuffers(m_impl->host);
+    m_impl->receiveBufferBytes = netdetail::enlargeSocketBuffers(m_impl->host);
 }
 
 RawHost::~RawHost() = default;
@@ -107,6 +108,8 @@ void RawHost::service(uint32_t timeoutMs, const Receiver& receive) {
 }
 
 uint64_t RawHost::datagramsReceived() const { return m_impl->host ? m_impl->host->totalReceivedPackets : 0; }
+
+int RawHost::receiveBufferBytes() const { return m_impl->receiveBufferBytes; }
 
 void RawHost::flush() {
     if (m_impl->host) enet_host_flush(m_impl->host);

@@ -47,6 +47,8 @@ public:
     void flush();
     // Datagrams the socket received so far (one may carry many packets).
     uint64_t datagramsReceived() const;
+    // The socket's receive buffer as the kernel granted it, bytes.
+    int receiveBufferBytes() const;
 
 private:
     std::unique_ptr<netdetail::RawHostImpl> m_impl;

@@ -125,7 +125,12 @@ std::unique_ptr<ServerProcess> ServerProcess::start(const Options& options) {
 
     std::string text;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartTimeoutMs);
-    while (text.find('\n') == std::string::npos) {
+    // Log lines (e.g. the socket buffers granted) may come first.
+    auto listening = [&] {
+        const size_t at = text.find(kListening);
+        return at != std::string::npos && text.find('\n', at) != std::string::npos;
+    };
+    while (!listening()) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0 || !readSome(server->m_stdout, text, static_cast<int>(left.count()))) break;
     }

@@ -597,6 +597,94 @@ TEST_F(NetTest, ABacklogIsRelayedInOrderInFewDatagramsPerPlayer) {
         << "each receiver's backlog in one datagram, not one per message";
 }
 
+// Relays wait for the end of their round. A player who leaves the room in that round gets
+// nothing held for it after it left, and what it sent in the round does not reach the others
+// after its views were destroyed; everything else arrives, in order.
+TEST_F(NetTest, ARoundsHeldRelaysSkipAPlayerWhoLeavesInIt) {
+    using proto::MsgType;
+    ForgingClient a(server->port()), b(server->port()), c(server->port()), d(server->port());
+    std::vector<ForgingClient*> all = {&a, &b, &c, &d};
+    auto pump = [&](const std::function<bool()>& done) {
+        return pumpUntil([&] {
+            for (ForgingClient* f : all) f->service();
+            return done();
+        });
+    };
+    ASSERT_TRUE(pump([&] { return a.connected(); }));
+    a.send(MsgType::Hello, proto::Hello{proto::kProtocolVersion, "1", "A"});
+    proto::RoomRequest create;
+    create.name = "Leavers";
+    a.send(MsgType::JoinOrCreateRoom, create);
+    proto::RoomJoined joinedA, joined;
+    ASSERT_TRUE(pump([&] { return a.last(MsgType::RoomJoined, joinedA); }));
+    for (ForgingClient* f : {&b, &c, &d}) ASSERT_TRUE(f->joinRoom(*this, "Leavers", joined));
+    const int actorD = joined.localActor, viewA = joinedA.localActor * proto::kViewsPerActor + 1;
+    const int viewD = actorD * proto::kViewsPerActor + 1;
+    for (auto [f, view] : {std::pair{&a, viewA}, std::pair{&d, viewD}}) {
+        proto::Instantiate car;
+        car.viewId = view;
+        car.templateName = "CityHatch";
+        f->send(MsgType::Instantiate, car);
+    }
+    auto createdCount = [](const ForgingClient& f) {
+        size_t n = 0;
+        for (const auto& p : f.received) n += !p.empty() && p[0] == static_cast<uint8_t>(MsgType::Created);
+        return n;
+    };
+    ASSERT_TRUE(pump([&] { return std::all_of(all.begin(), all.end(), [&](auto* f) { return createdCount(*f) == 2; }); }));
+    pumpFor(0.2);
+    for (ForgingClient* f : all) {
+        f->service();
+        f->received.clear();
+    }
+
+    auto stream = [](ForgingClient& f, int view, int32_t value) {
+        proto::Stream m;
+        m.sequence = static_cast<uint32_t>(value);
+        m.views = {proto::ViewState{view, {NetValue(value)}}};
+        f.send(MsgType::Stream, m, proto::kStream, false);
+        f.host().flush(); // a datagram each, in this order
+    };
+    auto leave = [](ForgingClient& f) {
+        f.send(MsgType::LeaveRoom, proto::Empty{});
+        f.host().flush();
+    };
+    // One round: the stopped server finds all of it in its socket.
+    ASSERT_EQ(kill(server->pid(), SIGSTOP), 0);
+    struct Resume {
+        int pid;
+        ~Resume() { kill(pid, SIGCONT); }
+    } resume{server->pid()};
+    stream(a, viewA, 1);
+    stream(d, viewD, 100);
+    leave(c);
+    stream(a, viewA, 2);
+    leave(d);
+    stream(a, viewA, 3);
+    kill(server->pid(), SIGCONT);
+
+    // The values each client got on the stream, in order, by sender.
+    auto streamed = [](const ForgingClient& f, int sender) {
+        std::vector<int32_t> values;
+        for (const auto& p : f.received) {
+            proto::Stream m;
+            if (!p.empty() && p[0] == static_cast<uint8_t>(MsgType::StreamEvent) &&
+                proto::decode(p.data(), p.size(), m) && m.sender == sender && !m.views.empty())
+                values.push_back(m.views[0].values[0].asInt());
+        }
+        return values;
+    };
+    ASSERT_TRUE(pump([&] { return streamed(b, joinedA.localActor).size() >= 3 && c.has(MsgType::RoomLeft) && d.has(MsgType::RoomLeft); }));
+    pumpFor(0.3); // anything late would arrive now
+    for (ForgingClient* f : all) f->service();
+    EXPECT_EQ((std::vector<int32_t>{1, 2, 3}), streamed(b, joinedA.localActor)) << "the staying player gets all, in order";
+    EXPECT_TRUE(streamed(b, actorD).empty()) << "nothing of the leaver's after its views were destroyed";
+    EXPECT_TRUE(streamed(a, actorD).empty());
+    EXPECT_TRUE(streamed(c, joinedA.localActor).empty()) << "nothing held for a player after it left";
+    EXPECT_TRUE(streamed(c, actorD).empty());
+    EXPECT_TRUE(streamed(d, joinedA.localActor).empty());
+}
+
 TEST_F(NetTest, RoomMessagesAreHeldDuringASceneLoadAndDeliveredOnceItIsActive) {
     const std::string dataRoot = Resources::dataRoot();
     Resources::setDataRoot(testing_support::testDataDir());

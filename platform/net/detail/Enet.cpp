@@ -1,7 +1,11 @@
 #include "platform/net/detail/Enet.h"
 
 #include "platform/base/Log.h"
+#include "platform/net/detail/BlockPool.h"
 
+#include <sys/socket.h>
+
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 
@@ -11,13 +15,35 @@ bool ensureEnet() {
     static std::once_flag once;
     static bool ok = false;
     std::call_once(once, [] {
-        ok = enet_initialize() == 0;
+        // Every block ENet makes (packets, their bytes, queued commands) comes from the
+        // per-thread pools: a busy round makes and frees thousands.
+        ENetCallbacks callbacks{};
+        callbacks.malloc = poolAllocate;
+        callbacks.free = poolRelease;
+        ok = enet_initialize_with_callbacks(ENET_VERSION, &callbacks) == 0;
         if (ok)
             std::atexit(enet_deinitialize);
         else
             Log::error("[Net] ENet failed to initialise");
     });
     return ok;
+}
+
+int enlargeSocketBuffers(ENetHost* host, int receiveBytes) {
+    constexpr int kSendBufferBytes = 4 << 20; // the system may cap it lower
+    enet_socket_set_option(host->socket, ENET_SOCKOPT_SNDBUF, kSendBufferBytes);
+    const bool forced =
+        setsockopt(host->socket, SOL_SOCKET, SO_RCVBUFFORCE, &receiveBytes, sizeof receiveBytes) == 0;
+    if (!forced) enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, receiveBytes); // capped by rmem_max
+    int granted = 0;
+    socklen_t length = sizeof granted;
+    getsockopt(host->socket, SOL_SOCKET, SO_RCVBUF, &granted, &length);
+    // Logged once per granted size: a load tool opens many hosts alike.
+    static std::atomic<int> lastLogged{0};
+    if (lastLogged.exchange(granted) != granted)
+        Log::info("[Net] Receive buffer: asked " + std::to_string(receiveBytes >> 10) + " KiB, granted " +
+                  std::to_string(granted >> 10) + " KiB" + (forced ? "" : " (capped by the system)"));
+    return granted;
 }
 
 bool resolve(const std::string& host, uint16_t port, ENetAddress& out) {

@@ -19,13 +19,16 @@ std::string describe(const ENetAddress& address);
 inline void keepUnreliablePackets(ENetPeer* peer) {
     enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
 }
-// Socket buffers that ride out a few milliseconds without service (a busy
-// machine, a long frame) at a server's rates, instead of dropping datagrams.
-inline void enlargeSocketBuffers(ENetHost* host) {
-    constexpr int kBufferBytes = 4 << 20; // the system may cap it lower
-    enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, kBufferBytes);
-    enet_socket_set_option(host->socket, ENET_SOCKOPT_SNDBUF, kBufferBytes);
-}
+// Socket buffers that ride out a short stall (a busy machine, a long frame, a
+// server starved of its processor for a moment) at a server's rates instead of
+// dropping datagrams: the receive buffer is forced past the system's cap where
+// the process may (SO_RCVBUFFORCE), else the largest the system grants.
+// Returns the receive buffer granted, in bytes as the kernel counts them (it
+// doubles what is asked, for its own bookkeeping), and logs it once per size.
+// About half a second of a 2,000-player server's traffic: a longer stall would only deliver
+// state too old to use.
+constexpr int kReceiveBufferBytes = 32 << 20;
+int enlargeSocketBuffers(ENetHost* host, int receiveBytes = kReceiveBufferBytes);
 // Sends bytes as one packet; false when ENet refused it.
 bool send(ENetPeer* peer, uint8_t channel, const void* data, size_t size, bool reliable);
 
