@@ -149,13 +149,15 @@ for gx in range(-180, 181, 24):
         if (gx + gz) % 48 != 0 and abs(x) < 160 and abs(z) < 160:
             continue
         n += 1
+        # Trees carry most of the village's triangles: a crown of 100 (smooth
+        # normals keep it round from the street) and an eight-sided trunk.
         trees.append({"name": f"Tree{n}", "position": [x, 0, z], "layer": "VEKO_Obstacle", "children": [
             {"name": "Trunk", "position": [0, 1.5, 0], "components": [
                 {"type": "CapsuleCollider", "radius": 0.3, "height": 3},
-                {"type": "MeshFilter", "shape": {"shape": "Cylinder", "radius": 0.3, "length": 3, "segments": 10}},
+                {"type": "MeshFilter", "shape": {"shape": "Cylinder", "radius": 0.3, "length": 3, "segments": 8}},
                 {"type": "MeshRenderer", "materials": ["@TreeBark"]}]},
             {"name": "Crown", "position": [0, 4.2, 0], "components": [
-                {"type": "MeshFilter", "shape": {"shape": "Sphere", "radius": 2.2, "segments": 12, "rings": 8}},
+                {"type": "MeshFilter", "shape": {"shape": "Sphere", "radius": 2.2, "segments": 10, "rings": 6}},
                 {"type": "MeshRenderer", "materials": ["@TreeLeaves"]}]},
         ]})
 objects.append(group("Trees", trees))

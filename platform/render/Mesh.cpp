@@ -393,10 +393,13 @@ std::unique_ptr<Mesh> Mesh::sphere(float radius, int segments, int rings) {
         }
     }
     const int row = segments + 1;
+    // The rings next to the poles are fans: the pole's half of each quad
+    // would have no area and still cost the renderer its vertices.
     for (int j = 0; j < rings; ++j)
         for (int i = 0; i < segments; ++i) {
             const int top = j * row + i, bottom = (j + 1) * row + i;
-            b.quad(bottom, bottom + 1, top, top + 1);
+            if (j > 0) b.indices.insert(b.indices.end(), {bottom, top, top + 1});
+            if (j < rings - 1) b.indices.insert(b.indices.end(), {bottom, top + 1, bottom + 1});
         }
     return b.finish("Sphere", true);
 }

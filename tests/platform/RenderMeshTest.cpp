@@ -70,12 +70,14 @@ TEST_P(RenderMeshShapes, ShapesHaveTheirSizeAndOutwardClockwiseFaces) {
     ASSERT_EQ(mesh->normals().size(), mesh->vertices().size());
     ASSERT_EQ(mesh->tangents().size(), mesh->vertices().size());
     ASSERT_EQ(mesh->uv().size(), mesh->vertices().size());
-    // Every non-degenerate triangle's clockwise normal agrees with its vertex normals.
+    // Every triangle has an area (one without costs the renderer and draws
+    // nothing) and its clockwise normal agrees with its vertex normals.
     const std::vector<int> tris = mesh->triangles();
     ASSERT_FALSE(tris.empty());
     for (size_t t = 0; t < tris.size(); t += 3) {
         const Vec3 a = mesh->vertices()[tris[t]], b = mesh->vertices()[tris[t + 1]], cc = mesh->vertices()[tris[t + 2]];
         const Vec3 n = Vec3::cross(b - a, cc - a);
+        EXPECT_GE(n.magnitude(), 1e-7f) << c.name << " triangle " << t / 3 << " has no area";
         if (n.magnitude() < 1e-7f) continue;
         EXPECT_GT(Vec3::dot(n, mesh->normals()[tris[t]]), 0.0f) << c.name << " triangle " << t / 3;
     }
