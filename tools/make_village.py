@@ -24,7 +24,7 @@ STREET_END = 150.0     # m, streets run from -STREET_END to STREET_END
 objects = []
 
 
-def box(name, pos, size, material, collider=True, physics=None, rot=None, layer=None):
+def box(name, pos, size, material, collider=True, physics=None, rot=None, layer=None, casts=True):
     o = {"name": name, "position": [round(v, 3) for v in pos]}
     if rot:
         o["rotation"] = rot
@@ -37,7 +37,10 @@ def box(name, pos, size, material, collider=True, physics=None, rot=None, layer=
             c["sharedMaterial"] = "@" + physics
         comps.append(c)
     comps.append({"type": "MeshFilter", "shape": {"shape": "Box", "size": size}})
-    comps.append({"type": "MeshRenderer", "materials": ["@" + material]})
+    renderer = {"type": "MeshRenderer", "materials": ["@" + material]}
+    if not casts:
+        renderer["shadowCastingMode"] = "Off"
+    comps.append(renderer)
     o["components"] = comps
     return o
 
@@ -62,27 +65,29 @@ objects.append({"name": "Sun", "rotation": [45, 35, 0],
                                 "intensity": 1.1, "shadows": "Soft"}]})
 
 # ---- ground and streets ----------------------------------------------------------------
-objects.append(box("Ground", [0, -0.5, 0], [2 * HALF, 1, 2 * HALF], "GrassTurf", physics="Grass"))
+# Flat slabs cast no shadow: theirs falls under themselves, and the sun's
+# map would spend every texel on them.
+objects.append(box("Ground", [0, -0.5, 0], [2 * HALF, 1, 2 * HALF], "GrassTurf", physics="Grass", casts=False))
 streets = []
 length = 2 * STREET_END + ROAD_WIDTH
 for i, x in enumerate(STREETS_X):
     streets.append(box(f"StreetNS{i + 1}", [x, ROAD_TOP - 0.1, 0], [ROAD_WIDTH, 0.2, length], "RoadAsphalt",
-                       physics="Asphalt"))
+                       physics="Asphalt", casts=False))
 for i, z in enumerate(STREETS_Z):
     streets.append(box(f"StreetEW{i + 1}", [0, ROAD_TOP - 0.095, z], [length, 0.2, ROAD_WIDTH], "RoadAsphalt",
-                       physics="Asphalt"))
+                       physics="Asphalt", casts=False))
 # Dashed centre lines, broken at the junctions.
 dashes = []
 for x in STREETS_X:
     for z in range(int(-STREET_END) + 5, int(STREET_END), 10):
         if not any(abs(z - sz) < ROAD_WIDTH for sz in STREETS_Z):
             dashes.append(box(f"Dash_{int(x)}_{z}", [x, ROAD_TOP + 0.005, z], [0.2, 0.02, 3], "RoadMarking",
-                              collider=False))
+                              collider=False, casts=False))
 for z in STREETS_Z:
     for x in range(int(-STREET_END) + 5, int(STREET_END), 10):
         if not any(abs(x - sx) < ROAD_WIDTH for sx in STREETS_X):
             dashes.append(box(f"Dash_{x}_{int(z)}", [x, ROAD_TOP + 0.005, z], [3, 0.02, 0.2], "RoadMarking",
-                              collider=False))
+                              collider=False, casts=False))
 objects.append(group("Streets", streets + [group("CentreLines", dashes)]))
 
 # ---- car park with marked spots (east of the main street, north of the centre) -----------
@@ -91,7 +96,7 @@ PARK_SIZE = (36.0, 24.0)
 SPOT_WIDTH = 3.0     # m
 SPOT_DEPTH = 5.5     # m
 park = [box("CarParkSurface", [PARK_CENTRE[0], ROAD_TOP - 0.1, PARK_CENTRE[1]], [PARK_SIZE[0], 0.2, PARK_SIZE[1]],
-            "RoadAsphalt", physics="Asphalt")]
+            "RoadAsphalt", physics="Asphalt", casts=False)]
 spots = []
 for row, zs in enumerate([PARK_CENTRE[1] + PARK_SIZE[1] / 2 - SPOT_DEPTH / 2 - 0.5,
                           PARK_CENTRE[1] - PARK_SIZE[1] / 2 + SPOT_DEPTH / 2 + 0.5]):
@@ -101,10 +106,10 @@ for row, zs in enumerate([PARK_CENTRE[1] + PARK_SIZE[1] / 2 - SPOT_DEPTH / 2 - 0
         for side in (-0.5, 0.5):
             park.append(box(f"SpotLine_{row}_{k}_{'L' if side < 0 else 'R'}",
                             [x + side * SPOT_WIDTH, ROAD_TOP + 0.005, zs], [0.12, 0.02, SPOT_DEPTH], "RoadMarking",
-                            collider=False))
+                            collider=False, casts=False))
 # A driveway from the east-west street up to the car park.
 park.append(box("CarParkDriveway", [PARK_CENTRE[0], ROAD_TOP - 0.1, 17.0], [8, 0.2, 12], "RoadAsphalt",
-                physics="Asphalt"))
+                physics="Asphalt", casts=False))
 objects.append(group("CarPark", park))
 
 # ---- houses along the streets ------------------------------------------------------------
@@ -149,13 +154,15 @@ for gx in range(-180, 181, 24):
         if (gx + gz) % 48 != 0 and abs(x) < 160 and abs(z) < 160:
             continue
         n += 1
+        # Trees carry most of the village's triangles: a crown of 100 (smooth
+        # normals keep it round from the street) and an eight-sided trunk.
         trees.append({"name": f"Tree{n}", "position": [x, 0, z], "layer": "VEKO_Obstacle", "children": [
             {"name": "Trunk", "position": [0, 1.5, 0], "components": [
                 {"type": "CapsuleCollider", "radius": 0.3, "height": 3},
-                {"type": "MeshFilter", "shape": {"shape": "Cylinder", "radius": 0.3, "length": 3, "segments": 10}},
+                {"type": "MeshFilter", "shape": {"shape": "Cylinder", "radius": 0.3, "length": 3, "segments": 8}},
                 {"type": "MeshRenderer", "materials": ["@TreeBark"]}]},
             {"name": "Crown", "position": [0, 4.2, 0], "components": [
-                {"type": "MeshFilter", "shape": {"shape": "Sphere", "radius": 2.2, "segments": 12, "rings": 8}},
+                {"type": "MeshFilter", "shape": {"shape": "Sphere", "radius": 2.2, "segments": 10, "rings": 6}},
                 {"type": "MeshRenderer", "materials": ["@TreeLeaves"]}]},
         ]})
 objects.append(group("Trees", trees))
@@ -175,7 +182,7 @@ objects.append({"name": "SpawnPoint", "tag": "SpawnPoint", "position": SPAWN, "r
 
 # ---- gas station (west of the main street, south of the centre) ----------------------------------
 gas = {"name": "GasStation", "position": [-40, 0, -40], "children": [
-    box("Forecourt", [0, ROAD_TOP - 0.09, 0], [18, 0.2, 14], "WallConcrete", physics="Asphalt"),
+    box("Forecourt", [0, ROAD_TOP - 0.09, 0], [18, 0.2, 14], "WallConcrete", physics="Asphalt", casts=False),
     box("Canopy", [0, 5, 0], [14, 0.4, 10], "GasCanopy", collider=False),
     box("PillarNW", [-6, 2.5, 4], [0.4, 5, 0.4], "WallConcrete", layer="VEKO_Obstacle"),
     box("PillarNE", [6, 2.5, 4], [0.4, 5, 0.4], "WallConcrete", layer="VEKO_Obstacle"),
@@ -200,7 +207,7 @@ showroom(objects, ROAD_TOP, WORLD_MASK, box)
 
 # ---- teleporter at the north end of the main street, back to the spawn point --------------------
 objects.append({"name": "Teleporter", "position": [0, 0, 140], "children": [
-    box("Pad", [0, ROAD_TOP + 0.01, 0], [9, 0.02, 6], "ReturnPadMarking", collider=False),
+    box("Pad", [0, ROAD_TOP + 0.01, 0], [9, 0.02, 6], "ReturnPadMarking", collider=False, casts=False),
     {"name": "Trigger", "layer": "Ignore Raycast", "position": [0, 1.5, 0], "components": [
         {"type": "BoxCollider", "size": [9, 3, 6], "isTrigger": True},
         {"type": "VEKO_Teleporter", "spawnPoint": "Destination"}]},
@@ -213,7 +220,7 @@ def spot_marker(name, row, k):
     _, _, x, z = next(s for s in spots if s[0] == row and s[1] == k)
     return {"name": name, "layer": "Ignore Raycast", "position": [x, 1, z], "children": [
         box("Frame", [0, -0.98, 0], [SPOT_WIDTH - 0.3, 0.02, SPOT_DEPTH - 0.3], "ReturnPadMarking",
-            collider=False)],
+            collider=False, casts=False)],
         "components": [{"type": "BoxCollider", "size": [SPOT_WIDTH - 0.4, 2, SPOT_DEPTH - 0.4], "isTrigger": True}]}
 
 

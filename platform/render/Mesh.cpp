@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 namespace platform {
 
@@ -29,6 +30,7 @@ std::unique_ptr<Mesh> Mesh::clone() const {
     copy->m_closed = m_closed;
     copy->m_standIn = m_standIn;
     copy->m_standInSurface = m_standInSurface;
+    copy->m_standInPlacement = m_standInPlacement;
     return copy;
 }
 
@@ -53,24 +55,32 @@ uint64_t Mesh::surfaceHash() const {
     return h;
 }
 
-void Mesh::setStandIn(std::shared_ptr<const Mesh> standIn) {
+void Mesh::setStandIn(std::shared_ptr<const Mesh> standIn, const Mat4& placement) {
     if (standIn && standIn->subMeshCount() != subMeshCount()) {
         Log::error("Mesh '" + m_name + "': a stand-in of " + std::to_string(standIn->subMeshCount()) +
                    " sub-meshes for " + std::to_string(subMeshCount()) + "; not used");
         return;
     }
     m_standIn = std::move(standIn);
+    m_standInPlacement = m_standIn ? placement : Mat4::identity();
     m_standInSurface = m_standIn ? surfaceHash() : 0;
     m_standInChecked = 0;
 }
 
-const Mesh& Mesh::drawnMesh() const {
-    if (!m_standIn) return *this;
+bool Mesh::standInHolds() const {
+    if (!m_standIn) return false;
     if (m_standInChecked != m_version) {
         m_standInChecked = m_version;
         m_standInHolds = surfaceHash() == m_standInSurface;
     }
-    return m_standInHolds ? *m_standIn : *this;
+    return m_standInHolds;
+}
+
+const Mesh& Mesh::drawnMesh() const { return standInHolds() ? *m_standIn : *this; }
+
+const Mat4& Mesh::drawnPlacement() const {
+    static const Mat4 identity = Mat4::identity();
+    return standInHolds() ? m_standInPlacement : identity;
 }
 
 bool Mesh::attributeFits(size_t count, const char* what) const {
@@ -320,12 +330,35 @@ void boxFaces(Builder& b, const Vec3& size, int divisions) {
     }
 }
 
+// One unit box for every box in the process (meshes are built on the
+// background worker too); made again once no box holds it.
+std::shared_ptr<const Mesh> unitBox() {
+    static std::mutex lock;
+    static std::weak_ptr<const Mesh> shared;
+    std::lock_guard<std::mutex> hold(lock);
+    if (std::shared_ptr<const Mesh> box = shared.lock()) return box;
+    Builder b;
+    boxFaces(b, Vec3::one(), 1);
+    std::shared_ptr<const Mesh> box = b.finish("Box", true);
+    shared = box;
+    return box;
+}
+
+// The unit box scaled to size stands in while the box is as built; a flat
+// one would lose its normals to the zero scale.
+void standInUnitBox(Mesh& mesh, const Vec3& size) {
+    constexpr float kThinnest = 1e-4f; // m
+    if (size.x > kThinnest && size.y > kThinnest && size.z > kThinnest) mesh.setStandIn(unitBox(), Mat4::scale(size));
+}
+
 } // namespace
 
 std::unique_ptr<Mesh> Mesh::box(const Vec3& size) {
     Builder b;
     boxFaces(b, size, 1);
-    return b.finish("Box", true);
+    auto mesh = b.finish("Box", true);
+    standInUnitBox(*mesh, size);
+    return mesh;
 }
 
 std::unique_ptr<Mesh> Mesh::subdividedBox(const Vec3& size, int divisions) {
@@ -333,7 +366,7 @@ std::unique_ptr<Mesh> Mesh::subdividedBox(const Vec3& size, int divisions) {
     boxFaces(b, size, std::max(1, divisions));
     auto mesh = b.finish("SubdividedBox", true);
     // Until a dent moves its vertices it looks like the plain box.
-    if (divisions > 1) mesh->setStandIn(box(size));
+    standInUnitBox(*mesh, size);
     return mesh;
 }
 
@@ -393,10 +426,13 @@ std::unique_ptr<Mesh> Mesh::sphere(float radius, int segments, int rings) {
         }
     }
     const int row = segments + 1;
+    // The rings next to the poles are fans: the pole's half of each quad
+    // would have no area and still cost the renderer its vertices.
     for (int j = 0; j < rings; ++j)
         for (int i = 0; i < segments; ++i) {
             const int top = j * row + i, bottom = (j + 1) * row + i;
-            b.quad(bottom, bottom + 1, top, top + 1);
+            if (j > 0) b.indices.insert(b.indices.end(), {bottom, top, top + 1});
+            if (j < rings - 1) b.indices.insert(b.indices.end(), {bottom, top + 1, bottom + 1});
         }
     return b.finish("Sphere", true);
 }
@@ -449,12 +485,10 @@ std::unique_ptr<Mesh> MeshShape::build() const {
             m.recalculateTangents();
             m.recalculateBounds();
         };
+        std::shared_ptr<const Mesh> standIn = mesh->standIn() ? mesh->standInShared() : nullptr;
+        const Mat4 standInPlacement = mesh->standInPlacement();
         place(*mesh);
-        if (const Mesh* standIn = mesh->standIn()) {
-            std::shared_ptr<Mesh> placed = standIn->clone();
-            place(*placed);
-            mesh->setStandIn(std::move(placed));
-        }
+        if (standIn) mesh->setStandIn(std::move(standIn), Mat4::trs(offset, turn, Vec3::one()) * standInPlacement);
     }
     return mesh;
 }

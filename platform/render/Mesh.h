@@ -90,13 +90,21 @@ public:
     // as it was when the stand-in was set. The first dent switches the
     // drawing to this mesh; writing that surface back switches it back.
     // A stand-in of another sub-mesh count is logged and ignored.
-    void setStandIn(std::shared_ptr<const Mesh> standIn);
+    // placement: from the stand-in's frame into this mesh's, so one shared
+    // mesh (the unit box) stands in for meshes of every size and pose, and
+    // their renderers can be drawn together.
+    void setStandIn(std::shared_ptr<const Mesh> standIn, const Mat4& placement = Mat4::identity());
     const Mesh* standIn() const { return m_standIn.get(); }
-    // What a renderer draws for this mesh: the stand-in while it holds, else this mesh.
+    const std::shared_ptr<const Mesh>& standInShared() const { return m_standIn; }
+    const Mat4& standInPlacement() const { return m_standInPlacement; }
+    // What a renderer draws for this mesh: the stand-in while it holds, else
+    // this mesh; drawnPlacement() carries it into this mesh's frame.
     const Mesh& drawnMesh() const;
+    const Mat4& drawnPlacement() const;
 
     // ---- procedural shapes (centred on the origin) -----------------------
-    // A box of full edge lengths size (m), 24 vertices with hard edges.
+    // A box of full edge lengths size (m), 24 vertices with hard edges; the
+    // shared unit box, scaled, stands in for it.
     static std::unique_ptr<Mesh> box(const Vec3& size);
     // The same box with every face split into divisions × divisions quads
     // (so dents have vertices to move).
@@ -131,7 +139,10 @@ private:
     bool m_readable = true;
     bool m_closed = false;
     uint64_t m_version = 1;
+    bool standInHolds() const;
+
     std::shared_ptr<const Mesh> m_standIn; // shared by copies
+    Mat4 m_standInPlacement = Mat4::identity();
     uint64_t m_standInSurface = 0;         // surfaceHash() when the stand-in was set
     mutable uint64_t m_standInChecked = 0; // version at which m_standInHolds was worked out
     mutable bool m_standInHolds = false;

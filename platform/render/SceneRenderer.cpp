@@ -331,7 +331,7 @@ struct SceneRenderer::Impl {
             d.material.castsShadows = r->shadowCastingMode != ShadowCastingMode::Off;
             d.material.doubleSided = r->shadowCastingMode == ShadowCastingMode::TwoSided;
             d.shadowOnly = r->shadowCastingMode == ShadowCastingMode::ShadowsOnly;
-            d.model = model;
+            d.model = model * mesh.drawnPlacement();
             d.sortOrder = r->sortingOrder;
             d.boundsCentre = f.bounds.center;
             d.boundsRadius = radius;

@@ -70,12 +70,14 @@ TEST_P(RenderMeshShapes, ShapesHaveTheirSizeAndOutwardClockwiseFaces) {
     ASSERT_EQ(mesh->normals().size(), mesh->vertices().size());
     ASSERT_EQ(mesh->tangents().size(), mesh->vertices().size());
     ASSERT_EQ(mesh->uv().size(), mesh->vertices().size());
-    // Every non-degenerate triangle's clockwise normal agrees with its vertex normals.
+    // Every triangle has an area (one without costs the renderer and draws
+    // nothing) and its clockwise normal agrees with its vertex normals.
     const std::vector<int> tris = mesh->triangles();
     ASSERT_FALSE(tris.empty());
     for (size_t t = 0; t < tris.size(); t += 3) {
         const Vec3 a = mesh->vertices()[tris[t]], b = mesh->vertices()[tris[t + 1]], cc = mesh->vertices()[tris[t + 2]];
         const Vec3 n = Vec3::cross(b - a, cc - a);
+        EXPECT_GE(n.magnitude(), 1e-7f) << c.name << " triangle " << t / 3 << " has no area";
         if (n.magnitude() < 1e-7f) continue;
         EXPECT_GT(Vec3::dot(n, mesh->normals()[tris[t]]), 0.0f) << c.name << " triangle " << t / 3;
     }
@@ -247,12 +249,18 @@ TEST_F(RenderMeshTest, AShapeAuthoredInDataBuildsTheMesh) {
 // once its vertices are written back as built; a copy (every car built from
 // the same data) keeps the stand-in, and a placed shape places it alike.
 TEST_F(RenderMeshTest, ASubdividedBoxDrawsAsAPlainBoxWhileItsSurfaceIsAsBuilt) {
+    // The drawn mesh carried into the mesh's frame: where its corners land.
+    const auto drawnBounds = [](const Mesh& m) {
+        Bounds b(m.drawnPlacement().multiplyPoint3x4(m.drawnMesh().vertices()[0]), Vec3::zero());
+        for (const Vec3& v : m.drawnMesh().vertices()) b.encapsulate(m.drawnPlacement().multiplyPoint3x4(v));
+        return b;
+    };
     std::unique_ptr<Mesh> body = Mesh::subdividedBox(Vec3(2, 1, 4), 6);
     const std::vector<Vec3> built = body->vertices();
     const Mesh& coarse = body->drawnMesh();
     ASSERT_NE(&coarse, body.get());
     EXPECT_EQ(coarse.triangles().size(), 36u);
-    EXPECT_EQ(coarse.bounds().extents, body->bounds().extents);
+    EXPECT_LT((drawnBounds(*body).extents - body->bounds().extents).magnitude(), 1e-5f);
     std::unique_ptr<Mesh> copy = body->clone();
     EXPECT_EQ(&copy->drawnMesh(), &coarse);
 
@@ -260,6 +268,7 @@ TEST_F(RenderMeshTest, ASubdividedBoxDrawsAsAPlainBoxWhileItsSurfaceIsAsBuilt) {
     dented[7] = dented[7] * 0.9f;
     body->setVertices(dented);
     EXPECT_EQ(&body->drawnMesh(), body.get()) << "a dent shows on the full mesh";
+    EXPECT_EQ(body->drawnPlacement().multiplyPoint3x4(Vec3::one()), Vec3::one()) << "and in its own frame";
     std::unique_ptr<Mesh> dentedCopy = body->clone();
     EXPECT_EQ(&dentedCopy->drawnMesh(), dentedCopy.get());
     body->setVertices(built);
@@ -279,11 +288,19 @@ TEST_F(RenderMeshTest, ASubdividedBoxDrawsAsAPlainBoxWhileItsSurfaceIsAsBuilt) {
     const Mesh& placedCoarse = placed->drawnMesh();
     ASSERT_NE(&placedCoarse, placed.get());
     for (int axis = 0; axis < 3; ++axis) {
-        EXPECT_NEAR(placedCoarse.bounds().center[axis], placed->bounds().center[axis], 1e-5f) << axis;
-        EXPECT_NEAR(placedCoarse.bounds().extents[axis], placed->bounds().extents[axis], 1e-5f) << axis;
+        EXPECT_NEAR(drawnBounds(*placed).center[axis], placed->bounds().center[axis], 1e-5f) << axis;
+        EXPECT_NEAR(drawnBounds(*placed).extents[axis], placed->bounds().extents[axis], 1e-5f) << axis;
     }
 
-    EXPECT_EQ(Mesh::subdividedBox(Vec3::one(), 1)->standIn(), nullptr) << "one quad a face is the plain box";
+    // Boxes of every size share one stand-in, so they can be drawn together;
+    // a flat one keeps its own (a zero scale would lose its normals).
+    std::unique_ptr<Mesh> plain = Mesh::box(Vec3(1, 2, 3));
+    std::unique_ptr<Mesh> single = Mesh::subdividedBox(Vec3::one(), 1);
+    ASSERT_NE(plain->standIn(), nullptr);
+    EXPECT_EQ(plain->standIn(), single->standIn());
+    EXPECT_EQ(plain->standIn(), body->standIn());
+    EXPECT_LT((drawnBounds(*plain).extents - Vec3(0.5f, 1, 1.5f)).magnitude(), 1e-5f);
+    EXPECT_EQ(Mesh::box(Vec3(2, 0, 2))->standIn(), nullptr);
     std::unique_ptr<Mesh> twoSlots = Mesh::subdividedBox(Vec3::one(), 4);
     twoSlots->setSubMeshCount(2);
     twoSlots->setStandIn(Mesh::box(Vec3::one()));

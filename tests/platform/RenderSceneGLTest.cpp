@@ -610,6 +610,17 @@ TEST_F(RenderSceneGLTest, DrawCallsFollowDistinctMeshesAndMaterialsNotObjects) {
         renderer->render(*runtime, *context);
         EXPECT_EQ(renderer->stats().drawCalls, c.calls) << c.what;
     }
+    // Boxes of every size and turn share the unit box: one call a material.
+    runtime->resetActiveScene("boxes of many sizes", -1);
+    camera(30.0f);
+    for (int i = 0; i < 12; ++i) {
+        MeshRenderer* r = box(Vec3(static_cast<float>(i % 4) * 3.0f - 4.5f, static_cast<float>(i / 4) * 3.0f - 3.0f, 0),
+                              Vec3(0.5f + 0.2f * static_cast<float>(i), 1.0f, 0.3f + 0.1f * static_cast<float>(i % 5)),
+                              paint);
+        r->object().setEulerAngles(Vec3(0, 15.0f * static_cast<float>(i), 0));
+    }
+    renderer->render(*runtime, *context);
+    EXPECT_EQ(renderer->stats().drawCalls, 1) << "boxes of many sizes";
     // A dented copy is a mesh of its own: one more call, the others still batched.
     MeshRenderer* dented = box(Vec3::zero(), Vec3(1, 1, 1), paint);
     renderer->render(*runtime, *context);
