@@ -214,8 +214,8 @@ void InputSystem::update() {
 
     // This frame's pointer motion replaces the last frame's (zero when none).
     std::vector<StateChange> frameChanges;
-    const int delta = m_mouse.findControl("delta");
-    const int scroll = m_mouse.findControl("scroll");
+    static const int delta = m_mouse.findControl("delta");
+    static const int scroll = m_mouse.findControl("scroll");
     const Vec3 newDelta(m_mouse.m_pendingDelta.x, m_mouse.m_pendingDelta.y, 0);
     const Vec3 newScroll(m_mouse.m_pendingScroll.x, m_mouse.m_pendingScroll.y, 0);
     if (m_mouse.rawValue(delta) != newDelta) frameChanges.push_back({&m_mouse, delta, newDelta});
@@ -246,11 +246,20 @@ void InputSystem::apply(const StateChange& change) {
 
 void InputSystem::evaluateActions() {
     if (m_enabledActions.empty()) return;
-    // Handlers may enable, disable or destroy actions.
-    const std::vector<Ref<InputAction>> snapshot(m_enabledActions.begin(), m_enabledActions.end());
+    // Handlers may enable, disable or destroy actions: walk a snapshot, kept
+    // between frames so the walk allocates nothing (a nested walk makes its own).
+    std::vector<Ref<InputAction>> nested;
+    std::vector<Ref<InputAction>>& snapshot = m_evaluating ? nested : m_snapshot;
+    snapshot.assign(m_enabledActions.begin(), m_enabledActions.end());
+    const bool outer = !m_evaluating;
+    m_evaluating = true;
     for (const Ref<InputAction>& ref : snapshot)
         if (InputAction* action = ref.get())
             if (action->enabled()) action->evaluate();
+    if (outer) {
+        m_evaluating = false;
+        m_snapshot.clear();
+    }
 }
 
 void InputSystem::offerToRebinds(const InputDevice& device, int control) {

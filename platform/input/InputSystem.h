@@ -179,6 +179,8 @@ private:
     std::map<std::string, Layout> m_layouts; // key: lower-case name
     std::vector<StateChange> m_queue;
     std::vector<InputAction*> m_enabledActions; // by action sequence (asset order)
+    std::vector<Ref<InputAction>> m_snapshot;   // the walk's copy of m_enabledActions
+    bool m_evaluating = false;
     std::vector<std::weak_ptr<RebindingOperation>> m_rebinds;
     uint64_t m_updateCount = 0;
     uint64_t m_actionSequence = 0;
