@@ -246,20 +246,28 @@ void InputSystem::apply(const StateChange& change) {
 
 void InputSystem::evaluateActions() {
     if (m_enabledActions.empty()) return;
-    // Handlers may enable, disable or destroy actions: walk a snapshot, kept
-    // between frames so the walk allocates nothing (a nested walk makes its own).
-    std::vector<Ref<InputAction>> nested;
-    std::vector<Ref<InputAction>>& snapshot = m_evaluating ? nested : m_snapshot;
-    snapshot.assign(m_enabledActions.begin(), m_enabledActions.end());
-    const bool outer = !m_evaluating;
-    m_evaluating = true;
-    for (const Ref<InputAction>& ref : snapshot)
-        if (InputAction* action = ref.get())
-            if (action->enabled()) action->evaluate();
-    if (outer) {
-        m_evaluating = false;
-        m_snapshot.clear();
+    if (m_walking) {
+        // Handlers may enable, disable or destroy actions: a nested walk keeps its own checked copy.
+        const std::vector<Ref<InputAction>> snapshot(m_enabledActions.begin(), m_enabledActions.end());
+        for (const Ref<InputAction>& ref : snapshot)
+            if (InputAction* action = ref.get())
+                if (action->enabled()) action->evaluate();
+        return;
     }
+    // The walk goes over the actions enabled when it began. Plain pointers
+    // stay valid until the first change of the enabled list (an action
+    // leaves the list before it can be destroyed); that change turns the
+    // copy into checked references for the rest of the walk.
+    m_walk.assign(m_enabledActions.begin(), m_enabledActions.end());
+    m_walkRefs.clear();
+    m_walking = true;
+    for (size_t i = 0; i < m_walk.size(); ++i) {
+        InputAction* action = m_walkRefs.empty() ? m_walk[i] : m_walkRefs[i].get();
+        if (action && action->enabled()) action->evaluate();
+    }
+    m_walking = false;
+    m_walk.clear();
+    m_walkRefs.clear();
 }
 
 void InputSystem::offerToRebinds(const InputDevice& device, int control) {
@@ -285,14 +293,20 @@ void InputSystem::addRebind(const std::shared_ptr<RebindingOperation>& operation
     m_rebinds.push_back(operation);
 }
 
+void InputSystem::guardWalk() {
+    if (m_walking && m_walkRefs.empty() && !m_walk.empty()) m_walkRefs.assign(m_walk.begin(), m_walk.end());
+}
+
 void InputSystem::addEnabledAction(InputAction& action) {
     if (std::find(m_enabledActions.begin(), m_enabledActions.end(), &action) != m_enabledActions.end()) return;
+    guardWalk();
     auto at = std::upper_bound(m_enabledActions.begin(), m_enabledActions.end(), &action,
                                [](const InputAction* a, const InputAction* b) { return a->sequence() < b->sequence(); });
     m_enabledActions.insert(at, &action);
 }
 
 void InputSystem::removeEnabledAction(InputAction& action) {
+    guardWalk();
     m_enabledActions.erase(std::remove(m_enabledActions.begin(), m_enabledActions.end(), &action),
                            m_enabledActions.end());
 }

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -451,6 +452,38 @@ TEST_F(InputTest, HandlerThatDisablesItsActionStopsItCleanly) {
     EXPECT_FALSE(hold.enabled());
     hold.started.unsubscribe(this);
     hold.performed.unsubscribe(this);
+}
+
+// One key drives an action of each of two assets; the first one's handler
+// destroys the second asset in the middle of the walk over the actions. A
+// walk that still reached the destroyed action would read freed memory (the
+// sanitized build fails on it) or start it.
+TEST_F(InputTest, AnActionDestroyedByAnEarlierHandlerIsNotEvaluated) {
+    auto makeAsset = [](const char* map) {
+        InputBinding key;
+        key.id = std::string(map) + "-q";
+        key.path = "<Keyboard>/q";
+        auto made = std::make_unique<InputActionAsset>();
+        made->setMapsData({InputActionMapData{map, {InputActionData{"Act", InputActionType::Value, "Axis", {key}}}}});
+        return made;
+    };
+    std::unique_ptr<InputActionAsset> first = makeAsset("First");
+    std::unique_ptr<InputActionAsset> second = makeAsset("Second");
+    InputAction& early = *first->findAction("First/Act");
+    InputAction& late = *second->findAction("Second/Act");
+    early.enable();
+    late.enable();
+    int lateStarted = 0;
+    late.started.subscribe(this, [&](auto&) { ++lateStarted; });
+    early.started.subscribe(this, [&](auto&) { second.reset(); });
+    input().keyboard().setKey("q", true);
+    frames(1);
+    EXPECT_EQ(second, nullptr);
+    EXPECT_EQ(lateStarted, 0);
+    EXPECT_FLOAT_EQ(early.readFloat(), 1.0f);
+    input().keyboard().setKey("q", false);
+    frames(1);
+    early.started.unsubscribe(this);
 }
 
 // ---- devices ----------------------------------------------------------------------
