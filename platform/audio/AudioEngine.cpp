@@ -130,6 +130,8 @@ struct AudioEngine::Impl {
     bool listenerPaused = false;
     std::vector<Ref<AudioListener>> listeners;
     std::vector<Ref<AudioSource>> sources;
+    std::vector<Ref<AudioSource>> refreshList; // update's copy of sources
+    bool refreshing = false;
     audio::ListenerPose pose;
     Ref<AudioListener> poseOf; // the listener the pose was last taken from
     std::vector<float> scratch;
@@ -227,7 +229,8 @@ struct AudioEngine::Impl {
         for (Channel& c : channels) {
             if (c.voice == kNoSlot) continue;
             Voice& v = voices[c.voice];
-            if (!pausedVoice(v) && state(c) == AL_STOPPED) freeVoice(v);
+            // A device source set to loop never stops by itself: only the others are asked.
+            if (!pausedVoice(v) && !c.applied.loop && state(c) == AL_STOPPED) freeVoice(v);
         }
         for (Voice& v : voices) {
             if (!v.used || v.channel != kNoSlot || pausedVoice(v)) continue;
@@ -562,9 +565,18 @@ void AudioEngine::update(float frameSeconds) {
     std::erase_if(m->sources, [](const Ref<AudioSource>& s) { return s.missing(); });
     std::erase_if(m->listeners, [](const Ref<AudioListener>& l) { return l.missing(); });
     // A copy: a refresh may end a source's life cycle through its callbacks.
-    const std::vector<Ref<AudioSource>> sources = m->sources;
+    // Kept between frames so the walk allocates nothing (a nested one makes its own).
+    std::vector<Ref<AudioSource>> nested;
+    std::vector<Ref<AudioSource>>& sources = m->refreshing ? nested : m->refreshList;
+    sources = m->sources;
+    const bool outer = !m->refreshing;
+    m->refreshing = true;
     for (const Ref<AudioSource>& s : sources)
         if (AudioSource* source = s.get()) source->refresh(dt);
+    if (outer) {
+        m->refreshing = false;
+        m->refreshList.clear();
+    }
     if (m->context) {
         const bool batch = m->deferUpdates != nullptr;
         if (batch) m->deferUpdates();

@@ -19,10 +19,13 @@ AudioSource::~AudioSource() {
 }
 
 AudioVoiceParams AudioSource::currentParams(float volumeScale) const {
+    return currentParams(volumeScale, object().position());
+}
+
+AudioVoiceParams AudioSource::currentParams(float volumeScale, const Vec3& position) const {
     const AudioEngine& engine = AudioEngine::instance();
     const audio::ListenerPose& listener = engine.listenerPose();
     const float blend = math::clamp01(spatialBlend);
-    const Vec3 position = object().position();
     const audio::RelativePlacement placement = audio::placeRelative(listener, position);
     const AudioMixerGroup* group = outputAudioMixerGroup.get();
 
@@ -38,7 +41,12 @@ AudioVoiceParams AudioSource::currentParams(float volumeScale) const {
     p.pitch = std::max(pitch, 0.0f) * math::lerp(1.0f, doppler, blend);
     p.positional = blend > 0.0f;
     p.direction = p.positional ? placement.direction : Vec3::forward();
-    p.spreadRadius = audio::spreadRadius(blend);
+    // The blend hardly ever changes and the radius is trigonometry: worked out again only on a change.
+    if (blend != m_spreadBlend) {
+        m_spreadBlend = blend;
+        m_spreadRadius = audio::spreadRadius(blend);
+    }
+    p.spreadRadius = m_spreadRadius;
     p.loop = loop;
     p.priority = std::clamp(priority, 0, 256);
     p.lowpassCutoff = group ? group->chainLowpass() : kNoLowpass;
@@ -62,15 +70,17 @@ void AudioSource::findFilters() const {
     for (AudioHighPassFilter* f : object().getComponents<AudioHighPassFilter>()) m_highPass.emplace_back(f);
 }
 
-void AudioSource::trackMotion(float frameSeconds) {
-    const Vec3 position = object().position();
+void AudioSource::trackMotion(float frameSeconds) { trackMotion(frameSeconds, object().position()); }
+
+void AudioSource::trackMotion(float frameSeconds, const Vec3& position) {
     m_velocity = (m_hasLastPosition && frameSeconds > 0.0f) ? (position - m_lastPosition) / frameSeconds : Vec3::zero();
     m_lastPosition = position;
     m_hasLastPosition = true;
 }
 
 void AudioSource::refresh(float frameSeconds) {
-    trackMotion(frameSeconds);
+    const Vec3 position = object().position();
+    trackMotion(frameSeconds, position);
     AudioEngine& engine = AudioEngine::instance();
     if (!m_voice.empty() && !engine.voiceAlive(m_voice)) {
         // A loop never ends by itself: it was lost with the device or its clip, and starts again when it can.
@@ -80,7 +90,7 @@ void AudioSource::refresh(float frameSeconds) {
     std::erase_if(m_oneShots, [&](const OneShot& shot) { return !engine.voiceAlive(shot.voice); });
     if (m_waiting && !m_paused) startClip();
     if (m_voice.empty() && m_oneShots.empty()) return;
-    AudioVoiceParams p = currentParams(1.0f);
+    AudioVoiceParams p = currentParams(1.0f, position);
     engine.setVoice(m_voice, p);
     p.loop = false;
     for (const OneShot& shot : m_oneShots) {

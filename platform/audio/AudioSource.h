@@ -84,7 +84,9 @@ protected:
 
 private:
     AudioVoiceParams currentParams(float volumeScale) const;
+    AudioVoiceParams currentParams(float volumeScale, const Vec3& position) const;
     void trackMotion(float frameSeconds);
+    void trackMotion(float frameSeconds, const Vec3& position);
     void startClip();
     void findFilters() const;
 
@@ -104,6 +106,8 @@ private:
     mutable std::vector<Ref<AudioLowPassFilter>> m_lowPass;
     mutable std::vector<Ref<AudioHighPassFilter>> m_highPass;
     mutable size_t m_componentsSeen = static_cast<size_t>(-1);
+    mutable float m_spreadBlend = -1.0f; // the clamped blend m_spreadRadius was worked out for
+    mutable float m_spreadRadius = 0.0f;
 };
 
 } // namespace platform

@@ -5,30 +5,18 @@
 #include "platform/input/InputSystem.h"
 #include "platform/input/RebindingOperation.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace platform {
 namespace {
 
-Vec3 applyProcessors(const std::vector<InputProcessor>& processors, Vec3 v) {
-    for (const InputProcessor& p : processors) {
-        if (equalsIgnoreCase(p.name, "invert")) {
-            v = -v;
-        } else if (equalsIgnoreCase(p.name, "scale")) {
-            v *= p.factor;
-        } else if (equalsIgnoreCase(p.name, "deadzone")) {
-            // Radial for vectors; rescales what is left so the range stays 0..1.
-            const float m = v.magnitude();
-            if (m < p.min || m <= 0.0f) {
-                v = Vec3::zero();
-            } else {
-                const float span = p.max - p.min;
-                const float scaled = span > 0.0f ? math::clamp01((m - p.min) / span) : 1.0f;
-                v = v * (scaled / m);
-            }
-        }
-    }
-    return v;
+template <class Kind, size_t N>
+Kind kindOf(std::string_view name, const std::pair<const char*, Kind> (&names)[N], Kind otherwise) {
+    for (const auto& [text, kind] : names)
+        if (equalsIgnoreCase(name, text)) return kind;
+    return otherwise;
 }
 
 } // namespace
@@ -42,7 +30,62 @@ InputAction::InputAction(InputActionMap& map, InputActionData data)
       m_expectedControlType(std::move(data.expectedControlType)),
       m_bindings(std::move(data.bindings)),
       m_resolved(m_bindings.size()),
-      m_sequence(InputSystem::instance().nextActionSequence()) {}
+      m_sequence(InputSystem::instance().nextActionSequence()) {
+    shapeBindings();
+}
+
+void InputAction::shapeBindings() {
+    using C = CompositeKind;
+    using S = PartSlot;
+    using P = ProcessorKind;
+    static constexpr std::pair<const char*, C> kComposites[] = {{"1DAxis", C::Axis1D}, {"2DVector", C::Vector2D}};
+    static constexpr std::pair<const char*, S> kParts[] = {{"negative", S::Negative}, {"positive", S::Positive},
+                                                           {"up", S::Up},             {"down", S::Down},
+                                                           {"left", S::Left},         {"right", S::Right}};
+    static constexpr std::pair<const char*, P> kProcessors[] = {
+        {"invert", P::Invert}, {"scale", P::Scale}, {"deadzone", P::Deadzone}};
+    m_shapes.assign(m_bindings.size(), Shape{});
+    m_processors.clear();
+    for (size_t i = 0; i < m_bindings.size(); ++i) {
+        const InputBinding& b = m_bindings[i];
+        Shape& shape = m_shapes[i];
+        if (b.isComposite()) shape.composite = kindOf(b.composite, kComposites, C::Unknown);
+        if (b.isPartOfComposite) shape.part = kindOf(b.name, kParts, S::None);
+        shape.firstProcessor = static_cast<uint32_t>(m_processors.size());
+        for (const InputProcessor& p : b.processors)
+            m_processors.push_back({kindOf(p.name, kProcessors, P::Unknown), p.factor, p.min, p.max});
+        shape.processorCount = static_cast<uint32_t>(m_processors.size()) - shape.firstProcessor;
+    }
+}
+
+Vec3 InputAction::applyProcessors(const Shape& shape, Vec3 v) const {
+    for (uint32_t i = 0; i < shape.processorCount; ++i) {
+        const ShapedProcessor& p = m_processors[shape.firstProcessor + i];
+        switch (p.kind) {
+        case ProcessorKind::Invert:
+            v = -v;
+            break;
+        case ProcessorKind::Scale:
+            v *= p.factor;
+            break;
+        case ProcessorKind::Deadzone: {
+            // Radial for vectors; rescales what is left so the range stays 0..1.
+            const float m = v.magnitude();
+            if (m < p.min || m <= 0.0f) {
+                v = Vec3::zero();
+            } else {
+                const float span = p.max - p.min;
+                const float scaled = span > 0.0f ? math::clamp01((m - p.min) / span) : 1.0f;
+                v = v * (scaled / m);
+            }
+            break;
+        }
+        case ProcessorKind::Unknown:
+            break;
+        }
+    }
+    return v;
+}
 
 InputAction::~InputAction() {
     if (m_enabled) InputSystem::instance().removeEnabledAction(*this);
@@ -119,35 +162,29 @@ Vec3 InputAction::controlBindingValue(size_t index) {
         r.version = input.resolveVersion();
     }
     if (!r.device || (r.device->kind() == InputDeviceKind::Keyboard && input.keyboardCaptured())) return Vec3::zero();
-    return applyProcessors(m_bindings[index].processors, r.device->readValue(r.control));
+    return applyProcessors(m_shapes[index], r.device->readValue(r.control));
 }
 
 Vec3 InputAction::compositeValue(size_t index) {
-    const InputBinding& composite = m_bindings[index];
-    float negative = 0, positive = 0, up = 0, down = 0, left = 0, right = 0;
+    float slots[static_cast<size_t>(PartSlot::None) + 1] = {}; // the last one takes unknown parts
     for (size_t p = index + 1; p < m_bindings.size() && m_bindings[p].isPartOfComposite; ++p) {
-        const float v = controlBindingValue(p).magnitude();
-        const std::string& part = m_bindings[p].name;
-        float* slot = nullptr;
-        if (equalsIgnoreCase(part, "negative")) slot = &negative;
-        else if (equalsIgnoreCase(part, "positive")) slot = &positive;
-        else if (equalsIgnoreCase(part, "up")) slot = &up;
-        else if (equalsIgnoreCase(part, "down")) slot = &down;
-        else if (equalsIgnoreCase(part, "left")) slot = &left;
-        else if (equalsIgnoreCase(part, "right")) slot = &right;
-        if (slot) *slot = std::max(*slot, v);
+        float& slot = slots[static_cast<size_t>(m_shapes[p].part)];
+        slot = std::max(slot, controlBindingValue(p).magnitude());
     }
+    const auto at = [&](PartSlot part) { return slots[static_cast<size_t>(part)]; };
     Vec3 out;
-    if (equalsIgnoreCase(composite.composite, "1DAxis")) {
+    const Shape& shape = m_shapes[index];
+    if (shape.composite == CompositeKind::Axis1D) {
         // Both sides held cancel out.
-        out = {positive - negative, 0, 0};
-    } else if (equalsIgnoreCase(composite.composite, "2DVector")) {
-        const Vec2 v = Vec2::clampMagnitude({right - left, up - down}, 1.0f);
+        out = {at(PartSlot::Positive) - at(PartSlot::Negative), 0, 0};
+    } else if (shape.composite == CompositeKind::Vector2D) {
+        const Vec2 v = Vec2::clampMagnitude(
+            {at(PartSlot::Right) - at(PartSlot::Left), at(PartSlot::Up) - at(PartSlot::Down)}, 1.0f);
         out = {v.x, v.y, 0};
     } else {
         return Vec3::zero();
     }
-    return applyProcessors(composite.processors, out);
+    return applyProcessors(shape, out);
 }
 
 Vec3 InputAction::computeValue(int* bindingIndex) {

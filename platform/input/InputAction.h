@@ -159,6 +159,21 @@ private:
         InputDevice* device = nullptr;
         int control = -1;
     };
+    // A binding's names turned into ids once, when the action is built (the
+    // names never change after; overrides replace only paths).
+    enum class CompositeKind : uint8_t { None, Axis1D, Vector2D, Unknown };
+    enum class PartSlot : uint8_t { Negative, Positive, Up, Down, Left, Right, None };
+    enum class ProcessorKind : uint8_t { Invert, Scale, Deadzone, Unknown };
+    struct ShapedProcessor {
+        ProcessorKind kind;
+        float factor, min, max; // as in InputProcessor
+    };
+    struct Shape {
+        CompositeKind composite = CompositeKind::None;
+        PartSlot part = PartSlot::None;
+        uint32_t firstProcessor = 0; // into m_processors
+        uint32_t processorCount = 0;
+    };
 
     // notify: raise ActionEnabled/ActionDisabled (maps raise their own).
     void setEnabled(bool enabled, bool notify);
@@ -167,6 +182,8 @@ private:
     Vec3 computeValue(int* bindingIndex);
     Vec3 controlBindingValue(size_t index);
     Vec3 compositeValue(size_t index);
+    Vec3 applyProcessors(const Shape& shape, Vec3 v) const;
+    void shapeBindings();
     // Raises one phase; false when a handler disabled or destroyed the action.
     bool raisePhase(Event<CallbackContext&>& event, InputActionPhase phase, InputActionChange change);
     void setOverride(size_t index, std::string path);
@@ -179,6 +196,8 @@ private:
     std::string m_expectedControlType;
     std::vector<InputBinding> m_bindings;
     std::vector<Resolved> m_resolved; // parallel to m_bindings
+    std::vector<Shape> m_shapes;      // parallel to m_bindings
+    std::vector<ShapedProcessor> m_processors;
     uint64_t m_sequence;
 
     bool m_enabled = false;

@@ -214,8 +214,8 @@ void InputSystem::update() {
 
     // This frame's pointer motion replaces the last frame's (zero when none).
     std::vector<StateChange> frameChanges;
-    const int delta = m_mouse.findControl("delta");
-    const int scroll = m_mouse.findControl("scroll");
+    static const int delta = m_mouse.findControl("delta");
+    static const int scroll = m_mouse.findControl("scroll");
     const Vec3 newDelta(m_mouse.m_pendingDelta.x, m_mouse.m_pendingDelta.y, 0);
     const Vec3 newScroll(m_mouse.m_pendingScroll.x, m_mouse.m_pendingScroll.y, 0);
     if (m_mouse.rawValue(delta) != newDelta) frameChanges.push_back({&m_mouse, delta, newDelta});
@@ -246,11 +246,28 @@ void InputSystem::apply(const StateChange& change) {
 
 void InputSystem::evaluateActions() {
     if (m_enabledActions.empty()) return;
-    // Handlers may enable, disable or destroy actions.
-    const std::vector<Ref<InputAction>> snapshot(m_enabledActions.begin(), m_enabledActions.end());
-    for (const Ref<InputAction>& ref : snapshot)
-        if (InputAction* action = ref.get())
-            if (action->enabled()) action->evaluate();
+    if (m_walking) {
+        // Handlers may enable, disable or destroy actions: a nested walk keeps its own checked copy.
+        const std::vector<Ref<InputAction>> snapshot(m_enabledActions.begin(), m_enabledActions.end());
+        for (const Ref<InputAction>& ref : snapshot)
+            if (InputAction* action = ref.get())
+                if (action->enabled()) action->evaluate();
+        return;
+    }
+    // The walk goes over the actions enabled when it began. Plain pointers
+    // stay valid until the first change of the enabled list (an action
+    // leaves the list before it can be destroyed); that change turns the
+    // copy into checked references for the rest of the walk.
+    m_walk.assign(m_enabledActions.begin(), m_enabledActions.end());
+    m_walkRefs.clear();
+    m_walking = true;
+    for (size_t i = 0; i < m_walk.size(); ++i) {
+        InputAction* action = m_walkRefs.empty() ? m_walk[i] : m_walkRefs[i].get();
+        if (action && action->enabled()) action->evaluate();
+    }
+    m_walking = false;
+    m_walk.clear();
+    m_walkRefs.clear();
 }
 
 void InputSystem::offerToRebinds(const InputDevice& device, int control) {
@@ -276,14 +293,20 @@ void InputSystem::addRebind(const std::shared_ptr<RebindingOperation>& operation
     m_rebinds.push_back(operation);
 }
 
+void InputSystem::guardWalk() {
+    if (m_walking && m_walkRefs.empty() && !m_walk.empty()) m_walkRefs.assign(m_walk.begin(), m_walk.end());
+}
+
 void InputSystem::addEnabledAction(InputAction& action) {
     if (std::find(m_enabledActions.begin(), m_enabledActions.end(), &action) != m_enabledActions.end()) return;
+    guardWalk();
     auto at = std::upper_bound(m_enabledActions.begin(), m_enabledActions.end(), &action,
                                [](const InputAction* a, const InputAction* b) { return a->sequence() < b->sequence(); });
     m_enabledActions.insert(at, &action);
 }
 
 void InputSystem::removeEnabledAction(InputAction& action) {
+    guardWalk();
     m_enabledActions.erase(std::remove(m_enabledActions.begin(), m_enabledActions.end(), &action),
                            m_enabledActions.end());
 }

@@ -167,6 +167,8 @@ private:
     void addLayout(std::string name, std::string base, InputDeviceKind kind,
                    const std::map<std::string, std::string>& displayNames);
     void evaluateActions();
+    // Before the enabled list changes: the running walk switches to checked references.
+    void guardWalk();
     void offerToRebinds(const InputDevice& device, int control);
     void apply(const StateChange& change);
 
@@ -179,6 +181,10 @@ private:
     std::map<std::string, Layout> m_layouts; // key: lower-case name
     std::vector<StateChange> m_queue;
     std::vector<InputAction*> m_enabledActions; // by action sequence (asset order)
+    // evaluateActions' copy of m_enabledActions, kept so the walk allocates nothing.
+    std::vector<InputAction*> m_walk;
+    std::vector<Ref<InputAction>> m_walkRefs; // the same, checked, once the list changed during the walk
+    bool m_walking = false;
     std::vector<std::weak_ptr<RebindingOperation>> m_rebinds;
     uint64_t m_updateCount = 0;
     uint64_t m_actionSequence = 0;

@@ -331,6 +331,29 @@ TEST_F(AudioTest, PlaybackStateFollowsPlayPauseStopAndTheClipsEnd) {
     EXPECT_EQ(engine().activeVoiceCount(), 0);
 }
 
+// The device is not asked every frame whether a loop still plays: a loop
+// must go on past its clip's end, and once it stops looping it must end
+// there, free its voice and start again on play().
+TEST_F(AudioTest, ALoopPlaysOnUntilItStopsLoopingThenEndsAndRestarts) {
+    auto shortClip = sineClip(440.0f, 0.1f);
+    AudioSource* source = addSource(*shortClip);
+    source->play();
+    for (int i = 0; i < 3; ++i) mix(9600); // 0.6 s: six times the clip
+    EXPECT_TRUE(source->isPlaying());
+    EXPECT_GT(mix(2400).left.rms, 0.1);
+
+    source->loop = false;
+    mix(9600); // tells the device, then past the clip's end
+    engine().update(0.0f);
+    EXPECT_FALSE(source->isPlaying());
+    EXPECT_EQ(engine().activeVoiceCount(), 0);
+    EXPECT_LT(mix(2400).left.rms, 1e-6);
+
+    source->play();
+    EXPECT_TRUE(source->isPlaying());
+    EXPECT_GT(mix(2400).left.rms, 0.1);
+}
+
 TEST_F(AudioTest, DisablingStopsAndEnablingPlaysOnAwake) {
     auto clip = sineClip(440.0f);
     AudioSource* source = addSource(*clip);

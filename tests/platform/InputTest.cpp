@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -307,6 +308,72 @@ TEST_F(InputTest, StickDeadzoneAndLookScale) {
     EXPECT_NEAR(look.readVec2().y, 4.0f, 1e-5f);
 }
 
+// Composite kinds, part names and processors are taken from the data once,
+// whatever their case, and a part rebound later still feeds its own side.
+TEST_F(InputTest, CompositePartsAndProcessorsKeepTheirMeaningAcrossCaseAndRebinds) {
+    auto binding = [](std::string id, std::string name, std::string path, bool part,
+                      std::vector<InputProcessor> processors = {}) {
+        InputBinding b;
+        b.id = std::move(id);
+        b.name = std::move(name);
+        b.path = std::move(path);
+        b.isPartOfComposite = part;
+        b.processors = std::move(processors);
+        return b;
+    };
+    InputBinding move = binding("move", "Move", "", false, {{"Invert", 1.0f, 0.0f, 1.0f}});
+    move.composite = "2dvector";
+    InputBinding axis = binding("axis", "Axis", "", false);
+    axis.composite = "1DAXIS";
+    InputActionData moveAction{"Move", InputActionType::Value, "Vector2",
+                               {move, binding("up", "UP", "<Keyboard>/i", true),
+                                binding("down", "Down", "<Keyboard>/k", true),
+                                binding("left", "left", "<Keyboard>/j", true),
+                                binding("right", "Right", "<Keyboard>/l", true)}};
+    InputActionData axisAction{"Axis", InputActionType::Value, "Axis",
+                               {axis, binding("neg", "Negative", "<Keyboard>/z", true),
+                                binding("pos", "POSITIVE", "<Keyboard>/x", true, {{"SCALE", 0.5f, 0.0f, 1.0f}})}};
+    InputActionAsset own;
+    own.setMapsData({InputActionMapData{"Test", {moveAction, axisAction}}});
+    InputAction& moveIt = *own.findAction("Test/Move");
+    InputAction& axisIt = *own.findAction("Test/Axis");
+    moveIt.enable();
+    axisIt.enable();
+    Keyboard& kb = input().keyboard();
+
+    struct Case {
+        const char* key;
+        Vec2 move;  // inverted by the composite's processor
+        float axis; // positive side halved by its part's processor
+    };
+    for (const Case& c : {Case{"i", {0, -1}, 0}, Case{"k", {0, 1}, 0}, Case{"j", {1, 0}, 0}, Case{"l", {-1, 0}, 0},
+                          Case{"z", {0, 0}, -1}, Case{"x", {0, 0}, 0.5f}}) {
+        kb.setKey(c.key, true);
+        frames(1);
+        EXPECT_NEAR(moveIt.readVec2().x, c.move.x, 1e-6f) << c.key;
+        EXPECT_NEAR(moveIt.readVec2().y, c.move.y, 1e-6f) << c.key;
+        EXPECT_NEAR(axisIt.readFloat(), c.axis, 1e-6f) << c.key;
+        kb.setKey(c.key, false);
+        frames(1);
+    }
+
+    // "up" moves to another key: the new key drives up, the old one nothing.
+    moveIt.disable();
+    ASSERT_TRUE(moveIt.applyBindingOverride(moveIt.bindingIndexOf("up"), "<Keyboard>/u"));
+    moveIt.enable();
+    kb.setKey("i", true);
+    frames(1);
+    EXPECT_EQ(moveIt.readVec2(), Vec2::zero());
+    kb.setKey("i", false);
+    kb.setKey("u", true);
+    frames(1);
+    EXPECT_NEAR(moveIt.readVec2().y, -1.0f, 1e-6f);
+    kb.setKey("u", false);
+    frames(1);
+    moveIt.disable();
+    axisIt.disable();
+}
+
 TEST_F(InputTest, ButtonPerformsAtThePressPointAndCancelsOnRelease) {
     InputAction& up = action("Vehicle/Gear Shift Up");
     ASSERT_TRUE(up.applyBindingOverride(bindingWithPath(up, "<Keyboard>/e"), "<Gamepad>/rightTrigger"));
@@ -385,6 +452,38 @@ TEST_F(InputTest, HandlerThatDisablesItsActionStopsItCleanly) {
     EXPECT_FALSE(hold.enabled());
     hold.started.unsubscribe(this);
     hold.performed.unsubscribe(this);
+}
+
+// One key drives an action of each of two assets; the first one's handler
+// destroys the second asset in the middle of the walk over the actions. A
+// walk that still reached the destroyed action would read freed memory (the
+// sanitized build fails on it) or start it.
+TEST_F(InputTest, AnActionDestroyedByAnEarlierHandlerIsNotEvaluated) {
+    auto makeAsset = [](const char* map) {
+        InputBinding key;
+        key.id = std::string(map) + "-q";
+        key.path = "<Keyboard>/q";
+        auto made = std::make_unique<InputActionAsset>();
+        made->setMapsData({InputActionMapData{map, {InputActionData{"Act", InputActionType::Value, "Axis", {key}}}}});
+        return made;
+    };
+    std::unique_ptr<InputActionAsset> first = makeAsset("First");
+    std::unique_ptr<InputActionAsset> second = makeAsset("Second");
+    InputAction& early = *first->findAction("First/Act");
+    InputAction& late = *second->findAction("Second/Act");
+    early.enable();
+    late.enable();
+    int lateStarted = 0;
+    late.started.subscribe(this, [&](auto&) { ++lateStarted; });
+    early.started.subscribe(this, [&](auto&) { second.reset(); });
+    input().keyboard().setKey("q", true);
+    frames(1);
+    EXPECT_EQ(second, nullptr);
+    EXPECT_EQ(lateStarted, 0);
+    EXPECT_FLOAT_EQ(early.readFloat(), 1.0f);
+    input().keyboard().setKey("q", false);
+    frames(1);
+    early.started.unsubscribe(this);
 }
 
 // ---- devices ----------------------------------------------------------------------

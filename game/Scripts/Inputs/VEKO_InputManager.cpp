@@ -351,23 +351,31 @@ VEKO_InputsPtr VEKO_InputManager::RefreshFromMobileControls() {
 }
 
 VEKO_InputsPtr VEKO_InputManager::RefreshFromActions() {
-    const Map* driving = drivingMap.get();
-    const Map* camera = cameraMap.get();
+    Map* driving = drivingMap.get();
+    Map* camera = cameraMap.get();
     if (inputActionsInstance.missing() || !driving || !camera) return inputs;
     try {
+        if (m_readDriving.get() != driving || m_readCamera.get() != camera) {
+            const char* const names[] = {ACTION_THROTTLE, ACTION_BRAKE, ACTION_STEER,
+                                         ACTION_HANDBRAKE, ACTION_NOS, ACTION_CLUTCH};
+            for (int i = 0; i < kLook; ++i) m_readActions[i] = driving->findAction(names[i]);
+            m_readActions[kLook] = camera->findAction(ACTION_MOUSE_INPUT);
+            m_readDriving = driving;
+            m_readCamera = camera;
+        }
         // A missing or disabled action leaves its field as it was.
-        auto read = [](const Map& map, const char* name, float& field) {
-            const platform::InputAction* action = map.findAction(name);
+        auto read = [this](ReadAction which, float& field) {
+            const platform::InputAction* action = m_readActions[which].get();
             if (action && action->enabled()) field = action->readFloat();
         };
         VEKO_Inputs& record = *inputs;
-        read(*driving, ACTION_THROTTLE, record.throttleInput);
-        read(*driving, ACTION_BRAKE, record.brakeInput);
-        read(*driving, ACTION_STEER, record.steerInput);
-        read(*driving, ACTION_HANDBRAKE, record.handbrakeInput);
-        read(*driving, ACTION_NOS, record.nosInput);
-        read(*driving, ACTION_CLUTCH, record.clutchInput);
-        const platform::InputAction* look = camera->findAction(ACTION_MOUSE_INPUT);
+        read(kThrottle, record.throttleInput);
+        read(kBrake, record.brakeInput);
+        read(kSteer, record.steerInput);
+        read(kHandbrake, record.handbrakeInput);
+        read(kNos, record.nosInput);
+        read(kClutch, record.clutchInput);
+        const platform::InputAction* look = m_readActions[kLook].get();
         if (look && look->enabled()) record.mouseInput = look->readVec2();
     } catch (const std::exception& e) {
         platform::Log::error(std::string("Error reading keyboard inputs: ") + e.what());

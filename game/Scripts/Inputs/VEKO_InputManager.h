@@ -207,4 +207,8 @@ private:
     void OnPerformed(platform::InputActionMap& map, const char* actionName, void (VEKO_InputManager::*raiser)());
 
     bool m_duplicate = false; // another manager serves; this one is being destroyed
+    // The actions the refresh reads, looked up once per pair of maps.
+    enum ReadAction { kThrottle, kBrake, kSteer, kHandbrake, kNos, kClutch, kLook, kReadActionCount };
+    platform::Ref<platform::InputAction> m_readActions[kReadActionCount];
+    platform::Ref<platform::InputActionMap> m_readDriving, m_readCamera; // the maps they came from
 };
