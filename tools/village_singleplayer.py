@@ -1,7 +1,7 @@
 """The single-player pieces of the village, used by make_village.py.
 
 singleplayer(objects) takes the village's root objects as authored so far and
-puts the open-world content (the free-roam spawn point) and the level groups
+puts the open-world content (the free-roam spawn point and the teleporter) and the level groups
 under one "Singleplayer" root carrying the level controller, the parking
 manager with its contact check, the gameplay canvas (parking clock, hold
 slider, spot marker, finish and failed panels, loading screen) and an event
@@ -138,6 +138,12 @@ def canvas():
         "children": [parking_ui, pause_button(), pause, finish, failed, loading]}
 
 
+def teleporter_zone(teleporter):
+    """The VEKO_Teleporter of the teleporter's tree."""
+    trigger = find(teleporter["children"], "Trigger")
+    return next(c for c in trigger["components"] if c["type"] == "VEKO_Teleporter")
+
+
 def singleplayer(objects):
     """Replaces the root spawn point and "Levels" by the "Singleplayer" root, in the levels' place."""
     spawn = find(objects, "SpawnPoint")
@@ -148,6 +154,10 @@ def singleplayer(objects):
     at = objects.index(levels)
     objects.remove(levels)
     objects.remove(spawn)
+    # The teleporter back to the start belongs to the open world: in a level it would undo the drive.
+    teleporter = find(objects, "Teleporter")
+    objects.remove(teleporter)
+    teleporter_zone(teleporter)["spawnPoint"] = "FreeRoad/Teleporter/Destination"  # paths start at the root
     ui = "GameplayCanvas/"
     finish = ui + "LevelFinishPanel/"
     controller = {
@@ -172,7 +182,7 @@ def singleplayer(objects):
     pause_menu = pause_menu_component(ui, ["LevelFinishPanel", "LevelFailedPanel", "LoadingScreen"])
     pause_menu["blockingPanels"].append(START_COVER)
     root = {"name": "Singleplayer", "components": [controller, pause_menu], "children": [
-        {"name": "FreeRoad", "children": [spawn]},
+        {"name": "FreeRoad", "children": [spawn, teleporter]},
         levels,
         manager,
         {"name": "EventSystem", "components": [{"type": "EventSystem"}]},
