@@ -145,11 +145,12 @@ def button(name, caption, pos, call, size=(220, 60)):
              "raycastTarget": False}])])
 
 
-def end_panel(name, title, extra):
+def end_panel(name, title, extra, buttons_x=(-240, 0)):
+    """buttons_x: where HOME and RESTART sit; the row stays centred with or without NEXT after them."""
     return rect(name, stretch=True, active=False, components=[{"type": "Image", "color": PANEL}], children=[
         label("Title", title, (0, 200), (800, 70), 48, ACCENT),
-        button("HomeButton", "HOME", (-240, -220), "GoToHome"),
-        button("RestartButton", "RESTART", (0, -220), "RestartLevel")] + extra)
+        button("HomeButton", "HOME", (buttons_x[0], -220), "GoToHome"),
+        button("RestartButton", "RESTART", (buttons_x[1], -220), "RestartLevel")] + extra)
 
 
 level_panel = rect("ArcadeLevelPanel", stretch=True, children=[
@@ -168,7 +169,7 @@ finish_panel = end_panel("FinishPanel", "LEVEL COMPLETE", [
     label("Total", "0", (120, -95), (200, 50), 36, ACCENT),
     button("NextButton", "NEXT", (240, -220), "NextLevel"),
 ])
-failed_panel = end_panel("FailedPanel", "TIME IS UP", [])
+failed_panel = end_panel("FailedPanel", "TIME IS UP", [], buttons_x=(-120, 120))
 # A notice only: taps go through it to the car's door icons and the camera.
 banner = rect("LevelNumberPanel", (0, 0), (420, 140), components=[{"type": "Image", "color": PANEL, "raycastTarget": False}],
               children=[label("LevelNumberText", "01", (0, 0), (400, 120), 72, ACCENT),
@@ -195,7 +196,7 @@ canvas = {"name": "Canvas", "components": [
 level_panel["children"].append(pause_button())
 # No HUD here: the door icons get their own button.
 level_panel["children"].append(doors_button("Canvas/ArcadeLevelPanel/DoorsButton"))
-canvas["children"].insert(2, pause_panel([]))
+canvas["children"].insert(2, pause_panel([[("RestartButton", "RESTART", "RestartLevel")]]))
 
 pause_menu = dict(pause_menu_component("Canvas/", ["FinishPanel", "FailedPanel", "LoadingScreen"]),
                   pauseButton="Canvas/ArcadeLevelPanel/PauseButton")
