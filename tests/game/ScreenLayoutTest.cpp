@@ -323,6 +323,27 @@ TEST_F(ScreenLayoutTest, VillageScreensInEveryModeAndTheirPanels) {
     }
 }
 
+// On the last level the finish panel has no NEXT: HOME and RESTART stay in the middle.
+TEST_F(ScreenLayoutTest, TheLastLevelsFinishPanelKeepsItsButtonsCentred) {
+    ASSERT_TRUE(LoadVillage(true, MM::MissionMode::Parking, 3));
+    for (int i = 0; i < 4; ++i) runtime->tick(kFrame);
+    auto* controller = runtime->findFirstOfType<SingleplayerManager>();
+    ASSERT_TRUE(controller->ShowLevelFinish(3, 500, 200));
+    runtime->tick(kFrame);
+    ASSERT_FALSE(controller->nextButton->activeInHierarchy()) << "NEXT on the last level";
+    EXPECT_EQ(OffCentreButtonRows(*controller->levelFinishPanel.get()), "") << "village";
+
+    KeyValueStore::current().setInt("LevelsArcade", 5);
+    ASSERT_TRUE(Scenes::loadImmediate("Arcade"));
+    for (int i = 0; i < 5; ++i) runtime->tick(kFrame);
+    auto* level = runtime->findFirstOfType<LevelsArcade>();
+    ASSERT_NE(level, nullptr);
+    level->LevelCompleted();
+    runtime->tick(kFrame);
+    ASSERT_FALSE(level->finishPanel->find("Buttons/NextButton")->activeInHierarchy()) << "NEXT on the last level";
+    EXPECT_EQ(OffCentreButtonRows(*level->finishPanel.get()), "") << "arcade";
+}
+
 TEST_F(ScreenLayoutTest, ArcadeLevelItsBannerAndItsPanels) {
     Arcade();
     CheckAtEveryResolution("arcade with the level banner");
