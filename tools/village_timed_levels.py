@@ -54,10 +54,13 @@ def countdown_level(level, index):
     level["children"] = [spawn_point(), finish]
 
 
-def circle(name, x, z, is_finish):
+def circle(name, x, z, is_finish, east_west=False):
+    """A gate across the street: east_west turns it for a leg driven along x."""
     comp = ({"type": "CheckpointFinish", "checkpointManager": "CheckpointManager", "vehicleLayer": CAR_LAYERS}
             if is_finish else {"type": "CheckpointCircle", "vehicleLayer": CAR_LAYERS})
     o = trigger(name, x, z, (ROAD_WIDTH, 3, 3), [comp])
+    if east_west:
+        o["rotation"] = [0, 90, 0]
     o["children"] = [{"name": "Ring", "position": [0, 2.0, 0], "components": [
         {"type": "MeshFilter", "shape": {"shape": "Box", "size": [ROAD_WIDTH, 0.3, 0.3]}},
         {"type": "MeshRenderer", "materials": ["@ReturnPadMarking"]}]}]
@@ -67,7 +70,9 @@ def circle(name, x, z, is_finish):
 def checkpoint_level(level, index):
     route = CHECKPOINT_LEVELS[index]
     level["components"] = [{"type": "CheckpointLevel", "checkpointManager": "CheckpointManager"}]
-    circles = [circle(f"Checkpoint{j + 1}", x, z, j == len(route) - 1) for j, (x, z) in enumerate(route)]
+    legs = zip([(SPAWN[0], SPAWN[2])] + route[:-1], route)
+    circles = [circle(f"Checkpoint{j + 1}", x, z, j == len(route) - 1, abs(x - fx) > abs(z - fz))
+               for j, ((fx, fz), (x, z)) in enumerate(legs)]
     level["children"] = [spawn_point(), {"name": "Course", "tag": "CheckCircle", "children": circles}]
 
 

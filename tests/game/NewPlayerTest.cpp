@@ -19,6 +19,7 @@
 #include "Vehicle/VEKO_Customizer.h"
 
 #include "platform/input/InputSystem.h"
+#include "platform/physics/Collider.h"
 #include "platform/render/Render.h"
 #include "platform/render/SceneRenderer.h"
 #include "platform/render/gl/OffscreenContext.h"
@@ -195,6 +196,35 @@ TEST_F(NewPlayerTest, CountdownArrowPointsAtTheDestinationWithItsFaceToTheCamera
     ASSERT_NE(distance, nullptr);
     const float labelBottom = 1.0f - distance->getComponent<ui::RectTransform>()->worldRect().y / Screen::height();
     EXPECT_GT(static_cast<float>(top) / kShotHeight, labelBottom) << "the arrow covers the distance";
+}
+
+// A gate stands across the street it is driven along: a car in either lane of the leg that
+// leads to it goes through its trigger, and its bar spans the road instead of lying along it.
+TEST_F(NewPlayerTest, EveryCheckpointGateSpansTheStreetItIsReachedAlong) {
+    constexpr float kLaneOffset = 2.5f;  // m from the centre line to a lane's middle
+    constexpr float kCarHalfWidth = 0.9f; // m
+    for (int level = 1; level <= 3; ++level) {
+        Village(MM::MissionMode::Checkpoint, level);
+        auto* course = runtime->findFirstOfType<CheckpointLevel>();
+        ASSERT_NE(course, nullptr);
+        Vec3 from = runtime->findWithTag("SpawnPoint")->position();
+        for (size_t i = 0; i < course->checkpointCircle.size(); ++i) {
+            SCOPED_TRACE("level " + std::to_string(level) + ", gate " + std::to_string(i + 1));
+            Object* gate = course->checkpointCircle[i].get();
+            const Vec3 to = gate->position();
+            const bool eastWest = std::fabs(to.x - from.x) > std::fabs(to.z - from.z);
+            from = to;
+            gate->setActive(true);
+            const auto* trigger = gate->getComponent<BoxCollider>();
+            ASSERT_NE(trigger, nullptr);
+            const Vec3 extents = trigger->bounds().extents;
+            EXPECT_GE(eastWest ? extents.z : extents.x, kLaneOffset + kCarHalfWidth) << "a lane passes beside it";
+            const Object* bar = gate->find("Ring");
+            ASSERT_NE(bar, nullptr);
+            const Vec3 along = bar->right(); // the bar's length
+            EXPECT_LT(std::fabs(eastWest ? along.x : along.z), 0.1f) << "the bar lies along the street";
+        }
+    }
 }
 
 TEST_F(NewPlayerTest, DistanceDrivenInALevelSurvivesRestartNextAndHome) {
