@@ -17,7 +17,7 @@ import sys
 sys.path.insert(0, os.path.dirname(__file__))
 from village_singleplayer import ACCENT, PANEL, WHITE, label, rect, star_slots  # noqa: E402  (the village interface helpers)
 from minimap_ui import WORLD_MASK  # noqa: E402  (the cars' map icons are for the map cameras)
-from pause_ui import START_COVER, doors_button, goal_banner, pause_button, pause_menu_component, pause_panel, start_cover  # noqa: E402
+from pause_ui import START_COVER, button_row, doors_button, goal_banner, pause_button, pause_menu_component, pause_panel, start_cover  # noqa: E402
 
 VEHICLE_MASK = 1 << 8   # layer "VEKO_Vehicle"
 ROAD_WIDTH = 10.0       # m
@@ -145,11 +145,13 @@ def button(name, caption, pos, call, size=(220, 60)):
              "raycastTarget": False}])])
 
 
-def end_panel(name, title, extra):
+def end_panel(name, title, extra, more_buttons=()):
+    """HOME, RESTART and more_buttons in one centred row under the title and extra."""
     return rect(name, stretch=True, active=False, components=[{"type": "Image", "color": PANEL}], children=[
-        label("Title", title, (0, 200), (800, 70), 48, ACCENT),
-        button("HomeButton", "HOME", (-240, -220), "GoToHome"),
-        button("RestartButton", "RESTART", (0, -220), "RestartLevel")] + extra)
+        label("Title", title, (0, 200), (800, 70), 48, ACCENT)] + extra + [
+        button_row([button("HomeButton", "HOME", (0, 0), "GoToHome"),
+                    button("RestartButton", "RESTART", (0, 0), "RestartLevel")] + list(more_buttons),
+                   (0, -220), (700, 60), 20)])
 
 
 level_panel = rect("ArcadeLevelPanel", stretch=True, children=[
@@ -166,8 +168,7 @@ finish_panel = end_panel("FinishPanel", "LEVEL COMPLETE", [
     label("BonusCaption", "BONUS", (-100, -45), (220, 40)), label("Bonus", "0", (120, -45), (200, 40)),
     label("TotalCaption", "TOTAL", (-100, -95), (220, 50), 30, ACCENT),
     label("Total", "0", (120, -95), (200, 50), 36, ACCENT),
-    button("NextButton", "NEXT", (240, -220), "NextLevel"),
-])
+], more_buttons=[button("NextButton", "NEXT", (0, 0), "NextLevel")])
 failed_panel = end_panel("FailedPanel", "TIME IS UP", [])
 # A notice only: taps go through it to the car's door icons and the camera.
 banner = rect("LevelNumberPanel", (0, 0), (420, 140), components=[{"type": "Image", "color": PANEL, "raycastTarget": False}],
@@ -195,7 +196,7 @@ canvas = {"name": "Canvas", "components": [
 level_panel["children"].append(pause_button())
 # No HUD here: the door icons get their own button.
 level_panel["children"].append(doors_button("Canvas/ArcadeLevelPanel/DoorsButton"))
-canvas["children"].insert(2, pause_panel([]))
+canvas["children"].insert(2, pause_panel([[("RestartButton", "RESTART", "RestartLevel")]]))
 
 pause_menu = dict(pause_menu_component("Canvas/", ["FinishPanel", "FailedPanel", "LoadingScreen"]),
                   pauseButton="Canvas/ArcadeLevelPanel/PauseButton")
@@ -206,7 +207,7 @@ arcade = {"name": "Arcade", "components": [
     {"type": "LevelsArcadeManager", "loadingScreen": "Canvas/LoadingScreen", "messageContainer": "@Tips",
      "messageText": "Canvas/LoadingScreen/Tip", "loadingSlider": "Canvas/LoadingScreen/Progress",
      "arcadeLevelPanel": "Canvas/ArcadeLevelPanel", "levels": [f"Levels/Level{n}" for n in range(1, len(levels) + 1)],
-     "nextLevelButton": F + "NextButton"},
+     "nextLevelButton": F + "Buttons/NextButton"},
     pause_menu,
     {"type": "LevelsArcade", "timerText": P + "Timer", "star1": P + "Stars/Slot1/Star1", "star2": P + "Stars/Slot2/Star2",
      "star3": P + "Stars/Slot3/Star3", "arcadeLevelPanel": "Canvas/ArcadeLevelPanel", "finishPanel": "Canvas/FinishPanel",

@@ -17,12 +17,17 @@ import voice_ui  # noqa: E402
 
 from pause_ui import ACCENT, MENU_BUTTON_SIZE, PANEL, pause_button
 from scene_ui import WHITE, image, rect, text
+from village_singleplayer import find, teleporter_zone
 
 root = os.path.join(os.path.dirname(__file__), "..", "data", "scenes")
 with open(os.path.join(root, "Village.json")) as f:
     village = json.load(f)
 
 objects = [o for o in village["objects"] if o["name"] not in ("Singleplayer", "VEKO_Demo")]
+# The open world's own pieces stay (the teleporter); the room has its own spawn points.
+free_road = next(c for o in village["objects"] if o["name"] == "Singleplayer" for c in o["children"] if c["name"] == "FreeRoad")
+objects += [o for o in free_road["children"] if o["name"] != "SpawnPoint"]
+teleporter_zone(find(objects, "Teleporter"))["spawnPoint"] = "Destination"  # a root again
 
 SPAWN = (0.0, 0.6, -60.0)
 points = []

@@ -55,6 +55,14 @@ def pause_panel(middle):
     return rect("PausePanel", stretch=True, active=False, components=[image(PANEL, True)], children=children)
 
 
+def button_row(buttons, pos, size, spacing):
+    """The buttons of an end panel side by side in "Buttons", the row kept centred: a button the
+    scene hides (NEXT on the last level) leaves no gap at one end."""
+    return rect("Buttons", pos, size, components=[
+        {"type": "HorizontalLayoutGroup", "spacing": spacing, "childAlignment": "MiddleCenter",
+         "childForceExpandWidth": False, "childForceExpandHeight": False}], children=buttons)
+
+
 def pause_menu_component(canvas_path, blocking):
     """The LevelPauseMenu of the root, for a canvas at canvas_path holding both pieces."""
     return {"type": "LevelPauseMenu", "pausePanel": canvas_path + "PausePanel",

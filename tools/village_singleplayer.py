@@ -1,7 +1,7 @@
 """The single-player pieces of the village, used by make_village.py.
 
 singleplayer(objects) takes the village's root objects as authored so far and
-puts the open-world content (the free-roam spawn point) and the level groups
+puts the open-world content (the free-roam spawn point and the teleporter) and the level groups
 under one "Singleplayer" root carrying the level controller, the parking
 manager with its contact check, the gameplay canvas (parking clock, hold
 slider, spot marker, finish and failed panels, loading screen) and an event
@@ -11,7 +11,7 @@ from easy (long clock, wide approach) to tight (short clock, cones beside
 the spot).
 """
 
-from pause_ui import START_COVER, goal_banner, pause_button, pause_menu_component, pause_panel, start_cover
+from pause_ui import START_COVER, button_row, goal_banner, pause_button, pause_menu_component, pause_panel, start_cover
 from scene_ui import WHITE, rect, text
 from scene_ui import image as ui_image
 
@@ -117,15 +117,15 @@ def canvas():
         label("Bonus", "0", (120, -50), (200, 44), 30), label("BonusCaption", "BONUS", (-100, -50), (220, 44), 26),
         label("Total", "0", (120, -100), (200, 44), 34, ACCENT),
         label("TotalCaption", "TOTAL", (-100, -100), (220, 44), 28, ACCENT),
-        button("HomeButton", "HOME", (-270, -220), "GoToHome"),
-        button("RestartButton", "RESTART", (0, -220), "RestartLevel"),
-        button("NextButton", "NEXT", (270, -220), "NextLevel"),
+        button_row([button("HomeButton", "HOME", (0, 0), "GoToHome"),
+                    button("RestartButton", "RESTART", (0, 0), "RestartLevel"),
+                    button("NextButton", "NEXT", (0, 0), "NextLevel")], (0, -220), (780, 60), 30),
     ])
     failed = rect("LevelFailedPanel", stretch=True, active=False, components=[image(PANEL, True)], children=[
         label("Title", "LEVEL FAILED", (0, 160), (900, 70), 48, [0.9, 0.25, 0.2, 1]),
         label("LevelCaption", "LEVEL", (-50, 90), (200, 50), 34), label("LevelNr", "1", (60, 90), (80, 50), 34),
-        button("HomeButton", "HOME", (-140, -120), "GoToHome"),
-        button("RestartButton", "RESTART", (140, -120), "RestartLevel"),
+        button_row([button("HomeButton", "HOME", (0, 0), "GoToHome"),
+                    button("RestartButton", "RESTART", (0, 0), "RestartLevel")], (0, -120), (780, 60), 40),
     ])
     loading = rect("LoadingScreen", stretch=True, active=False, components=[image([0.05, 0.06, 0.08, 1], True)],
                    children=[label("Tip", "", (0, 0), (1000, 60), 28),
@@ -138,6 +138,12 @@ def canvas():
         "children": [parking_ui, pause_button(), pause, finish, failed, loading]}
 
 
+def teleporter_zone(teleporter):
+    """The VEKO_Teleporter of the teleporter's tree."""
+    trigger = find(teleporter["children"], "Trigger")
+    return next(c for c in trigger["components"] if c["type"] == "VEKO_Teleporter")
+
+
 def singleplayer(objects):
     """Replaces the root spawn point and "Levels" by the "Singleplayer" root, in the levels' place."""
     spawn = find(objects, "SpawnPoint")
@@ -148,6 +154,10 @@ def singleplayer(objects):
     at = objects.index(levels)
     objects.remove(levels)
     objects.remove(spawn)
+    # The teleporter back to the start belongs to the open world: in a level it would undo the drive.
+    teleporter = find(objects, "Teleporter")
+    objects.remove(teleporter)
+    teleporter_zone(teleporter)["spawnPoint"] = "FreeRoad/Teleporter/Destination"  # paths start at the root
     ui = "GameplayCanvas/"
     finish = ui + "LevelFinishPanel/"
     controller = {
@@ -162,7 +172,7 @@ def singleplayer(objects):
         "star01": finish + "Stars/Slot1/Star1", "star02": finish + "Stars/Slot2/Star2",
         "star03": finish + "Stars/Slot3/Star3",
         "income": finish + "Income", "bonus": finish + "Bonus", "total": finish + "Total",
-        "nextButton": finish + "NextButton",
+        "nextButton": finish + "Buttons/NextButton",
         "respawnBtn": ui + "PausePanel/RespawnButton", "restartBtn": ui + "PausePanel/RestartButton",
     }
     manager = {"name": "ParkingManager", "active": False, "components": [
@@ -172,7 +182,7 @@ def singleplayer(objects):
     pause_menu = pause_menu_component(ui, ["LevelFinishPanel", "LevelFailedPanel", "LoadingScreen"])
     pause_menu["blockingPanels"].append(START_COVER)
     root = {"name": "Singleplayer", "components": [controller, pause_menu], "children": [
-        {"name": "FreeRoad", "children": [spawn]},
+        {"name": "FreeRoad", "children": [spawn, teleporter]},
         levels,
         manager,
         {"name": "EventSystem", "components": [{"type": "EventSystem"}]},

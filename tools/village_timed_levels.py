@@ -16,6 +16,8 @@ from village_singleplayer import ACCENT, CAR_LAYERS, PANEL, WHITE, find, label, 
 
 SPAWN = [0.0, 0.6, -60.0]         # m, heading north (+z)
 ROAD_WIDTH = 10.0                 # m
+ARROW_RISE = 30.0                 # degrees the countdown arrow's tip rises from level
+ARROW_HEIGHT = 1.7                # m above the car: just over its roof, under the read-outs at the top
 SEGMENT_TIME = 14.0               # s per checkpoint segment: twice what a careful first-timer needs on level 1
 
 # time T (s), income (coins), destination (x, z)
@@ -52,10 +54,13 @@ def countdown_level(level, index):
     level["children"] = [spawn_point(), finish]
 
 
-def circle(name, x, z, is_finish):
+def circle(name, x, z, is_finish, east_west=False):
+    """A gate across the street: east_west turns it for a leg driven along x."""
     comp = ({"type": "CheckpointFinish", "checkpointManager": "CheckpointManager", "vehicleLayer": CAR_LAYERS}
             if is_finish else {"type": "CheckpointCircle", "vehicleLayer": CAR_LAYERS})
     o = trigger(name, x, z, (ROAD_WIDTH, 3, 3), [comp])
+    if east_west:
+        o["rotation"] = [0, 90, 0]
     o["children"] = [{"name": "Ring", "position": [0, 2.0, 0], "components": [
         {"type": "MeshFilter", "shape": {"shape": "Box", "size": [ROAD_WIDTH, 0.3, 0.3]}},
         {"type": "MeshRenderer", "materials": ["@ReturnPadMarking"]}]}]
@@ -65,13 +70,17 @@ def circle(name, x, z, is_finish):
 def checkpoint_level(level, index):
     route = CHECKPOINT_LEVELS[index]
     level["components"] = [{"type": "CheckpointLevel", "checkpointManager": "CheckpointManager"}]
-    circles = [circle(f"Checkpoint{j + 1}", x, z, j == len(route) - 1) for j, (x, z) in enumerate(route)]
+    legs = zip([(SPAWN[0], SPAWN[2])] + route[:-1], route)
+    circles = [circle(f"Checkpoint{j + 1}", x, z, j == len(route) - 1, abs(x - fx) > abs(z - fz))
+               for j, ((fx, fz), (x, z)) in enumerate(legs)]
     level["children"] = [spawn_point(), {"name": "Course", "tag": "CheckCircle", "children": circles}]
 
 
 def guide_arrow():
     """The countdown arrow's model. The manager turns the arrow by (260, yaw + 180, 0); the model
-    undoes that pitch and half turn, so its tip (+z of "Shape") points level at the destination."""
+    undoes that pitch and half turn, so its tip (+z of "Shape") points at the destination. The tip
+    rises like a sign leaning back: the chase camera, hardly higher than the arrow, then looks onto
+    its face with the tip up the screen, not along its edge, where it reads as a bar across the street."""
     def piece(name, pos, size, yaw=0):
         o = {"name": name, "position": list(pos), "components": [
             {"type": "MeshFilter", "shape": {"shape": "Box", "size": list(size)}},
@@ -79,7 +88,7 @@ def guide_arrow():
         if yaw:
             o["rotation"] = [0, yaw, 0]
         return o
-    return {"name": "Model", "rotation": [100, 0, 0], "children": [{"name": "Shape", "rotation": [0, 180, 0], "children": [
+    return {"name": "Model", "rotation": [100, 0, 0], "children": [{"name": "Shape", "rotation": [-ARROW_RISE, 180, 0], "children": [
         piece("Shaft", (0, 0, -0.15), (0.22, 0.1, 0.9)),
         piece("HeadLeft", (-0.16, 0, 0.38), (0.14, 0.1, 0.6), yaw=40),
         piece("HeadRight", (0.16, 0, 0.38), (0.14, 0.1, 0.6), yaw=-40)]}]}
@@ -118,7 +127,8 @@ def timed_levels(root):
     ]
     root["children"] += [
         {"name": "CountdownManager", "active": False, "components": [
-            {"type": "CountdownManager", "arrow": "CountdownManager/Arrow", "yourTime": ui + "CountdownUI/Clock",
+            {"type": "CountdownManager", "arrow": "CountdownManager/Arrow", "cameraHeight": ARROW_HEIGHT,
+             "yourTime": ui + "CountdownUI/Clock",
              "distanceTarget": ui + "CountdownUI/Distance"}],
          "children": [{"name": "Arrow", "children": [guide_arrow()]}]},
         {"name": "CheckpointManager", "active": False, "components": [

@@ -198,6 +198,7 @@ TEST_P(CarDynamicsTest, TopSpeedIsSetByDragBelowTheRevLimiter) {
         run(10.0f);
         if (block >= 4 && car->speed - before < 0.5f) break;
     }
+    const float lastGain = car->speed - before; // km/h over the last 10 s
     // The engine speed flickers with the driven wheels' slip: its mean over a second.
     float rpm = 0.0f;
     for (int i = 0; i < 50; ++i) {
@@ -206,7 +207,7 @@ TEST_P(CarDynamicsTest, TopSpeedIsSetByDragBelowTheRevLimiter) {
     }
     std::printf("%s top speed %.1f km/h at %.0f RPM in gear %d\n", GetParam().c_str(), car->speed, rpm,
                 car->currentGear + 1);
-    EXPECT_LT(car->speed - before, 0.5f); // levelled off
+    EXPECT_LT(lastGain, 0.5f); // levelled off
     EXPECT_GT(car->speed, 120.0f);
     // Power meets drag close to what the car is built for: no hidden brake
     // (such as spin damping on the rolling wheels) holds it back.

@@ -8,6 +8,7 @@
 #include "Levels/Checkpoint/CheckpointManager.h"
 #include "Levels/Countdown/CountdownManager.h"
 #include "Levels/Countdown/CountdownSettings.h"
+#include "Manager/VEKO.h"
 #include "Manager/VEKO_SceneManager.h"
 #include "MissionsManagement.h"
 #include "SingleplayerManager.h"
@@ -21,6 +22,7 @@
 #include "platform/time/Time.h"
 #include "platform/ui/Text.h"
 
+#include <algorithm>
 #include <functional>
 
 using namespace platform;
@@ -33,11 +35,11 @@ constexpr float kFrame = 0.02f; // s
 class TimedLevelsEndToEndTest : public game_test::GameTest {
 protected:
     // The village on level 1 of a mode, as the mission screen leaves the record.
-    SingleplayerManager* Village(MM::MissionMode mode) {
+    SingleplayerManager* Village(MM::MissionMode mode, int level = 1, bool mission = true) {
         MM::MissionsData data;
-        data.isMission = true;
+        data.isMission = mission;
         data.selectedMode = mode;
-        data.selectedLevel = 1;
+        data.selectedLevel = level;
         data.maps.push_back(MM::MapData{{MM::ModeData{std::vector<MM::LevelData>(3)},
                                          MM::ModeData{std::vector<MM::LevelData>(3)},
                                          MM::ModeData{std::vector<MM::LevelData>(3)}}});
@@ -98,6 +100,38 @@ TEST_F(TimedLevelsEndToEndTest, CheckpointLevelOneDrivenThroughItsCirclesPaysAnd
     VEKO_CarController* car = VEKO_SceneManager::Existing()->activePlayerVehicle.get();
     ASSERT_TRUE(car && car->Engine());
     EXPECT_FALSE(car->Engine()->engineRunning); // stopped at the finish
+}
+
+// Level 2 turns off the middle street at its far junction; a player who drives on past it
+// reaches the street's end, where the open world's teleporter stands. In a level that pad would
+// put the car back at the start, the clock still running.
+TEST_F(TimedLevelsEndToEndTest, TheTeleporterAtTheStreetsEndSendsBackInFreeRoamOnly) {
+    for (const bool mission : {true, false}) {
+        SCOPED_TRACE(mission ? "countdown level 2" : "free roam");
+        ASSERT_NE(Village(MM::MissionMode::Countdown, 2, mission), nullptr);
+        const Object* pad = runtime->findByName("Teleporter");
+        ASSERT_NE(pad, nullptr);
+        VEKO_CarController* car = VEKO_SceneManager::Existing()->activePlayerVehicle.get();
+        ASSERT_NE(car, nullptr);
+        frames(25, kFrame); // settle on the suspension
+        // On the street just short of the pad, rolling onto it.
+        VEKO::Transport(car, pad->position() + Vec3(0, 0.6f, -12), car->transform().rotation());
+        InputSystem::instance().keyboard().setKey("w", true);
+        float furthest = car->transform().position().z;
+        EXPECT_EQ(pad->activeInHierarchy(), !mission);
+        for (int i = 0; i < 250; ++i) {
+            runtime->tick(kFrame);
+            furthest = std::max(furthest, car->transform().position().z);
+        }
+        InputSystem::instance().keyboard().setKey("w", false);
+        const float z = car->transform().position().z;
+        if (mission) {
+            EXPECT_GT(furthest, pad->position().z) << "the car did not reach the pad";
+            EXPECT_GT(z, pad->position().z - 20) << "sent back to the start";
+        } else {
+            EXPECT_LT(z, 0.0f) << "the free-roam teleporter did not send the car back";
+        }
+    }
 }
 
 } // namespace

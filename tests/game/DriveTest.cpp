@@ -15,11 +15,13 @@
 #include "Vehicle/VEKO_AeroDynamics.h"
 #include "Vehicle/VEKO_Axle.h"
 #include "Vehicle/VEKO_CarController.h"
+#include "Vehicle/VEKO_Engine.h"
 #include "Vehicle/VEKO_OtherAddons.h"
 #include "Vehicle/VEKO_WheelCollider.h"
 
 #include "platform/core/Object.h"
 #include "platform/data/Resources.h"
+#include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsMaterial.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/WheelCollider.h"
@@ -227,6 +229,31 @@ TEST_P(DriveTest, PullingTheHandbrakeInABendLetsTheTailStepOut) {
         turned[handbrake] = Vec3::angle(before, car->transform().forward());
     }
     EXPECT_GT(turned[1], 1.5f * turned[0]);
+}
+
+// Nose against a wall with the throttle held, the wheels cannot turn: the
+// automatic clutch has to let the engine hold its idle, not be dragged down
+// to the stalled wheels' speed.
+TEST_P(DriveTest, PushingAgainstAWallKeepsTheEngineAtItsIdleSpeed) {
+    VEKO_CarController* car = start(GetParam(), "SpawnPoint", true);
+    ASSERT_NE(car, nullptr);
+    VEKO_Engine* engine = car->Engine();
+    ASSERT_NE(engine, nullptr);
+    Object* wall = runtime->createObject("Wall");
+    wall->setPosition(car->object().transformPoint(Vec3(0, 1.0f, 4.0f)));
+    wall->setRotation(car->object().rotation());
+    wall->addComponent<platform::BoxCollider>()->size = Vec3(8, 2, 1);
+
+    VEKO_Inputs& record = overrideRecord();
+    record.throttleInput = 1.0f;
+    for (int i = 0; i < 300; ++i) runtime->tick(kStep); // 6 s: against the wall after the first metre
+    ASSERT_LT(std::fabs(car->speed), 3.0f) << "the wall did not stop the car";
+    float lowest = engine->engineRPM;
+    for (int i = 0; i < 100; ++i) {
+        runtime->tick(kStep);
+        lowest = std::min(lowest, engine->engineRPM);
+    }
+    EXPECT_GE(lowest, 0.95f * engine->minEngineRPM);
 }
 
 INSTANTIATE_TEST_SUITE_P(AuthoredCars, DriveTest, ::testing::ValuesIn(game_test::AuthoredCarNames()),

@@ -13,6 +13,7 @@
 
 #include "platform/render/Screen.h"
 #include "platform/scene/Scenes.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/RectTransform.h"
 
@@ -50,6 +51,7 @@ protected:
         ASSERT_NE(target, nullptr);
         auto* rect = target->getComponent<platform::ui::RectTransform>();
         ASSERT_NE(rect, nullptr) << target->name();
+        platform::ui::Canvas::forceUpdateCanvases(); // laid out as the player saw it drawn
         const platform::Rect r = rect->worldRect();
         const platform::Vec2 centre(r.x + r.width / 2, r.y + r.height / 2);
         platform::ui::EventSystem* events = platform::ui::EventSystem::current();

@@ -19,6 +19,10 @@
 #include "Vehicle/VEKO_Customizer.h"
 
 #include "platform/input/InputSystem.h"
+#include "platform/physics/Collider.h"
+#include "platform/render/Render.h"
+#include "platform/render/SceneRenderer.h"
+#include "platform/render/gl/OffscreenContext.h"
 
 #include "platform/store/KeyValueStore.h"
 #include "platform/time/Time.h"
@@ -26,8 +30,11 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
+#include <vector>
 
 using namespace platform;
 using MM = MissionsManagement;
@@ -36,8 +43,11 @@ namespace {
 
 class NewPlayerTest : public game_test::MenuRoadTest {
 protected:
+    static constexpr int kShotWidth = 320;  // pixels
+    static constexpr int kShotHeight = 180; // pixels
     void TearDown() override {
         Time::setTimeScale(1.0f);
+        QualitySettings::reset();
         MenuRoadTest::TearDown();
     }
     void Village(MM::MissionMode mode, int level = 1) { ASSERT_TRUE(LoadVillage(true, mode, level)); }
@@ -136,7 +146,9 @@ TEST_F(NewPlayerTest, FirstLevelOfEveryModeGivesTwiceWhatACarefulFirstTimerNeeds
     EXPECT_GE(arcade->ThreeStarsTime() * 1.6f, 2 * CarefulSeconds(toFinish, true)) << "arcade, " << toFinish << " m";
 }
 
-TEST_F(NewPlayerTest, CountdownArrowPointsLevelAtTheDestination) {
+// The arrow's tip points along the street toward the destination and dips toward the road, so
+// the chase camera behind and above the car looks onto its face instead of along its edge.
+TEST_F(NewPlayerTest, CountdownArrowPointsAtTheDestinationWithItsFaceToTheCamera) {
     Village(MM::MissionMode::Countdown, 2); // the destination lies off to the side
     runUntil([] { return false; }, 2.0f);   // the arrow turns at its rate
     const Object* shape = runtime->findByName("Shape", false);
@@ -146,8 +158,73 @@ TEST_F(NewPlayerTest, CountdownArrowPointsLevelAtTheDestination) {
     const Vec3 tip = shape->forward();
     Vec3 toward = destination->position() - shape->position();
     toward.y = 0;
-    EXPECT_LT(std::fabs(tip.y), 0.1f) << "the arrow stands up";
-    EXPECT_GT(Vec3::dot(tip, toward.normalized()), 0.97f) << "the arrow points away from the destination";
+    Vec3 level = tip;
+    level.y = 0;
+    EXPECT_GT(Vec3::dot(level.normalized(), toward.normalized()), 0.97f) << "the arrow points away from the destination";
+    EXPECT_GT(tip.y, 0.3f) << "the arrow lies level or dips: the camera sees its edge";
+    EXPECT_LT(tip.y, 0.8f) << "the arrow points up into the sky";
+
+    // Drawn offscreen: the arrow covers an area of the picture that is as tall as it is wide
+    // (a level arrow seen from behind is a thin bar across the street, read as a gate), below
+    // the distance it points over.
+    std::unique_ptr<OffscreenContext> context = OffscreenContext::create(kShotWidth, kShotHeight);
+    ASSERT_NE(context, nullptr);
+    SceneRenderer renderer;
+    ASSERT_TRUE(renderer.init());
+    std::vector<MeshRenderer*> arrow = shape->getComponentsInChildren<MeshRenderer>(false);
+    ASSERT_FALSE(arrow.empty());
+    QualitySettings::setShadows(ShadowQuality::Disable); // only the arrow itself differs
+    const auto frame = [&](bool shown) {
+        for (MeshRenderer* r : arrow) r->setEnabled(shown);
+        renderer.render(*runtime, *context);
+        return context->readPixels();
+    };
+    const Image with = frame(true), without = frame(false);
+    int left = kShotWidth, right = -1, top = kShotHeight, bottom = -1, covered = 0;
+    for (int y = 0; y < kShotHeight; ++y)
+        for (int x = 0; x < kShotWidth; ++x) {
+            const Color a = with.pixel(x, y), b = without.pixel(x, y);
+            if (std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b) < 0.1f) continue;
+            ++covered;
+            left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    ASSERT_GT(covered, 0) << "the arrow is out of the picture";
+    const int width = right - left + 1, height = bottom - top + 1;
+    EXPECT_GE(height, 0.6f * width) << width << " x " << height << " px";
+    EXPECT_GE(height, kShotHeight / 12) << width << " x " << height << " px";
+    const auto* distance = runtime->findByName("Distance", false);
+    ASSERT_NE(distance, nullptr);
+    const float labelBottom = 1.0f - distance->getComponent<ui::RectTransform>()->worldRect().y / Screen::height();
+    EXPECT_GT(static_cast<float>(top) / kShotHeight, labelBottom) << "the arrow covers the distance";
+}
+
+// A gate stands across the street it is driven along: a car in either lane of the leg that
+// leads to it goes through its trigger, and its bar spans the road instead of lying along it.
+TEST_F(NewPlayerTest, EveryCheckpointGateSpansTheStreetItIsReachedAlong) {
+    constexpr float kLaneOffset = 2.5f;  // m from the centre line to a lane's middle
+    constexpr float kCarHalfWidth = 0.9f; // m
+    for (int level = 1; level <= 3; ++level) {
+        Village(MM::MissionMode::Checkpoint, level);
+        auto* course = runtime->findFirstOfType<CheckpointLevel>();
+        ASSERT_NE(course, nullptr);
+        Vec3 from = runtime->findWithTag("SpawnPoint")->position();
+        for (size_t i = 0; i < course->checkpointCircle.size(); ++i) {
+            SCOPED_TRACE("level " + std::to_string(level) + ", gate " + std::to_string(i + 1));
+            Object* gate = course->checkpointCircle[i].get();
+            const Vec3 to = gate->position();
+            const bool eastWest = std::fabs(to.x - from.x) > std::fabs(to.z - from.z);
+            from = to;
+            gate->setActive(true);
+            const auto* trigger = gate->getComponent<BoxCollider>();
+            ASSERT_NE(trigger, nullptr);
+            const Vec3 extents = trigger->bounds().extents;
+            EXPECT_GE(eastWest ? extents.z : extents.x, kLaneOffset + kCarHalfWidth) << "a lane passes beside it";
+            const Object* bar = gate->find("Ring");
+            ASSERT_NE(bar, nullptr);
+            const Vec3 along = bar->right(); // the bar's length
+            EXPECT_LT(std::fabs(eastWest ? along.x : along.z), 0.1f) << "the bar lies along the street";
+        }
+    }
 }
 
 TEST_F(NewPlayerTest, DistanceDrivenInALevelSurvivesRestartNextAndHome) {

@@ -7,6 +7,7 @@
 
 #include "MenuRoadTest.h"
 
+#include "Levels/Arcade/LevelsArcade.h"
 #include "Levels/LevelPause.h"
 #include "Levels/LevelPauseMenu.h"
 #include "MissionsManagement.h"
@@ -175,6 +176,27 @@ TEST_F(PauseMenuTest, PanelOffersRespawnInTheOpenWorldAndRestartInAMission) {
         EXPECT_EQ(menu->pausePanel->find("RespawnButton")->activeInHierarchy(), !c.mission);
         EXPECT_EQ(menu->pausePanel->find("RestartButton")->activeInHierarchy(), c.mission);
     }
+}
+
+// The arcade has no open world to respawn in: its pause panel restarts the level, on a full clock.
+TEST_F(PauseMenuTest, RestartFromTheArcadesPausePanelStartsTheLevelAgainRunning) {
+    LevelPauseMenu* menu = Load(kScenes[4]);
+    ASSERT_NE(menu, nullptr);
+    for (int i = 0; i < 120; ++i) runtime->tick(kFrame);
+    auto* level = runtime->findFirstOfType<LevelsArcade>();
+    ASSERT_NE(level, nullptr);
+    ASSERT_GT(level->elapsedTime, 1.5f);
+    ASSERT_TRUE(menu->OpenPauseMenu());
+    Object* restart = menu->pausePanel->find("RestartButton");
+    ASSERT_NE(restart, nullptr) << "no RESTART on the arcade's pause panel";
+    EXPECT_TRUE(restart->activeInHierarchy());
+    Tap(restart);
+    ASSERT_TRUE(runUntil([&] {
+        auto* again = runtime->findFirstOfType<LevelsArcade>();
+        return again && again->elapsedTime > 0.0f && again->elapsedTime < 0.5f;
+    }, 10.0f)) << "the level was not started again";
+    EXPECT_EQ(Time::timeScale(), 1.0f);
+    EXPECT_FALSE(runtime->findFirstOfType<LevelPauseMenu>()->IsOpen());
 }
 
 TEST_F(PauseMenuTest, RespawnPutsTheCarBackAndRunsTheGame) {

@@ -206,6 +206,29 @@ std::string UncaptionedNumbers(const Object& panel) {
     return faults.str();
 }
 
+// Rows of two or more buttons on a panel whose middle is off the screen's middle (HOME and
+// RESTART left where a missing NEXT would have balanced them), one line each.
+std::string OffCentreButtonRows(const Object& panel) {
+    std::vector<Rect> buttons;
+    for (const Drawn& d : DrawnNow())
+        if (d.object->getComponent<ui::Button>() && IsUnder(d.object, &panel)) buttons.push_back(d.screen);
+    std::ostringstream faults;
+    for (const Rect& b : buttons) {
+        float left = b.x, right = b.xMax();
+        int inRow = 0;
+        for (const Rect& other : buttons)
+            if (std::fabs(other.center().y - b.center().y) < 2.0f) {
+                ++inRow;
+                left = std::min(left, other.x);
+                right = std::max(right, other.xMax());
+            }
+        const float off = (left + right) / 2 - Screen::width() / 2.0f;
+        if (inRow >= 2 && std::fabs(off) > 0.02f * Screen::width())
+            faults << "the row of " << inRow << " buttons at y " << b.center().y << " is " << off << " px off centre\n";
+    }
+    return faults.str();
+}
+
 // Captions of buttons and lamps that wrap onto a second line, or run to a button's edges, one line each.
 std::string CrampedCaptions() {
     std::ostringstream faults;
@@ -285,17 +308,40 @@ TEST_F(ScreenLayoutTest, VillageScreensInEveryModeAndTheirPanels) {
         ASSERT_TRUE(controller->ShowLevelFinish(3, 500, 200));
         CheckAtEveryResolution(std::string(c.what) + " finish panel");
         EXPECT_EQ(UncaptionedNumbers(*controller->levelFinishPanel.get()) +
-                      AbovePanelFaults(*controller->levelFinishPanel.get()),
+                      AbovePanelFaults(*controller->levelFinishPanel.get()) +
+                      OffCentreButtonRows(*controller->levelFinishPanel.get()),
                   "")
             << c.what;
         controller->levelFinishPanel->setActive(false);
         ASSERT_TRUE(controller->ShowLevelFailed());
         CheckAtEveryResolution(std::string(c.what) + " failed panel");
         EXPECT_EQ(UncaptionedNumbers(*controller->levelFailedPanel.get()) +
-                      AbovePanelFaults(*controller->levelFailedPanel.get()),
+                      AbovePanelFaults(*controller->levelFailedPanel.get()) +
+                      OffCentreButtonRows(*controller->levelFailedPanel.get()),
                   "")
             << c.what;
     }
+}
+
+// On the last level the finish panel has no NEXT: HOME and RESTART stay in the middle.
+TEST_F(ScreenLayoutTest, TheLastLevelsFinishPanelKeepsItsButtonsCentred) {
+    ASSERT_TRUE(LoadVillage(true, MM::MissionMode::Parking, 3));
+    for (int i = 0; i < 4; ++i) runtime->tick(kFrame);
+    auto* controller = runtime->findFirstOfType<SingleplayerManager>();
+    ASSERT_TRUE(controller->ShowLevelFinish(3, 500, 200));
+    runtime->tick(kFrame);
+    ASSERT_FALSE(controller->nextButton->activeInHierarchy()) << "NEXT on the last level";
+    EXPECT_EQ(OffCentreButtonRows(*controller->levelFinishPanel.get()), "") << "village";
+
+    KeyValueStore::current().setInt("LevelsArcade", 5);
+    ASSERT_TRUE(Scenes::loadImmediate("Arcade"));
+    for (int i = 0; i < 5; ++i) runtime->tick(kFrame);
+    auto* level = runtime->findFirstOfType<LevelsArcade>();
+    ASSERT_NE(level, nullptr);
+    level->LevelCompleted();
+    runtime->tick(kFrame);
+    ASSERT_FALSE(level->finishPanel->find("Buttons/NextButton")->activeInHierarchy()) << "NEXT on the last level";
+    EXPECT_EQ(OffCentreButtonRows(*level->finishPanel.get()), "") << "arcade";
 }
 
 TEST_F(ScreenLayoutTest, ArcadeLevelItsBannerAndItsPanels) {
@@ -311,13 +357,15 @@ TEST_F(ScreenLayoutTest, ArcadeLevelItsBannerAndItsPanels) {
     level->LevelCompleted();
     CheckAtEveryResolution("arcade finish panel");
     // The end panels cover the level's buttons (SETTINGS too), and the level number says what it is.
-    EXPECT_EQ(UncaptionedNumbers(*level->finishPanel.get()) + AbovePanelFaults(*level->finishPanel.get()), "");
+    EXPECT_EQ(UncaptionedNumbers(*level->finishPanel.get()) + AbovePanelFaults(*level->finishPanel.get()) +
+                  OffCentreButtonRows(*level->finishPanel.get()),
+              "");
     ASSERT_TRUE(Scenes::loadImmediate("Arcade"));
     for (int i = 0; i < 5; ++i) runtime->tick(kFrame);
     level = runtime->findFirstOfType<LevelsArcade>();
     level->LevelFailed();
     CheckAtEveryResolution("arcade failed panel");
-    EXPECT_EQ(AbovePanelFaults(*level->failedPanel.get()), "");
+    EXPECT_EQ(AbovePanelFaults(*level->failedPanel.get()) + OffCentreButtonRows(*level->failedPanel.get()), "");
 }
 
 TEST_F(ScreenLayoutTest, MenuScreens) {

@@ -108,7 +108,7 @@ TEST_F(SingleplayerEndToEndTest, MenuToFirstParkingLevelParkedByKeyboardPaysAndR
     EXPECT_TRUE(stored->maps[0].modes[0].levels[0].completed);
     EXPECT_EQ(stored->maps[0].modes[0].levels[0].stars, 3);
 
-    Tap(controller->levelFinishPanel->find("HomeButton"));
+    Tap(controller->levelFinishPanel->find("Buttons/HomeButton"));
     runtime->tick(kFrame);
     // The menu loads behind the village's loading screen with a tip.
     EXPECT_TRUE(controller->loadingScreen->activeInHierarchy());
@@ -146,7 +146,7 @@ TEST_F(SingleplayerEndToEndTest, NextAndRestartReloadTheVillageOnTheirLevel) {
     ASSERT_NE(controller, nullptr);
     ASSERT_TRUE(ParkInTheSpot(*controller));
     Ref<SingleplayerManager> before = controller;
-    Tap(controller->levelFinishPanel->find("NextButton"));
+    Tap(controller->levelFinishPanel->find("Buttons/NextButton"));
     ASSERT_TRUE(RunUntil([&] { return !before.get(); }, 300)); // the scene was reloaded
     runtime->tick(kFrame);
     EXPECT_EQ(Time::timeScale(), 1.0f);
@@ -162,7 +162,7 @@ TEST_F(SingleplayerEndToEndTest, NextAndRestartReloadTheVillageOnTheirLevel) {
     ASSERT_TRUE(controller->ShowLevelFailed());
     Time::setTimeScale(0.0f);
     before = controller;
-    Tap(controller->levelFailedPanel->find("RestartButton"));
+    Tap(controller->levelFailedPanel->find("Buttons/RestartButton"));
     ASSERT_TRUE(RunUntil([&] { return !before.get(); }, 300));
     runtime->tick(kFrame);
     manager = runtime->findFirstOfType<ParkingManager>();

@@ -11,6 +11,7 @@
 #include "platform/math/Math.h"
 #include "platform/time/Time.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -216,7 +217,11 @@ void VEKO_Engine::CoupleToWheels(float& wantedRPM, float dt) {
 
     const float target = wheelRPM * gearRatio * finalDrive;
     if (target == 0.0f || std::isnan(target)) return;
-    wantedRPM = lerp(wantedRPM, std::fabs(target),
+    // An automatic clutch slips rather than let stalled wheels (a car against a wall) drag a
+    // running engine below its idle.
+    const bool holdIdle = engineRunning && clutch && clutch->automaticClutch;
+    const float coupled = holdIdle ? std::max(std::fabs(target), minEngineRPM) : std::fabs(target);
+    wantedRPM = lerp(wantedRPM, coupled,
                      clamp01((2.7f - spin) * (1.0f - clutchValue) * engineCouplingToWheelsRate * dt));
 }
 
