@@ -192,11 +192,13 @@ bool scenePlace(const Component& component, const std::vector<Scene*>& scenes, s
 } // namespace
 
 void Camera::onEnable() {
+    m_listing.join(*this);
     std::vector<Ref<Camera>>& all = enabledCameras();
     if (std::find(all.begin(), all.end(), Ref<Camera>(this)) == all.end()) all.emplace_back(this);
 }
 
 void Camera::onDisable() {
+    m_listing.leave();
     std::vector<Ref<Camera>>& all = enabledCameras();
     all.erase(std::remove_if(all.begin(), all.end(), [&](const Ref<Camera>& c) { return c.missing() || c.get() == this; }),
               all.end());

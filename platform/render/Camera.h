@@ -11,6 +11,7 @@
 #include "platform/core/Component.h"
 #include "platform/math/Math.h"
 #include "platform/math/Rect.h"
+#include "platform/render/RenderListing.h"
 
 #include <cstdint>
 #include <memory>
@@ -106,8 +107,8 @@ public:
     static std::vector<Camera*> allCameras();
 
 protected:
-    void onEnable() override;
-    void onDisable() override;
+    void onEnable() final;
+    void onDisable() final;
 
 private:
     float m_fieldOfView = 60.0f;
@@ -119,6 +120,7 @@ private:
     Rect m_rect{0, 0, 1, 1};
     Ref<RenderTexture> m_target;
     std::unique_ptr<RenderTexture> m_ownedTarget;
+    RenderListing m_listing{RenderListing::Kind::Camera};
 };
 
 } // namespace platform

@@ -6,6 +6,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/math/Color.h"
+#include "platform/render/RenderListing.h"
 
 #include <cstdint>
 #include <string>
@@ -33,6 +34,13 @@ public:
     // Enabled, active and with a visible contribution.
     bool isLit() const { return isActiveAndEnabled() && intensity > 0.0f; }
     Color finalColor() const { return color * intensity; }
+
+protected:
+    void onEnable() final { m_listing.join(*this); }
+    void onDisable() final { m_listing.leave(); }
+
+private:
+    RenderListing m_listing{RenderListing::Kind::Light};
 };
 
 // A lens flare drawn where its object's position appears on screen; pure
@@ -44,6 +52,13 @@ public:
     Color color = Color::white();
     float fadeSpeed = 3.0f;      // 1/s, how fast the drawn flare follows brightness
     std::string flare;           // texture name of the flare elements ("" for the built-in glow)
+
+protected:
+    void onEnable() final { m_listing.join(*this); }
+    void onDisable() final { m_listing.leave(); }
+
+private:
+    RenderListing m_listing{RenderListing::Kind::LensFlare};
 };
 
 } // namespace platform

@@ -29,8 +29,14 @@ MeshFilter* MeshRenderer::meshFilter() const {
     // Asked for several times per renderer and frame: searched again only
     // when the filter found last is gone.
     if (MeshFilter* cached = m_filter.get(); cached && &cached->object() == &object()) return cached;
-    MeshFilter* found = object().getComponent<MeshFilter>();
+    const Object& o = object();
+    const size_t count = o.componentCount();
+    const uint64_t last = count ? o.componentAt(count - 1)->instanceId() : 0;
+    if (!m_filter && count == m_missedAtCount && last == m_missedAtLast) return nullptr;
+    MeshFilter* found = o.getComponent<MeshFilter>();
     m_filter = found;
+    m_missedAtCount = found ? 0 : count;
+    m_missedAtLast = found ? 0 : last;
     return found;
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/base/Ref.h"
 #include "platform/render/MeshFilter.h"
+#include "platform/render/RenderListing.h"
 #include "platform/render/Renderer.h"
 
 namespace platform {
@@ -19,8 +20,17 @@ public:
     MeshFilter* meshFilter() const;
     Mesh* mesh() const; // the filter's current mesh without copying, or nullptr
 
+protected:
+    void onEnable() final { m_listing.join(*this); }
+    void onDisable() final { m_listing.leave(); }
+
 private:
+    RenderListing m_listing{RenderListing::Kind::MeshRenderer};
     mutable Ref<MeshFilter> m_filter; // the last one found; a copy's points elsewhere and is not used
+    // A search that found none, by the object's components then (count and
+    // last one's id): not repeated until a component is added or removed.
+    mutable size_t m_missedAtCount = 0;
+    mutable uint64_t m_missedAtLast = 0;
 };
 
 } // namespace platform

@@ -14,6 +14,7 @@
 #include "platform/core/Component.h"
 #include "platform/math/Math.h"
 #include "platform/render/Material.h"
+#include "platform/render/RenderListing.h"
 
 #include <cstdint>
 #include <string>
@@ -134,7 +135,12 @@ public:
     void onCreate() override;
     void onFrame() override;
 
+protected:
+    void onEnable() final { m_listing.join(*this); }
+    void onDisable() final { m_listing.leave(); }
+
 private:
+    RenderListing m_listing{RenderListing::Kind::ParticleSystem};
     void emitOne();
     void reseed();
 

@@ -6,36 +6,162 @@
 #include <typeinfo>
 #include <unordered_map>
 
-namespace platform::RenderWorld {
+namespace platform {
+
+using Kind = RenderListing::Kind;
+
+// The rolls of drawn components, one per kind. A component that leaves
+// leaves a hole, filled at the next frame's read; joins out of creation
+// order are sorted then. Never freed: components may outlive any static.
+struct RenderRolls {
+    struct Entry {
+        Component* component;
+        RenderListing* listing;
+    };
+    struct Roll {
+        std::vector<Entry> entries;
+        size_t holes = 0;
+        uint64_t lastId = 0;
+        bool unsorted = false;
+    };
+
+    static Roll& of(Kind kind) {
+        static Roll* rolls = new Roll[RenderListing::kKinds];
+        return rolls[static_cast<int>(kind)];
+    }
+
+    // Holes filled and creation order restored.
+    static const std::vector<Entry>& tidy(Kind kind) {
+        Roll& r = of(kind);
+        if (r.holes == 0 && !r.unsorted) return r.entries;
+        if (r.holes)
+            r.entries.erase(std::remove_if(r.entries.begin(), r.entries.end(), [](const Entry& e) { return !e.component; }),
+                            r.entries.end());
+        if (r.unsorted)
+            std::sort(r.entries.begin(), r.entries.end(), [](const Entry& a, const Entry& b) {
+                return a.component->instanceId() < b.component->instanceId();
+            });
+        for (size_t i = 0; i < r.entries.size(); ++i) r.entries[i].listing->m_slot = static_cast<int32_t>(i);
+        r.holes = 0;
+        r.unsorted = false;
+        r.lastId = r.entries.empty() ? 0 : r.entries.back().component->instanceId();
+        return r.entries;
+    }
+};
+
+void RenderListing::join(Component& owner) {
+    if (m_slot >= 0) return;
+    RenderRolls::Roll& r = RenderRolls::of(m_kind);
+    const uint64_t id = owner.instanceId();
+    if (id < r.lastId) r.unsorted = true;
+    r.lastId = std::max(r.lastId, id);
+    m_slot = static_cast<int32_t>(r.entries.size());
+    r.entries.push_back({&owner, this});
+}
+
+void RenderListing::leave() {
+    if (m_slot < 0) return;
+    RenderRolls::Roll& r = RenderRolls::of(m_kind);
+    r.entries[static_cast<size_t>(m_slot)] = {nullptr, nullptr};
+    ++r.holes;
+    m_slot = -1;
+}
+
+namespace RenderWorld {
 
 namespace {
 
-enum class Kind { Other, Camera, MeshRenderer, SpriteRenderer, TextMesh, ParticleSystem, Light, LensFlare };
-
-// What a component class is to the renderer, worked out once per class:
-// most components of a scene are game modules, and a failed cast is slow.
-// Keyed by the type's descriptor address: hashing a type_index hashes the
-// class's name, which cost more than the rest of the walk. A class seen
-// under two descriptors just gets two entries with the same answer.
-Kind kindOf(Component& c) {
-    static std::unordered_map<const std::type_info*, Kind> known;
-    static const std::type_info* lastType = nullptr; // neighbours are often of one class
-    static Kind lastKind = Kind::Other;
-    const std::type_info* type = &typeid(c);
-    if (type == lastType) return lastKind;
-    if (auto it = known.find(type); it != known.end()) {
-        lastType = type;
-        lastKind = it->second;
-        return lastKind;
+// What each kind needs beyond being enabled and active to be listed.
+bool shows(Kind kind, Component& c) {
+    switch (kind) {
+    case Kind::ParticleSystem: return static_cast<ParticleSystem&>(c).particleCount() > 0;
+    case Kind::Light: return static_cast<Light&>(c).isLit();
+    case Kind::LensFlare: return static_cast<LensFlare&>(c).brightness > 0.0f;
+    case Kind::MeshRenderer: // those without a mesh are left out by keepMeshed
+    case Kind::Camera:
+    case Kind::SpriteRenderer:
+    case Kind::TextMesh: return true;
     }
-    Kind kind = Kind::Other;
-    if (dynamic_cast<Camera*>(&c)) kind = Kind::Camera;
-    else if (dynamic_cast<MeshRenderer*>(&c)) kind = Kind::MeshRenderer;
-    else if (dynamic_cast<SpriteRenderer*>(&c)) kind = Kind::SpriteRenderer;
-    else if (dynamic_cast<TextMesh*>(&c)) kind = Kind::TextMesh;
-    else if (dynamic_cast<ParticleSystem*>(&c)) kind = Kind::ParticleSystem;
-    else if (dynamic_cast<Light*>(&c)) kind = Kind::Light;
-    else if (dynamic_cast<LensFlare*>(&c)) kind = Kind::LensFlare;
+    return false;
+}
+
+// The loaded scenes in the order their objects are listed.
+struct SceneOrder {
+    Scene* scenes[4] = {};
+    size_t count = 0;
+    explicit SceneOrder(Runtime& runtime) {
+        for (Scene* s : runtime.loadedScenes())
+            if (count < std::size(scenes)) scenes[count++] = s;
+    }
+    int rank(const Scene* scene) const {
+        for (size_t i = 0; i < count; ++i)
+            if (scenes[i] == scene) return static_cast<int>(i);
+        return -1;
+    }
+};
+
+// One kind's members of the loaded scenes, scene by scene, in creation
+// order; later scenes' members wait in spill (reused across frames).
+template <class T>
+void gather(Kind kind, const SceneOrder& order, std::vector<T*>& out) {
+    static std::vector<std::pair<int, Component*>>* spill = new std::vector<std::pair<int, Component*>>;
+    out.clear();
+    spill->clear();
+    const std::vector<RenderRolls::Entry>& entries = RenderRolls::tidy(kind);
+    constexpr size_t kAhead = 8; // the members scatter over memory: fetch a few ahead
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (i + kAhead < entries.size()) __builtin_prefetch(entries[i + kAhead].component);
+        Component* c = entries[i].component;
+        const Object& o = c->object();
+        if (!o.activeInHierarchy() || !c->enabled()) continue;
+        const int rank = order.rank(o.scene());
+        if (rank < 0 || !shows(kind, *c)) continue;
+        if (rank == 0) out.push_back(static_cast<T*>(c));
+        else spill->emplace_back(rank, c);
+    }
+    if (spill->empty()) return;
+    std::stable_sort(spill->begin(), spill->end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [rank, c] : *spill) out.push_back(static_cast<T*>(c));
+}
+
+// Mesh renderers with a mesh, and their meshes.
+void keepMeshed(RenderList& list) {
+    list.meshes.clear();
+    size_t kept = 0;
+    for (MeshRenderer* r : list.meshRenderers)
+        if (Mesh* mesh = r->mesh()) {
+            list.meshRenderers[kept++] = r;
+            list.meshes.push_back(mesh);
+        }
+    list.meshRenderers.resize(kept);
+}
+
+void orderByDepth(RenderList& list) {
+    std::stable_sort(list.cameras.begin(), list.cameras.end(),
+                     [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    std::stable_sort(list.spriteRenderers.begin(), list.spriteRenderers.end(),
+                     [](const SpriteRenderer* a, const SpriteRenderer* b) { return a->sortingOrder < b->sortingOrder; });
+}
+
+// ---- the walk ---------------------------------------------------------------
+
+// What a component class is to the renderer, worked out once per class.
+// Keyed by the type's descriptor address: hashing a type_index hashes the
+// class's name. A class seen under two descriptors gets two entries.
+enum class WalkKind { Other, Camera, MeshRenderer, SpriteRenderer, TextMesh, ParticleSystem, Light, LensFlare };
+
+WalkKind kindOf(Component& c) {
+    static std::unordered_map<const std::type_info*, WalkKind> known;
+    const std::type_info* type = &typeid(c);
+    if (auto it = known.find(type); it != known.end()) return it->second;
+    WalkKind kind = WalkKind::Other;
+    if (dynamic_cast<Camera*>(&c)) kind = WalkKind::Camera;
+    else if (dynamic_cast<MeshRenderer*>(&c)) kind = WalkKind::MeshRenderer;
+    else if (dynamic_cast<SpriteRenderer*>(&c)) kind = WalkKind::SpriteRenderer;
+    else if (dynamic_cast<TextMesh*>(&c)) kind = WalkKind::TextMesh;
+    else if (dynamic_cast<ParticleSystem*>(&c)) kind = WalkKind::ParticleSystem;
+    else if (dynamic_cast<Light*>(&c)) kind = WalkKind::Light;
+    else if (dynamic_cast<LensFlare*>(&c)) kind = WalkKind::LensFlare;
     known.emplace(type, kind);
     return kind;
 }
@@ -44,35 +170,35 @@ void walk(Object& o, RenderList& list) {
     if (!o.activeInHierarchy()) return;
     for (size_t i = 0; i < o.componentCount(); ++i) {
         Component* c = o.componentAt(i);
-        const Kind kind = kindOf(*c); // first: most components are not drawn, and their life token is a cache miss
-        if (kind == Kind::Other || !c->enabled() || !c->isAlive()) continue;
+        const WalkKind kind = kindOf(*c);
+        if (kind == WalkKind::Other || !c->enabled() || !c->isAlive()) continue;
         switch (kind) {
-        case Kind::Camera:
-            list.cameras.push_back(static_cast<Camera*>(c));
+        case WalkKind::Camera: list.cameras.push_back(static_cast<Camera*>(c)); break;
+        case WalkKind::MeshRenderer:
+            list.meshRenderers.push_back(static_cast<MeshRenderer*>(c));
             break;
-        case Kind::MeshRenderer:
-            if (auto* mesh = static_cast<MeshRenderer*>(c); mesh->mesh()) list.meshRenderers.push_back(mesh);
+        case WalkKind::SpriteRenderer: list.spriteRenderers.push_back(static_cast<SpriteRenderer*>(c)); break;
+        case WalkKind::TextMesh: list.textMeshes.push_back(static_cast<TextMesh*>(c)); break;
+        case WalkKind::ParticleSystem:
+            if (shows(Kind::ParticleSystem, *c)) list.particleSystems.push_back(static_cast<ParticleSystem*>(c));
             break;
-        case Kind::SpriteRenderer:
-            list.spriteRenderers.push_back(static_cast<SpriteRenderer*>(c));
+        case WalkKind::Light:
+            if (shows(Kind::Light, *c)) list.lights.push_back(static_cast<Light*>(c));
             break;
-        case Kind::TextMesh:
-            list.textMeshes.push_back(static_cast<TextMesh*>(c));
+        case WalkKind::LensFlare:
+            if (shows(Kind::LensFlare, *c)) list.lensFlares.push_back(static_cast<LensFlare*>(c));
             break;
-        case Kind::ParticleSystem:
-            if (auto* p = static_cast<ParticleSystem*>(c); p->particleCount() > 0) list.particleSystems.push_back(p);
-            break;
-        case Kind::Light:
-            if (auto* light = static_cast<Light*>(c); light->isLit()) list.lights.push_back(light);
-            break;
-        case Kind::LensFlare:
-            if (auto* flare = static_cast<LensFlare*>(c); flare->brightness > 0.0f) list.lensFlares.push_back(flare);
-            break;
-        case Kind::Other:
-            break;
+        case WalkKind::Other: break;
         }
     }
     for (size_t i = 0; i < o.childCount(); ++i) walk(*o.child(i), list);
+}
+
+// A scene's walk in creation order, as the rolls list it.
+template <class T>
+void byCreation(std::vector<T*>& v, size_t from) {
+    std::sort(v.begin() + static_cast<std::ptrdiff_t>(from), v.end(),
+              [](const T* a, const T* b) { return a->instanceId() < b->instanceId(); });
 }
 
 template <class T, class Visible>
@@ -84,14 +210,42 @@ std::vector<T*> filter(const std::vector<T*>& all, const Camera& camera, Visible
 }
 } // namespace
 
+void collect(Runtime& runtime, RenderList& out) {
+    const SceneOrder order(runtime);
+    gather(Kind::Camera, order, out.cameras);
+    gather(Kind::MeshRenderer, order, out.meshRenderers);
+    gather(Kind::SpriteRenderer, order, out.spriteRenderers);
+    gather(Kind::TextMesh, order, out.textMeshes);
+    gather(Kind::ParticleSystem, order, out.particleSystems);
+    gather(Kind::Light, order, out.lights);
+    gather(Kind::LensFlare, order, out.lensFlares);
+    keepMeshed(out);
+    orderByDepth(out);
+}
+
 RenderList collect(Runtime& runtime) {
     RenderList list;
-    for (Scene* scene : runtime.loadedScenes())
+    collect(runtime, list);
+    return list;
+}
+
+RenderList collectByWalk(Runtime& runtime) {
+    RenderList list;
+    for (Scene* scene : runtime.loadedScenes()) {
+        const size_t c = list.cameras.size(), m = list.meshRenderers.size(), s = list.spriteRenderers.size(),
+                     t = list.textMeshes.size(), p = list.particleSystems.size(), l = list.lights.size(),
+                     f = list.lensFlares.size();
         for (size_t i = 0; i < scene->rootCount(); ++i) walk(*scene->rootAt(i), list);
-    std::stable_sort(list.cameras.begin(), list.cameras.end(),
-                     [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
-    std::stable_sort(list.spriteRenderers.begin(), list.spriteRenderers.end(),
-                     [](const SpriteRenderer* a, const SpriteRenderer* b) { return a->sortingOrder < b->sortingOrder; });
+        byCreation(list.cameras, c);
+        byCreation(list.meshRenderers, m);
+        byCreation(list.spriteRenderers, s);
+        byCreation(list.textMeshes, t);
+        byCreation(list.particleSystems, p);
+        byCreation(list.lights, l);
+        byCreation(list.lensFlares, f);
+    }
+    keepMeshed(list);
+    orderByDepth(list);
     return list;
 }
 
@@ -121,4 +275,5 @@ std::vector<Light*> lightsFor(const RenderList& list, int layer) {
     return out;
 }
 
-} // namespace platform::RenderWorld
+} // namespace RenderWorld
+} // namespace platform

@@ -2,6 +2,11 @@
 // What a renderer needs to draw a frame, gathered from the loaded scenes
 // (the active scene and the objects kept across loads). Only enabled
 // components on active objects are listed.
+//
+// The drawn components keep themselves on per-kind rolls (RenderListing):
+// on while enabled and active, off when disabled, deactivated or destroyed,
+// so a frame reads the rolls instead of walking the scene tree. Within a
+// scene, a list comes in creation order.
 
 #include "platform/render/Camera.h"
 #include "platform/render/Light.h"
@@ -20,6 +25,7 @@ class Runtime;
 struct RenderList {
     std::vector<Camera*> cameras;               // by depth, then scene order
     std::vector<MeshRenderer*> meshRenderers;   // with a mesh
+    std::vector<Mesh*> meshes;                  // each mesh renderer's, as found for the list
     std::vector<SpriteRenderer*> spriteRenderers; // by sortingOrder, then scene order
     std::vector<TextMesh*> textMeshes;
     std::vector<ParticleSystem*> particleSystems; // with live particles
@@ -29,8 +35,13 @@ struct RenderList {
 
 namespace RenderWorld {
 
-// One walk over the loaded scenes of the runtime.
+// The frame's list from the rolls. The second form refills a list kept by
+// the caller (no allocation once its vectors are large enough).
 RenderList collect(Runtime& runtime);
+void collect(Runtime& runtime, RenderList& out);
+// The same list from a walk over every object of the loaded scenes (tests
+// hold the rolls to it).
+RenderList collectByWalk(Runtime& runtime);
 // The members of the list a camera draws: layer in its culling mask and,
 // for renderers with bounds, inside its view volume.
 std::vector<MeshRenderer*> visibleMeshRenderers(const RenderList& list, const Camera& camera);

@@ -10,12 +10,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 
 namespace platform {
 namespace {
 
 constexpr int kMaxSubMeshes = 255;          // per mesh key range
+constexpr uint64_t kSweepEveryFrames = 64;  // caches of things gone are forgotten this often
 constexpr uint64_t kGeneratedKeys = 1ull << 63; // keys of geometry the renderer builds itself
 constexpr uint64_t kContentKeys = 1ull << 62;   // keys of meshes by content hash
 constexpr uint64_t kMipLimits = 4;          // texture mipmap limits 0..3
@@ -82,6 +84,9 @@ struct SceneRenderer::Impl {
     gl::Backend backend;
     std::unique_ptr<Mesh> spriteQuad;
     std::vector<uint32_t> indexScratch;
+    RenderList list;                     // the frame's, kept for its capacity
+    std::vector<gl::DrawItem> items;     // a view's, likewise
+    std::vector<gl::LightState> viewLights;
 
     // Text layouts by text mesh, rebuilt when its version or the atlas changes.
     struct TextEntry {
@@ -262,9 +267,10 @@ struct SceneRenderer::Impl {
     std::unordered_map<const Material*, MaterialEntry> materialStates;
     uint64_t frameNumber = 0;
 
-    const gl::MaterialState& cachedMaterialState(const Material* material) {
-        static const gl::MaterialState kNone;
-        if (!material) return kNone;
+    // The material's cached state, made again when the material changed or
+    // its texture is gone; nullptr for no material.
+    MaterialEntry* materialEntry(const Material* material) {
+        if (!material) return nullptr;
         MaterialEntry& e = materialStates[material];
         if (e.material.get() != material || e.version != material->version() || (e.textured && e.texture.missing())) {
             e.material = Ref<Material>(const_cast<Material*>(material));
@@ -274,82 +280,167 @@ struct SceneRenderer::Impl {
             e.texture = shader->mainTextureProperty.empty() ? nullptr : material->getTexture(shader->mainTextureProperty);
             e.textured = e.texture.get() != nullptr;
             e.frame = frameNumber;
-        } else if (e.frame != frameNumber) {
-            e.frame = frameNumber;
-            if (e.textured) e.state.texture = textureFor(e.texture.get());
+        } else {
+            refreshTexture(e);
         }
-        return e.state;
+        return &e;
     }
 
-    // The frame's mesh renderers with what every view needs of them, worked
-    // out once a frame instead of once per view and per step: the mesh,
-    // world bounds and layer; the draw items of its sub-meshes are made the
-    // first time a view sees it (so meshes nobody sees are not uploaded).
+    // The texture of a cached material state, looked up again once a frame.
+    void refreshTexture(MaterialEntry& e) {
+        if (e.frame == frameNumber) return;
+        e.frame = frameNumber;
+        if (e.textured) e.state.texture = textureFor(e.texture.get());
+    }
+
+    // What a mesh renderer draws, kept from frame to frame: made again when
+    // its mesh (or the mesh's version), a material (or its version), its
+    // shadow mode or sorting order changes, or a mesh it used was evicted;
+    // carried to a new pose when only the object moved.
+    struct RendererCache {
+        Ref<MeshRenderer> owner; // to forget renderers that are gone
+        uint64_t meshId = 0, meshVersion = 0;
+        const Mesh* standIn = nullptr; // neither it nor closed bumps the mesh's version
+        bool closed = false;
+        std::vector<uint64_t> materialIds, materialVersions; // per slot
+        ShadowCastingMode shadowMode = ShadowCastingMode::On;
+        int sortingOrder = 0;
+        uint64_t meshesFreed = 0; // the backend's count when the items were made
+        Mat4 model;
+        Mat4 placement = Mat4::identity(); // the drawn mesh's place in the renderer's mesh
+        Bounds bounds;
+        bool posed = false;
+        bool made = false;
+        std::vector<gl::DrawItem> items;
+        std::vector<MaterialEntry*> states; // per item; null without a material
+    };
+    std::unordered_map<uint64_t, RendererCache> rendererCaches; // by renderer instance
+
+    // True when what the cache was made from still holds.
+    static bool sameSource(const RendererCache& c, const MeshRenderer& r, const Mesh& mesh) {
+        if (c.meshId != mesh.instanceId() || c.meshVersion != mesh.version() || c.standIn != mesh.standIn() ||
+            c.closed != mesh.isClosed() || c.shadowMode != r.shadowCastingMode || c.sortingOrder != r.sortingOrder)
+            return false;
+        const std::vector<Ref<Material>>& slots = r.slots().shared;
+        if (slots.size() != c.materialIds.size()) return false;
+        for (size_t i = 0; i < slots.size(); ++i) {
+            const Material* m = slots[i].get();
+            if ((m ? m->instanceId() : 0) != c.materialIds[i] || (m ? m->version() : 0) != c.materialVersions[i])
+                return false;
+        }
+        return true;
+    }
+
+    static void noteSource(RendererCache& c, const MeshRenderer& r, const Mesh& mesh) {
+        c.meshId = mesh.instanceId();
+        c.meshVersion = mesh.version();
+        c.standIn = mesh.standIn();
+        c.closed = mesh.isClosed();
+        c.shadowMode = r.shadowCastingMode;
+        c.sortingOrder = r.sortingOrder;
+        const std::vector<Ref<Material>>& slots = r.slots().shared;
+        c.materialIds.resize(slots.size());
+        c.materialVersions.resize(slots.size());
+        for (size_t i = 0; i < slots.size(); ++i) {
+            const Material* m = slots[i].get();
+            c.materialIds[i] = m ? m->instanceId() : 0;
+            c.materialVersions[i] = m ? m->version() : 0;
+        }
+    }
+
+    // The frame's mesh renderers with what every view needs of them: the
+    // cache, world bounds and layer; the draw items are made the first time
+    // a view sees the renderer (so meshes nobody sees are not uploaded).
     struct FrameMesh {
         MeshRenderer* renderer = nullptr;
         Mesh* mesh = nullptr;
-        Bounds bounds;
+        RendererCache* cache = nullptr;
         int layer = 0;
-        uint32_t firstItem = 0; // into frameItems, once made
-        uint32_t itemCount = 0;
-        bool made = false;
     };
     std::vector<FrameMesh> frameMeshes;
-    std::vector<gl::DrawItem> frameItems; // viewDepth set per view
 
     void prepareMeshes(const RenderList& list) {
         frameMeshes.clear();
-        frameItems.clear();
-        frameMeshes.reserve(list.meshRenderers.size());
-        for (MeshRenderer* r : list.meshRenderers) {
-            Mesh* mesh = r->mesh();
-            if (!mesh || mesh->vertexCount() == 0) continue;
-            FrameMesh f;
-            f.renderer = r;
-            f.mesh = mesh;
-            f.bounds = r->bounds();
-            f.layer = r->object().layer();
-            frameMeshes.push_back(f);
+        const uint64_t freed = backend.meshesFreed();
+        constexpr size_t kAhead = 4; // renderers scatter over memory: fetch a few ahead
+        for (size_t i = 0; i < list.meshRenderers.size(); ++i) {
+            if (i + kAhead < list.meshRenderers.size()) {
+                __builtin_prefetch(list.meshRenderers[i + kAhead]);
+                __builtin_prefetch(list.meshes[i + kAhead]);
+            }
+            MeshRenderer* r = list.meshRenderers[i];
+            Mesh* mesh = list.meshes[i];
+            if (mesh->vertexCount() == 0) continue;
+            RendererCache& c = rendererCaches[r->instanceId()];
+            if (c.owner.rawUnchecked() != r || !sameSource(c, *r, *mesh) || c.meshesFreed != freed) {
+                c.owner = Ref<MeshRenderer>(r);
+                noteSource(c, *r, *mesh);
+                c.made = false;
+                c.posed = false;
+            }
+            const Mat4& model = r->object().localToWorldMatrix();
+            if (!c.posed || std::memcmp(model.m, c.model.m, sizeof model.m) != 0) {
+                c.posed = true;
+                c.model = model;
+                c.bounds = r->bounds();
+                const float radius = c.bounds.extents.magnitude();
+                for (gl::DrawItem& d : c.items) {
+                    d.model = model * c.placement;
+                    d.boundsCentre = c.bounds.center;
+                    d.boundsRadius = radius;
+                }
+            }
+            frameMeshes.push_back({r, mesh, &c, r->object().layer()});
         }
     }
 
     void makeItems(FrameMesh& f) {
-        f.made = true;
-        f.firstItem = static_cast<uint32_t>(frameItems.size());
+        RendererCache& c = *f.cache;
+        c.made = true;
+        c.meshesFreed = backend.meshesFreed();
+        c.items.clear();
+        c.states.clear();
         const MeshRenderer* r = f.renderer;
         const Mesh& mesh = *f.mesh;
+        c.placement = mesh.drawnPlacement();
         const std::vector<Ref<Material>>& materials = r->slots().shared;
-        const Mat4& model = r->object().localToWorldMatrix();
-        const float radius = f.bounds.extents.magnitude();
+        const float radius = c.bounds.extents.magnitude();
         const int subMeshes = std::min(std::max(mesh.subMeshCount(), 1), kMaxSubMeshes);
         for (int sub = 0; sub < subMeshes; ++sub) {
             gl::DrawItem d;
             d.mesh = meshFor(mesh.drawnMesh(), sub);
             const Material* mat =
                 materials.empty() ? nullptr : materials[static_cast<size_t>(std::min<int>(sub, static_cast<int>(materials.size()) - 1))].get();
-            d.material = cachedMaterialState(mat);
+            MaterialEntry* state = materialEntry(mat);
+            if (state) d.material = state->state;
             d.material.castsShadows = r->shadowCastingMode != ShadowCastingMode::Off;
             d.material.doubleSided = r->shadowCastingMode == ShadowCastingMode::TwoSided;
             d.shadowOnly = r->shadowCastingMode == ShadowCastingMode::ShadowsOnly;
-            d.model = model * mesh.drawnPlacement();
+            d.model = c.model * c.placement;
             d.sortOrder = r->sortingOrder;
-            d.boundsCentre = f.bounds.center;
+            d.boundsCentre = c.bounds.center;
             d.boundsRadius = radius;
             d.closed = mesh.isClosed() && !d.material.doubleSided;
-            frameItems.push_back(d);
+            c.items.push_back(d);
+            c.states.push_back(state);
         }
-        f.itemCount = static_cast<uint32_t>(frameItems.size()) - f.firstItem;
     }
 
     void collectMeshes(const Camera& camera, const Vec3& eye, const Vec3& forward, std::vector<gl::DrawItem>& items) {
         const std::vector<Vec4> planes = camera.frustumPlanes();
         for (FrameMesh& f : frameMeshes) {
-            if (!camera.drawsLayer(f.layer) || !Camera::touches(planes, f.bounds)) continue;
-            if (!f.made) makeItems(f);
-            const float depth = Vec3::dot(f.bounds.center - eye, forward);
-            for (uint32_t i = 0; i < f.itemCount; ++i) {
-                items.push_back(frameItems[f.firstItem + i]);
-                items.back().viewDepth = depth;
+            RendererCache& c = *f.cache;
+            if (!camera.drawsLayer(f.layer) || !Camera::touches(planes, c.bounds)) continue;
+            if (!c.made) makeItems(f);
+            const float depth = Vec3::dot(c.bounds.center - eye, forward);
+            for (size_t i = 0; i < c.items.size(); ++i) {
+                items.push_back(c.items[i]);
+                gl::DrawItem& d = items.back();
+                d.viewDepth = depth;
+                if (MaterialEntry* state = c.states[i]) {
+                    refreshTexture(*state);
+                    d.material.texture = state->state.texture;
+                }
             }
         }
     }
@@ -586,6 +677,11 @@ struct SceneRenderer::Impl {
                 ++it;
             }
         }
+        // The caches are many (a car's copies each have their own): looked
+        // over now and then, which only delays forgetting.
+        if (frameNumber % kSweepEveryFrames != 0) return;
+        for (auto it = rendererCaches.begin(); it != rendererCaches.end();)
+            it = it->second.owner.missing() ? rendererCaches.erase(it) : std::next(it);
         for (auto it = texts.begin(); it != texts.end();)
             it = it->second.owner.missing() ? texts.erase(it) : std::next(it);
         for (auto it = contentOf.begin(); it != contentOf.end();)
@@ -618,7 +714,8 @@ void SceneRenderer::render(Runtime& runtime, RenderSurface& surface) {
     ++m->frameNumber;
     m->releaseStaleTargets();
 
-    const RenderList list = RenderWorld::collect(runtime);
+    RenderList& list = m->list;
+    RenderWorld::collect(runtime, list);
     m->prepareMeshes(list);
     const std::vector<gl::LightState> lights = m->lightsOf(list);
     gl::ShadowSettings shadows;
@@ -631,8 +728,8 @@ void SceneRenderer::render(Runtime& runtime, RenderSurface& surface) {
     std::vector<Camera*> cameras = list.cameras;
     std::stable_partition(cameras.begin(), cameras.end(), [](const Camera* c) { return c->targetTexture() != nullptr; });
 
-    std::vector<gl::DrawItem> items;
-    std::vector<gl::LightState> viewLights;
+    std::vector<gl::DrawItem>& items = m->items;
+    std::vector<gl::LightState>& viewLights = m->viewLights;
     for (Camera* camera : cameras) {
         gl::ViewState view;
         if (RenderTexture* rt = camera->targetTexture()) {

@@ -4,6 +4,7 @@
 // ordered by sortingOrder.
 
 #include "platform/math/Rect.h"
+#include "platform/render/RenderListing.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Texture.h"
 
@@ -34,6 +35,13 @@ public:
     void setTextureName(std::string name);
 
     Bounds bounds() const override;
+
+protected:
+    void onEnable() final { m_listing.join(*this); }
+    void onDisable() final { m_listing.leave(); }
+
+private:
+    RenderListing m_listing{RenderListing::Kind::SpriteRenderer};
 };
 
 } // namespace platform

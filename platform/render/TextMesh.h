@@ -5,6 +5,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/math/Color.h"
+#include "platform/render/RenderListing.h"
 
 #include <string>
 
@@ -36,7 +37,12 @@ public:
     // Bumped on every change, so a cached layout can be rebuilt.
     uint64_t version() const { return m_version; }
 
+protected:
+    void onEnable() final { m_listing.join(*this); }
+    void onDisable() final { m_listing.leave(); }
+
 private:
+    RenderListing m_listing{RenderListing::Kind::TextMesh};
     std::string m_text;
     int m_fontSize = 0;
     float m_characterSize = 1.0f;

@@ -14,6 +14,7 @@
 #include "platform/ui/RectTransform.h"
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -530,6 +531,51 @@ TEST_F(RenderSceneGLTest, MovingAMeshVertexMovesThePixels) {
         if (v.x > 0) v.x += 2.0f; // stretch the right side
     mesh->setVertices(vertices);
     EXPECT_TRUE(near(frame().pixel(static_cast<int>(probe.x), static_cast<int>(probe.y)), Color::red()));
+}
+
+// What a renderer draws is kept from frame to frame: every change made
+// after a frame must still show in the next one.
+TEST_F(RenderSceneGLTest, ARendererDrawnOnceShowsEveryLaterChange) {
+    camera();
+    const Color kGreen(0, 1, 0);
+    Material* green = material(kGreen);
+    box(Vec3::zero(), Vec3(1, 1, 1), nullptr);
+    const Color unmaterialled = frame().pixel(kWidth / 2, kHeight / 2);
+    ASSERT_FALSE(near(unmaterialled, Color::red()));
+    struct Case {
+        const char* what;
+        std::function<void(MeshRenderer&, Material&)> change;
+        Color centre; // after the change
+        int probeDx;  // pixels right of the centre where the second check looks
+        Color probe;
+    };
+    const Case cases[] = {
+        {"material colour", [](MeshRenderer&, Material& m) { m.setColor(Color(0, 1, 0)); }, kGreen, 0, kGreen},
+        {"material swapped", [&](MeshRenderer& r, Material&) { r.setSharedMaterial(green); }, kGreen, 0, kGreen},
+        {"material destroyed", [&](MeshRenderer&, Material&) { materials.pop_back(); }, unmaterialled, 0, unmaterialled},
+        {"mesh replaced", [](MeshRenderer& r, Material&) { r.object().getComponent<MeshFilter>()->setMesh(Mesh::box(Vec3(5, 1, 1))); },
+         Color::red(), 20, Color::red()},
+        {"object moved", [](MeshRenderer& r, Material&) { r.object().setPosition(Vec3(20, 0, 0)); }, kClear, 0, kClear},
+        {"parent moved", [&](MeshRenderer& r, Material&) {
+             Object* parent = runtime->createObject("Parent");
+             r.object().setParent(parent);
+             parent->setPosition(Vec3(0, 20, 0));
+         }, kClear, 0, kClear},
+        {"shadows only", [](MeshRenderer& r, Material&) { r.shadowCastingMode = ShadowCastingMode::ShadowsOnly; }, kClear, 0, kClear},
+        {"renderer disabled", [](MeshRenderer& r, Material&) { r.setEnabled(false); }, kClear, 0, kClear},
+        {"object deactivated", [](MeshRenderer& r, Material&) { r.object().setActive(false); }, kClear, 0, kClear},
+    };
+    for (const Case& c : cases) {
+        runtime->resetActiveScene(c.what, -1);
+        camera();
+        Material* red = material(Color::red());
+        MeshRenderer* r = box(Vec3::zero(), Vec3(1, 1, 1), red);
+        for (int i = 0; i < 2; ++i) ASSERT_TRUE(near(frame().pixel(kWidth / 2, kHeight / 2), Color::red())) << c.what;
+        c.change(*r, *red);
+        const Image image = frame();
+        EXPECT_TRUE(near(image.pixel(kWidth / 2, kHeight / 2), c.centre)) << c.what;
+        EXPECT_TRUE(near(image.pixel(kWidth / 2 + c.probeDx, kHeight / 2), c.probe)) << c.what;
+    }
 }
 
 TEST_F(RenderSceneGLTest, TransparentObjectBlendsOverAnOpaqueOneInEitherOrder) {

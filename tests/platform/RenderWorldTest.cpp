@@ -5,6 +5,7 @@
 
 #include "platform/core/Layers.h"
 #include "platform/core/Object.h"
+#include "platform/data/Resources.h"
 #include "platform/render/RenderWorld.h"
 
 #include <algorithm>
@@ -125,6 +126,71 @@ TEST_F(RenderWorldTest, LightsSpritesTextAndParticlesAreListedWhenTheyShowSometh
     cam.cullingMask = Layers::maskOf(3);
     EXPECT_TRUE(RenderWorld::visibleSprites(list, cam).empty());
     EXPECT_TRUE(RenderWorld::visibleTextMeshes(list, cam).empty());
+}
+
+// The rolls the drawn components keep of themselves against a walk over
+// every object, after each of the changes that add to or take from them.
+TEST_F(RenderWorldTest, TheRollsListWhatAWalkOverTheScenesFinds) {
+    const auto same = [&](const char* step) {
+        const RenderList rolls = RenderWorld::collect(*runtime);
+        const RenderList walked = RenderWorld::collectByWalk(*runtime);
+        EXPECT_EQ(rolls.cameras, walked.cameras) << step;
+        EXPECT_EQ(rolls.meshRenderers, walked.meshRenderers) << step;
+        EXPECT_EQ(rolls.meshes, walked.meshes) << step;
+        EXPECT_EQ(rolls.spriteRenderers, walked.spriteRenderers) << step;
+        EXPECT_EQ(rolls.textMeshes, walked.textMeshes) << step;
+        EXPECT_EQ(rolls.lights, walked.lights) << step;
+        EXPECT_EQ(rolls.lensFlares, walked.lensFlares) << step;
+        return rolls;
+    };
+    Object* car = runtime->createObject("Car");
+    MeshRenderer& body = box("Body", 0, Vec3(0, 0, 10));
+    body.object().setParent(car);
+    MeshRenderer& wheel = box("Wheel", 0, Vec3(1, 0, 10));
+    wheel.object().setParent(car);
+    car->addComponent<Light>();
+    car->addComponent<LensFlare>();
+    runtime->createObject("Plate")->addComponent<TextMesh>()->setText("AB 123");
+    runtime->createObject("Icon")->addComponent<SpriteRenderer>();
+    Camera& main = camera("Main", ~0u, 0.0f);
+    Object* shed = runtime->createObject("Shed");
+    shed->setActive(false);
+    EXPECT_EQ(same("built").meshRenderers.size(), 2u);
+
+    wheel.setEnabled(false);
+    EXPECT_EQ(same("renderer disabled").meshRenderers, std::vector<MeshRenderer*>{&body});
+    wheel.setEnabled(true);
+    same("renderer enabled again");
+
+    wheel.object().setParent(shed);
+    EXPECT_EQ(same("moved under an inactive object").meshRenderers, std::vector<MeshRenderer*>{&body});
+    wheel.object().setParent(car);
+    EXPECT_EQ(same("moved back").meshRenderers.size(), 2u);
+
+    MeshRenderer& late = box("Late", 0, Vec3(2, 0, 10));
+    late.object().setParent(shed);
+    shed->setActive(true);
+    EXPECT_EQ(same("inactive object activated").meshRenderers.size(), 3u);
+
+    main.setEnabled(false);
+    EXPECT_TRUE(same("camera disabled").cameras.empty());
+    main.setEnabled(true);
+
+    Object* copy = instantiate(*car);
+    EXPECT_EQ(same("car copied").meshRenderers.size(), 5u);
+
+    runtime->destroyImmediate(&late.object());
+    same("object destroyed at once");
+    runtime->destroy(copy);
+    runtime->tick(0.02f);
+    EXPECT_EQ(same("copy destroyed at the end of a frame").meshRenderers.size(), 2u);
+
+    runtime->keepAcrossLoads(*car);
+    runtime->resetActiveScene("Next", 1);
+    const RenderList next = same("car kept, the rest gone with its scene");
+    EXPECT_EQ(next.meshRenderers.size(), 2u);
+    EXPECT_TRUE(next.cameras.empty());
+    EXPECT_EQ(next.lights.size(), 1u);
 }
 
 } // namespace

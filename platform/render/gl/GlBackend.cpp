@@ -347,6 +347,7 @@ struct Backend::Impl {
     GLint shadowFilter = GL_LINEAR; // the shadow map's filter as last set
     GLuint whiteTexture = 0;
     std::unordered_map<ResourceKey, GpuMesh> meshes;
+    uint64_t meshesFreed = 0; // unused meshes evicted, ever
     std::unordered_map<ResourceKey, GpuTexture> textures;
     std::unordered_map<ResourceKey, GpuTarget> targets;
     uint64_t frame = 1;
@@ -440,6 +441,70 @@ struct Backend::Impl {
 
     // Every item's model matrix into the instance buffer at once, in the
     // items' order: one upload a pass instead of one a draw.
+    // A view's draw order as keys over item indices; ties keep list order.
+    struct SortKey {
+        uint64_t major; // opaque: the mesh; transparent: the sorting order
+        uint64_t minor; // opaque: the material's hash; transparent: far to near
+        uint32_t index;
+        bool operator<(const SortKey& o) const {
+            if (major != o.major) return major < o.major;
+            if (minor != o.minor) return minor < o.minor;
+            return index < o.index;
+        }
+    };
+    std::vector<SortKey> opaqueKeys, transparentKeys; // a view's, kept for their capacity
+    std::vector<DrawItem> ordered;
+
+    static uint64_t mix(uint64_t h, uint64_t v) { return (h ^ v) * 0x100000001b3ull + (h >> 29); }
+    static uint64_t bitsOf(float f) {
+        uint32_t u;
+        std::memcpy(&u, &f, sizeof u);
+        return u;
+    }
+    // Equal materials hash alike; unequal ones that collide only share a
+    // sort position (runs still split them by comparing).
+    static uint64_t materialHash(const MaterialState& m) {
+        uint64_t h = 0xcbf29ce484222325ull;
+        for (float f : {m.color.r, m.color.g, m.color.b, m.color.a, m.emission.r, m.emission.g, m.emission.b, m.emission.a,
+                        m.uvTransform.x, m.uvTransform.y, m.uvTransform.z, m.uvTransform.w})
+            h = mix(h, bitsOf(f));
+        h = mix(h, m.texture);
+        return mix(h, (m.lit ? 1u : 0u) | (m.castsShadows ? 2u : 0u) | (m.doubleSided ? 4u : 0u));
+    }
+    // Larger for nearer: a float's bits turned so unsigned order is numeric order, then flipped.
+    static uint64_t farFirst(float depth) {
+        const uint64_t u = bitsOf(depth);
+        const uint64_t ordered = (u & 0x80000000u) ? (~u & 0xFFFFFFFFu) : (u | 0x80000000u);
+        return 0xFFFFFFFFu - ordered;
+    }
+
+    // Items reordered to opaque (by mesh and material) then transparent (by
+    // sorting order, far to near); opaque shadow-only items moved to
+    // shadowOnly in list order, transparent ones dropped.
+    void orderItems(std::vector<DrawItem>& items) {
+        opaqueKeys.clear();
+        transparentKeys.clear();
+        for (size_t i = 0; i < items.size(); ++i) {
+            const DrawItem& d = items[i];
+            const uint32_t index = static_cast<uint32_t>(i);
+            if (d.shadowOnly) {
+                if (!d.material.transparent) shadowOnly.push_back(d);
+            } else if (d.material.transparent) {
+                const uint64_t order = static_cast<uint64_t>(static_cast<int64_t>(d.sortOrder) + (int64_t{1} << 32));
+                transparentKeys.push_back({order, farFirst(d.viewDepth), index});
+            } else {
+                opaqueKeys.push_back({d.mesh, materialHash(d.material), index});
+            }
+        }
+        std::sort(opaqueKeys.begin(), opaqueKeys.end());
+        std::sort(transparentKeys.begin(), transparentKeys.end());
+        ordered.clear();
+        ordered.reserve(opaqueKeys.size() + transparentKeys.size());
+        for (const SortKey& k : opaqueKeys) ordered.push_back(items[k.index]);
+        for (const SortKey& k : transparentKeys) ordered.push_back(items[k.index]);
+        items.swap(ordered);
+    }
+
     void uploadInstances(const std::vector<DrawItem>& items) {
         instances.resize(items.size() * 16);
         for (size_t k = 0; k < items.size(); ++k) std::memcpy(&instances[k * 16], items[k].model.m, 16 * sizeof(float));
@@ -669,6 +734,7 @@ void Backend::endFrame() {
         if (now - it->second.lastUsed > kEvictAfterFrames) {
             m->deleteMesh(it->second);
             it = m->meshes.erase(it);
+            ++m->meshesFreed;
         } else {
             ++it;
         }
@@ -682,6 +748,8 @@ void Backend::endFrame() {
         }
     }
 }
+
+uint64_t Backend::meshesFreed() const { return m->meshesFreed; }
 
 bool Backend::meshCurrent(ResourceKey key, uint64_t version) {
     auto it = m->meshes.find(key);
@@ -831,43 +899,12 @@ void Backend::drawView(RenderSurface& surface, const ViewState& view, std::vecto
     Impl& s = *m;
 
     // Shadow-only items (opaque ones: a transparent item casts no shadow) go
-    // to the shadow pass alone.
+    // to the shadow pass alone. Opaque first, grouped by mesh and material;
+    // then transparent back to front. Sorted as keys over indices, moved once.
     std::vector<DrawItem>& shadowOnly = s.shadowOnly;
     shadowOnly.clear();
-    const auto shown = std::stable_partition(items.begin(), items.end(), [](const DrawItem& d) { return !d.shadowOnly; });
-    for (auto it = shown; it != items.end(); ++it)
-        if (!it->material.transparent) shadowOnly.push_back(*it);
-    items.erase(shown, items.end());
-
-    // Opaque first, grouped by mesh and material; then transparent back to front.
-    const auto transparentBegin = std::stable_partition(items.begin(), items.end(),
-                                                        [](const DrawItem& d) { return !d.material.transparent; });
-    const size_t opaqueCount = static_cast<size_t>(transparentBegin - items.begin());
-    std::stable_sort(items.begin(), transparentBegin, [](const DrawItem& a, const DrawItem& b) {
-        if (a.mesh != b.mesh) return a.mesh < b.mesh;
-        if (a.material.texture != b.material.texture) return a.material.texture < b.material.texture;
-        const Vec4& ua = a.material.uvTransform;
-        const Vec4& ub = b.material.uvTransform;
-        if (ua.x != ub.x || ua.y != ub.y || ua.z != ub.z || ua.w != ub.w)
-            return std::tie(ua.x, ua.y, ua.z, ua.w) < std::tie(ub.x, ub.y, ub.z, ub.w);
-        const Color& ca = a.material.color;
-        const Color& cb = b.material.color;
-        if (ca.r != cb.r) return ca.r < cb.r;
-        if (ca.g != cb.g) return ca.g < cb.g;
-        if (ca.b != cb.b) return ca.b < cb.b;
-        if (ca.a != cb.a) return ca.a < cb.a;
-        const Color& ea = a.material.emission;
-        const Color& eb = b.material.emission;
-        if (ea.r != eb.r) return ea.r < eb.r;
-        if (ea.g != eb.g) return ea.g < eb.g;
-        if (ea.b != eb.b) return ea.b < eb.b;
-        return std::make_tuple(a.material.lit, a.material.castsShadows, a.material.doubleSided) <
-               std::make_tuple(b.material.lit, b.material.castsShadows, b.material.doubleSided);
-    });
-    std::stable_sort(transparentBegin, items.end(), [](const DrawItem& a, const DrawItem& b) {
-        if (a.sortOrder != b.sortOrder) return a.sortOrder < b.sortOrder;
-        return a.viewDepth > b.viewDepth;
-    });
+    s.orderItems(items);
+    const size_t opaqueCount = s.opaqueKeys.size();
 
     // The sun and its shadow map.
     const LightState* sun = nullptr;

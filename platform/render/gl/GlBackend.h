@@ -158,6 +158,9 @@ public:
 
     // True when the key holds that version (and marks it used): no upload needed.
     bool meshCurrent(ResourceKey key, uint64_t version);
+    // Meshes evicted for want of use so far: keys found current before a
+    // change of this count need asking again.
+    uint64_t meshesFreed() const;
     bool textureCurrent(ResourceKey key, uint64_t version);
     // Uploads when the key is new or the version differs; marks it used.
     void updateMesh(ResourceKey key, uint64_t version, const MeshArrays& mesh);
