@@ -190,6 +190,7 @@ void Runtime::runStarts() {
         c->m_startQueued = false;
         if (c->m_started || !c->isActiveAndEnabled()) continue;
         c->m_started = true;
+        for (PhaseList& list : m_phaseLists) list.compact = true; // its first calls come next
         c->onStart();
     }
 }
@@ -222,34 +223,41 @@ void Runtime::runPhase(Phase phase) {
                                                            : Component::kIdleLateFrame;
     PhaseList& list = m_phaseLists[static_cast<int>(phase)];
     std::vector<Component*>& items = list.items;
+    // Components find out they leave a phase empty on their first call, so
+    // only a pass after a rebuild or a start looks for them: the passes in
+    // between pay nothing for it.
+    bool check = list.compact;
+    list.compact = false;
     if (list.rebuild) {
         items.clear();
         for (Component* c : m_dispatch)
             if (c && !(c->m_idleHooks & idle)) items.push_back(c);
         list.rebuild = false;
-        list.compact = false;
-    } else if (list.compact) {
-        std::erase_if(items, [idle](const Component* c) { return !c || (c->m_idleHooks & idle); });
-        list.compact = false;
+        check = true;
     }
-    // Priority order scatters the components over memory: fetching a few ahead hides the
-    // misses that walking them in creation order would not have.
-    constexpr size_t kAhead = 8;
-    const size_t count = items.size();
-    m_runningList = &items;
-    for (size_t i = 0; i < count; ++i) {
-        if (i + kAhead < count) __builtin_prefetch(items[i + kAhead]);
-        Component* c = items[i];
-        if (!c || !c->m_started || !c->m_enableDelivered) continue;
+    const auto call = [phase](Component* c) {
         switch (phase) {
         case Phase::PhysicsStep: c->onPhysicsStep(); break;
         case Phase::Frame: c->onFrame(); break;
         case Phase::LateFrame: c->onLateFrame(); break;
         }
+    };
+    // Priority order scatters the components over memory: fetching a few ahead hides the
+    // misses that walking them in creation order would not have.
+    constexpr size_t kAhead = 8;
+    const size_t count = items.size();
+    bool turnedIdle = false;
+    m_runningList = &items;
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count) __builtin_prefetch(items[i + kAhead]);
+        Component* c = items[i];
+        if (!c || !c->m_started || !c->m_enableDelivered) continue;
+        call(c);
         // Destroyed by its own hook: the slot is empty now.
-        if (items[i] && (items[i]->m_idleHooks & idle)) list.compact = true;
+        if (check && items[i] && (items[i]->m_idleHooks & idle)) turnedIdle = true;
     }
     m_runningList = nullptr;
+    if (turnedIdle) std::erase_if(items, [idle](const Component* c) { return !c || (c->m_idleHooks & idle); });
     mergeDispatch();
 }
 

@@ -174,7 +174,7 @@ private:
     struct PhaseList {
         std::vector<Component*> items;
         bool rebuild = true; // the dispatch list changed since it was built
-        bool compact = false; // a member turned out to leave the phase empty
+        bool compact = false; // a member may turn out to leave the phase empty: check the next pass
     };
     PhaseList m_phaseLists[3];
     std::vector<Component*>* m_runningList = nullptr; // the list a phase walks now
