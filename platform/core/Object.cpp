@@ -162,6 +162,7 @@ std::unique_ptr<Object> Object::detachChild(Object* child) {
 
 void Object::adoptChild(std::unique_ptr<Object> child, int index) {
     child->m_parent = this;
+    if (m_scene) m_scene->noteReparent();
     child->attachToScene(m_scene);
     child->markWorldDirty();
     if (index < 0 || static_cast<size_t>(index) >= m_children.size())
@@ -178,34 +179,15 @@ void Object::attachToScene(Scene* scene) {
 
 // ---- transform ----------------------------------------------------------
 
-// A node's world pose is rebuilt from its parent's, so a dirty node's whole
-// subtree is dirty too: marking stops at nodes marked already, and a car
-// whose body and parts all move in one step marks each object once.
-void Object::markWorldDirty() {
-    ++m_poseVersion;
-    const auto mark = [](const auto& self, Object& o) -> void {
-        if (o.m_worldDirty) return;
-        o.m_worldDirty = true;
-        // A car's parts lie apart in memory: ask for all siblings at once
-        // rather than miss on each in turn.
-        for (auto& child : o.m_children) __builtin_prefetch(child.get(), 1);
-        for (auto& child : o.m_children) self(self, *child);
-    };
-    mark(mark, *this);
-}
-
-// The counts of this object and of every ancestor: a change anywhere up the
-// tree moves it without visiting the subtree below the change.
-uint64_t Object::poseVersion() const {
-    uint64_t version = 0;
-    for (const Object* o = this; o; o = o->m_parent) version += o->m_poseVersion;
-    return version;
-}
-
-void Object::updateWorld() const {
-    if (!m_worldDirty) return;
+// The cached world pose is checked against the summed counts of this object
+// and its ancestors, which only ever grow (a detached subtree takes its old
+// ancestors' counts along): a write counts up one number instead of walking
+// the subtree, and a read rebuilds only the stale part of the chain above it.
+// version: poseVersion() of this object, so each parent's is one subtraction.
+void Object::refreshWorld(uint64_t version) const {
+    if (version == m_worldVersion) return;
     if (m_parent) {
-        m_parent->updateWorld();
+        m_parent->refreshWorld(version - m_poseVersion);
         m_worldPosition = m_parent->m_worldMatrix.multiplyPoint3x4(m_localPosition);
         m_worldRotation = (m_parent->m_worldRotation * m_localRotation).normalized();
         m_worldScale = Vec3::scale(m_parent->m_worldScale, m_localScale);
@@ -215,7 +197,7 @@ void Object::updateWorld() const {
         m_worldScale = m_localScale;
     }
     m_worldMatrix = Mat4::trs(m_worldPosition, m_worldRotation, m_worldScale);
-    m_worldDirty = false;
+    m_worldVersion = version;
 }
 
 void Object::setLocalPosition(const Vec3& p) {

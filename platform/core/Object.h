@@ -94,7 +94,11 @@ public:
 
     // Bumped on every pose change of this object or an ancestor (physics
     // uses it to notice moves made by game code).
-    uint64_t poseVersion() const;
+    uint64_t poseVersion() const {
+        uint64_t version = 0;
+        for (const Object* o = this; o; o = o->m_parent) version += o->m_poseVersion;
+        return version;
+    }
 
     // ---- components -----------------------------------------------------
     template <class T, class... Args>
@@ -134,19 +138,24 @@ public:
     void setActiveSelfSilently(bool active) { m_activeSelf = active; }
 
 private:
-    void markWorldDirty();
-    void updateWorld() const;
+    void markWorldDirty() { ++m_poseVersion; }
+    void updateWorld() const { refreshWorld(poseVersion()); }
+    void refreshWorld(uint64_t version) const;
     template <class T>
     void collectInChildren(std::vector<T*>& out, bool includeInactive) const;
 
-    // What a pose change touches comes first, in as few cache lines as the
-    // fields take: scenes move thousands of objects every frame.
-    mutable bool m_worldDirty = true; // the cached world pose below is stale
+    // What a pose read walks up the tree comes first (the version and the
+    // parent), then what a pose change touches: scenes move thousands of
+    // objects every frame.
     uint64_t m_poseVersion = 0;
+    Object* m_parent = nullptr;
+    // poseVersion() when the cached world pose below was built: a write
+    // only counts up, and a read finds a change anywhere above it by the sum,
+    // so no write walks the subtree below it.
+    mutable uint64_t m_worldVersion = ~0ull;
     Vec3 m_localPosition;
     Quat m_localRotation;
     Vec3 m_localScale = Vec3::one();
-    Object* m_parent = nullptr;
     std::vector<std::unique_ptr<Object>> m_children;
 
     std::string m_name;

@@ -190,11 +190,15 @@ void Runtime::runStarts() {
         c->m_startQueued = false;
         if (c->m_started || !c->isActiveAndEnabled()) continue;
         c->m_started = true;
+        for (PhaseList& list : m_phaseLists) list.compact = true; // its first calls come next
         c->onStart();
     }
 }
 
 void Runtime::mergeDispatch() {
+    // A hook may get here (a quit, a pause) while a phase walks its list: the
+    // list stays as it is until the phase ends.
+    if (m_runningList) return;
     if (m_pendingDispatch.empty() && !m_dispatchDirty) return;
     if (m_dispatchDirty) {
         m_dispatch.erase(std::remove(m_dispatch.begin(), m_dispatch.end(), nullptr), m_dispatch.end());
@@ -209,27 +213,51 @@ void Runtime::mergeDispatch() {
                            runsBefore);
     }
     for (size_t i = 0; i < m_dispatch.size(); ++i) m_dispatch[i]->m_dispatchIndex = static_cast<int>(i);
+    for (PhaseList& list : m_phaseLists) list.rebuild = true;
 }
 
 void Runtime::runPhase(Phase phase) {
     mergeDispatch();
-    const size_t count = m_dispatch.size();
-    // Priority order scatters the components over memory: fetching a few ahead hides the
-    // misses that walking them in creation order would not have.
-    constexpr size_t kAhead = 8;
     const unsigned char idle = phase == Phase::PhysicsStep ? Component::kIdlePhysicsStep
                                : phase == Phase::Frame     ? Component::kIdleFrame
                                                            : Component::kIdleLateFrame;
-    for (size_t i = 0; i < count; ++i) {
-        if (i + kAhead < count) __builtin_prefetch(m_dispatch[i + kAhead]);
-        Component* c = m_dispatch[i];
-        if (!c || !c->m_started || !c->m_enableDelivered || (c->m_idleHooks & idle)) continue;
+    PhaseList& list = m_phaseLists[static_cast<int>(phase)];
+    std::vector<Component*>& items = list.items;
+    // Components find out they leave a phase empty on their first call, so
+    // only a pass after a rebuild or a start looks for them: the passes in
+    // between pay nothing for it.
+    bool check = list.compact;
+    list.compact = false;
+    if (list.rebuild) {
+        items.clear();
+        for (Component* c : m_dispatch)
+            if (c && !(c->m_idleHooks & idle)) items.push_back(c);
+        list.rebuild = false;
+        check = true;
+    }
+    const auto call = [phase](Component* c) {
         switch (phase) {
         case Phase::PhysicsStep: c->onPhysicsStep(); break;
         case Phase::Frame: c->onFrame(); break;
         case Phase::LateFrame: c->onLateFrame(); break;
         }
+    };
+    // Priority order scatters the components over memory: fetching a few ahead hides the
+    // misses that walking them in creation order would not have.
+    constexpr size_t kAhead = 8;
+    const size_t count = items.size();
+    bool turnedIdle = false;
+    m_runningList = &items;
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count) __builtin_prefetch(items[i + kAhead]);
+        Component* c = items[i];
+        if (!c || !c->m_started || !c->m_enableDelivered) continue;
+        call(c);
+        // Destroyed by its own hook: the slot is empty now.
+        if (check && items[i] && (items[i]->m_idleHooks & idle)) turnedIdle = true;
     }
+    m_runningList = nullptr;
+    if (turnedIdle) std::erase_if(items, [idle](const Component* c) { return !c || (c->m_idleHooks & idle); });
     mergeDispatch();
 }
 
@@ -238,6 +266,8 @@ void Runtime::unregister(Component& c) {
         m_dispatch[static_cast<size_t>(c.m_dispatchIndex)] == &c) {
         m_dispatch[static_cast<size_t>(c.m_dispatchIndex)] = nullptr;
         m_dispatchDirty = true;
+        // The running phase may still come to it.
+        if (m_runningList) std::replace(m_runningList->begin(), m_runningList->end(), &c, static_cast<Component*>(nullptr));
     } else {
         m_pendingDispatch.erase(std::remove(m_pendingDispatch.begin(), m_pendingDispatch.end(), &c),
                                 m_pendingDispatch.end());
@@ -519,6 +549,7 @@ void Runtime::runPosted() {
 void Runtime::setApplicationPaused(bool paused) {
     mergeDispatch();
     std::vector<Ref<Component>> refs(m_dispatch.begin(), m_dispatch.end());
+    refs.insert(refs.end(), m_pendingDispatch.begin(), m_pendingDispatch.end()); // left unmerged inside a phase
     for (auto& r : refs)
         if (Component* c = r.get()) c->onApplicationPause(paused);
 }
@@ -528,6 +559,7 @@ void Runtime::quit() {
     m_quit = true;
     mergeDispatch();
     std::vector<Ref<Component>> refs(m_dispatch.begin(), m_dispatch.end());
+    refs.insert(refs.end(), m_pendingDispatch.begin(), m_pendingDispatch.end()); // left unmerged inside a phase
     for (auto& r : refs)
         if (Component* c = r.get()) c->onApplicationQuit();
 }

@@ -168,6 +168,16 @@ private:
     std::vector<Component*> m_dispatch; // created components, sorted by (priority, sequence)
     std::vector<Component*> m_pendingDispatch;
     bool m_dispatchDirty = false;
+    // Per phase, the dispatch entries whose class may run it, in dispatch
+    // order: a phase walks only these, never the components that leave it
+    // empty (most of them), so it touches no memory of theirs.
+    struct PhaseList {
+        std::vector<Component*> items;
+        bool rebuild = true; // the dispatch list changed since it was built
+        bool compact = false; // a member may turn out to leave the phase empty: check the next pass
+    };
+    PhaseList m_phaseLists[3];
+    std::vector<Component*>* m_runningList = nullptr; // the list a phase walks now
     std::vector<Ref<Component>> m_startQueue;
 
     std::vector<RoutineEntry> m_routines;

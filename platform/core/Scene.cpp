@@ -28,6 +28,7 @@ Object* Scene::createObject(std::string name, Object* parent) {
 }
 
 void Scene::adoptRoot(std::unique_ptr<Object> object, int index) {
+    noteReparent();
     object->attachToScene(this);
     if (index < 0 || static_cast<size_t>(index) >= m_roots.size())
         m_roots.push_back(std::move(object));

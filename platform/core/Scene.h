@@ -56,6 +56,10 @@ public:
     // did: a tag set, an object arriving or becoming active.
     void noteObjectChange() { ++m_objectChanges; }
     uint64_t objectChanges() const { return m_objectChanges; }
+    // Counts objects placed under a new parent or at this scene's root: only
+    // these can move a collider or a body to another owner.
+    void noteReparent() { ++m_reparents; }
+    uint64_t reparents() const { return m_reparents; }
 
     // Engine internals.
     void adoptRoot(std::unique_ptr<Object> object, int index = -1);
@@ -67,6 +71,7 @@ private:
     int m_buildIndex;
     std::vector<std::unique_ptr<Object>> m_roots;
     uint64_t m_objectChanges = 0;
+    uint64_t m_reparents = 0;
     std::vector<std::type_index> m_systemTypes;
     std::vector<std::unique_ptr<SceneSystem>> m_systems;
 };

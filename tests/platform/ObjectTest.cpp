@@ -60,9 +60,9 @@ TEST_F(RuntimeTest, SetParentKeepsWorldPoseOrLocalPose) {
     EXPECT_EQ(log.count(LogLevel::Error), 1u);
 }
 
-// Marking stops at objects already waiting for their world pose, and the
-// pose version counts the changes of the object and its ancestors: a
-// grandchild must still see every move above it, however they interleave.
+// A cached world pose is checked against the pose version, which counts the
+// changes of the object and its ancestors: a grandchild must still see every
+// move above it, however moves and reads interleave.
 TEST_F(RuntimeTest, DeepChildrenSeeEveryMoveAboveThemInAnyOrder) {
     Object* root = runtime->createObject("root");
     Object* middle = runtime->activeScene().createObject("middle", root);
@@ -96,7 +96,9 @@ TEST_F(RuntimeTest, DeepChildrenSeeEveryMoveAboveThemInAnyOrder) {
         const uint64_t before = leaf->poseVersion();
         leaf->setParent(other, false);
         EXPECT_NE(leaf->poseVersion(), before) << changes;
+        expectNear(leaf->position(), other->transformPoint(leaf->localPosition())); // not the pose cached under middle
         leaf->setParent(middle, false);
+        expectNear(leaf->position(), middle->transformPoint(leaf->localPosition()));
     }
 }
 

@@ -410,6 +410,39 @@ TEST_F(LifeCycleTest, EachPhaseReachesTheComponentsThatOverrideIt) {
     EXPECT_EQ(late->calls, 7);
 }
 
+// Each phase walks its own list of the components that run it: the lists
+// must follow components added later, components that leave a phase empty
+// discovered later, and a hook that asks for the application's pause or quit
+// (both walk every component) in the middle of a phase.
+TEST_F(LifeCycleTest, PhaseListsFollowLaterArrivalsAndHooksThatWalkEveryComponent) {
+    struct Pauser : Component {
+        Object* spawnOn = nullptr;
+        int calls = 0;
+        int pauses = 0;
+        void onFrame() override {
+            if (++calls != 3) return;
+            spawnOn->addComponent<Recorder>("spawned", -1); // ahead of everything
+            Runtime::current().setApplicationPaused(true);
+        }
+        void onApplicationPause(bool) override { ++pauses; }
+    };
+    Object* o = runtime->createObject("o");
+    auto* pauser = o->addComponent<Pauser>();
+    pauser->spawnOn = o;
+    o->addComponent<Component>(); // runs no phase
+    frames(1);
+    o->addComponent<Recorder>("late");
+    frames(1); // "late" joins after the lists were built and trimmed
+    EXPECT_EQ(only(".frame"), (std::vector<std::string>{"late"}));
+    frames(1); // the pause walks every component while the frame phase runs
+    EXPECT_EQ(pauser->pauses, 1);
+    EXPECT_EQ(pauser->calls, 3);
+    EXPECT_EQ(only(".frame"), (std::vector<std::string>{"late", "late"}));
+    frames(1); // the component added inside the phase runs from the next frame, in its place
+    EXPECT_EQ(only(".frame"), (std::vector<std::string>{"late", "late", "spawned", "late"}));
+    EXPECT_EQ(pauser->calls, 4);
+}
+
 TEST_F(LifeCycleTest, DirectChildAndParentLookups) {
     Object* car = runtime->createObject("car");
     car->addComponent<Recorder>("root");

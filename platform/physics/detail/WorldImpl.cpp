@@ -744,8 +744,8 @@ void WorldImpl::refresh() {
 void WorldImpl::pushPoses() {
     // Only a re-parenting can move a collider or body to another owner, and
     // every one counts as a change of its scene: without one, a move is a move.
-    uint64_t treeChanges = scene.objectChanges();
-    if (Runtime* runtime = Runtime::currentOrNull()) treeChanges += runtime->persistentScene().objectChanges();
+    uint64_t treeChanges = scene.reparents();
+    if (Runtime* runtime = Runtime::currentOrNull()) treeChanges += runtime->persistentScene().reparents();
     const bool regrouped = treeChanges != seenTreeChanges;
     seenTreeChanges = treeChanges;
     // Shape, trigger and layer edits; poses game code set.
