@@ -2,6 +2,7 @@
 
 #include "platform/core/Runtime.h"
 #include "platform/core/TypeRegistry.h"
+#include "platform/localization/Localization.h"
 #include "platform/ui/LocalizedText.h"
 #include "platform/ui/Text.h"
 
@@ -22,6 +23,20 @@ int TextLocalizer::Localize() {
         }
     }
     return given;
+}
+
+std::string TextLocalizer::Translate(std::string_view key, std::string_view english,
+                                     std::initializer_list<std::string_view> args) {
+    std::string text(english);
+    if (platform::Localization::isInitialized())
+        if (std::string found = platform::Localization::get(key); found != key) text = std::move(found);
+    size_t index = 0;
+    for (std::string_view arg : args) {
+        const std::string mark = "{" + std::to_string(index++) + "}";
+        for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + arg.size()))
+            text.replace(at, mark.size(), arg);
+    }
+    return text;
 }
 
 PLATFORM_REGISTER_STRUCT(TextLocalizer::Entry) {

@@ -10,6 +10,7 @@
 #include "Manager/VEKO.h"
 #include "Manager/VEKO_SceneManager.h"
 #include "SceneManagement.h"
+#include "TextLocalizer.h"
 #include "Vehicle/VEKO_CarController.h"
 #include "Vehicle/VEKO_Customizer.h"
 
@@ -375,13 +376,13 @@ void VEKO_PhotonManager::UpdatePing() {
 void VEKO_PhotonManager::UpdateLobbyStats() {
     if (!m_client->isConnected()) {
         playersOnlineText = roomsText = regionText = "-";
-        connectedText = "Disconnected";
+        connectedText = TextLocalizer::Translate("online.disconnected", "Disconnected");
         m_statsRunning = false;
     } else if (m_client->inLobby()) {
         playersOnlineText = std::to_string(m_client->lobbyStatistics().playersOnline);
         roomsText = std::to_string(m_client->lobbyStatistics().rooms);
         regionText = m_client->region();
-        connectedText = "Connected";
+        connectedText = TextLocalizer::Translate("online.connected", "Connected");
     } else {
         return;
     }
@@ -452,7 +453,8 @@ void VEKO_PhotonManager::OnPlayerChanged(const Player& player, bool joined) {
     Log::info(bannerName + (joined ? " joined the room." : " left the room."));
     setText(namePlayer, bannerName);
     if (ui::Text* action = bannerAction.get()) {
-        action->text = joined ? "joined the room" : "left the room";
+        action->text = joined ? TextLocalizer::Translate("online.joined", "joined the room")
+                              : TextLocalizer::Translate("online.left", "left the room");
         action->color = joined ? Color(0.13f, 1, 0.01f, 1) : Color(0.98f, 0.18f, 0.13f, 1);
     }
     show(banner, true);

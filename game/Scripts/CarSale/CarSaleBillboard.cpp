@@ -1,6 +1,7 @@
 #include "CarSaleBillboard.h"
 
 #include "CarSale/CarSaleManager.h"
+#include "TextLocalizer.h"
 
 #include "platform/core/Object.h"
 #include "platform/core/Runtime.h"
@@ -52,10 +53,14 @@ void CarSaleBillboard::Show(const FullInfoSellCar& listing, bool isOwner) {
     Build();
     m_owner = isOwner;
     if (TextMesh* t = m_title.get()) t->setText(listing.title);
-    if (TextMesh* t = m_price.get()) t->setText(CarSaleManager::PriceLabel(listing.price) + " coins");
-    if (TextMesh* t = m_power.get()) t->setText(CarSaleManager::WholeLabel(listing.horsePower) + " hp");
+    if (TextMesh* t = m_price.get())
+        t->setText(TextLocalizer::Translate("sale.board_price", "{0} coins", {CarSaleManager::PriceLabel(listing.price)}));
+    if (TextMesh* t = m_power.get())
+        t->setText(TextLocalizer::Translate("sale.board_power", "{0} hp", {CarSaleManager::WholeLabel(listing.horsePower)}));
     if (TextMesh* t = m_odometer.get()) t->setText(CarSaleManager::OdometerLabel(listing.odometer) + " km");
-    if (TextMesh* t = m_action.get()) t->setText(isOwner ? "Your car is for sale" : "For sale: see the details");
+    if (TextMesh* t = m_action.get())
+        t->setText(isOwner ? TextLocalizer::Translate("sale.board_yours", "Your car is for sale")
+                           : TextLocalizer::Translate("sale.board_others", "For sale: see the details"));
     m_board->setActive(true);
     onLateFrame();
 }
