@@ -93,6 +93,11 @@ void VEKO_PhotonManager::onCreate() {
     m_client = std::make_unique<RoomClient>();
     m_client->appVersion = serverVersion;
     Wire();
+    // The menu shows this root with its online entry and expects it hidden when the menu loads.
+    // Left shown by the room scene, the entry would not enable it again, so no browser would open.
+    Scenes::loaded().subscribe(this, [this](Scene& scene) {
+        if (scene.name() == "MainMenu" && m_client && !m_client->inRoom()) object().setActive(false);
+    });
     m_market = std::make_unique<MarketClient>(*m_client, CarSaleLedger::Identity());
     m_market->half.subscribe(this, [this](const platform::proto::MarketHalf& half) { CarSaleLedger::Settle(*m_market, half); });
     // The clock request goes out as each frame starts, so the frame task reads its reply.
@@ -109,6 +114,7 @@ void VEKO_PhotonManager::onCreate() {
 }
 
 void VEKO_PhotonManager::onDestroy() {
+    Scenes::loaded().unsubscribe(this);
     if (g_instance.get() == this) g_instance = nullptr;
     m_chatView.reset();
     remoteCars.clear();

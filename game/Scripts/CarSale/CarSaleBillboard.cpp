@@ -62,7 +62,24 @@ void CarSaleBillboard::Show(const FullInfoSellCar& listing, bool isOwner) {
         t->setText(isOwner ? TextLocalizer::Translate("sale.board_yours", "Your car is for sale")
                            : TextLocalizer::Translate("sale.board_others", "For sale: see the details"));
     m_board->setActive(true);
+    // The seller's own board stays up (the car is listed) but is not drawn on the seller's screen:
+    // seen from its own chase camera it fills the top of the screen behind the room's CHAT and
+    // player count, cut off by the screen's edge. The seller has CANCEL SALE on screen instead.
+    SetDrawn(!isOwner);
     onLateFrame();
+}
+
+void CarSaleBillboard::SetDrawn(bool drawn) {
+    if (Object* board = m_board.get()) {
+        if (MeshRenderer* backing = board->getComponent<MeshRenderer>()) backing->setEnabled(drawn);
+        for (TextMesh* text : board->getComponentsInChildren<TextMesh>(true)) text->setEnabled(drawn);
+    }
+}
+
+bool CarSaleBillboard::IsDrawn() const {
+    const Object* board = m_board.get();
+    const MeshRenderer* backing = board ? board->getComponent<MeshRenderer>() : nullptr;
+    return board && board->activeInHierarchy() && backing && backing->enabled();
 }
 
 void CarSaleBillboard::Hide() {
