@@ -2,6 +2,7 @@
 with the sell panel, the details of a listed car, the sale buttons and the
 notices (CarSaleManager on the canvas root; its paths start there)."""
 from scene_ui import rect, image, text, WHITE
+from scene_ui import caption as fitted_caption
 
 PANEL = [0.08, 0.09, 0.12, 0.94]
 BUTTON = [0.2, 0.45, 0.85, 1]
@@ -19,7 +20,7 @@ def label(name, value, pos, size, font=22, color=WHITE, align="MiddleCenter", ac
 def button(name, caption, pos, call, size=(190, 52), color=BUTTON, active=True, anchor=(0.5, 0.5)):
     return rect(name, pos, size, anchor=anchor, active=active, components=[
         image(color), {"type": "Button"}, {"type": "ButtonCall", "target": "", "call": call}],  # "": the canvas root
-        children=[rect("Label", stretch=True, components=[text(caption, 22)])])
+        children=[fitted_caption(caption, 22)])  # shrinks for a longer translation
 
 
 def field(name, pos, placeholder, base, integer=False):

@@ -206,10 +206,12 @@ std::string UncaptionedNumbers(const Object& panel) {
     return faults.str();
 }
 
-// Captions of buttons and lamps that wrap onto a second line, or run to a button's edges, one line each.
-std::string CrampedCaptions() {
+// Captions of buttons and lamps (under root, when given) that wrap onto a second line, or run to a
+// button's edges, one line each.
+std::string CrampedCaptions(const Object* root = nullptr) {
     std::ostringstream faults;
     for (const Drawn& d : DrawnNow()) {
+        if (root && !IsUnder(d.object, root)) continue;
         const auto* t = d.object->getComponent<ui::Text>();
         Object* parent = d.object->parent();
         const bool button = parent && parent->getComponent<ui::Button>();
@@ -403,16 +405,19 @@ TEST_F(ScreenLayoutTest, ThePausePanelsSpeakTheChosenLanguage) {
 }
 
 // Captions of a screen in English and in French, panel by panel: every caption with a word in it
-// reads differently in French, except the few that French spells the same way.
+// reads differently in French, except the few that French spells the same way; in each of the
+// four languages the button captions stay on one line inside their buttons.
 class OnlinePanelsLanguageTest : public ScreenLayoutTest {
 protected:
-    // The texts with a letter in them under each of the panels, shown one after another.
-    std::vector<std::string> Captions(const std::vector<Object*>& panels) {
+    // The texts with a letter in them under each of the panels, shown one after another; button
+    // captions that wrap or run to their button's edges go to cramped.
+    std::vector<std::string> Captions(const std::vector<Object*>& panels, std::string& cramped) {
         std::vector<std::string> out;
         for (Object* panel : panels) {
             const bool was = panel->activeSelf();
             panel->setActive(true);
             runtime->tick(kFrame);
+            cramped += CrampedCaptions(panel);
             for (ui::Text* t : panel->getComponentsInChildren<ui::Text>(false))
                 if (!IsUnder(&t->object(), panel->find("Rows")) && // room names are the players' own
                     std::any_of(t->text.begin(), t->text.end(), [](unsigned char c) { return std::isalpha(c); }))
@@ -422,12 +427,16 @@ protected:
         return out;
     }
     void ExpectFrench(const std::string& what, const std::function<std::vector<Object*>()>& open) {
-        std::vector<std::string> captions[2];
-        for (int i = 0; i < 2; ++i) {
-            const char* code = i == 0 ? "en" : "fr";
+        // Every language fits its buttons; French is compared with English.
+        const char* codes[] = {"en", "fr", "es", "ro"};
+        std::vector<std::string> captions[4];
+        std::string cramped[4];
+        for (int i = 0; i < 4; ++i) {
+            const char* code = codes[i];
             KeyValueStore::current().setString("language", code); // what the menu applies when it loads
             ASSERT_TRUE(Localization::setSelectedLocale(code));
-            captions[i] = Captions(open());
+            captions[i] = Captions(open(), cramped[i]);
+            EXPECT_EQ(cramped[i], "") << what << " in " << code;
         }
         KeyValueStore::current().deleteKey("language");
         Localization::setSelectedLocale("en");
