@@ -24,11 +24,13 @@
 #include "platform/render/gl/OffscreenContext.h"
 #include "platform/scene/Scenes.h"
 #include "platform/time/Time.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
 
 #include <algorithm>
 #include <chrono>
@@ -70,6 +72,28 @@ Rect BoardOnScreen(const CarSaleBillboard& board) {
 
 bool Overlaps(const Rect& a, const Rect& b) {
     return a.width > 0 && b.width > 0 && a.x < b.xMax() && b.x < a.xMax() && a.y < b.yMax() && b.y < a.yMax();
+}
+
+// Texts and buttons of the overlay, outside panel, that lie under panel's rectangle, one line each
+// (a graphic covering the whole screen, such as the HUD's drag area, aside).
+std::string CoveredBy(const Object& panel) {
+    const Rect area = OverlayRect(panel);
+    std::string out;
+    for (ui::Canvas* canvas : ui::Canvas::activeCanvases())
+        for (const ui::CanvasElement& e : canvas->elements()) {
+            if (!e.graphic || e.alpha <= 0.01f || e.graphic->color.a <= 0.01f) continue;
+            const Object& o = e.graphic->object();
+            bool under = false;
+            for (const Object* p = &o; p && !under; p = p->parent()) under = p == &panel;
+            const auto* text = dynamic_cast<const ui::Text*>(e.graphic);
+            if (under || (!o.getComponent<ui::Button>() && !(text && !text->text.empty()))) continue;
+            const Rect r = OverlayRect(o);
+            if (r.width >= Screen::width() * 0.98f && r.height >= Screen::height() * 0.98f) continue;
+            if (!Overlaps(r, area)) continue;
+            if (o.parent()) out.append(o.parent()->name()).append("/");
+            out.append(o.name()).append("\n");
+        }
+    return out;
 }
 
 class OnlineMenuEndToEndTest : public game_test::MenuRoadTest {
@@ -189,7 +213,7 @@ TEST_F(OnlineMenuEndToEndTest, JoinFromTheBrowserPauseChatAndLeaveByPointer) {
 
 // The seller drives on with its car listed: nothing of its own car's board, which the chase
 // camera sees from close behind, is drawn under the room's CHAT button and player count on
-// any screen the layout tests use.
+// any screen the layout tests use, and the market's notices cover none of the HUD.
 TEST_F(OnlineMenuEndToEndTest, TheSellersOwnBoardLeavesTheChatButtonAndPlayerCountClear) {
     KeyValueStore& store = KeyValueStore::current();
     store.setString("SelectedVehicleName", "CitySport");
@@ -243,6 +267,14 @@ TEST_F(OnlineMenuEndToEndTest, TheSellersOwnBoardLeavesTheChatButtonAndPlayerCou
                 << control << " and the board share the screen at " << size.width << "x" << size.height << ": it "
                 << r.x << ".." << r.xMax() << " x " << r.y << ".." << r.yMax() << ", board " << onScreen.x << ".."
                 << onScreen.xMax() << " x " << onScreen.y << ".." << onScreen.yMax();
+        }
+        // The market's notices sit between the HUD's buttons and its dashboard.
+        for (const Ref<Object>* notice : {&market->successSellPanel, &market->successBuyPanel, &market->saleCancelledPanel,
+                                          &market->alreadySoldPanel, &market->refusedPanel}) {
+            (*notice)->setActive(true);
+            pump([] { return false; }, 1);
+            EXPECT_EQ(CoveredBy(*notice->get()), "") << (*notice)->name() << " at " << size.width << "x" << size.height;
+            (*notice)->setActive(false);
         }
     }
     Screen::setSize(1280, 720);
