@@ -12,7 +12,11 @@ int TextLocalizer::Localize() {
     if (!top) return 0;
     int given = 0;
     for (platform::ui::Text* text : top->getComponentsInChildren<platform::ui::Text>(true)) {
-        if (text->object().getComponent<platform::ui::LocalizedText>()) continue;
+        // Texts keyed by their template already: brought to the selected language now, hidden ones too.
+        if (auto* keyed = text->object().getComponent<platform::ui::LocalizedText>()) {
+            keyed->refresh();
+            continue;
+        }
         for (const Entry& e : entries) {
             if (e.text != text->text) continue;
             auto* localized = text->object().addComponent<platform::ui::LocalizedText>();
