@@ -2,6 +2,7 @@
 with the sell panel, the details of a listed car, the sale buttons and the
 notices (CarSaleManager on the canvas root; its paths start there)."""
 from scene_ui import rect, image, text, WHITE
+from scene_ui import caption as fitted_caption
 
 PANEL = [0.08, 0.09, 0.12, 0.94]
 BUTTON = [0.2, 0.45, 0.85, 1]
@@ -16,10 +17,17 @@ def label(name, value, pos, size, font=22, color=WHITE, align="MiddleCenter", ac
     return rect(name, pos, size, components=[text(value, font, color, align)], active=active)
 
 
+def fitted_label(name, pos, size, font):
+    """A label the code fills, shrinking a long text to one line."""
+    o = label(name, "", pos, size, font)
+    o["components"][1]["bestFit"] = True
+    return o
+
+
 def button(name, caption, pos, call, size=(190, 52), color=BUTTON, active=True, anchor=(0.5, 0.5)):
     return rect(name, pos, size, anchor=anchor, active=active, components=[
         image(color), {"type": "Button"}, {"type": "ButtonCall", "target": "", "call": call}],  # "": the canvas root
-        children=[rect("Label", stretch=True, components=[text(caption, 22)])])
+        children=[fitted_caption(caption, 22)])  # shrinks for a longer translation
 
 
 def field(name, pos, placeholder, base, integer=False):
@@ -41,8 +49,12 @@ def level_bar(name, pos):
 
 
 def notice(name, caption, rows=(), color=GREEN):
-    return rect(name, (0, 230), (560, 110), active=False, components=[image(PANEL)],
-                children=[label("Caption", caption, (0, 25), (540, 40), 26, color)] + list(rows))
+    # Between the HUD's button column and its dashboard (top right), clear of both on every screen;
+    # the caption shrinks to one line.
+    caption_label = label("Caption", caption, (0, 25), (420, 40), 24, color)
+    caption_label["components"][1]["bestFit"] = True
+    return rect(name, (0, 230), (440, 110), active=False, components=[image(PANEL)],
+                children=[caption_label] + list(rows))
 
 
 def canvas():
@@ -71,12 +83,12 @@ def canvas():
         button("BuyButton", "BUY", (-100, -220), "BuyVehicle", size=(180, 56), color=GREEN),
         button("CloseButton", "CLOSE", (110, -220), "CloseDetails", size=(170, 56), color=RED)])
     notices = [
-        notice("SuccessSellPanel", "Sold!", [label("Name", "", (-90, -20), (300, 36), 24),
-                                             label("Price", "", (170, -20), (200, 36), 24, GOLD)]),
+        notice("SuccessSellPanel", "Sold!", [label("Name", "", (-70, -20), (260, 36), 24),
+                                             label("Price", "", (130, -20), (160, 36), 24, GOLD)]),
         notice("SuccessBuyPanel", "Purchase successful: the car is in your garage"),
-        notice("SaleCancelledPanel", "The sale was cancelled by", [label("Name", "", (0, -20), (520, 36), 24)], RED),
-        notice("AlreadySoldPanel", "Already sold to", [label("Name", "", (0, -20), (520, 36), 24)], RED),
-        notice("RefusedPanel", "Not possible", [label("Why", "", (0, -20), (540, 36), 20)], RED),
+        notice("SaleCancelledPanel", "The sale was cancelled by", [label("Name", "", (0, -20), (420, 36), 24)], RED),
+        notice("AlreadySoldPanel", "Already sold to", [label("Name", "", (0, -20), (420, 36), 24)], RED),
+        notice("RefusedPanel", "Not possible", [fitted_label("Why", (0, -20), (420, 36), 20)], RED),
     ]
     buttons = [
         button("DetailsButton", "CAR FOR SALE: DETAILS", (0, 120), "ShowDetailsOfNearest", size=(300, 56),

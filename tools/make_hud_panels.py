@@ -10,6 +10,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from scene_ui import WHITE, image, rect, text  # noqa: E402
+from scene_ui import caption as fitted_caption  # noqa: E402
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 PANEL_BG = [0.06, 0.07, 0.09, 0.94]
@@ -200,8 +201,14 @@ def panel_button(name, caption, pos, size, call, target="", argument=None, color
     bc = {"type": "ButtonCall", "target": target, "call": call}
     if argument is not None:
         bc["argument"] = argument
+    # The caption shrinks to stay on one line: translations run longer than the English.
     return rect(name, pos, size, components=[image(color), {"type": "Button"}] + list(extra) + [bc],
-                children=[rect("Label", stretch=True, components=[text(caption, font)])])
+                children=[fitted_caption(caption, font, inset=4)])
+
+
+def fitted(value, size, color, align):
+    """A label's text that shrinks to stay on one line in its rectangle."""
+    return dict(text(value, size, color, align), bestFit=True)
 
 
 def customization_panel():
@@ -209,12 +216,13 @@ def customization_panel():
                            target="Paints/Swatch" + name, color=color,
                            extra=[{"type": "VEKO_UI_Color", "_pickedColor": name, "price": COLOR_PRICE}])
               for i, (name, color) in enumerate(SWATCHES)]
-    paints.append(rect("PriceNote", (0, -110), (380, 30), components=[text("%d coins a colour" % COLOR_PRICE, 16, GREY)]))
+    paints.append(rect("PriceNote", (0, -110), (380, 30),
+                       components=[fitted("%d coins a colour" % COLOR_PRICE, 16, GREY, "MiddleCenter")]))
     tuning = []
     for i, (cls, caption, low, high) in enumerate(TUNING):
         x, y = -100 + (i // 5) * 200, 115 - (i % 5) * 56
         key = cls.replace("_", "")
-        tuning += [rect(key + "Title", (x - 20, y + 14), (140, 22), components=[text(caption, 12, GREY, "MiddleLeft")]),
+        tuning += [rect(key + "Title", (x - 20, y + 14), (140, 22), components=[fitted(caption, 12, GREY, "MiddleLeft")]),
                    rect(key + "Value", (x + 65, y + 14), (50, 22), components=[text("0", 12, WHITE, "MiddleRight")]),
                    rect(key, (x, y - 8), (180, 16), components=[
                        image([0.2, 0.22, 0.26, 1]),
@@ -227,18 +235,19 @@ def customization_panel():
     levels = []
     for i, (cls, caption) in enumerate(LEVELS):
         y = 90 - i * 56
-        levels += [rect(cls + "Title", (-110, y), (160, 40), components=[text(caption, 16, WHITE, "MiddleLeft")]),
+        levels += [rect(cls + "Title", (-110, y), (160, 40), components=[fitted(caption, 16, WHITE, "MiddleLeft")]),
                    rect(cls + "Level", (10, y), (60, 40), components=[text("0", 20, ACCENT)]),
                    panel_button(cls + "Upgrade", "+1 LEVEL", (120, y), (130, 44), "OnClick",
                                 target="Upgrades/%sUpgrade" % cls,
                                 extra=[{"type": "VEKO_UI_Upgrade", "upgradeClass": cls,
                                         "levelText": "Upgrades/%sLevel" % cls, "prices": prices}])]
     levels.append(rect("PriceNote", (0, -130), (380, 30),
-                       components=[text("Priced as in the garage; handling is free", 14, GREY)]))
+                       components=[fitted("Priced as in the garage; handling is free", 14, GREY, "MiddleCenter")]))
     wheels = [panel_button("Wheel" + key, caption, (0, 110 - i * 60), (220, 48), "OnClick", target="Wheels/Wheel" + key,
                            extra=[{"type": "VEKO_UI_Wheel", "wheelIndex": index}])
               for i, (index, key, caption) in enumerate(WHEELS)]
-    wheels.append(rect("PriceNote", (0, -130), (380, 30), components=[text("Free, as in the garage", 14, GREY)]))
+    wheels.append(rect("PriceNote", (0, -130), (380, 30),
+                       components=[fitted("Free, as in the garage", 14, GREY, "MiddleCenter")]))
     bars = []
     for i, (index, caption) in enumerate(LIGHT_BARS):
         name = "Bar" + caption.title().replace(" ", "")
@@ -246,7 +255,7 @@ def customization_panel():
                                  extra=[{"type": "VEKO_UI_Siren", "index": index}]))
     # The headlight colour beside the bars: one slider a channel.
     picker = {"type": "VEKO_ColorPickerBySliders", "colorType": "Headlights"}
-    bars.append(rect("HeadlightsTitle", (100, 120), (180, 26), components=[text("HEADLIGHTS", 16, WHITE)]))
+    bars.append(rect("HeadlightsTitle", (100, 120), (180, 26), components=[fitted("HEADLIGHTS", 16, WHITE, "MiddleCenter")]))
     for i, (channel, tint) in enumerate((("Red", [0.9, 0.2, 0.2, 1]), ("Green", [0.2, 0.8, 0.3, 1]),
                                          ("Blue", [0.25, 0.45, 0.95, 1]))):
         key = "Headlights" + channel
@@ -266,14 +275,19 @@ def customization_panel():
                                                        ("Sirens", "LIGHTS", 5)])]
     switcher = {"type": "VEKO_UI_Customizer", "paints": "Paints", "wheels": "Wheels", "customization": "Tuning",
                 "upgrades": "Upgrades", "sirens": "Sirens", "paintsButton": "PaintsTab", "wheelsButton": "WheelsTab",
-                "customizationButton": "TuningTab", "upgradesButton": "UpgradesTab", "sirensButton": "SirensTab"}
+                "customizationButton": "TuningTab", "upgradesButton": "UpgradesTab", "sirensButton": "SirensTab",
+                "coinsText": "Coins/Value"}
+    # The coins the colours and levels are paid from, beside the title.
+    coins = rect("Coins", (140, 200), (140, 30), children=[
+        rect("Caption", (-41, 0), (70, 30), components=[fitted("COINS", 14, GREY, "MiddleRight")]),
+        rect("Value", (41, 0), (70, 30), components=[fitted("0", 18, WHITE, "MiddleLeft")])])
     return {"$comment": "Generated by tools/make_hud_panels.py: the in-game customisation of the player car.",
             "object": {"name": "VEKO_CustomizationPanel", "components": [
                 {"type": "RectTransform", "anchorMin": [0, 0.5], "anchorMax": [0, 0.5], "pivot": [0, 0.5],
                  "anchoredPosition": [110, -10], "sizeDelta": [440, 440]},  # right of the button column
                 image(PANEL_BG), switcher],
-                "children": [rect("Title", (0, 200), (400, 30), components=[text("CUSTOMISE", 22, ACCENT)]),
-                             rect("OpenMark", (0, 0), (1, 1))] + tabs + pages + [
+                "children": [rect("Title", (-70, 200), (260, 30), components=[fitted("CUSTOMISE", 22, ACCENT, "MiddleCenter")]),
+                             coins, rect("OpenMark", (0, 0), (1, 1))] + tabs + pages + [
                     panel_button("ResetLooks", "RESET LOOKS", (-100, -190), (170, 40), "OnClick",
                                  target="ResetLooks", color=DARK,
                                  extra=[{"type": "VEKO_UI_DeleteCustomization"}]),
@@ -296,4 +310,7 @@ if __name__ == "__main__":
     write("VEKO_Minimap.json", minimap_ui.minimap())
     write("VEKO_MapIcon.json", minimap_ui.map_icon())
     minimap_ui.write_arrow(ROOT)
-    write("VEKO_CustomizationPanel.json", customization_panel())
+    import settings_ui  # noqa: E402
+    panel = customization_panel()
+    settings_ui.localize(panel["object"])  # the panel speaks the chosen language
+    write("VEKO_CustomizationPanel.json", panel)

@@ -3,6 +3,7 @@ canvas (room browser, create panel, chat, banners, notices). It is kept
 across scene loads, so the chat and banners also show in the room scene.
 Called from tools/make_menu.py."""
 from scene_ui import WHITE, image, rect, text
+from scene_ui import caption as fitted_caption
 
 ACCENT = [0.96, 0.62, 0.12, 1]
 PANEL = [0.08, 0.1, 0.14, 1]
@@ -20,7 +21,7 @@ def _button(name, caption, pos, call, arg=None, size=(240, 56), color=BUTTON, ac
     if arg is not None:
         c["argument"] = arg
     return rect(name, pos, size, anchor=anchor, active=active, components=[image(color), {"type": "Button"}, c],
-                children=[rect("Label", stretch=True, components=[text(caption, 22)])])
+                children=[fitted_caption(caption, 22, inset=4)])  # shrinks for a longer translation
 
 
 def online_scripts():

@@ -56,6 +56,36 @@ TEXT_KEYS = {
     "PAUSED": "ui.paused", "RESUME": "ui.resume", "RESPAWN": "ui.respawn", "LEAVE ROOM": "ui.leave_room",
     "The room goes on while you are here": "ui.room_goes_on", "PLAYERS": "ui.players",
     "GAS": "ui.gas", "BRAKE": "ui.brake", "HANDBRAKE": "ui.handbrake", "REPLAY": "ui.replay",
+    # car market
+    "SELL YOUR CAR": "ui.sell_your_car", "Title (Car for sale)": "ui.sale_title_hint",
+    "Price in coins": "ui.sale_price_hint", "LIST FOR SALE": "ui.list_for_sale", "Price": "ui.price",
+    "Power (hp)": "ui.power_hp", "Top speed (km/h)": "ui.top_speed_kmh", "Odometer (km)": "ui.odometer_km",
+    "Rolled back (km)": "ui.rolled_back_km", "Owners": "ui.owners", "Engine": "ui.engine_level",
+    "Speed": "ui.speed_level", "Brakes": "ui.brakes_level", "Not enough coins": "ui.not_enough_coins",
+    "You already own this model": "ui.already_own_model", "BUY": "ui.buy", "Sold!": "ui.sold",
+    "Purchase successful: the car is in your garage": "ui.purchase_done",
+    "The sale was cancelled by": "ui.sale_cancelled_by", "Already sold to": "ui.already_sold_to",
+    "Not possible": "ui.not_possible", "CAR FOR SALE: DETAILS": "ui.sale_details", "CANCEL SALE": "ui.cancel_sale",
+    # room browser, chat and online notices
+    "ONLINE ROOMS": "ui.online_rooms", "Connecting...": "ui.connecting",
+    "Connecting to the room service...": "ui.connecting_service", "players online": "ui.players_online",
+    "rooms": "ui.rooms", "No rooms yet: create one": "ui.no_rooms", "CREATE ROOM": "ui.create_room",
+    "QUICK JOIN": "ui.quick_join", "NEW ROOM": "ui.new_room", "CREATE": "ui.create",
+    "Say something": "ui.say_something", "SEND": "ui.send", "CHAT": "ui.chat",
+    "The room service is full; try again later": "ui.service_full",
+    "Disconnected from the room service": "ui.service_lost", "OK": "ui.ok", "JOINING ROOM": "ui.joining_room",
+    # in-game customisation panel
+    "PAINT": "ui.paint", "WHEELS": "ui.wheels", "TUNING": "ui.tuning", "UPGRADES": "ui.upgrades",
+    "2200 coins a colour": "ui.colour_price", "FRONT RIDE HEIGHT": "ui.front_ride_height",
+    "FRONT SPRING": "ui.front_spring", "FRONT DAMPER": "ui.front_damper", "FRONT TRAVEL": "ui.front_travel",
+    "FRONT CAMBER": "ui.front_camber", "REAR RIDE HEIGHT": "ui.rear_ride_height", "REAR SPRING": "ui.rear_spring",
+    "REAR DAMPER": "ui.rear_damper", "REAR TRAVEL": "ui.rear_travel", "REAR CAMBER": "ui.rear_camber",
+    "TOP SPEED": "ui.top_speed", "BRAKES": "ui.brakes", "HANDLING": "ui.handling", "+1 LEVEL": "ui.plus_level",
+    "Priced as in the garage; handling is free": "ui.upgrade_price_note", "SILVER RIMS": "ui.silver_rims",
+    "RED RIMS": "ui.red_rims", "BLACK RIMS": "ui.black_rims", "OWN WHEELS": "ui.own_wheels",
+    "Free, as in the garage": "ui.free_as_garage", "NONE": "ui.bar_none", "POLICE LIGHTS": "ui.police_lights",
+    "BEACON": "ui.beacon", "TAXI SIGN": "ui.taxi_sign", "MARKER LIGHTS": "ui.marker_lights",
+    "HEADLIGHTS": "ui.headlights", "RESET LOOKS": "ui.reset_looks",
 }
 
 

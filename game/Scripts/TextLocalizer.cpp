@@ -2,6 +2,7 @@
 
 #include "platform/core/Runtime.h"
 #include "platform/core/TypeRegistry.h"
+#include "platform/localization/Localization.h"
 #include "platform/ui/LocalizedText.h"
 #include "platform/ui/Text.h"
 
@@ -11,7 +12,11 @@ int TextLocalizer::Localize() {
     if (!top) return 0;
     int given = 0;
     for (platform::ui::Text* text : top->getComponentsInChildren<platform::ui::Text>(true)) {
-        if (text->object().getComponent<platform::ui::LocalizedText>()) continue;
+        // Texts keyed by their template already: brought to the selected language now, hidden ones too.
+        if (auto* keyed = text->object().getComponent<platform::ui::LocalizedText>()) {
+            keyed->refresh();
+            continue;
+        }
         for (const Entry& e : entries) {
             if (e.text != text->text) continue;
             auto* localized = text->object().addComponent<platform::ui::LocalizedText>();
@@ -22,6 +27,20 @@ int TextLocalizer::Localize() {
         }
     }
     return given;
+}
+
+std::string TextLocalizer::Translate(std::string_view key, std::string_view english,
+                                     std::initializer_list<std::string_view> args) {
+    std::string text(english);
+    if (platform::Localization::isInitialized())
+        if (std::string found = platform::Localization::get(key); found != key) text = std::move(found);
+    size_t index = 0;
+    for (std::string_view arg : args) {
+        const std::string mark = "{" + std::to_string(index++) + "}";
+        for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + arg.size()))
+            text.replace(at, mark.size(), arg);
+    }
+    return text;
 }
 
 PLATFORM_REGISTER_STRUCT(TextLocalizer::Entry) {

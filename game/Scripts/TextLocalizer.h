@@ -8,7 +8,9 @@
 #include "platform/core/Object.h"
 #include "platform/base/Ref.h"
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TextLocalizer : public platform::Component {
@@ -25,6 +27,12 @@ public:
 
     // Texts given a key so far.
     int Localize();
+
+    // A text the code writes, in the selected language: the table's text for key with
+    // "{0}", "{1}"... replaced by args; english (filled the same way) while the tables
+    // are not loaded or when they lack the key.
+    static std::string Translate(std::string_view key, std::string_view english,
+                                 std::initializer_list<std::string_view> args = {});
 
 protected:
     void onStart() override { Localize(); }

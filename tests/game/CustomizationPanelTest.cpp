@@ -66,8 +66,16 @@ protected:
 
 TEST_F(CustomizationPanelTest, OrangeIsStoredWithAnAlphaOfOneAndCostsTheGaragesColourPrice) {
     openVillage(5000);
+    // The panel shows the coins its colours and levels are paid from, as they are spent.
+    auto coinsShown = [&] {
+        runtime->tick(kFrame);
+        Object* value = runtime->findByName("CustomizationPanel", true)->find("Coins/Value");
+        return value && value->activeInHierarchy() ? value->getComponent<ui::Text>()->text : std::string("(none)");
+    };
+    EXPECT_EQ(coinsShown(), "5000");
     Tap("PaintsTab");
     Tap("SwatchOrange");
+    EXPECT_EQ(coinsShown(), "2800");
     VEKO_CustomizationLoadout l = Stored();
     EXPECT_EQ(l.paint, Color(1, 0.5f, 0, 1));
     EXPECT_FLOAT_EQ(l.metallic, 0.35f);

@@ -1,5 +1,5 @@
-// Every text key the generated scenes, the HUD and the advertisement
-// placeholder ask for has a text in each of the four string tables.
+// Every text key the generated scenes, the HUD, the advertisement placeholder
+// and the code's own texts ask for has a text in each of the four string tables.
 
 #include "GameTest.h"
 
@@ -30,12 +30,24 @@ std::set<std::string> KeysInData() {
             for (std::sregex_iterator it(s.begin(), s.end(), localized), end; it != end; ++it) keys.insert((*it)[1]);
         }
     }
+    // The keys the code translates its own texts with (TextLocalizer::Translate("key", ...)).
+    const std::regex translated(R"re(Translate\(\s*"([^"]+)")re");
+    const std::filesystem::path code = std::filesystem::path(GAME_DEFAULT_DATA_DIR) / ".." / "game";
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(code)) {
+        if (entry.path().extension() != ".cpp") continue;
+        std::ifstream in(entry.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string s = text.str();
+        for (std::sregex_iterator it(s.begin(), s.end(), translated), end; it != end; ++it) keys.insert((*it)[1]);
+    }
     return keys;
 }
 
 TEST_F(LocalizationTablesTest, EveryKeyTheScenesUseIsInAllFourTables) {
     const std::set<std::string> keys = KeysInData();
     ASSERT_GT(keys.size(), 50u) << "the menu, the settings and the driving scenes are localised";
+    EXPECT_TRUE(keys.count("sale.board_price") && keys.count("online.connected")) << "the code's own keys are read";
     Localization::initialize();
     ASSERT_TRUE(runUntil([] { return Localization::isInitialized(); }, 5.0f));
     for (const char* code : {"en", "ro", "es", "fr"}) {

@@ -229,10 +229,12 @@ std::string OffCentreButtonRows(const Object& panel) {
     return faults.str();
 }
 
-// Captions of buttons and lamps that wrap onto a second line, or run to a button's edges, one line each.
-std::string CrampedCaptions() {
+// Captions of buttons and lamps (under root, when given) that wrap onto a second line, or run to a
+// button's edges, one line each.
+std::string CrampedCaptions(const Object* root = nullptr) {
     std::ostringstream faults;
     for (const Drawn& d : DrawnNow()) {
+        if (root && !IsUnder(d.object, root)) continue;
         const auto* t = d.object->getComponent<ui::Text>();
         Object* parent = d.object->parent();
         const bool button = parent && parent->getComponent<ui::Button>();
@@ -448,6 +450,99 @@ TEST_F(ScreenLayoutTest, ThePausePanelsSpeakTheChosenLanguage) {
         for (size_t i = 0; i < english.size(); ++i)
             EXPECT_NE(english[i], french[i]) << what << ": '" << english[i] << "' is not translated";
     }
+}
+
+// Captions of a screen in English and in French, panel by panel: every caption with a word in it
+// reads differently in French, except the few that French spells the same way; in each of the
+// four languages the button captions stay on one line inside their buttons.
+class OnlinePanelsLanguageTest : public ScreenLayoutTest {
+protected:
+    // The texts with a letter in them under each of the panels, shown one after another; button
+    // captions that wrap or run to their button's edges go to cramped.
+    std::vector<std::string> Captions(const std::vector<Object*>& panels, std::string& cramped) {
+        std::vector<std::string> out;
+        for (Object* panel : panels) {
+            const bool was = panel->activeSelf();
+            panel->setActive(true);
+            runtime->tick(kFrame);
+            cramped += CrampedCaptions(panel);
+            for (ui::Text* t : panel->getComponentsInChildren<ui::Text>(false))
+                if (!IsUnder(&t->object(), panel->find("Rows")) && // room names are the players' own
+                    std::any_of(t->text.begin(), t->text.end(), [](unsigned char c) { return std::isalpha(c); }))
+                    out.push_back(panel->name() + ": " + t->text);
+            panel->setActive(was);
+        }
+        return out;
+    }
+    void ExpectFrench(const std::string& what, const std::function<std::vector<Object*>()>& open) {
+        // Every language fits its buttons; French is compared with English.
+        const char* codes[] = {"en", "fr", "es", "ro"};
+        std::vector<std::string> captions[4];
+        std::string cramped[4];
+        for (int i = 0; i < 4; ++i) {
+            const char* code = codes[i];
+            KeyValueStore::current().setString("language", code); // what the menu applies when it loads
+            ASSERT_TRUE(Localization::setSelectedLocale(code));
+            captions[i] = Captions(open(), cramped[i]);
+            EXPECT_EQ(cramped[i], "") << what << " in " << code;
+        }
+        KeyValueStore::current().deleteKey("language");
+        Localization::setSelectedLocale("en");
+        const std::vector<std::string>& english = captions[0];
+        const std::vector<std::string>& french = captions[1];
+        ASSERT_EQ(english.size(), french.size()) << what;
+        ASSERT_GE(english.size(), 5u) << what;
+        for (size_t i = 0; i < english.size(); ++i) {
+            if (english[i].substr(english[i].find(": ") + 2) == "OK") continue; // French says OK too
+            EXPECT_NE(english[i], french[i]) << what << ": '" << english[i] << "' is not translated";
+        }
+    }
+    std::vector<Object*> Named(std::initializer_list<const char*> names) {
+        std::vector<Object*> out;
+        for (const char* name : names) {
+            Object* o = runtime->findByName(name, true);
+            EXPECT_NE(o, nullptr) << name;
+            if (o) out.push_back(o);
+        }
+        return out;
+    }
+    void SetUp() override {
+        ScreenLayoutTest::SetUp();
+        Localization::initialize();
+        ASSERT_TRUE(runUntil([] { return Localization::isInitialized(); }, 5.0f));
+    }
+};
+
+TEST_F(OnlinePanelsLanguageTest, TheRoomBrowserChatAndOnlineNoticesSpeakTheChosenLanguage) {
+    ExpectFrench("online", [&] {
+        EXPECT_TRUE(Scenes::loadImmediate("MainMenu"));
+        runtime->tick(kFrame);
+        Tap("PlayButton");
+        Tap("MultiplayerButton");
+        // The menu's own online page, then the online root's panels.
+        return Named({"MultiplayerPanel", "Browser", "CreateRoomPanel", "ChatPanel", "ChatButton", "UsersOnline",
+                      "MaxCcuPanel", "ServerDisconnected", "RoomLoading"});
+    });
+}
+
+TEST_F(OnlinePanelsLanguageTest, TheCarMarketsPanelsSpeakTheChosenLanguage) {
+    ExpectFrench("car market", [&] {
+        EXPECT_TRUE(Scenes::loadImmediate("Village_Multiplayer"));
+        runtime->tick(kFrame);
+        return Named({"SellPanel", "DetailsPanel", "NotEnoughMoney", "AlreadyOwned", "SuccessSellPanel",
+                      "SuccessBuyPanel", "SaleCancelledPanel", "AlreadySoldPanel", "RefusedPanel", "DetailsButton",
+                      "CancelSaleButton"});
+    });
+}
+
+TEST_F(OnlinePanelsLanguageTest, TheHudsCustomisationPanelSpeaksTheChosenLanguage) {
+    ExpectFrench("customisation panel", [&] {
+        Village(false, MM::MissionMode::Parking);
+        Tap("Customise");
+        EXPECT_TRUE(Shown("CustomizationPanel"));
+        // The panel with its title and buttons, then each page.
+        return Named({"CustomizationPanel", "Paints", "Wheels", "Tuning", "Upgrades", "Sirens"});
+    });
 }
 
 TEST_F(ScreenLayoutTest, TheRoomBrowserAndItsNewRoomDialog) {

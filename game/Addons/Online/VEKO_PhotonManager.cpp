@@ -10,6 +10,7 @@
 #include "Manager/VEKO.h"
 #include "Manager/VEKO_SceneManager.h"
 #include "SceneManagement.h"
+#include "TextLocalizer.h"
 #include "Vehicle/VEKO_CarController.h"
 #include "Vehicle/VEKO_Customizer.h"
 
@@ -92,6 +93,11 @@ void VEKO_PhotonManager::onCreate() {
     m_client = std::make_unique<RoomClient>();
     m_client->appVersion = serverVersion;
     Wire();
+    // The menu shows this root with its online entry and expects it hidden when the menu loads.
+    // Left shown by the room scene, the entry would not enable it again, so no browser would open.
+    Scenes::loaded().subscribe(this, [this](Scene& scene) {
+        if (scene.name() == "MainMenu" && m_client && !m_client->inRoom()) object().setActive(false);
+    });
     m_market = std::make_unique<MarketClient>(*m_client, CarSaleLedger::Identity());
     m_market->half.subscribe(this, [this](const platform::proto::MarketHalf& half) { CarSaleLedger::Settle(*m_market, half); });
     // The clock request goes out as each frame starts, so the frame task reads its reply.
@@ -108,6 +114,7 @@ void VEKO_PhotonManager::onCreate() {
 }
 
 void VEKO_PhotonManager::onDestroy() {
+    Scenes::loaded().unsubscribe(this);
     if (g_instance.get() == this) g_instance = nullptr;
     m_chatView.reset();
     remoteCars.clear();
@@ -375,13 +382,13 @@ void VEKO_PhotonManager::UpdatePing() {
 void VEKO_PhotonManager::UpdateLobbyStats() {
     if (!m_client->isConnected()) {
         playersOnlineText = roomsText = regionText = "-";
-        connectedText = "Disconnected";
+        connectedText = TextLocalizer::Translate("online.disconnected", "Disconnected");
         m_statsRunning = false;
     } else if (m_client->inLobby()) {
         playersOnlineText = std::to_string(m_client->lobbyStatistics().playersOnline);
         roomsText = std::to_string(m_client->lobbyStatistics().rooms);
         regionText = m_client->region();
-        connectedText = "Connected";
+        connectedText = TextLocalizer::Translate("online.connected", "Connected");
     } else {
         return;
     }
@@ -452,7 +459,8 @@ void VEKO_PhotonManager::OnPlayerChanged(const Player& player, bool joined) {
     Log::info(bannerName + (joined ? " joined the room." : " left the room."));
     setText(namePlayer, bannerName);
     if (ui::Text* action = bannerAction.get()) {
-        action->text = joined ? "joined the room" : "left the room";
+        action->text = joined ? TextLocalizer::Translate("online.joined", "joined the room")
+                              : TextLocalizer::Translate("online.left", "left the room");
         action->color = joined ? Color(0.13f, 1, 0.01f, 1) : Color(0.98f, 0.18f, 0.13f, 1);
     }
     show(banner, true);

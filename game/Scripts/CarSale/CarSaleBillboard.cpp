@@ -1,6 +1,7 @@
 #include "CarSaleBillboard.h"
 
 #include "CarSale/CarSaleManager.h"
+#include "TextLocalizer.h"
 
 #include "platform/core/Object.h"
 #include "platform/core/Runtime.h"
@@ -52,12 +53,33 @@ void CarSaleBillboard::Show(const FullInfoSellCar& listing, bool isOwner) {
     Build();
     m_owner = isOwner;
     if (TextMesh* t = m_title.get()) t->setText(listing.title);
-    if (TextMesh* t = m_price.get()) t->setText(CarSaleManager::PriceLabel(listing.price) + " coins");
-    if (TextMesh* t = m_power.get()) t->setText(CarSaleManager::WholeLabel(listing.horsePower) + " hp");
+    if (TextMesh* t = m_price.get())
+        t->setText(TextLocalizer::Translate("sale.board_price", "{0} coins", {CarSaleManager::PriceLabel(listing.price)}));
+    if (TextMesh* t = m_power.get())
+        t->setText(TextLocalizer::Translate("sale.board_power", "{0} hp", {CarSaleManager::WholeLabel(listing.horsePower)}));
     if (TextMesh* t = m_odometer.get()) t->setText(CarSaleManager::OdometerLabel(listing.odometer) + " km");
-    if (TextMesh* t = m_action.get()) t->setText(isOwner ? "Your car is for sale" : "For sale: see the details");
+    if (TextMesh* t = m_action.get())
+        t->setText(isOwner ? TextLocalizer::Translate("sale.board_yours", "Your car is for sale")
+                           : TextLocalizer::Translate("sale.board_others", "For sale: see the details"));
     m_board->setActive(true);
+    // The seller's own board stays up (the car is listed) but is not drawn on the seller's screen:
+    // seen from its own chase camera it fills the top of the screen behind the room's CHAT and
+    // player count, cut off by the screen's edge. The seller has CANCEL SALE on screen instead.
+    SetDrawn(!isOwner);
     onLateFrame();
+}
+
+void CarSaleBillboard::SetDrawn(bool drawn) {
+    if (Object* board = m_board.get()) {
+        if (MeshRenderer* backing = board->getComponent<MeshRenderer>()) backing->setEnabled(drawn);
+        for (TextMesh* text : board->getComponentsInChildren<TextMesh>(true)) text->setEnabled(drawn);
+    }
+}
+
+bool CarSaleBillboard::IsDrawn() const {
+    const Object* board = m_board.get();
+    const MeshRenderer* backing = board ? board->getComponent<MeshRenderer>() : nullptr;
+    return board && board->activeInHierarchy() && backing && backing->enabled();
 }
 
 void CarSaleBillboard::Hide() {

@@ -1,5 +1,5 @@
 #pragma once
-// The board that floats over a listed car on every player's screen: the
+// The board that floats over a listed car on the other players' screens: the
 // listing's title, price, power and odometer, on a dark backing, turned
 // about the vertical only so it faces the camera after every frame update.
 // Added to a car when its listing arrives and built on first show.
@@ -21,7 +21,8 @@ public:
 
     void Show(const FullInfoSellCar& listing, bool isOwner);
     void Hide();
-    bool IsShown() const;
+    bool IsShown() const; // listed: the board is up (on the seller's copy too)
+    bool IsDrawn() const; // up and drawn: on every copy but the seller's own
     bool IsOwner() const { return m_owner; }
 
     // The board's lines as they read (tests): title, price, power, odometer.
@@ -37,6 +38,7 @@ protected:
 
 private:
     void Build();
+    void SetDrawn(bool drawn);
     static std::string TextOf(const platform::Ref<platform::TextMesh>& text);
 
     platform::Ref<platform::Object> m_board;

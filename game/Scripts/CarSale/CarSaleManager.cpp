@@ -6,6 +6,7 @@
 #include "Manager/VEKO_SceneManager.h"
 #include "Vehicle/VEKO_CarController.h"
 #include "Vehicle/VEKO_Engine.h"
+#include "TextLocalizer.h"
 #include "Wallet.h"
 #include "game/Addons/Online/VEKO_PhotonManager.h"
 
@@ -272,7 +273,8 @@ void CarSaleManager::ConfirmSale() {
         MakeListing(fieldText(titleInputField), fieldText(priceInputField), customizer ? &customizer->GetLoadout() : nullptr,
                     engine ? engine->maximumTorqueAsNM : 0.0f, car->maxEngineRPM, car->maximumSpeed);
     const std::string problem = listing.Problem();
-    if (!problem.empty()) return ShowRefusedPanel("This car cannot be listed: " + problem);
+    if (!problem.empty())
+        return ShowRefusedPanel(TextLocalizer::Translate("sale.cannot_list", "This car cannot be listed: {0}", {problem}));
     market->list(view, NormalizeName(car->object().name()), listing.price, listing.ToJson());
     HideSellCarPanel();
 }
@@ -322,7 +324,8 @@ void CarSaleManager::BuyVehicle() {
     const std::optional<FullInfoSellCar> listing = FullInfoSellCar::FromJson(still->listing);
     const BuyCheck check =
         CanBuy(still->car, listing ? &*listing : nullptr, still->seller == market->localActor(), Wallet::Balance(), Inventory());
-    if (check == BuyCheck::AlreadyOwned) return ShowRefusedPanel("You already own a " + still->car);
+    if (check == BuyCheck::AlreadyOwned)
+        return ShowRefusedPanel(TextLocalizer::Translate("sale.already_own_a", "You already own a {0}", {still->car}));
     if (check != BuyCheck::CanBuy) return;
     market->buy(still->seller, still->car, still->version, still->price);
     HideDetailedPanel();
@@ -362,7 +365,8 @@ void CarSaleManager::OnClosed(const platform::proto::MarketClosed& c) {
 void CarSaleManager::OnHalf(const platform::proto::MarketHalf& h) {
     // The online manager applied the half already; this shows what came of it.
     if (!CarSaleLedger::Applied(h.trade)) {
-        if (h.buyer) ShowRefusedPanel("The purchase of " + h.car + " was undone: nothing was paid");
+        if (h.buyer) ShowRefusedPanel(
+            TextLocalizer::Translate("sale.purchase_undone", "The purchase of {0} was undone: nothing was paid", {h.car}));
         return;
     }
     if (h.buyer) ShowSuccessBuyPanel();
@@ -372,12 +376,16 @@ void CarSaleManager::OnHalf(const platform::proto::MarketHalf& h) {
 void CarSaleManager::OnRefused(const platform::proto::MarketRefused& r) {
     using platform::proto::MsgType;
     if (r.operation == MsgType::MarketBuy) {
-        if (r.reason == "Locked" || r.reason == "NoListing") return ShowAlreadySoldPanel("another player");
+        if (r.reason == "Locked" || r.reason == "NoListing")
+            return ShowAlreadySoldPanel(TextLocalizer::Translate("sale.another_player", "another player"));
         if (r.reason == "SellerAbsent") return ShowSaleCancelledPanelLocal("Seller");
-        if (r.reason == "Stale") return ShowRefusedPanel("The listing changed: look at it again");
+        if (r.reason == "Stale")
+            return ShowRefusedPanel(TextLocalizer::Translate("sale.listing_changed", "The listing changed: look at it again"));
     }
-    if (r.operation == MsgType::MarketList) return ShowRefusedPanel("The listing was refused (" + r.reason + ")");
-    if (r.operation == MsgType::MarketClose) return ShowRefusedPanel("The sale cannot be withdrawn now: a buyer is paying");
+    if (r.operation == MsgType::MarketList)
+        return ShowRefusedPanel(TextLocalizer::Translate("sale.listing_refused", "The listing was refused ({0})", {r.reason}));
+    if (r.operation == MsgType::MarketClose) return ShowRefusedPanel(
+            TextLocalizer::Translate("sale.cannot_withdraw", "The sale cannot be withdrawn now: a buyer is paying"));
 }
 
 void CarSaleManager::onFrame() {

@@ -12,9 +12,11 @@
 #include <optional>
 #include <vector>
 
-namespace {
+// The stored text as the input-action system writes it. A named namespace, not an
+// unnamed one: the record macro's name function is then not an internal declaration
+// that clang reports as unneeded.
+namespace VEKO_RebindSaveLoadRecords {
 
-// The stored text as the input-action system writes it.
 struct StoredBinding {
     std::string action;
     std::string id;
@@ -26,6 +28,13 @@ struct StoredOverrides {
     std::vector<StoredBinding> bindings;
 };
 PLATFORM_JSON_RECORD(StoredOverrides, bindings)
+
+} // namespace VEKO_RebindSaveLoadRecords
+
+namespace {
+
+using VEKO_RebindSaveLoadRecords::StoredBinding;
+using VEKO_RebindSaveLoadRecords::StoredOverrides;
 
 // Binding id -> override path.
 using OverrideSet = std::map<std::string, std::string>;

@@ -3,9 +3,11 @@
 #include "Manager/VEKO_SceneManager.h"
 #include "Vehicle/VEKO_CarController.h"
 #include "Vehicle/VEKO_Customizer.h"
+#include "Wallet.h"
 
 #include "platform/core/TypeRegistry.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Text.h"
 
 using Slot = VEKO_UpgradeComponent::Slot;
 
@@ -56,6 +58,7 @@ void VEKO_UI_Customizer::onFrame() {
     VEKO_Customizer* customizer = ActiveCustomizer(*this);
     for (const auto& [button, slot] : buttons)
         if (platform::ui::Button* b = button->get()) b->setInteractable(customizer && customizer->Manager(slot));
+    if (platform::ui::Text* coins = coinsText.get()) coins->text = std::to_string(Wallet::Balance());
 }
 
 PLATFORM_REGISTER_COMPONENT(VEKO_UI_Customizer, VEKO_UIComponent) {
@@ -76,4 +79,5 @@ PLATFORM_REGISTER_COMPONENT(VEKO_UI_Customizer, VEKO_UIComponent) {
     t.field("sirensButton", &C::sirensButton);
     t.field("decalsButton", &C::decalsButton);
     t.field("neonsButton", &C::neonsButton);
+    t.field("coinsText", &C::coinsText);
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The in-game customisation panel's switcher: opens one sub-panel at a time
-// and greys out the buttons of parts the active player car does not have.
+// The in-game customisation panel's switcher: opens one sub-panel at a time,
+// greys out the buttons of parts the active player car does not have and
+// shows the coins its purchases are paid from.
 // Its helpers find the active player car's customiser and managers for the
 // panel's widgets (none while no player car is active).
 
@@ -14,7 +15,8 @@
 
 namespace platform::ui {
 class Button;
-}
+class Text;
+} // namespace platform::ui
 
 class VEKO_Customizer;
 
@@ -36,6 +38,8 @@ public:
     platform::Ref<platform::Object> paints, wheels, customization, upgrades, spoilers, sirens, decals, neons;
     platform::Ref<platform::ui::Button> paintsButton, wheelsButton, customizationButton, upgradesButton,
         spoilersButton, sirensButton, decalsButton, neonsButton;
+    // The player's coins, beside the colours and levels they pay for (optional).
+    platform::Ref<platform::ui::Text> coinsText;
 
 protected:
     void onFrame() override;
