@@ -36,7 +36,10 @@ std::string TextLocalizer::Translate(std::string_view key, std::string_view engl
         if (std::string found = platform::Localization::get(key); found != key) text = std::move(found);
     size_t index = 0;
     for (std::string_view arg : args) {
-        const std::string mark = "{" + std::to_string(index++) + "}";
+        // Built by appends: gcc 12 warns wrongly (-Wrestrict) on a literal + temporary here.
+        std::string mark = "{";
+        mark += std::to_string(index++);
+        mark += '}';
         for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + arg.size()))
             text.replace(at, mark.size(), arg);
     }
