@@ -87,14 +87,10 @@ bool shows(Kind kind, Component& c) {
 
 // The loaded scenes in the order their objects are listed.
 struct SceneOrder {
-    Scene* scenes[4] = {};
-    size_t count = 0;
-    explicit SceneOrder(Runtime& runtime) {
-        for (Scene* s : runtime.loadedScenes())
-            if (count < std::size(scenes)) scenes[count++] = s;
-    }
+    std::vector<Scene*> scenes;
+    explicit SceneOrder(Runtime& runtime) : scenes(runtime.loadedScenes()) {}
     int rank(const Scene* scene) const {
-        for (size_t i = 0; i < count; ++i)
+        for (size_t i = 0; i < scenes.size(); ++i)
             if (scenes[i] == scene) return static_cast<int>(i);
         return -1;
     }
