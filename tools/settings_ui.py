@@ -86,6 +86,12 @@ TEXT_KEYS = {
     "Free, as in the garage": "ui.free_as_garage", "NONE": "ui.bar_none", "POLICE LIGHTS": "ui.police_lights",
     "BEACON": "ui.beacon", "TAXI SIGN": "ui.taxi_sign", "MARKER LIGHTS": "ui.marker_lights",
     "HEADLIGHTS": "ui.headlights", "RESET LOOKS": "ui.reset_looks",
+    # push-to-talk radio
+    "HOLD TO TALK (Y)": "ui.hold_to_talk",
+    # odometer service
+    "ODOMETER SERVICE": "ui.odometer_service", "Choose the new reading": "ui.choose_reading",
+    "CURRENT KM": "ui.current_km", "PRICE": "ui.price_caps", "ROLLED BACK KM": "ui.rolled_back_km_caps",
+    "OWNERS": "ui.owners_caps", "CONFIRM": "ui.confirm", "CANCEL": "ui.cancel",
 }
 
 

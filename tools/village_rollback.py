@@ -1,7 +1,7 @@
 """The village's odometer service: a forecourt east of the main street whose
 zone opens a full-screen panel to turn back the player car's odometer."""
 
-from scene_ui import image, rect, text
+from scene_ui import caption, image, rect, text
 from settings_ui import ACCENT, BACK, BUTTON, PANEL, TRACK, WHITE, label
 
 POSITION = [40.0, 0.0, -40.0]  # m, mirrors the gas station across the main street
@@ -10,10 +10,10 @@ DIGIT_BOX = [0.12, 0.12, 0.14, 1]
 WARNING = [0.9, 0.3, 0.25, 1]
 
 
-def _button(name, caption, pos, color):
+def _button(name, label_text, pos, color):
     # Plain buttons: the service puts its own listeners on them.
     return rect(name, pos, (220, 60), components=[image(color), {"type": "Button"}],
-                children=[rect("Label", stretch=True, components=[text(caption, 24)])])
+                children=[caption(label_text, 24)])
 
 
 def _panel():

@@ -7,8 +7,8 @@ manager with its contact check, the gameplay canvas (parking clock, hold
 slider, spot marker, finish and failed panels, loading screen) and an event
 system. Each parking level gets its settings, a spot the controller's
 manager watches and its own spawn point in front of the spot; the levels run
-from easy (long clock, wide approach) to tight (short clock, cones beside
-the spot).
+from easy (long clock, straight approach) through a turn in from the aisle
+to tight (short clock, cones beside the spot).
 """
 
 from pause_ui import START_COVER, button_row, goal_banner, pause_button, pause_menu_component, pause_panel, start_cover
@@ -17,12 +17,13 @@ from scene_ui import image as ui_image
 
 
 PARKING_LEVELS = [
-    # time T (s), income (coins), cones beside the spot
-    (30.0, 500, False),
-    (25.0, 650, False),
-    (20.0, 800, True),
+    # time T (s), income (coins), cones beside the spot, start in the aisle beside the spot
+    (30.0, 500, False, False),
+    (25.0, 650, False, True),
+    (20.0, 800, True, False),
 ]
 START_DISTANCE = 13.0   # m from the spot centre to the level's spawn point
+AISLE_OFFSET = 8.75     # m from a spot's centre to the middle of the aisle before it (half a spot and half the aisle)
 CAR_LAYERS = (1 << 8) | (1 << 9)  # VEKO_Vehicle, VEKO_WheelCollider
 ACCENT = [0.96, 0.62, 0.12, 1]
 PANEL = [0.08, 0.1, 0.14, 0.85]
@@ -68,7 +69,7 @@ def find(objects, name):
 
 def parking_level(group_object, index):
     """Adds the settings, the watched spot and a spawn point in front of it."""
-    level_time, income, cones = PARKING_LEVELS[index]
+    level_time, income, cones, from_aisle = PARKING_LEVELS[index]
     group_object.setdefault("components", []).append(
         {"type": "ParkingSettings", "levelTime": level_time, "income": income})
     children = group_object["children"]
@@ -85,8 +86,14 @@ def parking_level(group_object, index):
     north = z > 40.0
     start = find(children, "StartPoint")
     start["tag"] = "SpawnPoint"
-    start["position"] = [x, 0.6, round(z - START_DISTANCE if north else z + START_DISTANCE, 3)]
-    start["rotation"] = [0, 0 if north else 180, 0]
+    if from_aisle:
+        # Along the aisle, the spot to the right 13 m on: the car has to turn in.
+        aisle_z = z - AISLE_OFFSET if north else z + AISLE_OFFSET
+        start["position"] = [round(x + START_DISTANCE if north else x - START_DISTANCE, 3), 0.6, aisle_z]
+        start["rotation"] = [0, 270 if north else 90, 0]
+    else:
+        start["position"] = [x, 0.6, round(z - START_DISTANCE if north else z + START_DISTANCE, 3)]
+        start["rotation"] = [0, 0 if north else 180, 0]
     if cones:
         for side in (-1, 1):
             children.append({"name": f"Cone{'L' if side < 0 else 'R'}", "layer": "VEKO_Obstacle",

@@ -17,6 +17,7 @@
 #include "platform/net/MarketClient.h"
 #include "platform/net/NetworkedView.h"
 #include "platform/net/RoomClient.h"
+#include "platform/localization/Localization.h"
 #include "platform/net/ServerProcess.h"
 #include "platform/render/Image.h"
 #include "platform/render/SceneRenderer.h"
@@ -83,6 +84,14 @@ TEST_F(CarSaleRoomTest, AListedCarShowsItsBoardAndABuyerPaysOnceForWhatItDoesNot
     EXPECT_EQ(board->OdometerText(), "1234.5 km");
     EXPECT_EQ(board->PowerText(), "236 hp");
     EXPECT_FALSE(board->IsOwner());
+    // A language chosen while the board is up changes it at once.
+    Localization::initialize();
+    ASSERT_TRUE(pump([] { return Localization::isInitialized(); }));
+    ASSERT_TRUE(Localization::setSelectedLocale("fr"));
+    EXPECT_EQ(board->PriceText(), "700 pièces");
+    EXPECT_EQ(board->TitleText(), "Blue pickup, one owner"); // the seller's own words stay
+    ASSERT_TRUE(Localization::setSelectedLocale("en"));
+    EXPECT_EQ(board->PriceText(), "700 coins");
 
     pump(nullptr, 0.1);
     renderer.render(*context);

@@ -17,6 +17,7 @@
 
 #include "platform/audio/AudioListener.h"
 #include "platform/input/InputSystem.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/scene/Scenes.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/time/Time.h"
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 
 using namespace platform;
 using MM = MissionsManagement;
@@ -100,6 +102,48 @@ TEST_F(TimedLevelsEndToEndTest, CheckpointLevelOneDrivenThroughItsCirclesPaysAnd
     VEKO_CarController* car = VEKO_SceneManager::Existing()->activePlayerVehicle.get();
     ASSERT_TRUE(car && car->Engine());
     EXPECT_FALSE(car->Engine()->engineRunning); // stopped at the finish
+}
+
+// Level 2 runs up the middle street and turns right at its far junction: a driver steering along
+// the streets, slowing for the corner, passes every circle in order and finishes.
+TEST_F(TimedLevelsEndToEndTest, CheckpointLevelTwoDrivenAlongItsStreetsToTheFinishPays) {
+    SingleplayerManager* controller = Village(MM::MissionMode::Checkpoint, 2);
+    ASSERT_NE(controller, nullptr);
+    auto* manager = runtime->findFirstOfType<CheckpointManager>();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->allCheckpoint.get()->text, "/5");
+    VEKO_CarController* car = VEKO_SceneManager::Existing()->activePlayerVehicle.get();
+    ASSERT_NE(car, nullptr);
+    const Rigidbody* body = car->object().getComponent<Rigidbody>();
+    ASSERT_NE(body, nullptr);
+    frames(25, kFrame); // settle on the suspension
+    // The middle street north, the junction's centre, then the street east to the finish.
+    const Vec3 waypoints[] = {{0, 0, 30}, {0, 0, 98}, {40, 0, 100}, {95, 0, 100}};
+    size_t next = 0;
+    Keyboard& keys = InputSystem::instance().keyboard();
+    for (float t = 0; t < 60.0f && next < std::size(waypoints); t += kFrame) {
+        if (controller->levelFinishPanel->activeInHierarchy() || controller->levelFailedPanel->activeInHierarchy()) break;
+        const Vec3 heading = car->transform().forward();
+        Vec3 to = waypoints[next] - car->transform().position();
+        to.y = 0;
+        if (to.magnitude() < 6.0f) ++next;
+        const float right = heading.z * to.x - heading.x * to.z;
+        const float speed = body->velocity().magnitude();              // m/s
+        const float target = next == 1 && to.magnitude() < 30.0f ? 6.0f : 12.0f; // slow for the corner
+        keys.setKey("w", speed < target);
+        keys.setKey("s", speed > target + 2.0f);
+        keys.setKey("d", right > 0.03f * to.magnitude());
+        keys.setKey("a", right < -0.03f * to.magnitude());
+        runtime->tick(kFrame);
+    }
+    for (const char* key : {"w", "s", "a", "d"}) keys.setKey(key, false);
+    ASSERT_TRUE(controller->levelFinishPanel->activeInHierarchy())
+        << "circles passed " << manager->checkpointScores.size() << ", at " << car->transform().position().x << ", "
+        << car->transform().position().z;
+    EXPECT_EQ(manager->numberOfCheckpoint.get()->text + manager->allCheckpoint.get()->text, "5/5");
+    const int score = manager->GetFinalCheckpointScore();
+    const int bonus = score >= 3 ? 200 : score == 2 ? 100 : 0;
+    EXPECT_EQ(KeyValueStore::current().getInt("AllCoins"), 1000 + manager->Income() + bonus);
 }
 
 // Level 2 turns off the middle street at its far junction; a player who drives on past it

@@ -140,7 +140,7 @@ TEST_F(CustomizationPanelTest, AFrontRideHeightOf03PutsBothFrontWheelsAtTarget07
         EXPECT_NEAR(wheel->WheelCollider()->suspensionSpring.targetPosition, 0.7f, 1e-6f);
     }
     EXPECT_EQ(front, 2);
-    EXPECT_EQ(On<ui::Text>("SuspensionTargetsFrontValue")->text, "0"); // a whole number, as shown
+    EXPECT_EQ(On<ui::Text>("SuspensionTargetsFrontValue")->text, "0.30");
 }
 
 TEST_F(CustomizationPanelTest, EveryTuningSliderStoresItsOwnField) {
@@ -168,7 +168,11 @@ TEST_F(CustomizationPanelTest, EveryTuningSliderStoresItsOwnField) {
     }
     const D stored = Stored().customizationData;
     for (const auto& c : cases) EXPECT_FLOAT_EQ(stored.*c.field, c.value) << c.slider;
+    // Each label reads its value in a step that shows a change: whole N/m and degrees, 0.01 m and ride height.
     EXPECT_EQ(On<ui::Text>("SuspensionSpringsRearValue")->text, "61000");
+    EXPECT_EQ(On<ui::Text>("CambersFrontValue")->text, "-3");
+    EXPECT_EQ(On<ui::Text>("SuspensionDistancesRearValue")->text, "0.35");
+    EXPECT_EQ(On<ui::Text>("SuspensionTargetsRearValue")->text, "0.80");
 }
 
 TEST_F(CustomizationPanelTest, ALightBarButtonFitsTheBarAndStoresItForFree) {

@@ -8,6 +8,7 @@
 
 #include "MenuRoadTest.h"
 
+#include "CarSale/CarSaleManager.h"
 #include "Levels/Arcade/LevelsArcade.h"
 #include "Levels/LevelPauseMenu.h"
 #include "MissionsManagement.h"
@@ -533,6 +534,31 @@ TEST_F(OnlinePanelsLanguageTest, TheCarMarketsPanelsSpeakTheChosenLanguage) {
                       "SuccessBuyPanel", "SaleCancelledPanel", "AlreadySoldPanel", "RefusedPanel", "DetailsButton",
                       "CancelSaleButton"});
     });
+}
+
+TEST_F(OnlinePanelsLanguageTest, TheRadioAndTheOdometerServiceSpeakTheChosenLanguage) {
+    ExpectFrench("radio and odometer service", [&] {
+        EXPECT_TRUE(Scenes::loadImmediate("Village_Multiplayer"));
+        runtime->tick(kFrame);
+        return Named({"TalkButton", "OdometerServicePanel"});
+    });
+}
+
+// A refusal from the room server reads in the chosen language, with the server's reason in it.
+TEST_F(OnlinePanelsLanguageTest, TheServersRefusalReasonsSpeakTheChosenLanguage) {
+    ASSERT_TRUE(Localization::setSelectedLocale("fr"));
+    for (const char* code : {"BadListing", "NotSeller", "NoListing", "Locked", "Stale", "SellerAbsent", "OwnListing",
+                             "UnknownTrade", "NotDue"}) {
+        const std::string text = CarSaleManager::RefusalReasonText(code);
+        EXPECT_EQ(text.find(code), std::string::npos) << code << " is shown as its code";
+        ASSERT_TRUE(Localization::setSelectedLocale("en"));
+        EXPECT_NE(CarSaleManager::RefusalReasonText(code), text) << code << " reads the same in English";
+        ASSERT_TRUE(Localization::setSelectedLocale("fr"));
+    }
+    // A reason this build does not know is shown as it came, without its control characters.
+    EXPECT_EQ(CarSaleManager::RefusalReasonText("Full\nUp").find('\n'), std::string::npos);
+    EXPECT_EQ(CarSaleManager::RefusalReasonText("RoomFull"), "RoomFull");
+    Localization::setSelectedLocale("en");
 }
 
 TEST_F(OnlinePanelsLanguageTest, TheHudsCustomisationPanelSpeaksTheChosenLanguage) {

@@ -19,6 +19,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
 
+#include <algorithm>
 #include <functional>
 
 using namespace platform;
@@ -45,22 +46,27 @@ protected:
         VEKO_CarController* car = VEKO_SceneManager::Instance()->activePlayerVehicle.get();
         const Object* spot = runtime->findWithTag("ParkingFinish");
         if (!car || !spot) return false;
-        const Vec3 heading = car->transform().forward();
         const Rigidbody* body = car->object().getComponent<Rigidbody>();
         bool braking = false;
         RunUntil(
             [&] {
-                const float ahead = Vec3::dot(spot->position() - car->transform().position(), heading);
+                // Steer at the spot's centre, as a player turning in from the aisle would.
+                const Vec3 heading = car->transform().forward();
+                const Vec3 to = spot->position() - car->transform().position();
+                const float ahead = Vec3::dot(to, heading);
+                const float right = heading.z * to.x - heading.x * to.z; // > 0: the spot is to the right
                 const float speed = body->velocity().magnitude();
                 if (!braking && ahead < 0.9f) braking = true;
                 Key("w", !braking && speed < 3.0f);
                 Key("s", braking);
                 Key("space", braking && speed < 0.3f);
+                Key("d", !braking && right > 0.05f * std::max(ahead, 1.0f));
+                Key("a", !braking && right < -0.05f * std::max(ahead, 1.0f));
                 return controller.levelFinishPanel->activeInHierarchy() ||
                        controller.levelFailedPanel->activeInHierarchy();
             },
             static_cast<int>(seconds / kFrame));
-        for (const char* key : {"w", "s", "space"}) Key(key, false);
+        for (const char* key : {"w", "s", "space", "a", "d"}) Key(key, false);
         return controller.levelFinishPanel->activeInHierarchy();
     }
     // The village on the given parking level, as the menu leaves the record.
@@ -133,6 +139,10 @@ TEST_F(SingleplayerEndToEndTest, EveryParkingLevelIsParkedFromItsStartWithThreeS
         const Object* spot = runtime->findWithTag("ParkingFinish");
         ASSERT_NE(spot, nullptr);
         EXPECT_EQ(spot->parent()->name(), "Parking_" + std::to_string(level));
+        // The second level starts in the aisle beside its spot: the car has to turn in.
+        const Transform& start = VEKO_SceneManager::Instance()->activePlayerVehicle->transform();
+        const Vec3 to = (spot->position() - start.position()).normalized();
+        EXPECT_EQ(Vec3::dot(to, start.forward()) < 0.9f, level == 2) << "cos " << Vec3::dot(to, start.forward());
         ASSERT_TRUE(ParkInTheSpot(*controller));
         EXPECT_TRUE(controller->star03->activeSelf());
         EXPECT_EQ(KeyValueStore::current().getInt("AllCoins"), income[level - 1] + 200);

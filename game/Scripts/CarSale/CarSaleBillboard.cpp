@@ -6,6 +6,7 @@
 #include "platform/core/Object.h"
 #include "platform/core/Runtime.h"
 #include "platform/core/TypeRegistry.h"
+#include "platform/localization/Localization.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Material.h"
 #include "platform/render/MeshFilter.h"
@@ -51,7 +52,20 @@ void CarSaleBillboard::Build() {
 
 void CarSaleBillboard::Show(const FullInfoSellCar& listing, bool isOwner) {
     Build();
+    m_listing = listing;
     m_owner = isOwner;
+    WriteTexts();
+    m_board->setActive(true);
+    // The seller's own board stays up (the car is listed) but is not drawn on the seller's screen:
+    // seen from its own chase camera it fills the top of the screen behind the room's CHAT and
+    // player count, cut off by the screen's edge. The seller has CANCEL SALE on screen instead.
+    SetDrawn(!isOwner);
+    onLateFrame();
+}
+
+void CarSaleBillboard::WriteTexts() {
+    const FullInfoSellCar& listing = m_listing;
+    const bool isOwner = m_owner;
     if (TextMesh* t = m_title.get()) t->setText(listing.title);
     if (TextMesh* t = m_price.get())
         t->setText(TextLocalizer::Translate("sale.board_price", "{0} coins", {CarSaleManager::PriceLabel(listing.price)}));
@@ -61,13 +75,16 @@ void CarSaleBillboard::Show(const FullInfoSellCar& listing, bool isOwner) {
     if (TextMesh* t = m_action.get())
         t->setText(isOwner ? TextLocalizer::Translate("sale.board_yours", "Your car is for sale")
                            : TextLocalizer::Translate("sale.board_others", "For sale: see the details"));
-    m_board->setActive(true);
-    // The seller's own board stays up (the car is listed) but is not drawn on the seller's screen:
-    // seen from its own chase camera it fills the top of the screen behind the room's CHAT and
-    // player count, cut off by the screen's edge. The seller has CANCEL SALE on screen instead.
-    SetDrawn(!isOwner);
-    onLateFrame();
 }
+
+void CarSaleBillboard::onEnable() {
+    // A board already up reads in the new language at once, not only when shown again.
+    Localization::onSelectedLocaleChanged.subscribe(this, [this](const std::string&) {
+        if (IsShown()) WriteTexts();
+    });
+}
+
+void CarSaleBillboard::onDisable() { Localization::onSelectedLocaleChanged.unsubscribe(this); }
 
 void CarSaleBillboard::SetDrawn(bool drawn) {
     if (Object* board = m_board.get()) {

@@ -33,15 +33,19 @@ public:
     platform::Object* Board() const { return m_board.get(); }
 
 protected:
+    void onEnable() override;
+    void onDisable() override;
     void onLateFrame() override;
     void onDestroy() override;
 
 private:
     void Build();
+    void WriteTexts(); // the listing's lines in the selected language
     void SetDrawn(bool drawn);
     static std::string TextOf(const platform::Ref<platform::TextMesh>& text);
 
     platform::Ref<platform::Object> m_board;
     platform::Ref<platform::TextMesh> m_title, m_price, m_power, m_odometer, m_action;
+    FullInfoSellCar m_listing;
     bool m_owner = false;
 };

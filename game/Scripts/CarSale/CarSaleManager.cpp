@@ -16,6 +16,7 @@
 #include "platform/core/TypeRegistry.h"
 #include "platform/net/MarketClient.h"
 #include "platform/net/NetworkedView.h"
+#include "platform/net/Protocol.h"
 #include "platform/net/RoomClient.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/Button.h"
@@ -373,6 +374,24 @@ void CarSaleManager::OnHalf(const platform::proto::MarketHalf& h) {
     else ShowSuccessSellPanel(h.counterpart, h.price);
 }
 
+std::string CarSaleManager::RefusalReasonText(const std::string& reason) {
+    using Text = std::string (*)();
+    static const std::pair<const char*, Text> kReasons[] = {
+        {"BadListing", [] { return TextLocalizer::Translate("sale.reason.bad_listing", "the price or the car is not valid"); }},
+        {"NotSeller", [] { return TextLocalizer::Translate("sale.reason.not_seller", "the listing belongs to another player"); }},
+        {"NoListing", [] { return TextLocalizer::Translate("sale.reason.no_listing", "the listing is gone"); }},
+        {"Locked", [] { return TextLocalizer::Translate("sale.reason.locked", "a buyer is paying"); }},
+        {"Stale", [] { return TextLocalizer::Translate("sale.reason.stale", "the listing changed"); }},
+        {"SellerAbsent", [] { return TextLocalizer::Translate("sale.reason.seller_absent", "the seller has left"); }},
+        {"OwnListing", [] { return TextLocalizer::Translate("sale.reason.own_listing", "it is your own car"); }},
+        {"UnknownTrade", [] { return TextLocalizer::Translate("sale.reason.unknown_trade", "there is no such sale"); }},
+        {"NotDue", [] { return TextLocalizer::Translate("sale.reason.not_due", "the sale is not at that step"); }},
+    };
+    for (const auto& [code, text] : kReasons)
+        if (reason == code) return text();
+    return platform::proto::printable(reason);
+}
+
 void CarSaleManager::OnRefused(const platform::proto::MarketRefused& r) {
     using platform::proto::MsgType;
     if (r.operation == MsgType::MarketBuy) {
@@ -383,7 +402,7 @@ void CarSaleManager::OnRefused(const platform::proto::MarketRefused& r) {
             return ShowRefusedPanel(TextLocalizer::Translate("sale.listing_changed", "The listing changed: look at it again"));
     }
     if (r.operation == MsgType::MarketList)
-        return ShowRefusedPanel(TextLocalizer::Translate("sale.listing_refused", "The listing was refused ({0})", {r.reason}));
+        return ShowRefusedPanel(TextLocalizer::Translate("sale.listing_refused", "The listing was refused ({0})", {RefusalReasonText(r.reason)}));
     if (r.operation == MsgType::MarketClose) return ShowRefusedPanel(
             TextLocalizer::Translate("sale.cannot_withdraw", "The sale cannot be withdrawn now: a buyer is paying"));
 }

@@ -65,6 +65,8 @@ public:
     static std::string RolledBackLabel(float km);        // "0.0"
     static int OwnersShown(int totalOwners);             // max(1, n)
     static int OwnersAfterSale(int totalOwners);         // n + 1, never past the listing's limit + 1
+    // A room server's refusal reason in the selected language; an unknown one as it came, printable.
+    static std::string RefusalReasonText(const std::string& reason);
 
     // The seller's listing from its inputs and, when the car has one, its
     // loadout and engine (torque N·m, limiter rpm, top speed km/h).

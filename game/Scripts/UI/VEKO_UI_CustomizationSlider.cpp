@@ -9,6 +9,7 @@
 #include "platform/ui/Text.h"
 
 #include <cmath>
+#include <cstdio>
 
 using Class = VEKO_UI_CustomizationSlider::CustomizationClass;
 using Tuning = VEKO_VehicleUpgrade_CustomizationManager;
@@ -70,8 +71,17 @@ void VEKO_UI_CustomizationSlider::OnSlider() {
 
 void VEKO_UI_CustomizationSlider::ShowValue() {
     const platform::ui::Slider* s = slider.get();
-    if (platform::ui::Text* t = sliderValue.get(); t && s)
+    platform::ui::Text* t = sliderValue.get();
+    if (!t || !s) return;
+    // Springs, dampers and camber read as whole numbers; ride height (0..1) and travel (m) would
+    // only ever read 0 or 1 so, and show two decimals.
+    if (std::fabs(s->maxValue() - s->minValue()) >= 10.0f) {
         t->text = std::to_string(static_cast<long>(std::lround(s->value())));
+        return;
+    }
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.2f", static_cast<double>(s->value()));
+    t->text = buffer;
 }
 
 PLATFORM_REGISTER_COMPONENT(VEKO_UI_CustomizationSlider, VEKO_UIComponent) {
