@@ -73,7 +73,14 @@ def goal_banner(caption, pos=(0, -200), width=900):
     """The level's goal in one line, shown for the first seconds of the level (LevelGoalBanner),
     low on the screen: the read-outs hold the top, the dashboard the top right."""
     return rect("Goal", pos, (width, 56), components=[image(PANEL, raycast=False), {"type": "LevelGoalBanner", "duration": 6}],
-                children=[rect("Text", stretch=True, components=[text(caption, 26, WHITE)])])
+                children=[_one_line(caption)])
+
+
+def _one_line(caption):
+    # Shrinks to stay on one line inside the backing, whatever the language.
+    label = rect("Text", stretch=True, components=[dict(text(caption, 26, WHITE), bestFit=True)])
+    label["components"][0]["sizeDelta"] = [-24, 0]
+    return label
 
 
 # Above every other canvas of a driving scene (the HUD 10, the level panels 20-24, the settings 25).

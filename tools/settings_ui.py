@@ -86,6 +86,11 @@ TEXT_KEYS = {
     "Free, as in the garage": "ui.free_as_garage", "NONE": "ui.bar_none", "POLICE LIGHTS": "ui.police_lights",
     "BEACON": "ui.beacon", "TAXI SIGN": "ui.taxi_sign", "MARKER LIGHTS": "ui.marker_lights",
     "HEADLIGHTS": "ui.headlights", "RESET LOOKS": "ui.reset_looks",
+    # level goals
+    "Park the car inside the blue spot and hold it there before the clock runs out": "goal.parking",
+    "Follow the arrow to the marked destination before the clock runs out": "goal.countdown",
+    "Drive through every gate in turn: each gate refills the time bar": "goal.checkpoint",
+    "Reach the finish line before the clock runs out": "goal.arcade",
     # push-to-talk radio
     "HOLD TO TALK (Y)": "ui.hold_to_talk",
     # odometer service

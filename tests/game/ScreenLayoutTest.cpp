@@ -10,6 +10,7 @@
 
 #include "CarSale/CarSaleManager.h"
 #include "Levels/Arcade/LevelsArcade.h"
+#include "Levels/LevelGoalBanner.h"
 #include "Levels/LevelPauseMenu.h"
 #include "MissionsManagement.h"
 #include "SingleplayerManager.h"
@@ -558,6 +559,34 @@ TEST_F(OnlinePanelsLanguageTest, TheServersRefusalReasonsSpeakTheChosenLanguage)
     // A reason this build does not know is shown as it came, without its control characters.
     EXPECT_EQ(CarSaleManager::RefusalReasonText("Full\nUp").find('\n'), std::string::npos);
     EXPECT_EQ(CarSaleManager::RefusalReasonText("RoomFull"), "RoomFull");
+    Localization::setSelectedLocale("en");
+}
+
+// Each level's goal, shown over the road for its first seconds, reads in the chosen language on
+// one line inside its backing.
+TEST_F(OnlinePanelsLanguageTest, EveryLevelsGoalReadsInTheChosenLanguageOnOneLine) {
+    using Open = std::function<void()>;
+    const std::pair<const char*, Open> levels[] = {
+        {"parking", [&] { Village(true, MM::MissionMode::Parking); }},
+        {"countdown", [&] { Village(true, MM::MissionMode::Countdown); }},
+        {"checkpoint", [&] { Village(true, MM::MissionMode::Checkpoint); }},
+        {"arcade", [&] { Arcade(); }}};
+    for (const auto& [what, open] : levels) {
+        std::string english;
+        for (const char* code : {"en", "fr", "es", "ro"}) {
+            ASSERT_TRUE(Localization::setSelectedLocale(code));
+            open();
+            Object* goal = nullptr;
+            for (LevelGoalBanner* banner : runtime->findAllOfType<LevelGoalBanner>(false)) goal = &banner->object();
+            ASSERT_NE(goal, nullptr) << what;
+            const auto* t = goal->find("Text")->getComponent<ui::Text>();
+            const ui::TextLayout layout = t->currentLayout(false);
+            EXPECT_EQ(layout.lines.size(), 1u) << what << " in " << code << ": " << t->text;
+            EXPECT_LE(layout.width, goal->getComponent<ui::RectTransform>()->rect().width) << what << " in " << code;
+            if (std::string(code) == "en") english = t->text;
+            else EXPECT_NE(t->text, english) << what << " in " << code << " is not translated";
+        }
+    }
     Localization::setSelectedLocale("en");
 }
 
