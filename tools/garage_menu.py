@@ -6,6 +6,7 @@ point, light).
 The showcase car stands at GarageSpawnPoint, seen by the fixed menu camera;
 the panel keeps the middle of the screen clear so the car shows through."""
 
+from pause_ui import button_row
 from scene_ui import WHITE, image, rect, text
 
 ACCENT = [0.96, 0.62, 0.12, 1]
@@ -144,8 +145,10 @@ def upgrade_dialog(key, title, buy_call):
              children=[rect("Price", stretch=True, components=[text("", 26, ACCENT)])]),
         label("Max", "MAXIMUM LEVEL", (0, 0), (360, 40), 26, BUY, active=False),
         label("NoMoney", "NOT ENOUGH COINS", (0, -45), (360, 30), 20, [1, 0.4, 0.35, 1], active=False),
-        button("Buy", "BUY", (-80, -90), [buy_call], size=(150, 50), color=BUY),
-        button("Close", "CLOSE", (80, -90), close, size=(150, 50), color=BACK),
+        # A centred row: without the money (BUY hidden) CLOSE sits mid-dialog, where the maximum
+        # level's own CLOSE also shows.
+        button_row([button("Buy", "BUY", (0, 0), [buy_call], size=(150, 50), color=BUY),
+                    button("Close", "CLOSE", (0, 0), close, size=(150, 50), color=BACK)], (0, -90), (400, 50), 10),
         button("CloseMax", "CLOSE", (0, -90), close, size=(150, 50), color=BACK, active=False),
     ], active=False, color=[0.06, 0.07, 0.1, 0.96])
 
@@ -360,7 +363,7 @@ def garage_component(scene_management_path=""):
         c["maxReachedLevelPanel" + field] = dialog + "Max"
         c[low + "PanelSlider"] = dialog + "Level"
         c["noEnoughMoneyPanel" + field] = dialog + "NoMoney"
-        c["buyUpgrade" + field + "Btn"] = dialog + "Buy"
+        c["buyUpgrade" + field + "Btn"] = dialog + "Buttons/Buy"
         c["closeMax" + field + "Btn"] = dialog + "CloseMax"
     return c
 

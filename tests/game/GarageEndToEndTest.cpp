@@ -18,6 +18,8 @@
 #include "platform/data/Resources.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/scene/Scenes.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
 
@@ -92,10 +94,24 @@ TEST_F(GarageEndToEndTest, EmptyStoreToTheVillageWithTheBoughtPaintedUpgradedCar
     Tap(In("CustomizePanel/PerformancePanel/EngineRow/Open"));
     ASSERT_TRUE(Shown("EnginePanel"));
     EXPECT_EQ(In("EnginePanel/PriceBox/Price")->getComponent<ui::Text>()->text, "1500");
-    Tap(In("EnginePanel/Buy"));
+    Tap(In("EnginePanel/Buttons/Buy"));
     EXPECT_EQ(store.getInt("AllCoins"), 3500);
     EXPECT_NEAR(showcase->Engine()->maximumTorqueAsNM, authoredTorque * 1.03f, 1e-3f);
-    Tap(In("EnginePanel/Close"));
+    Tap(In("EnginePanel/Buttons/Close"));
+    {
+        // Short of the next level's price: BUY goes, and CLOSE stands alone mid-dialog, not off to one side.
+        store.setInt("AllCoins", 100);
+        Tap(In("CustomizePanel/PerformancePanel/EngineRow/Open"));
+        runtime->tick(kFrame);
+        ui::Canvas::forceUpdateCanvases(); // the layouts, as drawing the frame rebuilds them
+        ASSERT_TRUE(In("EnginePanel/NoMoney")->activeInHierarchy());
+        EXPECT_FALSE(In("EnginePanel/Buttons/Buy")->activeSelf());
+        const Rect dialog = In("EnginePanel")->getComponent<ui::RectTransform>()->worldRect();
+        const Rect close = In("EnginePanel/Buttons/Close")->getComponent<ui::RectTransform>()->worldRect();
+        EXPECT_NEAR(close.x + close.width / 2, dialog.x + dialog.width / 2, 1.0f);
+        Tap(In("EnginePanel/Buttons/Close"));
+        store.setInt("AllCoins", 3500);
+    }
 
     Tap("VisualTab");
     Tap("BodyColourButton");
