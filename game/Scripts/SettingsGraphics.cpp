@@ -29,12 +29,6 @@ void Store(const char* key, int value) {
     KeyValueStore::current().flush();
 }
 
-// The driving scenes have defaults of their own (High, half textures, medium shadows): a
-// first start writes the menu's, so the village applies what the menu shows as chosen.
-void StoreWhenMissing(const char* key, int value) {
-    if (!KeyValueStore::current().hasKey(key)) Store(key, value);
-}
-
 } // namespace
 
 // ---- tabs ------------------------------------------------------------------------
@@ -178,9 +172,6 @@ void SettingsGraphics::onCreate() {
 }
 
 void SettingsGraphics::onStart() {
-    StoreWhenMissing(GSM::GRAPHICS_KEY, DEFAULT_GRAPHICS);
-    StoreWhenMissing(GSM::TEXTURE_KEY, DEFAULT_TEXTURE);
-    StoreWhenMissing(GSM::SHADOW_KEY, DEFAULT_SHADOW);
     const int quality = std::clamp(Stored(GSM::GRAPHICS_KEY, DEFAULT_GRAPHICS), 0, 3);
     const std::string name = kQualityNames[quality];
     const int level = FindQualityLevel(name);

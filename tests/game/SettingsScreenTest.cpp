@@ -90,29 +90,6 @@ TEST_F(SettingsScreenTest, EmptyStoreDrivingSceneAppliesHighHalfTexturesMediumSh
     EXPECT_TRUE(log.contains("Texture Quality: 1 | Global Mipmap Limit: 1"));
 }
 
-// A fresh store: the driving scene, entered from the menu, applies the choices the menu shows lit,
-// not its own defaults.
-TEST_F(SettingsScreenTest, OnAFreshStoreTheDrivingSceneAppliesWhatTheMenuShows) {
-    SettingsGraphics* screen = Menu();
-    ASSERT_NE(screen, nullptr);
-    const int quality = Lit(screen->graphicsImage), texture = Lit(screen->textureImage);
-    const int shadow = Lit(screen->shadowImage);
-    ASSERT_EQ(quality, 3);
-    QS::setQualityLevel(0, true); // the driving scene must set everything itself
-    QS::setGlobalTextureMipmapLimit(2);
-    GraphicsSettingsManager::ApplyShadowQuality(0);
-    runtime->createObject("Graphics")->addComponent<GraphicsSettingsManager>();
-    runtime->tick(kFrame);
-    const char* names[] = {"Low", "Medium", "High", "Ultra"};
-    EXPECT_EQ(QS::current().name, names[quality]);
-    EXPECT_EQ(QS::globalTextureMipmapLimit(), 2 - texture); // the first highlight stands for quarter resolution
-    EXPECT_EQ(QS::shadows(), shadow == 2 ? ShadowQuality::All : shadow == 1 ? ShadowQuality::HardOnly : ShadowQuality::Disable);
-    // A choice the player made is kept as it is.
-    KeyValueStore::current().setInt("GraphicsQuality", 1);
-    ASSERT_NE(Menu(), nullptr);
-    EXPECT_EQ(Stored("GraphicsQuality"), 1);
-}
-
 TEST_F(SettingsScreenTest, RenderDistanceIsStoredRoundedHalfToEvenAndShown) {
     SettingsGraphics* screen = Menu();
     ASSERT_NE(screen, nullptr);
