@@ -9,26 +9,53 @@ namespace {
 
 float signOf(float v) { return v < 0.0f ? -1.0f : 1.0f; }
 
+// A friction curve read at slip / extremumSlip, in newtons: the per-wheel
+// constants of WheelFrictionCurve::evaluate taken once per step instead of
+// at every evaluation of the solver.
+struct Curve {
+    float peak = 0.0f;        // N at the extremum
+    float asymptote = 0.0f;   // N from the asymptote on
+    float asymptoteAt = 1.0f; // normalised slip of the asymptote (<= 1: none in between)
+    float invEase = 0.0f;     // 1 / (asymptoteAt - 1)
+
+    Curve(const WheelFrictionCurve& c, float ext, float grip)
+        : peak(c.extremumValue * grip), asymptote(c.asymptoteValue * grip), asymptoteAt(c.asymptoteSlip / ext) {
+        if (asymptoteAt > 1.0f) invEase = 1.0f / (asymptoteAt - 1.0f);
+    }
+    float at(float rho) const {
+        if (rho <= 1.0f) return peak * rho * (2.0f - rho); // rises from 0, arrives flat at the peak
+        if (rho >= asymptoteAt) return asymptote;
+        const float t = (rho - 1.0f) * invEase;
+        return peak + (asymptote - peak) * t * t * (3.0f - 2.0f * t);
+    }
+};
+
 // Combined-slip tyre (the model is described in WheelCollider.h).
 struct Tyre {
-    const WheelFrictionCurve* forward = nullptr;
-    const WheelFrictionCurve* sideways = nullptr;
-    float gripF = 0, gripS = 0; // N at a coefficient of 1 (stiffness × load)
-    float extF = 1, extS = 1;   // peak slips
+    float extF, extS;       // peak slips
+    float invExtF, invExtS;
+    float gripF, gripS;     // N at a coefficient of 1 (stiffness × load)
+    Curve forward, sideways;
+
+    Tyre(const WheelFrictionCurve& f, const WheelFrictionCurve& s, float load)
+        : extF(std::max(f.extremumSlip, 1e-4f)), extS(std::max(s.extremumSlip, 1e-4f)), invExtF(1.0f / extF),
+          invExtS(1.0f / extS), gripF(std::max(0.0f, f.stiffness) * load), gripS(std::max(0.0f, s.stiffness) * load),
+          forward(f, extF, gripF), sideways(s, extS, gripS) {}
 
     // Force (N) along forwardDir and sidewaysDir for slips given along the
     // force's own directions (sx = (ω·r - v_forward)/ref, sy = -v_sideways/ref).
     void force(float sx, float sy, float& fx, float& fy) const {
-        const float x = sx / extF, y = sy / extS;
+        const float x = sx * invExtF, y = sy * invExtS;
         const float rho2 = x * x + y * y;
         if (rho2 <= 1e-12f) {
             fx = fy = 0.0f;
             return;
         }
         const float rho = std::sqrt(rho2);
-        const float peakX = forward->evaluate(rho * extF) * gripF;
-        const float peakY = sideways->evaluate(rho * extS) * gripS;
-        float ux = x / rho, uy = y / rho;
+        const float peakX = forward.at(rho);
+        const float peakY = sideways.at(rho);
+        const float inv = 1.0f / rho;
+        float ux = x * inv, uy = y * inv;
         if (rho > 1.0f && peakX > 0.0f && peakY > 0.0f) {
             // The point of the ellipse whose force is parallel to the slide.
             const float wx = sx * peakY, wy = sy * peakX;
@@ -47,8 +74,9 @@ struct Tyre {
     }
 };
 
-// Force magnitude F with F = G(slip - perNewton·F), G(s) = max(grip(s), floor),
-// within [0, slip / perNewton] (the force that leaves no slip). Regula falsi
+// Force magnitude F with F = G(slip - perNewton·F), G(s) = max(grip(s), floor)
+// and grip(0) = 0, within [0, slip / perNewton] (the force that leaves no
+// slip). Regula falsi
 // with the Illinois step: the bracket is often millions of newtons wide (a
 // sliding tyre) while the root sits near G(slip), which the first secant hits.
 template <class Grip>
@@ -56,7 +84,9 @@ float solveTyre(float slip, float perNewton, float floor, const Grip& grip) {
     if (slip <= 0.0f || perNewton <= 0.0f) return 0.0f;
     const float stop = slip / perNewton;
     auto excess = [&](float f) { return f - std::max(grip(slip - perNewton * f), floor); };
-    float hi = stop, eHi = excess(stop);
+    // At the stop no slip is left along this direction, so the tyre gives
+    // nothing along it (whatever the other slip) and only the floor holds.
+    float hi = stop, eHi = stop - std::max(0.0f, floor);
     if (eHi <= 0.0f) return stop; // grip enough to stop the slip within the sub-step
     float lo = 0.0f, eLo = excess(0.0f);
     if (eLo >= 0.0f) return 0.0f;
@@ -85,13 +115,7 @@ float solveTyre(float slip, float perNewton, float floor, const Grip& grip) {
 } // namespace
 
 TyreForce solveTyreForces(const WheelFrictionCurve& forwardCurve, const WheelFrictionCurve& sidewaysCurve, float N, const TyreSlip& slip) {
-    Tyre tyre;
-    tyre.forward = &forwardCurve;
-    tyre.sideways = &sidewaysCurve;
-    tyre.gripF = std::max(0.0f, forwardCurve.stiffness) * N;
-    tyre.gripS = std::max(0.0f, sidewaysCurve.stiffness) * N;
-    tyre.extF = std::max(forwardCurve.extremumSlip, 1e-4f);
-    tyre.extS = std::max(sidewaysCurve.extremumSlip, 1e-4f);
+    const Tyre tyre(forwardCurve, sidewaysCurve, N);
     const float peakF = forwardCurve.peak() * tyre.gripF;
     const float peakS = sidewaysCurve.peak() * tyre.gripS;
     const float floorF = slip.stick * peakF, floorS = slip.stick * peakS;
