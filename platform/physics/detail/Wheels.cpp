@@ -52,6 +52,51 @@ struct WheelRay : ExactRayCallback {
     }
 };
 
+// The broadphase entries whose bounds meet the box, less the car's own body
+// and the bodies under it. Scratch kept between calls: no allocation per car.
+const std::vector<btBroadphaseProxy*>& groundNear(const WorldImpl& w, const BodyEntry& car, const btVector3& boxMin,
+                                                  const btVector3& boxMax) {
+    struct Collect : btBroadphaseAabbCallback {
+        const BodyEntry* car = nullptr;
+        const Object* carObject = nullptr;
+        std::vector<btBroadphaseProxy*>* out = nullptr;
+        bool process(const btBroadphaseProxy* proxy) override {
+            const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            const auto* tag = static_cast<const ObjectTag*>(object->getUserPointer());
+            if (!tag) return true;
+            if (tag->kind == ObjectTag::Kind::Body) {
+                const auto& b = static_cast<const BodyEntry&>(*tag);
+                if (&b == car || b.rb->object().isChildOf(*carObject)) return true;
+            }
+            out->push_back(const_cast<btBroadphaseProxy*>(proxy));
+            return true;
+        }
+    };
+    static thread_local std::vector<btBroadphaseProxy*> found;
+    found.clear();
+    Collect collect;
+    collect.car = &car;
+    collect.carObject = &car.rb->object();
+    collect.out = &found;
+    w.world->getBroadphase()->aabbTest(boxMin, boxMax, collect);
+    return found;
+}
+
+// The ray against the gathered entries, as the engine's ray test would walk
+// them: primitives exactly in the callback, other shapes by the engine.
+void castAgainst(const std::vector<btBroadphaseProxy*>& ground, ExactRayCallback& ray) {
+    btTransform from, to;
+    from.setIdentity();
+    to.setIdentity();
+    from.setOrigin(ray.rayFrom);
+    to.setOrigin(ray.rayTo);
+    for (btBroadphaseProxy* proxy : ground) {
+        if (!ray.needsCollision(proxy)) continue;
+        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        btCollisionWorld::rayTestSingle(from, to, object, object->getCollisionShape(), object->getWorldTransform(), ray);
+    }
+}
+
 float effectiveMass(float invMass, const btMatrix3x3& invInertia, const btVector3& rel, const btVector3& dir) {
     const btVector3 rd = rel.cross(dir);
     const float k = invMass + rd.dot(invInertia * rd);
@@ -64,7 +109,7 @@ float signOf(float v) { return v < 0.0f ? -1.0f : 1.0f; }
 struct Work {
     WheelCollider* wheel = nullptr;
     bool grounded = false;
-    btVector3 up, fwd, side, normal, point, rel, mount;
+    btVector3 up, fwd, side, normal, point, rel, mount, rayEnd;
     float mLong = 0, mLat = 0;
     float load = 0;            // N
     float suspensionImpulse = 0; // N·s over the step
@@ -175,10 +220,22 @@ void WorldImpl::solveWheels(BodyEntry& b, float dt) {
     static thread_local std::vector<Work> work; // scratch kept between calls
     work.assign(b.wheels.size(), Work{});
     int substeps = 1;
+    // Every suspension segment first: one broadphase query serves all of them.
+    btVector3 boxMin(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), boxMax = -boxMin;
     for (size_t i = 0; i < b.wheels.size(); ++i) {
-        work[i].wheel = b.wheels[i];
-        work[i].mount = toBt(b.wheels[i]->object().transformPoint(b.wheels[i]->center));
+        const WheelCollider& wheel = *b.wheels[i];
+        Work& k = work[i];
+        k.wheel = b.wheels[i];
+        k.mount = toBt(wheel.object().transformPoint(wheel.center));
+        k.radius = std::max(1e-3f, wheel.radius);
+        k.up = toBt(wheel.object().rotation() * Vec3::up());
+        k.rayEnd = k.mount - k.up * (std::max(0.0f, wheel.suspensionDistance) + k.radius);
+        boxMin.setMin(k.mount);
+        boxMin.setMin(k.rayEnd);
+        boxMax.setMax(k.mount);
+        boxMax.setMax(k.rayEnd);
     }
+    const std::vector<btBroadphaseProxy*>& ground = groundNear(*this, b, boxMin, boxMax);
     // The weight each spring carries at its rest point, from this pose.
     distributeMass(work, body.getWorldTransform(), b.rb->mass());
     for (size_t i = 0; i < b.wheels.size(); ++i) {
@@ -191,14 +248,12 @@ void WorldImpl::solveWheels(BodyEntry& b, float dt) {
         const Object& o = wheel.object();
         const Quat q = o.rotation();
         const float travelMax = std::max(0.0f, wheel.suspensionDistance);
-        k.radius = std::max(1e-3f, wheel.radius);
         k.inertia = std::max(1e-4f, 0.5f * std::max(wheel.mass, 1e-3f) * k.radius * k.radius);
-        k.up = toBt(q * Vec3::up());
         const btVector3 mount = k.mount;
-        const btVector3 to = mount - k.up * (travelMax + k.radius);
+        const btVector3 to = k.rayEnd;
 
         WheelRay ray(*this, b, o.layer(), mount, to);
-        world->rayTest(mount, to, ray);
+        castAgainst(ground, ray);
         WheelCollider::State& s = wheel.state();
         if (!ray.hasHit()) {
             s.grounded = false;
