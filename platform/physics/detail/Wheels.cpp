@@ -153,12 +153,21 @@ void distributeMass(std::vector<Work>& work, const btTransform& pose, float mass
         szz += z[i] * z[i];
         sxz += x[i] * z[i];
     }
-    // Principal axes of the footprint (the scatter matrix's eigenvectors).
+    // Principal axes of the footprint (the scatter matrix's eigenvectors),
+    // from the larger of the two forms of the major one: no trigonometry.
     const double mean = 0.5 * (sxx + szz);
     const double diff = 0.5 * (sxx - szz);
     const double root = std::sqrt(diff * diff + sxz * sxz);
-    const double angle = 0.5 * std::atan2(2.0 * sxz, sxx - szz);
-    const double axes[2][2] = {{std::cos(angle), std::sin(angle)}, {-std::sin(angle), std::cos(angle)}};
+    double ax = diff >= 0.0 ? diff + root : sxz, az = diff >= 0.0 ? sxz : root - diff;
+    const double length = std::sqrt(ax * ax + az * az);
+    if (length > 0.0) {
+        ax /= length;
+        az /= length;
+    } else {
+        ax = 1.0; // a round footprint: any axes will do
+        az = 0.0;
+    }
+    const double axes[2][2] = {{ax, az}, {-az, ax}};
     const double spreads[2] = {mean + root, mean - root};
     // The centre of mass (the local origin) seen from the centroid.
     const double qx = -cx, qz = -cz;
