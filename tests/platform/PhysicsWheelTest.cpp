@@ -444,6 +444,36 @@ TEST_F(PhysicsWheelTest, GroundTestIgnoresItsOwnCarAndLayerTwo) {
     EXPECT_GT(wheels[FR]->compression(), rest + 0.03f);
 }
 
+// The engine's own ray test for shapes other than primitives, and the car's
+// exclusions for bodies of its own (a held part) but not for other bodies.
+TEST_F(PhysicsWheelTest, GroundTestSeesMeshesAndOtherBodiesButNotItsOwnParts) {
+    Object* g = runtime->createObject("MeshGround");
+    auto* mesh = g->addComponent<MeshCollider>();
+    mesh->vertices = {{-200, 0, -200}, {200, 0, -200}, {200, 0, 200}, {-200, 0, 200}};
+    mesh->triangles = {0, 2, 1, 0, 3, 2};
+    Object* c = car();
+    seconds(2);
+    for (auto* w : wheels) {
+        WheelHit hit;
+        ASSERT_TRUE(w->getGroundHit(hit));
+        EXPECT_EQ(hit.collider, mesh);
+        EXPECT_NEAR(w->compression(), 0.5f * kTravel, 0.05f * kTravel);
+    }
+    const float rest = wheels[FL]->compression();
+    auto bumpUnder = [&](Wheel w, Object* parent) {
+        Object* o = runtime->activeScene().createObject("Bump", parent);
+        o->setPosition(Vec3(wheels[w]->object().position().x, 0.1f, wheels[w]->object().position().z));
+        o->addComponent<BoxCollider>()->size = Vec3(0.3f, 0.05f, 0.3f);
+        o->addComponent<Rigidbody>()->setKinematic(true);
+        return o;
+    };
+    bumpUnder(FL, c);       // a part of the car with a body of its own
+    bumpUnder(FR, nullptr); // somebody else's body
+    seconds(0.06f);
+    EXPECT_NEAR(wheels[FL]->compression(), rest, 0.01f);
+    EXPECT_GT(wheels[FR]->compression(), rest + 0.03f);
+}
+
 TEST_F(PhysicsWheelTest, KinematicCarShowsItsSuspensionWithoutForces) {
     ground();
     car();

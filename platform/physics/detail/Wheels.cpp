@@ -3,6 +3,7 @@
 // model and its sign conventions are described in WheelCollider.h.
 
 #include "platform/physics/detail/ExactRay.h"
+#include "platform/physics/detail/Tyre.h"
 #include "platform/physics/detail/WorldImpl.h"
 
 #include "platform/core/Object.h"
@@ -51,6 +52,51 @@ struct WheelRay : ExactRayCallback {
     }
 };
 
+// The broadphase entries whose bounds meet the box, less the car's own body
+// and the bodies under it. Scratch kept between calls: no allocation per car.
+const std::vector<btBroadphaseProxy*>& groundNear(const WorldImpl& w, const BodyEntry& car, const btVector3& boxMin,
+                                                  const btVector3& boxMax) {
+    struct Collect : btBroadphaseAabbCallback {
+        const BodyEntry* car = nullptr;
+        const Object* carObject = nullptr;
+        std::vector<btBroadphaseProxy*>* out = nullptr;
+        bool process(const btBroadphaseProxy* proxy) override {
+            const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            const auto* tag = static_cast<const ObjectTag*>(object->getUserPointer());
+            if (!tag) return true;
+            if (tag->kind == ObjectTag::Kind::Body) {
+                const auto& b = static_cast<const BodyEntry&>(*tag);
+                if (&b == car || b.rb->object().isChildOf(*carObject)) return true;
+            }
+            out->push_back(const_cast<btBroadphaseProxy*>(proxy));
+            return true;
+        }
+    };
+    static thread_local std::vector<btBroadphaseProxy*> found;
+    found.clear();
+    Collect collect;
+    collect.car = &car;
+    collect.carObject = &car.rb->object();
+    collect.out = &found;
+    w.world->getBroadphase()->aabbTest(boxMin, boxMax, collect);
+    return found;
+}
+
+// The ray against the gathered entries, as the engine's ray test would walk
+// them: primitives exactly in the callback, other shapes by the engine.
+void castAgainst(const std::vector<btBroadphaseProxy*>& ground, ExactRayCallback& ray) {
+    btTransform from, to;
+    from.setIdentity();
+    to.setIdentity();
+    from.setOrigin(ray.rayFrom);
+    to.setOrigin(ray.rayTo);
+    for (btBroadphaseProxy* proxy : ground) {
+        if (!ray.needsCollision(proxy)) continue;
+        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        btCollisionWorld::rayTestSingle(from, to, object, object->getCollisionShape(), object->getWorldTransform(), ray);
+    }
+}
+
 float effectiveMass(float invMass, const btMatrix3x3& invInertia, const btVector3& rel, const btVector3& dir) {
     const btVector3 rd = rel.cross(dir);
     const float k = invMass + rd.dot(invInertia * rd);
@@ -63,7 +109,7 @@ float signOf(float v) { return v < 0.0f ? -1.0f : 1.0f; }
 struct Work {
     WheelCollider* wheel = nullptr;
     bool grounded = false;
-    btVector3 up, fwd, side, normal, point, rel, mount;
+    btVector3 up, fwd, side, normal, point, rel, mount, rayEnd;
     float mLong = 0, mLat = 0;
     float load = 0;            // N
     float suspensionImpulse = 0; // N·s over the step
@@ -107,12 +153,21 @@ void distributeMass(std::vector<Work>& work, const btTransform& pose, float mass
         szz += z[i] * z[i];
         sxz += x[i] * z[i];
     }
-    // Principal axes of the footprint (the scatter matrix's eigenvectors).
+    // Principal axes of the footprint (the scatter matrix's eigenvectors),
+    // from the larger of the two forms of the major one: no trigonometry.
     const double mean = 0.5 * (sxx + szz);
     const double diff = 0.5 * (sxx - szz);
     const double root = std::sqrt(diff * diff + sxz * sxz);
-    const double angle = 0.5 * std::atan2(2.0 * sxz, sxx - szz);
-    const double axes[2][2] = {{std::cos(angle), std::sin(angle)}, {-std::sin(angle), std::cos(angle)}};
+    double ax = diff >= 0.0 ? diff + root : sxz, az = diff >= 0.0 ? sxz : root - diff;
+    const double length = std::sqrt(ax * ax + az * az);
+    if (length > 0.0) {
+        ax /= length;
+        az /= length;
+    } else {
+        ax = 1.0; // a round footprint: any axes will do
+        az = 0.0;
+    }
+    const double axes[2][2] = {{ax, az}, {-az, ax}};
     const double spreads[2] = {mean + root, mean - root};
     // The centre of mass (the local origin) seen from the centroid.
     const double qx = -cx, qz = -cz;
@@ -128,79 +183,6 @@ void distributeMass(std::vector<Work>& work, const btTransform& pose, float mass
     for (double& v : share) total += (v = std::max(0.0, v));
     for (size_t i = 0; i < n; ++i)
         work[i].wheel->state().sprungMass = total > 0 ? static_cast<float>(mass * share[i] / total) : mass / static_cast<float>(n);
-}
-
-// Combined-slip tyre (the model is described in WheelCollider.h).
-struct Tyre {
-    const WheelFrictionCurve* forward = nullptr;
-    const WheelFrictionCurve* sideways = nullptr;
-    float gripF = 0, gripS = 0; // N at a coefficient of 1 (stiffness × load)
-    float extF = 1, extS = 1;   // peak slips
-
-    // Force (N) along forwardDir and sidewaysDir for slips given along the
-    // force's own directions (sx = (ω·r - v_forward)/ref, sy = -v_sideways/ref).
-    void force(float sx, float sy, float& fx, float& fy) const {
-        const float x = sx / extF, y = sy / extS;
-        const float rho2 = x * x + y * y;
-        if (rho2 <= 1e-12f) {
-            fx = fy = 0.0f;
-            return;
-        }
-        const float rho = std::sqrt(rho2);
-        const float peakX = forward->evaluate(rho * extF) * gripF;
-        const float peakY = sideways->evaluate(rho * extS) * gripS;
-        float ux = x / rho, uy = y / rho;
-        if (rho > 1.0f && peakX > 0.0f && peakY > 0.0f) {
-            // The point of the ellipse whose force is parallel to the slide.
-            const float wx = sx * peakY, wy = sy * peakX;
-            const float wl = std::sqrt(wx * wx + wy * wy);
-            const float t = std::min(rho - 1.0f, 1.0f);
-            ux += t * (wx / wl - ux);
-            uy += t * (wy / wl - uy);
-            const float ul = std::sqrt(ux * ux + uy * uy);
-            if (ul > 1e-6f) {
-                ux /= ul;
-                uy /= ul;
-            }
-        }
-        fx = peakX * ux;
-        fy = peakY * uy;
-    }
-};
-
-// Force magnitude F with F = G(slip - perNewton·F), G(s) = max(grip(s), floor),
-// within [0, slip / perNewton] (the force that leaves no slip). Regula falsi
-// with the Illinois step: the bracket is often millions of newtons wide (a
-// sliding tyre) while the root sits near G(slip), which the first secant hits.
-template <class Grip>
-float solveTyre(float slip, float perNewton, float floor, const Grip& grip) {
-    if (slip <= 0.0f || perNewton <= 0.0f) return 0.0f;
-    const float stop = slip / perNewton;
-    auto excess = [&](float f) { return f - std::max(grip(slip - perNewton * f), floor); };
-    float hi = stop, eHi = excess(stop);
-    if (eHi <= 0.0f) return stop; // grip enough to stop the slip within the sub-step
-    float lo = 0.0f, eLo = excess(0.0f);
-    if (eLo >= 0.0f) return 0.0f;
-    const float tolerance = 2e-3f * -eLo + 1e-6f; // N, 0.2 % of the grip
-    int side = 0;
-    float f = 0.0f;
-    for (int i = 0; i < 12; ++i) {
-        f = (lo * eHi - hi * eLo) / (eHi - eLo);
-        const float e = excess(f);
-        if (std::fabs(e) <= tolerance) break;
-        if (e > 0.0f) {
-            hi = f;
-            eHi = e;
-            if (side > 0) eLo *= 0.5f;
-            side = 1;
-        } else {
-            lo = f;
-            eLo = e;
-            if (side < 0) eHi *= 0.5f;
-            side = -1;
-        }
-    }
-    return f;
 }
 
 } // namespace
@@ -247,10 +229,22 @@ void WorldImpl::solveWheels(BodyEntry& b, float dt) {
     static thread_local std::vector<Work> work; // scratch kept between calls
     work.assign(b.wheels.size(), Work{});
     int substeps = 1;
+    // Every suspension segment first: one broadphase query serves all of them.
+    btVector3 boxMin(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), boxMax = -boxMin;
     for (size_t i = 0; i < b.wheels.size(); ++i) {
-        work[i].wheel = b.wheels[i];
-        work[i].mount = toBt(b.wheels[i]->object().transformPoint(b.wheels[i]->center));
+        const WheelCollider& wheel = *b.wheels[i];
+        Work& k = work[i];
+        k.wheel = b.wheels[i];
+        k.mount = toBt(wheel.object().transformPoint(wheel.center));
+        k.radius = std::max(1e-3f, wheel.radius);
+        k.up = toBt(wheel.object().rotation() * Vec3::up());
+        k.rayEnd = k.mount - k.up * (std::max(0.0f, wheel.suspensionDistance) + k.radius);
+        boxMin.setMin(k.mount);
+        boxMin.setMin(k.rayEnd);
+        boxMax.setMax(k.mount);
+        boxMax.setMax(k.rayEnd);
     }
+    const std::vector<btBroadphaseProxy*>& ground = groundNear(*this, b, boxMin, boxMax);
     // The weight each spring carries at its rest point, from this pose.
     distributeMass(work, body.getWorldTransform(), b.rb->mass());
     for (size_t i = 0; i < b.wheels.size(); ++i) {
@@ -263,14 +257,12 @@ void WorldImpl::solveWheels(BodyEntry& b, float dt) {
         const Object& o = wheel.object();
         const Quat q = o.rotation();
         const float travelMax = std::max(0.0f, wheel.suspensionDistance);
-        k.radius = std::max(1e-3f, wheel.radius);
         k.inertia = std::max(1e-4f, 0.5f * std::max(wheel.mass, 1e-3f) * k.radius * k.radius);
-        k.up = toBt(q * Vec3::up());
         const btVector3 mount = k.mount;
-        const btVector3 to = mount - k.up * (travelMax + k.radius);
+        const btVector3 to = k.rayEnd;
 
         WheelRay ray(*this, b, o.layer(), mount, to);
-        world->rayTest(mount, to, ray);
+        castAgainst(ground, ray);
         WheelCollider::State& s = wheel.state();
         if (!ray.hasHit()) {
             s.grounded = false;
@@ -397,49 +389,14 @@ void WorldImpl::solveWheels(BodyEntry& b, float dt) {
             const float ref = std::max({std::fabs(om * r), planar, kSlipSpeedFloor});
             const float perNewtonF = (locked ? h / std::max(k.mLong, 1e-6f) : h * (r * r / I + 1.0f / std::max(k.mLong, 1e-6f))) / ref;
             const float perNewtonS = h / std::max(k.mLat, 1e-6f) / ref;
-            Tyre tyre;
-            tyre.forward = &wheel.forwardFriction;
-            tyre.sideways = &wheel.sidewaysFriction;
-            tyre.gripF = std::max(0.0f, wheel.forwardFriction.stiffness) * N;
-            tyre.gripS = std::max(0.0f, wheel.sidewaysFriction.stiffness) * N;
-            tyre.extF = std::max(wheel.forwardFriction.extremumSlip, 1e-4f);
-            tyre.extS = std::max(wheel.sidewaysFriction.extremumSlip, 1e-4f);
-            const float peakF = wheel.forwardFriction.peak() * tyre.gripF;
-            const float peakS = wheel.sidewaysFriction.peak() * tyre.gripS;
-            const float floorF = stick * peakF, floorS = stick * peakS;
-            const float sx0 = sv / ref, sy0 = -vs / ref;
-            const float dirF = signOf(sx0), dirS = signOf(sy0);
-            float sx = sx0, sy = sy0, Flong = 0.0f, Flat = 0.0f;
-            auto solveForward = [&] {
-                if (tyre.gripF <= 0.0f && floorF <= 0.0f) return;
-                Flong = dirF * solveTyre(std::fabs(sx0), perNewtonF, floorF, [&](float s) {
-                    float fx, fy;
-                    tyre.force(dirF * s, sy, fx, fy);
-                    return dirF * fx;
-                });
-                sx = sx0 - perNewtonF * Flong;
-            };
-            auto solveSideways = [&] {
-                if (tyre.gripS <= 0.0f && floorS <= 0.0f) return;
-                Flat = dirS * solveTyre(std::fabs(sy0), perNewtonS, floorS, [&](float s) {
-                    float fx, fy;
-                    tyre.force(sx, dirS * s, fx, fy);
-                    return dirS * fy;
-                });
-                sy = sy0 - perNewtonS * Flat;
-            };
-            solveForward();
-            solveSideways();
-            solveForward();
-
-            // One friction ellipse for both directions.
-            const float ex = peakF > 0 ? Flong / peakF : 0.0f, ey = peakS > 0 ? Flat / peakS : 0.0f;
-            const float e2 = ex * ex + ey * ey;
-            if (e2 > 1.0f) {
-                const float scale = 1.0f / std::sqrt(e2);
-                Flong *= scale;
-                Flat *= scale;
-            }
+            TyreSlip slip;
+            slip.forward = sv / ref;
+            slip.sideways = -vs / ref;
+            slip.perNewtonF = perNewtonF;
+            slip.perNewtonS = perNewtonS;
+            slip.stick = stick;
+            const TyreForce f = solveTyreForces(wheel.forwardFriction, wheel.sidewaysFriction, N, slip);
+            const float Flong = f.forward, Flat = f.sideways;
 
             // Road torque on the wheel.
             if (locked) {
