@@ -280,6 +280,36 @@ TEST_F(LightsTest, GlowIsWrittenWhenItChangesOrTheMaterialWasTouched) {
     EXPECT_TRUE(material->isKeywordEnabled("_EMISSION"));
 }
 
+// A lamp at its aim writes nothing, yet puts back whatever else changed what
+// it shows: the light's intensity or render mode, or the glow colour asked for.
+TEST_F(LightsTest, ASettledLampRestoresWhatOthersChanged) {
+    VEKO_Light* l = lamp(LT::Headlight_LowBeam, 1.0f);
+    Object* glass = child(car->object(), "Glass");
+    glass->addComponent<platform::MeshFilter>();
+    auto* renderer = glass->addComponent<platform::MeshRenderer>();
+    platform::Material shared("Standard");
+    renderer->setSharedMaterials({&shared});
+    l->emissiveRenderer = renderer;
+    l->overrideRenderMode = true;
+    l->lightRendererMode = platform::LightRenderMode::ForcePixel;
+    activate();
+    lights->lowBeamHeadlights = true;
+    frames(3);
+    platform::Material* material = renderer->sharedMaterials()[0];
+    ASSERT_FLOAT_EQ(lit(l), 1.0f);
+
+    l->GetLight()->intensity = 0.2f;
+    frames(1);
+    EXPECT_FLOAT_EQ(lit(l), 1.0f);
+    l->GetLight()->renderMode = platform::LightRenderMode::ForceVertex;
+    frames(1);
+    EXPECT_EQ(l->GetLight()->renderMode, platform::LightRenderMode::ForcePixel);
+    l->emissiveColor = platform::Color(0.0f, 1.0f, 0.0f, 1.0f);
+    frames(1);
+    EXPECT_FLOAT_EQ(material->getColor("_EmissionColor").r, 0.0f);
+    EXPECT_FLOAT_EQ(material->getColor("_EmissionColor").g, 1.0f);
+}
+
 // The lamp keeps its scene light between frames, and drives a replacement
 // once that light is destroyed.
 TEST_F(LightsTest, LampDrivesAReplacedSceneLight) {
