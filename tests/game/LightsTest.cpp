@@ -39,6 +39,15 @@ protected:
         l->intensity = intensity;
         return l;
     }
+    // A glass under the car whose material the lamp glows on.
+    platform::MeshRenderer* glowingGlass(VEKO_Light& l, platform::Material& material) {
+        Object* glass = child(car->object(), "Glass");
+        glass->addComponent<platform::MeshFilter>();
+        auto* renderer = glass->addComponent<platform::MeshRenderer>();
+        renderer->setSharedMaterials({&material});
+        l.emissiveRenderer = renderer;
+        return renderer;
+    }
     void activate() { car->object().setActive(true); }
     static float lit(VEKO_Light* l) { return l->GetLight()->intensity; }
 
@@ -249,12 +258,8 @@ TEST_F(LightsTest, GlowIsColourTimesIntensityWithExposureWeightOnlyWhereTheMater
 // by anything else in between (the lamp puts its glow back).
 TEST_F(LightsTest, GlowIsWrittenWhenItChangesOrTheMaterialWasTouched) {
     VEKO_Light* l = lamp(LT::Headlight_LowBeam, 1.0f);
-    Object* glass = child(car->object(), "Glass");
-    glass->addComponent<platform::MeshFilter>();
-    auto* renderer = glass->addComponent<platform::MeshRenderer>();
     platform::Material shared("Standard");
-    renderer->setSharedMaterials({&shared});
-    l->emissiveRenderer = renderer;
+    platform::MeshRenderer* renderer = glowingGlass(*l, shared);
     l->emissiveColor = platform::Color(1.0f, 0.5f, 0.25f, 1.0f);
     activate();
     lights->lowBeamHeadlights = true;
@@ -284,12 +289,8 @@ TEST_F(LightsTest, GlowIsWrittenWhenItChangesOrTheMaterialWasTouched) {
 // it shows: the light's intensity or render mode, or the glow colour asked for.
 TEST_F(LightsTest, ASettledLampRestoresWhatOthersChanged) {
     VEKO_Light* l = lamp(LT::Headlight_LowBeam, 1.0f);
-    Object* glass = child(car->object(), "Glass");
-    glass->addComponent<platform::MeshFilter>();
-    auto* renderer = glass->addComponent<platform::MeshRenderer>();
     platform::Material shared("Standard");
-    renderer->setSharedMaterials({&shared});
-    l->emissiveRenderer = renderer;
+    platform::MeshRenderer* renderer = glowingGlass(*l, shared);
     l->overrideRenderMode = true;
     l->lightRendererMode = platform::LightRenderMode::ForcePixel;
     activate();
