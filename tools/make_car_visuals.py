@@ -61,8 +61,10 @@ PART_DIVISIONS = 8
 
 def part_physics(part_type, hinge, axis, swing):
     """A detachable part's body, joint and component: locked until damage loosens it,
-    then swinging up to `swing` degrees about `axis` around `hinge` (part frame, m)."""
-    return [{"type": "Rigidbody", "mass": 10, "drag": 0, "angularDrag": 0.05},
+    then swinging up to `swing` degrees about `axis` around `hinge` (part frame, m).
+    The body starts kinematic as a locked part is held: holding it at spawn then
+    rebuilds nothing in the physics world."""
+    return [{"type": "Rigidbody", "mass": 10, "drag": 0, "angularDrag": 0.05, "isKinematic": True},
             {"type": "ConfigurableJoint", "anchor": hinge, "axis": axis,
              "xMotion": "Locked", "yMotion": "Locked", "zMotion": "Locked",
              "angularXMotion": "Limited", "angularYMotion": "Locked", "angularZMotion": "Locked",

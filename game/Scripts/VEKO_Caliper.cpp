@@ -40,8 +40,16 @@ void VEKO_Caliper::onLateFrame() {
     // At the wheel model, raised by half the travel, in one write.
     const platform::Object* parent = pivot->parent();
     const platform::Vec3 at = parent ? parent->inverseTransformPoint(model->position()) : model->position();
-    pivot->setLocalPosition(at + platform::Vec3::up() * (physics->suspensionDistance * 0.5f));
-    pivot->setLocalRotation(defLocalRotation * PivotTurn(left, wheel->caster, physics->steerAngle, wheel->camber));
+    // Written only when they change: each write marks the caliper moved.
+    const platform::Vec3 local = at + platform::Vec3::up() * (physics->suspensionDistance * 0.5f);
+    if (pivot->localPosition() != local) pivot->setLocalPosition(local);
+    const platform::Vec3 angles(wheel->caster, physics->steerAngle, wheel->camber);
+    if (angles != m_turnAngles || left != m_turnLeft || pivot->localRotation() != m_turn) {
+        m_turnAngles = angles;
+        m_turnLeft = left;
+        pivot->setLocalRotation(defLocalRotation * PivotTurn(left, angles.x, angles.y, angles.z));
+        m_turn = pivot->localRotation();
+    }
 }
 
 PLATFORM_REGISTER_COMPONENT(VEKO_Caliper, VEKO_GenericComponent) {

@@ -10,6 +10,9 @@
 #include "Base/VEKO_GenericComponent.h"
 
 #include "platform/math/Quat.h"
+#include "platform/math/Vec3.h"
+
+#include <cmath>
 
 class VEKO_WheelCollider;
 
@@ -25,4 +28,10 @@ public:
 
     void onCreate() override;
     void onLateFrame() override;
+
+private:
+    // The turn last written: caster, steer and camber (degrees), the side and the rotation.
+    platform::Vec3 m_turnAngles{NAN, NAN, NAN};
+    bool m_turnLeft = false;
+    platform::Quat m_turn = platform::Quat::identity();
 };

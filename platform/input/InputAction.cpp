@@ -102,6 +102,7 @@ void InputAction::setEnabled(bool enabled, bool notify) {
     if (enabled == m_enabled) return;
     InputSystem& input = InputSystem::instance();
     ++m_generation;
+    m_evaluatedAt = 0;
     if (enabled) {
         m_enabled = true;
         m_phase = InputActionPhase::Waiting;
@@ -218,8 +219,18 @@ bool InputAction::raisePhase(Event<CallbackContext&>& event, InputActionPhase ph
 }
 
 void InputAction::evaluate() {
+    InputSystem& input = InputSystem::instance();
+    if (m_evaluatedAt != 0 && m_evaluatedResolve == input.resolveVersion() &&
+        !input.changedSince(m_boundDevices, m_evaluatedAt))
+        return;
     int binding = -1;
     const Vec3 value = computeValue(&binding);
+    // Stamped before any handler runs: whatever a handler changes comes later.
+    m_evaluatedAt = input.changeStamp();
+    m_evaluatedResolve = input.resolveVersion();
+    m_boundDevices = 0;
+    for (const Resolved& r : m_resolved)
+        if (r.device) m_boundDevices |= 1u << static_cast<unsigned>(r.device->kind());
     const float magnitude = value.magnitude();
     const Vec3 previous = m_value;
     m_value = value;
@@ -230,7 +241,7 @@ void InputAction::evaluate() {
         m_waitForRelease = false;
     }
 
-    const uint64_t now = InputSystem::instance().updateCount();
+    const uint64_t now = input.updateCount();
     bool released = false;
     if (!m_pressed && magnitude >= kInputPressPoint) {
         m_pressed = true;
@@ -287,6 +298,7 @@ int InputAction::bindingIndexOf(std::string_view bindingId) const {
 void InputAction::setOverride(size_t index, std::string path) {
     m_bindings[index].overridePath = std::move(path);
     m_resolved[index].version = 0;
+    m_evaluatedAt = 0;
 }
 
 void InputAction::notifyBoundControlsChanged() {

@@ -211,6 +211,13 @@ private:
     uint64_t m_pressedAt = 0;   // update counts
     uint64_t m_releasedAt = 0;
     uint64_t m_performedAt = 0;
+    // What the last evaluation saw: the device change stamp, the resolution
+    // and the devices its bindings resolved to (bit 1 << kind). While none of
+    // them moved, a new evaluation would read the same values and change
+    // nothing. m_evaluatedAt 0: evaluate next time.
+    uint64_t m_evaluatedAt = 0;
+    uint64_t m_evaluatedResolve = 0;
+    unsigned m_boundDevices = 0;
 };
 
 } // namespace platform

@@ -40,12 +40,22 @@ bool InputDevice::setLayout(std::string_view layout) {
     }
     m_layout = m_system.canonicalLayout(layout);
     m_system.invalidateResolution();
+    markChanged();
     return true;
+}
+
+void InputDevice::markChanged() { m_changedAt = m_system.nextChangeStamp(); }
+
+void InputDevice::setEnabled(bool enabled) {
+    if (enabled == m_enabled) return;
+    m_enabled = enabled;
+    markChanged();
 }
 
 void InputDevice::setConnected(bool connected) {
     if (connected == m_connected) return;
     m_connected = connected;
+    markChanged();
     if (!connected) {
         clearState();
         m_system.dropQueued(*this);
@@ -115,7 +125,10 @@ bool InputDevice::queueValue(std::string_view control, const Vec3& value) {
         Log::warning(m_genericLayout + " control '" + std::string(control) + "' is derived and cannot be set");
         return false;
     }
-    m_connected = true;
+    if (!m_connected) {
+        m_connected = true;
+        markChanged();
+    }
     m_system.enqueue(*this, i, value);
     m_system.ensureFrameDriver();
     return true;
@@ -123,6 +136,7 @@ bool InputDevice::queueValue(std::string_view control, const Vec3& value) {
 
 void InputDevice::applyValue(int control, const Vec3& value, uint64_t update) {
     m_state[static_cast<size_t>(control)] = value;
+    markChanged();
     // Press flags of the control and of everything derived from it.
     auto refresh = [&](int c) {
         const InputControlInfo& info = (*m_controls)[static_cast<size_t>(c)];
@@ -144,6 +158,7 @@ void InputDevice::applyValue(int control, const Vec3& value, uint64_t update) {
 void InputDevice::clearState() {
     std::fill(m_state.begin(), m_state.end(), Vec3::zero());
     std::fill(m_pressed.begin(), m_pressed.end(), 0);
+    markChanged();
 }
 
 void InputDevice::restoreDefaults() {
@@ -153,6 +168,7 @@ void InputDevice::restoreDefaults() {
     m_layout = m_genericLayout;
     m_connected = m_defaultConnected;
     m_enabled = m_defaultEnabled;
+    markChanged();
 }
 
 // ---- keyboard ---------------------------------------------------------------

@@ -41,7 +41,7 @@ public:
     void setConnected(bool connected);
     // A disabled device reads zero (sensors start disabled).
     bool enabled() const { return m_enabled; }
-    void setEnabled(bool enabled) { m_enabled = enabled; }
+    void setEnabled(bool enabled);
 
     const std::vector<InputControlInfo>& controls() const { return *m_controls; }
     int findControl(std::string_view name) const { return findInputControl(m_kind, name); }
@@ -58,6 +58,10 @@ public:
     bool isPressed(std::string_view control) const;
     bool wasPressedThisFrame(std::string_view control) const;
     bool wasReleasedThisFrame(std::string_view control) const;
+    // The system's change stamp when anything that reads would see last
+    // changed (state, connection, enable, model); actions bound here that
+    // were evaluated since need no new evaluation.
+    uint64_t changedAt() const { return m_changedAt; }
 
 protected:
     // Queues a new value of a stored control for the next update; false
@@ -73,6 +77,7 @@ private:
     void applyValue(int control, const Vec3& value, uint64_t update);
     void clearState();
     void restoreDefaults(); // state, model, connection and enable as constructed
+    void markChanged();
 
     InputSystem& m_system;
     InputDeviceKind m_kind;
@@ -88,6 +93,7 @@ private:
     std::vector<uint64_t> m_pressedAt;  // update that last pressed the control (0: never)
     std::vector<uint64_t> m_releasedAt; // update that last released it
     std::vector<uint8_t> m_pressed;     // pressed with hysteresis
+    uint64_t m_changedAt = 0;
 };
 
 // Keys by name: "w", "space", "leftShift", "upArrow", "1", "f5", "escape", ...

@@ -177,6 +177,15 @@ InputDevice* InputSystem::resolve(std::string_view path, int* control) const {
     return const_cast<InputDevice*>(device);
 }
 
+bool InputSystem::changedSince(unsigned mask, uint64_t stamp) const {
+    for (const InputDevice* device :
+         {static_cast<const InputDevice*>(&m_keyboard), static_cast<const InputDevice*>(&m_mouse),
+          static_cast<const InputDevice*>(&m_gamepad), static_cast<const InputDevice*>(&m_accelerometer),
+          static_cast<const InputDevice*>(&m_touchscreen)})
+        if ((mask & (1u << static_cast<unsigned>(device->kind()))) && device->changedAt() > stamp) return true;
+    return false;
+}
+
 bool InputSystem::isValidPath(std::string_view path) const {
     const std::optional<InputControlPath> parsed = parseInputControlPath(path);
     if (!parsed || parsed->control.empty()) return false;

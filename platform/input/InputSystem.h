@@ -116,9 +116,14 @@ public:
     // key as released (typed letters must not drive); device reads are
     // unchanged, so code reading keys itself asks keyboardCapturedThisFrame()
     // first. One release per capture.
-    void captureKeyboard() { ++m_keyboardCaptures; }
+    void captureKeyboard() {
+        if (m_keyboardCaptures++ == 0) m_keyboard.markChanged(); // its keys read as released now
+    }
     void releaseKeyboard() {
-        if (m_keyboardCaptures > 0 && --m_keyboardCaptures == 0) m_keyboardReleasedIn = m_updateCount;
+        if (m_keyboardCaptures > 0 && --m_keyboardCaptures == 0) {
+            m_keyboardReleasedIn = m_updateCount;
+            m_keyboard.markChanged();
+        }
     }
     bool keyboardCaptured() const { return m_keyboardCaptures > 0; }
     // Also true for the rest of the update in which the last field let go: the
@@ -142,6 +147,11 @@ public:
     // Bumped whenever what a path resolves to may have changed.
     uint64_t resolveVersion() const { return m_resolveVersion; }
     void invalidateResolution() { ++m_resolveVersion; }
+    // Stamps device changes in order (InputDevice::changedAt).
+    uint64_t nextChangeStamp() { return ++m_changeStamp; }
+    uint64_t changeStamp() const { return m_changeStamp; }
+    // Whether a device of the kinds in mask (bit 1 << kind) changed after stamp.
+    bool changedSince(unsigned mask, uint64_t stamp) const;
     void addRebind(const std::shared_ptr<RebindingOperation>& operation);
     void enqueue(InputDevice& device, int control, const Vec3& value);
     void dropQueued(const InputDevice& device);
@@ -189,6 +199,7 @@ private:
     uint64_t m_updateCount = 0;
     uint64_t m_actionSequence = 0;
     uint64_t m_resolveVersion = 1;
+    uint64_t m_changeStamp = 1; // 1: before any change; evaluations stamp at least this
     int m_keyboardCaptures = 0;
     uint64_t m_keyboardReleasedIn = ~uint64_t{0}; // update in which the captures last fell to 0
     bool m_hooked = false; // the runtime's frame-start hook is installed

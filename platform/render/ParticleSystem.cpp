@@ -117,9 +117,11 @@ void ParticleSystem::emitOne() {
 
 void ParticleSystem::simulate(float dt) {
     if (m_paused || dt <= 0.0f) return;
+    if (m_particles.empty() && !m_playing) return; // an idle emitter costs nothing
     dt *= main.simulationSpeed;
     Vec3 gravity = Vec3(0.0f, -kGravity * main.gravityModifier, 0.0f);
-    if (main.simulationSpace == ParticleSimulationSpace::Local) gravity = object().inverseTransformDirection(gravity);
+    if (main.simulationSpace == ParticleSimulationSpace::Local && !m_particles.empty())
+        gravity = object().inverseTransformDirection(gravity);
     for (Particle& p : m_particles) {
         p.remainingLifetime -= dt;
         p.velocity += gravity * dt;

@@ -39,6 +39,15 @@ protected:
         l->intensity = intensity;
         return l;
     }
+    // A glass under the car whose material the lamp glows on.
+    platform::MeshRenderer* glowingGlass(VEKO_Light& l, platform::Material& material) {
+        Object* glass = child(car->object(), "Glass");
+        glass->addComponent<platform::MeshFilter>();
+        auto* renderer = glass->addComponent<platform::MeshRenderer>();
+        renderer->setSharedMaterials({&material});
+        l.emissiveRenderer = renderer;
+        return renderer;
+    }
     void activate() { car->object().setActive(true); }
     static float lit(VEKO_Light* l) { return l->GetLight()->intensity; }
 
@@ -249,12 +258,8 @@ TEST_F(LightsTest, GlowIsColourTimesIntensityWithExposureWeightOnlyWhereTheMater
 // by anything else in between (the lamp puts its glow back).
 TEST_F(LightsTest, GlowIsWrittenWhenItChangesOrTheMaterialWasTouched) {
     VEKO_Light* l = lamp(LT::Headlight_LowBeam, 1.0f);
-    Object* glass = child(car->object(), "Glass");
-    glass->addComponent<platform::MeshFilter>();
-    auto* renderer = glass->addComponent<platform::MeshRenderer>();
     platform::Material shared("Standard");
-    renderer->setSharedMaterials({&shared});
-    l->emissiveRenderer = renderer;
+    platform::MeshRenderer* renderer = glowingGlass(*l, shared);
     l->emissiveColor = platform::Color(1.0f, 0.5f, 0.25f, 1.0f);
     activate();
     lights->lowBeamHeadlights = true;
@@ -278,6 +283,32 @@ TEST_F(LightsTest, GlowIsWrittenWhenItChangesOrTheMaterialWasTouched) {
     frames(1);
     EXPECT_FLOAT_EQ(material->getColor("_EmissionColor").r, 1.0f);
     EXPECT_TRUE(material->isKeywordEnabled("_EMISSION"));
+}
+
+// A lamp at its aim writes nothing, yet puts back whatever else changed what
+// it shows: the light's intensity or render mode, or the glow colour asked for.
+TEST_F(LightsTest, ASettledLampRestoresWhatOthersChanged) {
+    VEKO_Light* l = lamp(LT::Headlight_LowBeam, 1.0f);
+    platform::Material shared("Standard");
+    platform::MeshRenderer* renderer = glowingGlass(*l, shared);
+    l->overrideRenderMode = true;
+    l->lightRendererMode = platform::LightRenderMode::ForcePixel;
+    activate();
+    lights->lowBeamHeadlights = true;
+    frames(3);
+    platform::Material* material = renderer->sharedMaterials()[0];
+    ASSERT_FLOAT_EQ(lit(l), 1.0f);
+
+    l->GetLight()->intensity = 0.2f;
+    frames(1);
+    EXPECT_FLOAT_EQ(lit(l), 1.0f);
+    l->GetLight()->renderMode = platform::LightRenderMode::ForceVertex;
+    frames(1);
+    EXPECT_EQ(l->GetLight()->renderMode, platform::LightRenderMode::ForcePixel);
+    l->emissiveColor = platform::Color(0.0f, 1.0f, 0.0f, 1.0f);
+    frames(1);
+    EXPECT_FLOAT_EQ(material->getColor("_EmissionColor").r, 0.0f);
+    EXPECT_FLOAT_EQ(material->getColor("_EmissionColor").g, 1.0f);
 }
 
 // The lamp keeps its scene light between frames, and drives a replacement

@@ -89,6 +89,23 @@ TEST_F(WheelBlurTest, TheDiscTurnsAFifthOfTheWheelTimesTheSpinFactor) {
     }
 }
 
+// A steady wheel writes its blur once; small steps are held back but a step,
+// or a write by anyone else, shows again.
+TEST_F(WheelBlurTest, SteadyBlurIsWrittenOnceAndRewrittenWhenItStepsOrIsTouched) {
+    spin(1000, 40);
+    platform::Material* material = blur->wheelBlurRenderers[0].blurredWheel->material();
+    const uint64_t settled = material->version();
+    spin(1000, 5);
+    EXPECT_EQ(material->version(), settled) << "a steady blur is written again";
+    spin(1000.5f, 1); // a change of 1/4000: not shown
+    EXPECT_EQ(material->version(), settled);
+    spin(1100, 1);
+    EXPECT_GT(shown(0), 0.5f + 0.5f * VEKO_WheelBlur::kBlurStep);
+    material->setFloat("_BlurIntensity", 0.0f);
+    spin(1100, 1);
+    EXPECT_NEAR(shown(0), blur->blurIntensity[0], 1e-6f);
+}
+
 TEST_F(WheelBlurTest, EnablingResetsSpinAndShownBlurButKeepsTheStoredBlur) {
     spin(2000, 30);
     ASSERT_GT(blur->wheelBlurRenderers[0].wheelRPM, 0.0f);

@@ -289,6 +289,51 @@ TEST_F(InputTest, StrongestBindingDrivesTheAction) {
     EXPECT_FLOAT_EQ(throttle.readFloat(), 0.4f);
 }
 
+// An action is evaluated again only after a device it reads changed: every
+// change that alters what it reads without queueing a control value must count.
+TEST_F(InputTest, ActionsFollowChangesThatQueueNoControlValue) {
+    struct Case {
+        const char* name;
+        std::function<void(InputAction&)> hold;
+        std::function<void(InputAction&)> change;
+        float changed; // throttle after the change
+        std::function<void(InputAction&)> undo;
+        float undone; // throttle after the undo
+    };
+    const auto key = [this](const char* k) { return [this, k](InputAction&) { input().keyboard().setKey(k, true); }; };
+    const auto trigger = [this](InputAction&) { input().gamepad().setValue("rightTrigger", 0.6f); };
+    const Case cases[] = {
+        {"keyboard taken by a text field", key("w"), [this](InputAction&) { input().captureKeyboard(); }, 0.0f,
+         [this](InputAction&) { input().releaseKeyboard(); }, 1.0f},
+        {"gamepad disabled", trigger, [this](InputAction&) { input().gamepad().setEnabled(false); }, 0.0f,
+         [this](InputAction&) { input().gamepad().setEnabled(true); }, 0.6f},
+        {"gamepad unplugged", trigger, [this](InputAction&) { input().gamepad().setConnected(false); }, 0.0f,
+         [this](InputAction&) { input().gamepad().setConnected(true); }, 0.0f},
+        {"binding moved onto a held key", key("t"),
+         [this](InputAction& a) { ASSERT_TRUE(a.applyBindingOverride(bindingWithPath(a, "<Keyboard>/w"), "<Keyboard>/t")); },
+         1.0f, [this](InputAction& a) { a.removeBindingOverride(bindingWithPath(a, "<Keyboard>/w")); }, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        input().reset();
+        InputAction& throttle = action("Vehicle/Throttle");
+        throttle.enable();
+        c.hold(throttle);
+        frames(2);
+        const float held = throttle.readFloat();
+        c.change(throttle);
+        frames(1);
+        EXPECT_FLOAT_EQ(throttle.readFloat(), c.changed) << "held at " << held;
+        // A change on another device must not hide the first one either.
+        input().pointer().addDelta({3, 0});
+        frames(1);
+        c.undo(throttle);
+        frames(1);
+        EXPECT_FLOAT_EQ(throttle.readFloat(), c.undone);
+        throttle.disable();
+    }
+}
+
 TEST_F(InputTest, StickDeadzoneAndLookScale) {
     InputAction& steer = action("Vehicle/Steering");
     InputAction& look = action("Camera/MouseInput");

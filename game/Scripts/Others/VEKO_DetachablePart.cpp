@@ -7,12 +7,12 @@
 #include "platform/core/Layers.h"
 #include "platform/base/Log.h"
 #include "platform/core/Object.h"
-#include "platform/core/Runtime.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/physics/ParentConstraint.h"
 #include "platform/time/Time.h"
 
 #include <algorithm>
+#include <utility>
 
 using platform::Vec3;
 
@@ -110,15 +110,15 @@ void VEKO_DetachablePart::Repivot() {
     platform::ConfigurableJoint* j = Joint();
     platform::Object& self = object();
     const Vec3 hinge = self.transformPoint(j->anchor);
-    // Children keep their world poses while the origin moves onto the hinge.
-    std::vector<platform::Object*> moved;
+    // Active children keep their world positions while the origin moves onto
+    // the hinge; the part's rotation and scale stay, so their local rotations
+    // and scales hold as they are (no parking object in the scene, whose
+    // roots every part would otherwise walk).
+    std::vector<std::pair<platform::Object*, Vec3>> moved;
     for (size_t i = 0; i < self.childCount(); ++i)
-        if (self.child(i)->activeSelf()) moved.push_back(self.child(i));
-    platform::Object* temp = platform::Runtime::current().createObject("TempContainerForRepivot");
-    for (platform::Object* child : moved) child->setParent(temp, true);
+        if (platform::Object* child = self.child(i); child->activeSelf()) moved.emplace_back(child, child->position());
     self.setPosition(hinge);
-    for (platform::Object* child : moved) child->setParent(&self, true);
-    platform::Runtime::current().destroyImmediate(temp);
+    for (const auto& [child, position] : moved) child->setLocalPosition(self.inverseTransformPoint(position));
     // Only children keep their poses: a part shows its geometry on children.
     j->anchor = Vec3();
     j->autoConfigureConnectedAnchor = false;

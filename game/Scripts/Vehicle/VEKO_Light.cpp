@@ -148,15 +148,41 @@ void VEKO_Light::onFrame() {
     VEKO_CarController* car = CarController();
     const VEKO_Lights* lights = car ? car->Lights() : nullptr;
     const float target = lights ? TargetIntensity(*lights) : 0.0f;
-    if (target >= 0.0f) {
-        const float k = FadeFraction(dt, smoothness);
-        light->intensity = platform::math::lerp(light->intensity, broken ? 0.0f : target, k);
-    }
-    if (lights) {
-        UpdateGlow(light->intensity);
-        light->renderMode = lightRendererMode;
+    // A lamp at its aim whose light and glow nobody else wrote since has
+    // nothing to write (most lamps, most frames).
+    const float aim = broken ? 0.0f : target;
+    const bool settled = m_settled && lights && light->intensity == aim && light->renderMode == lightRendererMode &&
+                         GlowShows(light->intensity);
+    if (!settled) {
+        if (target >= 0.0f) {
+            const float k = FadeFraction(dt, smoothness);
+            light->intensity = platform::math::lerp(light->intensity, aim, k);
+        }
+        if (lights) {
+            UpdateGlow(light->intensity);
+            light->renderMode = lightRendererMode;
+        }
+        m_settled = lights && target >= 0.0f && light->intensity == aim;
     }
     UpdateLensFlare(*light);
+}
+
+namespace {
+// Whether the slot's last write still shows this glow. A slot without a
+// material written shows it only while it has no renderer to glow on.
+bool SlotShows(const platform::Ref<platform::Renderer>& renderer, const VEKO_Light::GlowState& state,
+               const platform::Color& glow) {
+    if (const platform::Material* material = state.material.get())
+        return state.version == material->version() && state.color == glow;
+    return renderer.missing();
+}
+} // namespace
+
+bool VEKO_Light::GlowShows(float lightIntensity) const {
+    if (!SlotShows(emissiveRenderer, m_glowState, emissiveColor * lightIntensity)) return false;
+    for (const VEKO_EmissiveRenderer& slot : additionalEmissiveRenderers)
+        if (!SlotShows(slot.emissiveRenderer, slot.glowState, slot.emissiveColor * lightIntensity)) return false;
+    return true;
 }
 
 void VEKO_Light::Glow(platform::Material& material, const std::string& keyword, const std::string& colorProperty,

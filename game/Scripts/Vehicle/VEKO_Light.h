@@ -120,10 +120,13 @@ private:
     static void Glow(platform::Material& material, const std::string& keyword, const std::string& colorProperty,
                      const platform::Color& color, float lightIntensity, GlowState& state);
     void UpdateGlow(float lightIntensity);
+    // Every glowing slot shows lightIntensity as last written, untouched since.
+    bool GlowShows(float lightIntensity) const;
     void UpdateLensFlare(const platform::Light& light);
 
     platform::Ref<platform::Light> m_light; // the scene light on this object, looked up again once gone
     GlowState m_glowState;         // of the main glowing slot
     float m_cameraLookupTimer = 0.0f; // s since mainCam was looked up
     bool m_missingLightReported = false;
+    bool m_settled = false; // the last frame left the light at its aim
 };

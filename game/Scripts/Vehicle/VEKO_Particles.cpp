@@ -35,6 +35,7 @@ void fire(ParticleSystem& p, const platform::Vec3& point, float rate) {
 // ---- wheel rows -----------------------------------------------------------------
 
 void VEKO_Particles::WheelParticles::EnableParticleByIndex(int groundIndex, float slip, float tyreTemperature) {
+    stopped = false;
     const float heat = std::clamp((tyreTemperature - kColdTyre) / kTyreHeatRange, 0.0f, 1.0f);
     const float amount = heat * slip;
     for (size_t i = 0; i < allWheelParticles.size(); ++i) {
@@ -51,6 +52,7 @@ void VEKO_Particles::WheelParticles::EnableParticleByIndex(int groundIndex, floa
 void VEKO_Particles::WheelParticles::DisableParticles() {
     for (const auto& ref : allWheelParticles)
         if (VEKO_WheelSlipParticles* emitter = ref.get()) emitter->Emit(false);
+    stopped = true;
 }
 
 // ---- pools ------------------------------------------------------------------------
@@ -151,21 +153,24 @@ void VEKO_Particles::onFrame() {
     VEKO_CarController* car = CarController();
     if (!car) return;
     const auto& wheels = car->AllWheelColliders();
+    // Emitters this module switched off stay off: only a change is written.
+    m_rimSparksOn.resize(wheelSparkleList.size(), 2); // 2: not written yet
     for (size_t i = 0; i < wheelSparkleList.size() && i < wheels.size(); ++i) {
-        ParticleSystem* sparks = wheelSparkleList[i].get();
         VEKO_WheelCollider* wheel = wheels[i].get();
+        const bool on = wheel && wheel->deflated && wheel->PhysicsWheelEnabled() &&
+                        std::abs(wheel->WheelCollider()->rpm()) >= kMinRimSparkRPM;
+        if (!on && m_rimSparksOn[i] == 0) continue;
+        ParticleSystem* sparks = wheelSparkleList[i].get();
         if (!sparks) continue;
-        const platform::WheelCollider* physics = wheel ? wheel->WheelCollider() : nullptr;
-        const bool on = physics && wheel->PhysicsWheelEnabled() && wheel->deflated &&
-                        std::abs(physics->rpm()) >= kMinRimSparkRPM;
         emitting(*sparks, on);
+        m_rimSparksOn[i] = on ? 1 : 0;
         if (on && !sparks->isPlaying()) sparks->play();
     }
     for (WheelParticles& row : wheelParticles) {
         VEKO_WheelCollider* wheel = row.wheelCollider.get();
-        if (wheel && wheel->PhysicsWheelEnabled() && wheel->isSkidding)
+        if (wheel && wheel->isSkidding && wheel->PhysicsWheelEnabled())
             row.EnableParticleByIndex(wheel->groundIndex, wheel->TotalSlip(), wheel->totalWheelTemp);
-        else
+        else if (!row.stopped)
             row.DisableParticles();
     }
 }
@@ -175,6 +180,7 @@ void VEKO_Particles::OnDisabled() {
     for (auto* list : {&contactSparkeList, &scratchSparkeList, &wheelSparkleList})
         for (const auto& ref : *list)
             if (ParticleSystem* p = ref.get()) emitting(*p, false);
+    std::fill(m_rimSparksOn.begin(), m_rimSparksOn.end(), uint8_t{0});
     for (WheelParticles& row : wheelParticles) row.DisableParticles();
 }
 

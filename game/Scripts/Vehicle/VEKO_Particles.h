@@ -43,6 +43,7 @@ public:
         // Emitter groundIndex smokes by clamp((T - 20) / 105, 0, 1) × slip; the others stop.
         void EnableParticleByIndex(int groundIndex, float slip, float tyreTemperature);
         void DisableParticles();
+        bool stopped = false; // every emitter of the row off since the last DisableParticles
     };
 
     // Forwarded by the car: contact start, ongoing contact and contact end.
@@ -70,4 +71,6 @@ private:
     // and returns its particle system with emission off (none without one).
     platform::ParticleSystem* MakeEmitter(const platform::Object& prototype, platform::Object& parent);
     void CreateWheelParticles();
+
+    std::vector<uint8_t> m_rimSparksOn; // per wheel: emission as last written (2: not yet)
 };

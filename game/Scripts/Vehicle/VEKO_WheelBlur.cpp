@@ -64,10 +64,15 @@ void VEKO_WheelBlur::CreateRenderers() {
     }
 }
 
-void VEKO_WheelBlur::SetBlur(Wheel& wheel, float value) {
-    if (platform::Renderer* r = wheel.blurredWheel.get())
-        if (platform::Material* m = r->material())
-            if (m->getFloat(kBlurProperty) != value) m->setFloat(kBlurProperty, value); // a disc at rest stays untouched
+void VEKO_WheelBlur::SetBlur(Wheel& wheel, float value, bool exact) {
+    platform::Renderer* r = wheel.blurredWheel.get();
+    platform::Material* m = r ? r->material() : nullptr;
+    if (!m) return;
+    const bool stepped = std::abs(value - wheel.shownBlur) >= kBlurStep || (value == 0.0f) != (wheel.shownBlur == 0.0f);
+    if (wheel.shownVersion == m->version() && !stepped && !(exact && value != wheel.shownBlur)) return;
+    if (m->getFloat(kBlurProperty) != value) m->setFloat(kBlurProperty, value); // a disc at rest stays untouched
+    wheel.shownBlur = value;
+    wheel.shownVersion = m->version();
 }
 
 void VEKO_WheelBlur::Pose(Wheel& wheel, const Vec3& position) {
@@ -94,7 +99,8 @@ void VEKO_WheelBlur::Pose(Wheel& wheel, const Vec3& position) {
     root.setRotation(Quat::angleAxis(right ? collider->camber : -collider->camber, forward) * spun);
     // The renderer's own pose is fixed per side: written only when it differs.
     platform::Object& disc = renderer->object();
-    const Quat turn = Quat::euler(right ? Vec3(0, 180, 90) : Vec3(0, 0, 90));
+    static const Quat kRightTurn = Quat::euler(Vec3(0, 180, 90)), kLeftTurn = Quat::euler(Vec3(0, 0, 90));
+    const Quat& turn = right ? kRightTurn : kLeftTurn;
     if (!(disc.localRotation() == turn)) disc.setLocalRotation(turn);
     const Vec3 size(scale, scale, scale);
     if (disc.localScale() != size) disc.setLocalScale(size);
@@ -111,8 +117,9 @@ void VEKO_WheelBlur::onLateFrame() {
         const float rpm = physics ? physics->rpm() : 0.0f;
         wheel.wheelRPM += dt * rpm * kDegreesPerRPMSecond * kShownSpinShare;
         if (i < blurIntensity.size()) {
-            blurIntensity[i] += (std::abs(rpm / kFullBlurRPM) - blurIntensity[i]) * k;
-            SetBlur(wheel, blurIntensity[i]);
+            const float aim = std::abs(rpm / kFullBlurRPM);
+            blurIntensity[i] += (aim - blurIntensity[i]) * k;
+            SetBlur(wheel, aim == 0.0f && blurIntensity[i] < kBlurStep ? 0.0f : blurIntensity[i]);
         }
         const platform::Object* model = collider->wheelModel.get();
         Pose(wheel, model ? model->position() : collider->object().position());
@@ -122,7 +129,7 @@ void VEKO_WheelBlur::onLateFrame() {
 void VEKO_WheelBlur::Reload() {
     for (Wheel& wheel : wheelBlurRenderers) {
         wheel.wheelRPM = 0.0f;
-        SetBlur(wheel, 0.0f);
+        SetBlur(wheel, 0.0f, true);
         const VEKO_WheelCollider* collider = wheel.wheelCollider.get();
         const platform::Object* model = collider ? collider->wheelModel.get() : nullptr;
         if (collider) Pose(wheel, model ? model->position() : collider->object().position());

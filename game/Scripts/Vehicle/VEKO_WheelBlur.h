@@ -13,6 +13,7 @@
 
 #include "platform/math/Vec3.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace platform {
@@ -32,7 +33,12 @@ public:
         platform::Ref<platform::Renderer> blurredWheel;
         platform::Ref<VEKO_WheelCollider> wheelCollider;
         float wheelRPM = 0.0f; // accumulated spin angle, degrees
+        float shownBlur = -1.0f;  // blur last written to the material (< 0: none)
+        uint64_t shownVersion = 0; // the material's version after that write
     };
+    // Blur changes smaller than this are not written: no 8-bit picture shows
+    // them. A wheel coming to rest shows none once its blur is below it.
+    static constexpr float kBlurStep = 1.0f / 1024.0f;
 
     // Destroys the old discs and makes one per wheel module of the car.
     void CreateRenderers();
@@ -60,5 +66,7 @@ protected:
 private:
     // Pose steps: root at position with the spin and steer, side offset and camber, renderer rotation and scale.
     void Pose(Wheel& wheel, const platform::Vec3& position);
-    void SetBlur(Wheel& wheel, float value);
+    // Writes the blur when it moved by a step from the one shown, reached
+    // rest, or someone else wrote the material since; exact: whenever it differs.
+    void SetBlur(Wheel& wheel, float value, bool exact = false);
 };
