@@ -10,14 +10,19 @@
 // (each switched after the scene has started, or the manager would switch
 // it back), so the share of each shows; without its minimap's camera, whose
 // picture the HUD shows in its corner, and with that camera drawing every
-// frame instead of at its own rate; and once more in a dry
+// frame instead of at its own rate; with every picture and shadow map
+// drawn again each time, as when everything in them moves (the minimap's
+// and the shadow map's kept pictures are what the cars at rest allow);
+// and once more in a dry
 // run of the renderer (no draws or clears reach the driver): the main
 // thread's own CPU of the frame. Counters: all_threads_ms, the CPU of every
 // thread of a frame, the renderer's threads included (their work, which
 // moves far less with the machine's load than wall time); draw_calls (a frame that drew
 // nothing would be fast and say nothing) and triangles, a frame's on
 // average: the driver shades their vertices and sets them up on the main
-// thread.
+// thread; kept_views and kept_shadows, the render-texture pictures (or their
+// opaque layers) and shadow maps per frame kept instead of drawn again, as
+// nothing they show changed (the cars at rest).
 //
 // Last: every frame beside the clear-only one, as a ratio.
 
@@ -51,7 +56,7 @@ constexpr float kSettleSeconds = 2.0f;       // loading screens gone, cars at re
 // The quality level as it is, or with its shadows or its multisampling off.
 // DryRun: every step of the frame but the driver's draws and clears, to
 // show the main thread's own CPU apart from the driver's.
-enum class Quality { AsIs, NoShadows, Ultra, UltraNoMultisampling, NoMinimap, MinimapEveryFrame, DryRun };
+enum class Quality { AsIs, NoShadows, Ultra, UltraNoMultisampling, NoMinimap, MinimapEveryFrame, NothingKept, DryRun };
 
 // CPU of every thread of the process (the GPU's threads included), s.
 double ProcessCpuSeconds() {
@@ -115,8 +120,9 @@ void RunFrames(benchmark::State& state, Setup setup, const char* sceneName, Qual
         renderer.render(runtime, context); // uploads happen here, not in the timing
         context.finish();
         renderer.setDryRun(quality == Quality::DryRun);
+        renderer.setKeepPictures(quality != Quality::NothingKept);
         int drawn = 0;
-        double triangles = 0, frames = 0;
+        double triangles = 0, frames = 0, kept = 0, shadowsKept = 0;
         const double processBefore = ProcessCpuSeconds();
         for (auto _ : state) {
             runtime.tick(kFrame);
@@ -124,6 +130,8 @@ void RunFrames(benchmark::State& state, Setup setup, const char* sceneName, Qual
             context.finish();
             drawn = renderer.stats().drawCalls;
             triangles += static_cast<double>(renderer.stats().triangles);
+            kept += renderer.stats().picturesKept + renderer.stats().layersKept;
+            shadowsKept += renderer.stats().shadowMapsKept;
             ++frames;
         }
         const double processSeconds = ProcessCpuSeconds() - processBefore;
@@ -132,6 +140,9 @@ void RunFrames(benchmark::State& state, Setup setup, const char* sceneName, Qual
         state.counters["draw_calls"] = drawn;
         state.counters["triangles"] = frames > 0 ? triangles / frames : 0; // a frame's, on average
         state.counters["cameras"] = renderer.stats().cameras;
+        // Share of frames that kept a render texture's picture (or its opaque layer) and the shadow map.
+        state.counters["kept_views"] = frames > 0 ? kept / frames : 0;
+        state.counters["kept_shadows"] = frames > 0 ? shadowsKept / frames : 0;
     }
 }
 
@@ -149,6 +160,7 @@ void BM_VillageNoMinimap(benchmark::State& state) { RunFrames(state, Setup::Scen
 void BM_VillageMinimapEveryFrame(benchmark::State& state) {
     RunFrames(state, Setup::Scene, "Village", Quality::MinimapEveryFrame);
 }
+void BM_VillageNothingKept(benchmark::State& state) { RunFrames(state, Setup::Scene, "Village", Quality::NothingKept); }
 void BM_VillageOwnCpu(benchmark::State& state) { RunFrames(state, Setup::Scene, "Village", Quality::DryRun); }
 
 BENCHMARK(BM_ClearOnly)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -161,6 +173,7 @@ BENCHMARK(BM_VillageUltra)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VillageUltraNoMultisampling)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VillageNoMinimap)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VillageMinimapEveryFrame)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VillageNothingKept)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VillageOwnCpu)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
@@ -181,7 +194,7 @@ int main(int argc, char** argv) {
     std::printf("\n%-30s %10s %10s %14s %14s\n", "frame", "wall (ms)", "cpu (ms)", "all threads", "x clear-only");
     for (const char* name : {"BM_ClearOnly", "BM_LitBox", "BM_MainMenu", "BM_Demo", "BM_Village", "BM_VillageNoShadows",
                              "BM_VillageUltra", "BM_VillageUltraNoMultisampling", "BM_VillageNoMinimap",
-                             "BM_VillageMinimapEveryFrame", "BM_VillageOwnCpu"})
+                             "BM_VillageMinimapEveryFrame", "BM_VillageNothingKept", "BM_VillageOwnCpu"})
         if (const bench::RunResult* r = runs.single(name))
             std::printf("%-30s %10.2f %10.2f %14.2f %14.1f\n", name, r->realSeconds * 1e3, r->cpuSeconds * 1e3,
                         AllThreadsMs(*r), r->realSeconds / clear->realSeconds);

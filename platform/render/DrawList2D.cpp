@@ -1,5 +1,7 @@
 #include "platform/render/DrawList2D.h"
 
+#include <algorithm>
+
 namespace platform {
 
 void DrawList2D::clear() {
@@ -24,6 +26,7 @@ DrawCommand2D& DrawList2D::commandFor(const DrawState2D& state) {
 }
 
 void DrawList2D::addQuad(const Vec2 (&corners)[4], const Vec2 (&uvs)[4], Color32 color, const DrawState2D& state) {
+    if (color.a == 0) return; // blends to what is under it: nothing to draw
     DrawCommand2D& cmd = commandFor(state);
     const auto base = static_cast<uint32_t>(vertices.size());
     for (int i = 0; i < 4; ++i) vertices.push_back({corners[i], uvs[i], color});
@@ -33,6 +36,7 @@ void DrawList2D::addQuad(const Vec2 (&corners)[4], const Vec2 (&uvs)[4], Color32
 
 void DrawList2D::addFan(const std::vector<DrawVertex2D>& verts, const DrawState2D& state) {
     if (verts.size() < 3) return;
+    if (std::all_of(verts.begin(), verts.end(), [](const DrawVertex2D& v) { return v.color.a == 0; })) return;
     DrawCommand2D& cmd = commandFor(state);
     const auto base = static_cast<uint32_t>(vertices.size());
     vertices.insert(vertices.end(), verts.begin(), verts.end());

@@ -63,7 +63,8 @@ public:
 
     // Quad from four corners in order bottom-left, top-left, top-right,
     // bottom-right, with their uvs. Appends to the last command when the
-    // state matches, else opens a new one.
+    // state matches, else opens a new one. Fully transparent quads and
+    // fans change no pixel and are left out.
     void addQuad(const Vec2 (&corners)[4], const Vec2 (&uvs)[4], Color32 color, const DrawState2D& state);
     // Triangle fan around verts[0] (convex polygons).
     void addFan(const std::vector<DrawVertex2D>& verts, const DrawState2D& state);

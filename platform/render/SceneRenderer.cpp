@@ -97,9 +97,11 @@ struct SceneRenderer::Impl {
         float metresPerPixel = 0.0f; // layout pixels to the object's units
     };
     std::unordered_map<uint64_t, TextEntry> texts;
-    std::unordered_map<uint64_t, gl::ResourceKey> particleKeys;
+    // Camera-facing quads, a mesh per camera: each view's stays as it was
+    // while nothing moves, so it is not sent again.
+    std::unordered_map<uint64_t, std::unordered_map<uint64_t, gl::ResourceKey>> particleKeys; // by camera, then system
     std::unique_ptr<Texture2D> flareGlow; // soft round sprite of the lens flares, made on first use
-    gl::ResourceKey flareKey = 0;
+    std::unordered_map<uint64_t, gl::ResourceKey> flareKeys; // by camera
     std::unordered_map<uint64_t, Ref<RenderTexture>> targets;
     uint64_t nextGenerated = 1;
     uint64_t particleVersion = 0;
@@ -561,7 +563,7 @@ struct SceneRenderer::Impl {
                 colours.insert(colours.end(), 4, particle.color);
                 indices.insert(indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
             }
-            gl::ResourceKey& key = particleKeys[p->instanceId()];
+            gl::ResourceKey& key = particleKeys[camera.instanceId()][p->instanceId()];
             if (!key) key = generatedKey();
             backend.updateMesh(key, ++particleVersion, arraysOf(positions, uvs, colours, indices));
             gl::DrawItem d;
@@ -625,6 +627,7 @@ struct SceneRenderer::Impl {
             nearest = base == 0 ? depth : std::min(nearest, depth);
         }
         if (positions.empty()) return;
+        gl::ResourceKey& flareKey = flareKeys[camera.instanceId()];
         if (!flareKey) flareKey = generatedKey();
         backend.updateMesh(flareKey, ++particleVersion, arraysOf(positions, uvs, colours, indices));
         gl::DrawItem d;
@@ -696,6 +699,7 @@ SceneRenderer::~SceneRenderer() = default;
 
 bool SceneRenderer::init() { return m->backend.init(); }
 void SceneRenderer::setDryRun(bool dryRun) { m->backend.setDryRun(dryRun); }
+void SceneRenderer::setKeepPictures(bool keep) { m->backend.setKeepPictures(keep); }
 
 void SceneRenderer::render(RenderSurface& surface) {
     Runtime* runtime = Runtime::currentOrNull();
@@ -785,6 +789,9 @@ void SceneRenderer::render(Runtime& runtime, RenderSurface& surface) {
     m_stats.drawCalls = backend.stats().drawCalls;
     m_stats.cameras = static_cast<int>(cameras.size());
     m_stats.meshUploads = backend.stats().meshUploads;
+    m_stats.picturesKept = backend.stats().picturesKept;
+    m_stats.layersKept = backend.stats().layersKept;
+    m_stats.shadowMapsKept = backend.stats().shadowMapsKept;
     m_stats.triangles = backend.stats().triangles;
 }
 

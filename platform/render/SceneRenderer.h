@@ -32,6 +32,9 @@ struct RenderStats {
     int drawCalls = 0;   // this frame, shadow and overlay passes included
     int cameras = 0;     // views drawn
     int meshUploads = 0; // meshes sent to the GPU this frame
+    int picturesKept = 0; // render-texture views not drawn again: nothing they show changed
+    int layersKept = 0;   // render-texture views that drew only what blends over their kept opaque layer
+    int shadowMapsKept = 0; // shadow passes not drawn again, likewise
     int64_t triangles = 0; // sent to be drawn, every instance and pass counted (the driver's vertex work)
 };
 
@@ -53,6 +56,9 @@ public:
     // Benchmarks: frames go through every step but the GPU's draws and
     // clears, to time the renderer's own CPU apart from the driver's.
     void setDryRun(bool dryRun);
+    // Benchmarks: off, render-texture pictures and shadow maps are drawn
+    // again every frame, as when everything in them moves.
+    void setKeepPictures(bool keep);
 
     // A created render texture's pixels as last drawn (tests and tools);
     // empty when it was never drawn.

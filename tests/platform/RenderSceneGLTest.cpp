@@ -344,6 +344,31 @@ TEST_F(RenderSceneGLTest, SunShadowFallsUnderTheBoxAtTheQualitySettings) {
     EXPECT_NEAR(at(image, shadowed), at(image, away), 0.1f);
 }
 
+// The shadow map is drawn again only when a caster or the sun's box moves;
+// kept, it still shows where the slab is.
+TEST_F(RenderSceneGLTest, AShadowMapKeptWhileNothingMovesFollowsTheSlabWhenItDoes) {
+    Camera* c = nullptr;
+    slabOverGround(c);
+    Object* slab = runtime->findByName("Box", false);
+    ASSERT_NE(slab, nullptr);
+    const auto at = [&](const Image& image, const Vec3& world) {
+        const Vec3 screen = c->worldToScreenPoint(world);
+        return brightness(image.pixel(static_cast<int>(screen.x), kHeight - 1 - static_cast<int>(screen.y)));
+    };
+    const Vec3 under(0, 0, -0.6f), aside(2.5f, 0, -0.6f), away(-3, 0, 0);
+    Image image = frame();
+    EXPECT_EQ(renderer->stats().shadowMapsKept, 0);
+    image = frame();
+    EXPECT_EQ(renderer->stats().shadowMapsKept, 1);
+    EXPECT_LT(at(image, under), at(image, away) - 0.5f);
+
+    slab->setPosition(Vec3(2.5f, 1.5f, 0));
+    image = frame();
+    EXPECT_EQ(renderer->stats().shadowMapsKept, 0);
+    EXPECT_LT(at(image, aside), at(image, away) - 0.5f);
+    EXPECT_NEAR(at(image, under), at(image, away), 0.1f);
+}
+
 // How a renderer's casting mode shows: on, the slab and its shadow; off,
 // the slab alone; shadows only, the shadow alone, where the slab is the
 // ground shows through.

@@ -30,8 +30,15 @@ constexpr float kShadowDepthBias = 0.0015f; // shadow-map depth units (0..1)
 constexpr float kShadowSlopeOffset = 2.0f;  // glPolygonOffset factor in the shadow pass
 constexpr float kShadowUnitsOffset = 4.0f;  // glPolygonOffset units in the shadow pass
 constexpr int kFloatsPerVertex = 12;     // position 3, normal 3, uv 2, colour 4
+constexpr size_t kKeptMeshFloats = 16384; // re-uploaded meshes up to this size are compared with what they hold
 constexpr int kShadowUnit = 1;           // texture unit of the shadow map
 constexpr GLuint kInstanceAttrib = 4;    // mat4 model: locations 4..7
+// Poses (matrices, positions, depths) that differ by no more than this from
+// those a picture was drawn with (relative beyond 1, so 4 mm at 400 m)
+// draw the same picture: a car at rest still moves by float noise every
+// step. Compared with the poses of the picture kept, so slow drift cannot
+// add up past it.
+constexpr float kPoseTolerance = 1e-5f;
 
 // The main programs come in variants, built on first use from these
 // sources with a preamble of #defines: TEXTURED, LIT, SUN, SHADOW (0 none,
@@ -175,12 +182,15 @@ const char* const kOverlayVertex = R"(#version 330 core
 layout(location = 0) in vec2 a_position;
 layout(location = 1) in vec2 a_uv;
 layout(location = 2) in vec4 a_color;
+layout(location = 3) in float a_textured;
 uniform vec2 u_screen;
 out vec2 v_uv;
 out vec4 v_color;
+out float v_textured;
 void main() {
     v_uv = a_uv;
     v_color = a_color;
+    v_textured = a_textured;
     gl_Position = vec4(a_position / u_screen * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
@@ -188,9 +198,11 @@ void main() {
 const char* const kOverlayFragment = R"(#version 330 core
 in vec2 v_uv;
 in vec4 v_color;
+in float v_textured;
 uniform sampler2D u_texture;
 out vec4 o_color;
-void main() { o_color = texture(u_texture, v_uv) * v_color; }
+// Untextured triangles share a call with textured ones: white for them.
+void main() { o_color = mix(vec4(1.0), texture(u_texture, v_uv), v_textured) * v_color; }
 )";
 
 GLuint compile(GLenum type, const char* preamble, const char* source) {
@@ -271,7 +283,13 @@ struct GpuMesh {
     GLsizei indexCount = 0;
     bool colours = false; // has its own vertex colours
     uint64_t version = 0;
+    uint64_t content = 0; // changes only when what was uploaded differs
     uint64_t lastUsed = 0;
+    // A small mesh uploaded again (particles, glows, text): what it holds,
+    // so an upload of the same vertices is skipped.
+    bool kept = false; // keptVertices and keptIndices hold what was uploaded last
+    std::vector<float> keptVertices;
+    std::vector<uint32_t> keptIndices;
 };
 struct GpuTexture {
     GLuint texture = 0;
@@ -279,9 +297,52 @@ struct GpuTexture {
     uint64_t version = 0;
     uint64_t lastUsed = 0;
 };
+// What a picture was drawn from: keys, versions and settings compared
+// exactly, poses within kPoseTolerance. The same inputs draw the same
+// pixels, so a picture whose inputs have not changed is kept as it is.
+struct Signature {
+    std::vector<uint64_t> exact;
+    std::vector<float> poses;
+
+    void clear() {
+        exact.clear();
+        poses.clear();
+    }
+    void add(uint64_t v) { exact.push_back(v); }
+    void addBits(float f) {
+        uint32_t u;
+        std::memcpy(&u, &f, sizeof u);
+        exact.push_back(u);
+    }
+    void addColor(const Color& c) {
+        for (float f : {c.r, c.g, c.b, c.a}) addBits(f);
+    }
+    void addPose(const float* v, size_t n) { poses.insert(poses.end(), v, v + n); }
+    void addPose(const Vec3& v) { poses.insert(poses.end(), {v.x, v.y, v.z}); }
+    bool matches(const Signature& o) const {
+        if (exact != o.exact || poses.size() != o.poses.size()) return false;
+        for (size_t i = 0; i < poses.size(); ++i)
+            if (!(std::abs(poses[i] - o.poses[i]) <= kPoseTolerance * std::max(1.0f, std::abs(o.poses[i])))) return false;
+        return true;
+    }
+};
+
 struct GpuTarget {
     GLuint framebuffer = 0, colour = 0, depth = 0;
     int width = 0, height = 0;
+    // What its opaque layer (the view's settings, lights and opaque items)
+    // and what is blended over it were drawn from. The layer's colour is
+    // kept in a second buffer (its depth stays in the target's: blended
+    // items write none): while it holds, a view that clears all of the
+    // target copies the layer back and draws only what blends over it
+    // (smoke, glows, icons), or nothing when that holds too.
+    Signature drawn, over;
+    bool kept = false;       // drawn, over and the layer hold the picture's inputs
+    GLuint layerFramebuffer = 0, layerColour = 0;
+    int layerWidth = 0, layerHeight = 0;
+    uint64_t content = 1;    // changes whenever its pixels may have
+    uint64_t viewFrame = 0;  // the frame a view last drew into it
+    bool shared = false;     // more than one view draws into it: never kept
 };
 
 // What a main program variant does, as bits.
@@ -340,10 +401,17 @@ struct Backend::Impl {
     GLuint currentProgram = 0;                          // in use by the view's pass
     ViewUniforms viewUniforms;
     GLuint overlayVao = 0, overlayVertices = 0, overlayIndices = 0;
+    std::vector<OverlayVertex> overlayScratch; // a frame's overlay as drawn, kept for its capacity
+    std::vector<uint32_t> overlayIndexScratch;
     GLint overlayScreen = -1, overlayTexture = -1;
     GLuint instanceBuffer = 0;
     GLuint shadowFramebuffer = 0, shadowMap = 0;
     int shadowResolution = 0;
+    // What the shadow map was last drawn from (the casters, the sun's box)
+    // and that box: the map is kept while they hold.
+    Signature shadowDrawn, signature;
+    bool shadowKept = false;
+    Mat4 shadowDrawnViewProjection = Mat4::identity();
     GLint shadowFilter = GL_LINEAR; // the shadow map's filter as last set
     GLuint whiteTexture = 0;
     std::unordered_map<ResourceKey, GpuMesh> meshes;
@@ -357,6 +425,7 @@ struct Backend::Impl {
     std::vector<DrawItem> casters; // the shadow pass's, kept for its capacity
     std::vector<DrawItem> shadowOnly; // a view's shadow-only items, likewise
     bool dryRun = false;
+    bool keepPictures = true;
     struct Batch {
         float reach; // m along the view
         size_t begin, end;
@@ -408,6 +477,7 @@ struct Backend::Impl {
 
     void ensureShadowMap(int resolution) {
         if (shadowMap && shadowResolution == resolution) return;
+        shadowKept = false;
         if (!shadowMap) {
             glGenTextures(1, &shadowMap);
             glGenFramebuffers(1, &shadowFramebuffer);
@@ -427,6 +497,73 @@ struct Backend::Impl {
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowMap, 0);
         glDrawBuffer(GL_NONE);
         glReadBuffer(GL_NONE);
+    }
+
+    // What a key's pixels or vertices are at now: a version that changes with them.
+    uint64_t meshContent(ResourceKey key) const {
+        auto it = meshes.find(key);
+        return it == meshes.end() ? 0 : it->second.content;
+    }
+    uint64_t textureContent(ResourceKey key) const {
+        if (!key) return 0;
+        if (auto it = targets.find(key); it != targets.end()) return it->second.content;
+        auto it = textures.find(key);
+        return it == textures.end() ? 0 : it->second.version;
+    }
+
+    // An item as the picture depends on it; with material for the views, without for the shadow map.
+    void sign(Signature& sig, const DrawItem& d, bool material) const {
+        sig.add(d.mesh);
+        sig.add(meshContent(d.mesh));
+        sig.add((d.closed ? 1u : 0u) | (d.shadowOnly ? 2u : 0u));
+        sig.addPose(d.model.m, 16);
+        if (!material) return;
+        const MaterialState& m = d.material;
+        sig.addColor(m.color);
+        sig.addColor(m.emission);
+        for (float f : {m.uvTransform.x, m.uvTransform.y, m.uvTransform.z, m.uvTransform.w}) sig.addBits(f);
+        sig.add(m.texture);
+        sig.add(textureContent(m.texture));
+        sig.add((m.transparent ? 1u : 0u) | (m.lit ? 2u : 0u) | (m.castsShadows ? 4u : 0u) | (m.doubleSided ? 8u : 0u));
+        sig.add(static_cast<uint64_t>(static_cast<int64_t>(d.sortOrder)));
+        sig.addBits(d.boundsRadius);
+        sig.addPose(d.boundsCentre);
+        sig.poses.push_back(d.viewDepth);
+    }
+
+    // The view's settings, its lights and its opaque items (shadow-only ones included).
+    void signLayer(Signature& sig, const ViewState& v, const std::vector<DrawItem>& items, size_t opaqueCount,
+                   const std::vector<LightState>& lights) const {
+        sig.clear();
+        sig.addPose(v.view.m, 16);
+        sig.addPose(v.projection.m, 16);
+        sig.addPose(v.eye);
+        sig.addPose(v.forward);
+        for (int i = 0; i < 4; ++i) sig.add(static_cast<uint64_t>(v.viewport[i]));
+        sig.add((v.clearColor ? 1u : 0u) | (v.clearDepth ? 2u : 0u) | (v.shadows.enabled ? 4u : 0u) |
+                (v.shadows.soft ? 8u : 0u));
+        sig.addColor(v.clear);
+        sig.addColor(v.ambient);
+        sig.addBits(v.shadows.distance);
+        sig.add(static_cast<uint64_t>(v.shadows.resolution));
+        sig.add(lights.size());
+        for (const LightState& l : lights) {
+            sig.add(static_cast<uint64_t>(l.kind));
+            sig.addPose(l.position);
+            sig.addPose(l.direction);
+            sig.addColor(l.color);
+            for (float f : {l.range, l.cosOuter, l.cosInner, l.shadowStrength}) sig.addBits(f);
+            sig.add((l.shadows ? 1u : 0u) | (l.softShadows ? 2u : 0u));
+        }
+        sig.add(opaqueCount);
+        for (size_t i = 0; i < opaqueCount; ++i) sign(sig, items[i], true);
+        sig.add(shadowOnly.size());
+        for (const DrawItem& d : shadowOnly) sign(sig, d, true);
+    }
+    void signOver(Signature& sig, const std::vector<DrawItem>& items, size_t opaqueCount) const {
+        sig.clear();
+        sig.add(items.size() - opaqueCount);
+        for (size_t i = opaqueCount; i < items.size(); ++i) sign(sig, items[i], true);
     }
 
     GLuint textureFor(ResourceKey key) {
@@ -625,6 +762,37 @@ struct Backend::Impl {
         return true;
     }
 
+    // The casters' depths from the sun into the shadow map.
+    void drawShadowMap(const Mat4& viewProjection) {
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
+        glViewport(0, 0, shadowResolution, shadowResolution);
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_BLEND);
+        glEnable(GL_DEPTH_TEST);
+        glDepthMask(GL_TRUE);
+        glDepthFunc(GL_LESS);
+        if (!dryRun) glClear(GL_DEPTH_BUFFER_BIT);
+        // Slope-scaled offset: surfaces at a grazing angle to the sun do not shadow themselves.
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(kShadowSlopeOffset, kShadowUnitsOffset);
+        glUseProgram(depthProgram);
+        glUniformMatrix4fv(depthViewProjection, 1, GL_FALSE, viewProjection.m);
+        // Grouping by mesh alone: the depth pass needs no material. Closed
+        // meshes first, with the faces away from the light culled: half
+        // their triangles, the same depths.
+        for (DrawItem& c : casters) c.material = MaterialState{};
+        const auto open = std::stable_partition(casters.begin(), casters.end(), [](const DrawItem& c) { return c.closed; });
+        const size_t closedCount = static_cast<size_t>(open - casters.begin());
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        glFrontFace(GL_CCW); // the sun's view mirrors x against a camera's: front faces turn anticlockwise
+        uploadInstances(casters);
+        drawRuns(casters, 0, closedCount, true);
+        glDisable(GL_CULL_FACE); // thin walls and quads cast from both sides
+        drawRuns(casters, closedCount, casters.size(), true);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+    }
+
     void setupVertexArray(GpuMesh& mesh) {
         glBindVertexArray(mesh.vao);
         glBindBuffer(GL_ARRAY_BUFFER, mesh.vertices);
@@ -657,6 +825,36 @@ struct Backend::Impl {
         glDeleteFramebuffers(1, &t.framebuffer);
         glDeleteTextures(1, &t.colour);
         glDeleteRenderbuffers(1, &t.depth);
+        glDeleteFramebuffers(1, &t.layerFramebuffer);
+        glDeleteRenderbuffers(1, &t.layerColour);
+    }
+
+    // Copies the colour between a target and its kept layer; false when
+    // the layer buffer cannot be had.
+    bool copyLayer(GpuTarget& t, bool toLayer) {
+        if (!t.layerFramebuffer) {
+            glGenFramebuffers(1, &t.layerFramebuffer);
+            glGenRenderbuffers(1, &t.layerColour);
+        }
+        if (t.layerWidth != t.width || t.layerHeight != t.height) {
+            glBindRenderbuffer(GL_RENDERBUFFER, t.layerColour);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, t.width, t.height);
+            glBindFramebuffer(GL_FRAMEBUFFER, t.layerFramebuffer);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.layerColour);
+            if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+                Log::error("A render texture's kept layer is incomplete; it is drawn in full every time");
+                glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
+                return false;
+            }
+            t.layerWidth = t.width;
+            t.layerHeight = t.height;
+        }
+        glDisable(GL_SCISSOR_TEST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, toLayer ? t.framebuffer : t.layerFramebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, toLayer ? t.layerFramebuffer : t.framebuffer);
+        glBlitFramebuffer(0, 0, t.width, t.height, 0, 0, t.width, t.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
+        return true;
     }
 };
 
@@ -683,7 +881,18 @@ Backend::~Backend() {
 }
 
 bool Backend::ready() const { return m->ready; }
-void Backend::setDryRun(bool dryRun) { m->dryRun = dryRun; }
+void Backend::setKeepPictures(bool keep) {
+    m->keepPictures = keep;
+    m->shadowKept = false;
+    for (auto& [key, t] : m->targets) t.kept = false;
+}
+
+void Backend::setDryRun(bool dryRun) {
+    m->dryRun = dryRun;
+    // Pictures kept from before hold what was drawn then; a dry run draws nothing.
+    m->shadowKept = false;
+    for (auto& [key, t] : m->targets) t.kept = false;
+}
 const FrameStats& Backend::stats() const { return m->stats; }
 
 bool Backend::init() {
@@ -708,6 +917,8 @@ bool Backend::init() {
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, kOverlayStride,
                           reinterpret_cast<void*>(offsetof(OverlayVertex, rgba)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, kOverlayStride, reinterpret_cast<void*>(offsetof(OverlayVertex, textured)));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m->overlayIndices);
     glBindVertexArray(0);
     m->depthViewProjection = glGetUniformLocation(m->depthProgram, "u_viewProjection");
@@ -778,8 +989,6 @@ void Backend::updateMesh(ResourceKey key, uint64_t version, const MeshArrays& a)
         m->setupVertexArray(mesh);
     }
     mesh.version = version;
-    mesh.colours = a.colors != nullptr;
-    ++m->stats.meshUploads;
     std::vector<float>& v = m->scratch;
     v.resize(a.vertexCount * kFloatsPerVertex);
     for (size_t i = 0; i < a.vertexCount; ++i) {
@@ -806,6 +1015,23 @@ void Backend::updateMesh(ResourceKey key, uint64_t version, const MeshArrays& a)
                 indices.insert(indices.end(), {a.indices[i], a.indices[i + 1], a.indices[i + 2]});
         idx = indices.data();
     }
+    // The same vertices again (a glow or smoke puff that did not move): nothing to send.
+    const bool colours = a.colors != nullptr;
+    const bool small = v.size() <= kKeptMeshFloats;
+    if (mesh.kept && small && colours == mesh.colours && v == mesh.keptVertices &&
+        mesh.keptIndices.size() == valid && std::equal(idx, idx + valid, mesh.keptIndices.begin()))
+        return;
+    mesh.kept = !fresh && small;
+    if (mesh.kept) {
+        mesh.keptVertices = v;
+        mesh.keptIndices.assign(idx, idx + valid);
+    } else {
+        mesh.keptVertices.clear();
+        mesh.keptIndices.clear();
+    }
+    mesh.colours = colours;
+    ++mesh.content;
+    ++m->stats.meshUploads;
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, mesh.vertices);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(float)), v.data(), GL_DYNAMIC_DRAW);
@@ -854,6 +1080,8 @@ void Backend::updateTarget(ResourceKey key, int width, int height) {
     auto [it, fresh] = m->targets.try_emplace(key);
     GpuTarget& t = it->second;
     if (!fresh && t.width == width && t.height == height) return;
+    t.kept = false;
+    ++t.content;
     if (fresh) {
         glGenFramebuffers(1, &t.framebuffer);
         glGenTextures(1, &t.colour);
@@ -906,6 +1134,35 @@ void Backend::drawView(RenderSurface& surface, const ViewState& view, std::vecto
     s.orderItems(items);
     const size_t opaqueCount = s.opaqueKeys.size();
 
+    // A target's picture: kept as it is when this view would draw it again
+    // from the same inputs; its opaque layer copied back when only what
+    // blends over it changed.
+    GpuTarget* target = nullptr;
+    bool keepable = false, restoreLayer = false;
+    if (view.target) {
+        auto it = s.targets.find(view.target);
+        if (it == s.targets.end()) return;
+        target = &it->second;
+        if (target->viewFrame == s.frame) target->shared = true; // another view drew into it this frame
+        target->viewFrame = s.frame;
+        keepable = s.keepPictures && !s.dryRun && !target->shared && view.clearColor && view.clearDepth &&
+                   view.viewport[0] == 0 && view.viewport[1] == 0 && view.viewport[2] == target->width &&
+                   view.viewport[3] == target->height;
+        if (keepable) {
+            s.signLayer(s.signature, view, items, opaqueCount, lights);
+            restoreLayer = target->kept && s.signature.matches(target->drawn);
+            if (!restoreLayer) std::swap(target->drawn, s.signature);
+            s.signOver(s.signature, items, opaqueCount);
+            if (restoreLayer && s.signature.matches(target->over)) {
+                ++s.stats.picturesKept;
+                return;
+            }
+            std::swap(target->over, s.signature);
+        }
+        target->kept = false; // until the layer is kept below
+        ++target->content;
+    }
+
     // The sun and its shadow map.
     const LightState* sun = nullptr;
     for (const LightState& l : lights)
@@ -930,19 +1187,6 @@ void Backend::drawView(RenderSurface& surface, const ViewState& view, std::vecto
         const Vec3 centre(view.eye.x + view.forward.x * radius, view.eye.y + view.forward.y * radius,
                           view.eye.z + view.forward.z * radius);
         shadowViewProjection = orthoBox(radius, 0.1f, radius * 4.0f) * sunView(centre, sun->direction, radius);
-        glBindFramebuffer(GL_FRAMEBUFFER, s.shadowFramebuffer);
-        glViewport(0, 0, s.shadowResolution, s.shadowResolution);
-        glDisable(GL_SCISSOR_TEST);
-        glDisable(GL_BLEND);
-        glEnable(GL_DEPTH_TEST);
-        glDepthMask(GL_TRUE);
-        glDepthFunc(GL_LESS);
-        if (!s.dryRun) glClear(GL_DEPTH_BUFFER_BIT);
-        // Slope-scaled offset: surfaces at a grazing angle to the sun do not shadow themselves.
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(kShadowSlopeOffset, kShadowUnitsOffset);
-        glUseProgram(s.depthProgram);
-        glUniformMatrix4fv(s.depthViewProjection, 1, GL_FALSE, shadowViewProjection.m);
         std::vector<DrawItem>& casters = s.casters;
         casters.clear();
         boxHalf = radius;
@@ -952,27 +1196,29 @@ void Backend::drawView(RenderSurface& surface, const ViewState& view, std::vecto
         };
         for (size_t i = 0; i < opaqueCount; ++i) addCaster(items[i]);
         for (const DrawItem& item : shadowOnly) addCaster(item);
-        // Grouping by mesh alone: the depth pass needs no material. Closed
-        // meshes first, with the faces away from the light culled: half
-        // their triangles, the same depths.
-        for (DrawItem& c : casters) c.material = MaterialState{};
-        const auto open = std::stable_partition(casters.begin(), casters.end(), [](const DrawItem& c) { return c.closed; });
-        const size_t closedCount = static_cast<size_t>(open - casters.begin());
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_BACK);
-        glFrontFace(GL_CCW); // the sun's view mirrors x against a camera's: front faces turn anticlockwise
-        s.uploadInstances(casters);
-        s.drawRuns(casters, 0, closedCount, true);
-        glDisable(GL_CULL_FACE); // thin walls and quads cast from both sides
-        s.drawRuns(casters, closedCount, casters.size(), true);
-        glDisable(GL_POLYGON_OFFSET_FILL);
+        Signature& sig = s.signature;
+        sig.clear();
+        sig.add(static_cast<uint64_t>(s.shadowResolution));
+        sig.addPose(shadowViewProjection.m, 16);
+        sig.add(casters.size());
+        for (const DrawItem& c : casters) s.sign(sig, c, false);
+        if (s.keepPictures && s.shadowKept && sig.matches(s.shadowDrawn)) {
+            ++s.stats.shadowMapsKept;
+            shadowViewProjection = s.shadowDrawnViewProjection; // what the map was drawn with
+        } else {
+            std::swap(s.shadowDrawn, sig);
+            s.shadowKept = !s.dryRun;
+            s.shadowDrawnViewProjection = shadowViewProjection;
+            s.drawShadowMap(shadowViewProjection);
+        }
     }
-
     // The view's target.
-    if (view.target) {
-        auto it = s.targets.find(view.target);
-        if (it == s.targets.end()) return;
-        glBindFramebuffer(GL_FRAMEBUFFER, it->second.framebuffer);
+    if (target) {
+        glBindFramebuffer(GL_FRAMEBUFFER, target->framebuffer);
+        if (restoreLayer && !s.copyLayer(*target, false)) {
+            restoreLayer = false;
+            keepable = false;
+        }
     } else {
         surface.bindForDrawing();
         if (view.samples > 1) {
@@ -990,6 +1236,7 @@ void Backend::drawView(RenderSurface& surface, const ViewState& view, std::vecto
         clear |= GL_COLOR_BUFFER_BIT;
     }
     if (view.clearDepth) clear |= GL_DEPTH_BUFFER_BIT;
+    if (restoreLayer) clear = 0; // the layer covers all of it
     if (clear && !s.dryRun) glClear(clear);
 
     // The view's settings reach each program as the view first uses it.
@@ -1064,11 +1311,19 @@ void Backend::drawView(RenderSurface& surface, const ViewState& view, std::vecto
     std::stable_sort(s.batches.begin(), s.batches.end(),
                      [](const Impl::Batch& a, const Impl::Batch& b) { return a.reach < b.reach; });
     s.uploadInstances(items);
-    for (const Impl::Batch& b : s.batches) {
-        s.receivesShadows = b.shadowed;
-        s.drawRuns(items, b.begin, b.end, false);
+    if (restoreLayer) {
+        ++s.stats.layersKept;
+    } else {
+        for (const Impl::Batch& b : s.batches) {
+            s.receivesShadows = b.shadowed;
+            s.drawRuns(items, b.begin, b.end, false);
+        }
     }
     s.receivesShadows = true;
+    if (keepable) {
+        target->kept = restoreLayer || s.copyLayer(*target, true);
+        glEnable(GL_SCISSOR_TEST);
+    }
 
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -1099,10 +1354,50 @@ void Backend::drawOverlay(RenderSurface& surface, const std::vector<OverlayVerte
                           const std::vector<uint32_t>& indices, const std::vector<OverlayCommand>& commands) {
     if (!m->ready || commands.empty() || vertices.empty()) return;
     Impl& s = *m;
+    // Valid commands merged into calls: a run shares its clipping, and its
+    // commands are untextured or share one texture, whose untextured
+    // vertices are told to draw white.
+    std::vector<OverlayVertex>& verts = s.overlayScratch;
+    verts = vertices;
+    struct Call {
+        const OverlayCommand* first;
+        ResourceKey texture;
+        size_t begin, end; // into order
+    };
+    std::vector<uint32_t>& order = s.overlayIndexScratch;
+    order.clear();
+    std::vector<Call> calls;
+    for (const OverlayCommand& c : commands) {
+        if (c.indexCount == 0 || static_cast<size_t>(c.firstIndex) + c.indexCount > indices.size()) continue;
+        // An index past the vertices would read outside the buffer.
+        if (std::any_of(indices.begin() + c.firstIndex, indices.begin() + c.firstIndex + c.indexCount,
+                        [&](uint32_t i) { return i >= vertices.size(); }))
+            continue;
+        const bool joins = !calls.empty() && [&] {
+            const OverlayCommand& f = *calls.back().first;
+            if (f.clipped != c.clipped) return false;
+            if (c.clipped && !std::equal(std::begin(f.scissor), std::end(f.scissor), std::begin(c.scissor))) return false;
+            return !c.texture || !calls.back().texture || c.texture == calls.back().texture;
+        }();
+        if (!joins) {
+            calls.push_back({&c, c.texture, order.size(), order.size()});
+        } else if (c.texture && !calls.back().texture) {
+            calls.back().texture = c.texture;
+        }
+        order.insert(order.end(), indices.begin() + c.firstIndex, indices.begin() + c.firstIndex + c.indexCount);
+        calls.back().end = order.size();
+    }
+    // Untextured commands inside a textured call draw white.
+    for (const OverlayCommand& c : commands)
+        if (!c.texture && static_cast<size_t>(c.firstIndex) + c.indexCount <= indices.size())
+            for (uint32_t i = c.firstIndex; i < c.firstIndex + c.indexCount; ++i)
+                if (indices[i] < verts.size()) verts[indices[i]].textured = 0;
     if (s.dryRun) {
-        s.stats.drawCalls += static_cast<int>(commands.size());
+        s.stats.drawCalls += static_cast<int>(calls.size());
         return;
     }
+    if (calls.empty()) return;
+
     surface.bindForDrawing();
     glViewport(0, 0, surface.width(), surface.height());
     glDisable(GL_DEPTH_TEST);
@@ -1115,26 +1410,22 @@ void Backend::drawOverlay(RenderSurface& surface, const std::vector<OverlayVerte
     glUniform1i(s.overlayTexture, 0);
     glBindVertexArray(s.overlayVao);
     glBindBuffer(GL_ARRAY_BUFFER, s.overlayVertices);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(OverlayVertex)), vertices.data(),
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(OverlayVertex)), verts.data(),
                  GL_STREAM_DRAW);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(order.size() * sizeof(uint32_t)), order.data(),
                  GL_STREAM_DRAW);
     glActiveTexture(GL_TEXTURE0);
-    for (const OverlayCommand& c : commands) {
-        if (c.indexCount == 0 || static_cast<size_t>(c.firstIndex) + c.indexCount > indices.size()) continue;
-        // An index past the vertices would read outside the buffer.
-        if (std::any_of(indices.begin() + c.firstIndex, indices.begin() + c.firstIndex + c.indexCount,
-                        [&](uint32_t i) { return i >= vertices.size(); }))
-            continue;
+    for (const Call& call : calls) {
+        const OverlayCommand& c = *call.first;
         if (c.clipped) {
             glEnable(GL_SCISSOR_TEST);
             glScissor(c.scissor[0], c.scissor[1], std::max(0, c.scissor[2]), std::max(0, c.scissor[3]));
         } else {
             glDisable(GL_SCISSOR_TEST);
         }
-        glBindTexture(GL_TEXTURE_2D, s.textureFor(c.texture));
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.indexCount), GL_UNSIGNED_INT,
-                       reinterpret_cast<void*>(static_cast<size_t>(c.firstIndex) * sizeof(uint32_t)));
+        glBindTexture(GL_TEXTURE_2D, s.textureFor(call.texture));
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(call.end - call.begin), GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(call.begin * sizeof(uint32_t)));
         ++s.stats.drawCalls;
     }
     glDisable(GL_SCISSOR_TEST);

@@ -115,11 +115,14 @@ struct ViewState {
 };
 
 // Screen-space overlay (interface): pixels from the bottom left, straight
-// alpha, no depth, no culling, drawn in order.
+// alpha, no depth, no culling, drawn in order. Neighbouring commands with
+// the same clipping, each untextured or with the same texture, are drawn
+// as one call.
 struct OverlayVertex {
     float x = 0, y = 0; // pixels
     float u = 0, v = 0; // v = 0: the texture's first row in memory
     uint8_t rgba[4] = {255, 255, 255, 255};
+    float textured = 1; // set by the backend: 0 in an untextured command's call shared with a texture
 };
 struct OverlayCommand {
     ResourceKey texture = 0; // 0: white
@@ -135,6 +138,9 @@ struct FrameStats {
     int views = 0;
     int meshUploads = 0;
     int textureUploads = 0;
+    int picturesKept = 0;   // target views not drawn: their inputs, and so their picture, as last drawn
+    int layersKept = 0;     // target views whose opaque layer was copied back, only what blends over it drawn
+    int shadowMapsKept = 0; // shadow passes not drawn, likewise
 };
 
 class Backend {
@@ -150,6 +156,9 @@ public:
     // Benchmarks: every step of a frame but the draws and clears, so the
     // renderer's own CPU time can be told from the driver's. Counted as drawn.
     void setDryRun(bool dryRun);
+    // Benchmarks: off, every picture and shadow map is drawn again every
+    // time, as when everything in them moves.
+    void setKeepPictures(bool keep);
 
     void beginFrame();
     // Frees resources no frame used for a while.
@@ -173,6 +182,12 @@ public:
     void releaseTarget(ResourceKey key);
 
     // Clears the view's rectangle and draws the items (reordered in place).
+    // A view into a render target that clears all of it, and is the only
+    // view drawing into it, keeps the target's picture instead when it
+    // would draw it from the same items, lights and settings as last time
+    // (poses within a few micrometres), and copies back its kept opaque
+    // layer when only the transparent items changed; the shadow map,
+    // likewise, is kept while its casters and the sun's box hold.
     void drawView(RenderSurface& surface, const ViewState& view, std::vector<DrawItem>& items,
                   const std::vector<LightState>& lights);
 
