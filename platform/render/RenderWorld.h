@@ -31,6 +31,9 @@ struct RenderList {
     std::vector<ParticleSystem*> particleSystems; // with live particles
     std::vector<Light*> lights;                 // isLit()
     std::vector<LensFlare*> lensFlares;         // brightness > 0
+    // The mesh renderers' roll's count of joins and leaves when listed (0
+    // from a walk): equal counts and equal lists hold the same renderers.
+    uint64_t meshRendererChanges = 0;
 };
 
 namespace RenderWorld {

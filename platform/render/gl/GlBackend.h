@@ -172,7 +172,7 @@ public:
     void updateTarget(ResourceKey key, int width, int height);
     void releaseTarget(ResourceKey key);
 
-    // Clears the view's rectangle and draws the items (reordered in place).
+    // Clears the view's rectangle and draws the items (left in place).
     void drawView(RenderSurface& surface, const ViewState& view, std::vector<DrawItem>& items,
                   const std::vector<LightState>& lights);
 
