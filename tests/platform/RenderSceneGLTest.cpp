@@ -539,6 +539,7 @@ TEST_F(RenderSceneGLTest, ARendererDrawnOnceShowsEveryLaterChange) {
     camera();
     const Color kGreen(0, 1, 0);
     Material* green = material(kGreen);
+    const std::unique_ptr<Mesh> wide = Mesh::box(Vec3(5, 1, 1));
     box(Vec3::zero(), Vec3(1, 1, 1), nullptr);
     const Color unmaterialled = frame().pixel(kWidth / 2, kHeight / 2);
     ASSERT_FALSE(near(unmaterialled, Color::red()));
@@ -564,6 +565,24 @@ TEST_F(RenderSceneGLTest, ARendererDrawnOnceShowsEveryLaterChange) {
         {"shadows only", [](MeshRenderer& r, Material&) { r.shadowCastingMode = ShadowCastingMode::ShadowsOnly; }, kClear, 0, kClear},
         {"renderer disabled", [](MeshRenderer& r, Material&) { r.setEnabled(false); }, kClear, 0, kClear},
         {"object deactivated", [](MeshRenderer& r, Material&) { r.object().setActive(false); }, kClear, 0, kClear},
+        {"vertices moved", [](MeshRenderer& r, Material&) {
+             Mesh* mesh = r.object().getComponent<MeshFilter>()->mesh();
+             std::vector<Vec3> vertices = mesh->vertices();
+             for (Vec3& v : vertices) v.x *= 5.0f;
+             mesh->setVertices(vertices);
+         }, Color::red(), 20, Color::red()},
+        {"mesh cleared", [](MeshRenderer& r, Material&) { r.object().getComponent<MeshFilter>()->mesh()->clear(); },
+         kClear, 0, kClear},
+        {"shared mesh set", [&](MeshRenderer& r, Material&) { r.object().getComponent<MeshFilter>()->setSharedMesh(wide.get()); },
+         Color::red(), 20, Color::red()},
+        {"filter destroyed", [&](MeshRenderer& r, Material&) { runtime->destroyImmediate(r.object().getComponent<MeshFilter>()); },
+         kClear, 0, kClear},
+        {"instance recoloured", [](MeshRenderer& r, Material&) { r.material()->setColor(Color(0, 1, 0)); }, kGreen, 0, kGreen},
+        {"renderer replaced", [&](MeshRenderer& r, Material&) {
+             Object* o = &r.object();
+             runtime->destroyImmediate(o);
+             box(Vec3::zero(), Vec3(1, 1, 1), green);
+         }, kGreen, 0, kGreen},
     };
     for (const Case& c : cases) {
         runtime->resetActiveScene(c.what, -1);
@@ -576,6 +595,19 @@ TEST_F(RenderSceneGLTest, ARendererDrawnOnceShowsEveryLaterChange) {
         EXPECT_TRUE(near(image.pixel(kWidth / 2, kHeight / 2), c.centre)) << c.what;
         EXPECT_TRUE(near(image.pixel(kWidth / 2 + c.probeDx, kHeight / 2), c.probe)) << c.what;
     }
+}
+
+// A renderer drawn with nothing (no filter) for some frames, then given one.
+TEST_F(RenderSceneGLTest, AFilterAddedLaterIsDrawnInTheNextFrame) {
+    camera();
+    Object* o = runtime->createObject("Late");
+    o->addComponent<MeshRenderer>()->setSharedMaterial(material(Color::red()));
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(near(frame().pixel(kWidth / 2, kHeight / 2), kClear));
+    MeshShape s;
+    s.shape = MeshShapeKind::Box;
+    s.size = Vec3(1, 1, 1);
+    o->addComponent<MeshFilter>()->setShape(s);
+    EXPECT_TRUE(near(frame().pixel(kWidth / 2, kHeight / 2), Color::red()));
 }
 
 TEST_F(RenderSceneGLTest, TransparentObjectBlendsOverAnOpaqueOneInEitherOrder) {
