@@ -79,12 +79,12 @@ namespace RenderWorld {
 
 namespace {
 
-// An object's pose (read by the renderer next) and its flags (read here)
-// lie in different cache lines of it.
+// What is read here of an object lies in two cache lines: its pose version
+// and parent beside its local pose, its layer and flags after its tag.
+// Only these two are fetched: a few fetches in flight at a time get through.
 void prefetchObject(const Object* o) {
-    const char* p = reinterpret_cast<const char*>(o);
-    __builtin_prefetch(p);
-    __builtin_prefetch(p + 128);
+    __builtin_prefetch(&o->localPosition());
+    __builtin_prefetch(&o->tag() + 1);
 }
 
 // What each kind needs beyond being enabled and active to be listed.
@@ -126,17 +126,23 @@ Mesh* meshOf(RenderRolls::Entry& e) {
 // order; later scenes' members wait in spill (reused across frames). Mesh
 // renderers come with their meshes (into meshes), those without left out.
 template <class T>
-void gather(Kind kind, const SceneOrder& order, std::vector<T*>& out, std::vector<Mesh*>* meshes = nullptr) {
+void gather(Kind kind, const SceneOrder& order, std::vector<T*>& out, RenderList* meshed = nullptr) {
     static std::vector<std::pair<int, size_t>>* spill = new std::vector<std::pair<int, size_t>>;
     out.clear();
-    if (meshes) meshes->clear();
+    if (meshed) {
+        meshed->meshes.clear();
+        meshed->meshPoses.clear();
+        meshed->meshLayers.clear();
+    }
     spill->clear();
     std::vector<RenderRolls::Entry>& entries = RenderRolls::tidy(kind);
     const auto keep = [&](RenderRolls::Entry& e) {
-        if (meshes) {
+        if (meshed) {
             Mesh* mesh = meshOf(e);
             if (!mesh) return;
-            meshes->push_back(mesh);
+            meshed->meshes.push_back(mesh);
+            meshed->meshPoses.push_back(e.object->poseVersion());
+            meshed->meshLayers.push_back(e.object->layer());
         }
         out.push_back(static_cast<T*>(e.component));
     };
@@ -162,11 +168,15 @@ void gather(Kind kind, const SceneOrder& order, std::vector<T*>& out, std::vecto
 // Mesh renderers with a mesh, and their meshes.
 void keepMeshed(RenderList& list) {
     list.meshes.clear();
+    list.meshPoses.clear();
+    list.meshLayers.clear();
     size_t kept = 0;
     for (MeshRenderer* r : list.meshRenderers)
         if (Mesh* mesh = r->mesh()) {
             list.meshRenderers[kept++] = r;
             list.meshes.push_back(mesh);
+            list.meshPoses.push_back(r->object().poseVersion());
+            list.meshLayers.push_back(r->object().layer());
         }
     list.meshRenderers.resize(kept);
 }
@@ -248,7 +258,7 @@ std::vector<T*> filter(const std::vector<T*>& all, const Camera& camera, Visible
 void collect(Runtime& runtime, RenderList& out) {
     const SceneOrder order(runtime);
     gather(Kind::Camera, order, out.cameras);
-    gather(Kind::MeshRenderer, order, out.meshRenderers, &out.meshes);
+    gather(Kind::MeshRenderer, order, out.meshRenderers, &out);
     out.meshRendererChanges = RenderRolls::of(Kind::MeshRenderer).changes;
     gather(Kind::SpriteRenderer, order, out.spriteRenderers);
     gather(Kind::TextMesh, order, out.textMeshes);

@@ -385,17 +385,15 @@ struct SceneRenderer::Impl {
         lastRoll = list.meshRendererChanges;
         lastContents = contents;
         lastFreed = freed;
-        // Renderers, their objects and caches scatter over memory: fetched
-        // a few ahead, the object once its renderer has come.
-        constexpr size_t kAhead = 16, kObjectAhead = 8;
+        // Renderers and caches scatter over memory: fetched a few ahead.
+        constexpr size_t kAhead = 16;
         for (size_t i = 0; i < list.meshRenderers.size(); ++i) {
             if (i + kAhead < list.meshRenderers.size()) {
                 __builtin_prefetch(list.meshRenderers[i + kAhead]);
                 if (sameSources) __builtin_prefetch(lastCaches[i + kAhead]);
                 else __builtin_prefetch(list.meshes[i + kAhead]);
             }
-            if (i + kObjectAhead < list.meshRenderers.size())
-                __builtin_prefetch(&list.meshRenderers[i + kObjectAhead]->object());
+
             MeshRenderer* r = list.meshRenderers[i];
             Mesh* mesh = list.meshes[i];
             RendererCache* cached = sameList ? lastCaches[i] : nullptr;
@@ -417,10 +415,9 @@ struct SceneRenderer::Impl {
                 c.made = false;
                 c.posed = false;
             }
-            const Object& object = r->object();
-            const uint64_t pose = object.poseVersion();
+            const uint64_t pose = list.meshPoses[i];
             if (!c.posed || c.pose != pose) {
-                const Mat4& model = object.localToWorldMatrix();
+                const Mat4& model = r->object().localToWorldMatrix();
                 c.posed = true;
                 c.pose = pose;
                 c.model = model;
@@ -432,7 +429,7 @@ struct SceneRenderer::Impl {
                     d.boundsRadius = radius;
                 }
             }
-            frameMeshes.push_back({c.bounds.center, c.bounds.extents, object.layer(), &c, r, mesh});
+            frameMeshes.push_back({c.bounds.center, c.bounds.extents, list.meshLayers[i], &c, r, mesh});
         }
     }
 

@@ -709,6 +709,22 @@ TEST_F(RenderSceneGLTest, DrawCallsFollowDistinctMeshesAndMaterialsNotObjects) {
     mesh->setVertices(vertices);
     renderer->render(*runtime, *context);
     EXPECT_EQ(renderer->stats().drawCalls, before + 1);
+    // Materials swapped after some frames: the draw order follows, each material still one call.
+    runtime->resetActiveScene("materials swapped", -1);
+    camera(30.0f);
+    std::vector<MeshRenderer*> cars;
+    for (int i = 0; i < 20; ++i) {
+        Object* o = runtime->createObject("Car");
+        o->setPosition(Vec3(static_cast<float>(i % 10) * 2.0f - 9.0f, static_cast<float>(i / 10) * 1.5f, 0));
+        o->addComponent<MeshFilter>()->setSharedMesh(shared.get());
+        cars.push_back(o->addComponent<MeshRenderer>());
+        cars.back()->setSharedMaterial(i % 2 ? paint : chrome);
+    }
+    for (int i = 0; i < 2; ++i) renderer->render(*runtime, *context);
+    ASSERT_EQ(renderer->stats().drawCalls, 2);
+    for (int i = 0; i < 20; i += 4) cars[static_cast<size_t>(i)]->setSharedMaterial(paint);
+    renderer->render(*runtime, *context);
+    EXPECT_EQ(renderer->stats().drawCalls, 2) << "materials swapped";
 }
 
 TEST_F(RenderSceneGLTest, InterfaceCanvasIsDrawnOverTheCameras) {

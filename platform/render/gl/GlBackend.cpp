@@ -456,6 +456,38 @@ struct Backend::Impl {
     };
     std::vector<SortKey> opaqueKeys, transparentKeys; // a view's, kept for their capacity
     std::vector<uint32_t> order; // a view's draw order by item index: opaque, then transparent
+    // Each view's sorted keys of the last frame (opaque, transparent), by
+    // the view's place in the frame: a view whose keys are the same again
+    // (nothing added, gone or changed) is in that order already.
+    static constexpr size_t kRememberedViews = 16;
+    std::vector<SortKey> lastSorted[kRememberedViews][2];
+    std::vector<uint32_t> placeOf; // item index -> place among the last sorted keys
+
+    bool sameKeys(const std::vector<SortKey>& keys, const std::vector<SortKey>& last, size_t itemCount) {
+        if (keys.size() != last.size()) return false;
+        constexpr uint32_t kNone = ~0u;
+        placeOf.assign(itemCount, kNone);
+        for (size_t k = 0; k < last.size(); ++k) {
+            if (last[k].index >= itemCount) return false;
+            placeOf[last[k].index] = static_cast<uint32_t>(k);
+        }
+        // Indices are unique: every key found in its place means the same set.
+        for (const SortKey& key : keys) {
+            const uint32_t k = placeOf[key.index];
+            if (k == kNone || last[k].major != key.major || last[k].minor != key.minor) return false;
+        }
+        return true;
+    }
+
+    // keys sorted; last holds them sorted afterwards.
+    void sortKeys(std::vector<SortKey>& keys, std::vector<SortKey>* last, size_t itemCount) {
+        if (last && sameKeys(keys, *last, itemCount)) {
+            keys.assign(last->begin(), last->end());
+            return;
+        }
+        std::sort(keys.begin(), keys.end());
+        if (last) last->assign(keys.begin(), keys.end());
+    }
 
     static uint64_t mix(uint64_t h, uint64_t v) { return (h ^ v) * 0x100000001b3ull + (h >> 29); }
     static uint64_t bitsOf(float f) {
@@ -499,8 +531,10 @@ struct Backend::Impl {
                 opaqueKeys.push_back({d.mesh, materialHash(d.material), index});
             }
         }
-        std::sort(opaqueKeys.begin(), opaqueKeys.end());
-        std::sort(transparentKeys.begin(), transparentKeys.end());
+        const size_t view = static_cast<size_t>(stats.views - 1);
+        const bool remembered = view < kRememberedViews;
+        sortKeys(opaqueKeys, remembered ? &lastSorted[view][0] : nullptr, items.size());
+        sortKeys(transparentKeys, remembered ? &lastSorted[view][1] : nullptr, items.size());
         order.clear();
         for (const SortKey& k : opaqueKeys) order.push_back(k.index);
         for (const SortKey& k : transparentKeys) order.push_back(k.index);
