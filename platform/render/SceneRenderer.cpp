@@ -214,7 +214,12 @@ struct SceneRenderer::Impl {
         if (!texture) return 0;
         if (auto* rt = dynamic_cast<RenderTexture*>(texture)) return targetFor(*rt);
         auto* t2d = dynamic_cast<Texture2D*>(texture);
-        if (!t2d) return 0;
+        return t2d ? uploaded(*t2d) : 0;
+    }
+
+    // A Texture2D uploaded at the quality's mipmap limit.
+    gl::ResourceKey uploaded(Texture2D& texture) {
+        Texture2D* t2d = &texture;
         const gl::ResourceKey key = textureKey(*t2d);
         // The quality's mipmap limit is part of what was uploaded.
         const int firstMip = t2d->mipmaps() ? QualitySettings::globalTextureMipmapLimit() : 0;
@@ -263,6 +268,7 @@ struct SceneRenderer::Impl {
         uint64_t frame = 0;
         Ref<Texture> texture; // the main texture when the state was made
         bool textured = false;
+        bool target = false; // the texture is a render texture (else a Texture2D or neither)
         gl::MaterialState state;
     };
     std::unordered_map<const Material*, MaterialEntry> materialStates;
@@ -280,6 +286,8 @@ struct SceneRenderer::Impl {
             const Shader* shader = material->shader() ? material->shader() : &Shader::standard();
             e.texture = shader->mainTextureProperty.empty() ? nullptr : material->getTexture(shader->mainTextureProperty);
             e.textured = e.texture.get() != nullptr;
+            e.target = dynamic_cast<RenderTexture*>(e.texture.get()) != nullptr;
+            e.textured = e.textured && (e.target || dynamic_cast<Texture2D*>(e.texture.get()));
             e.frame = frameNumber;
         } else {
             refreshTexture(e);
@@ -291,7 +299,11 @@ struct SceneRenderer::Impl {
     void refreshTexture(MaterialEntry& e) {
         if (e.frame == frameNumber) return;
         e.frame = frameNumber;
-        if (e.textured) e.state.texture = textureFor(e.texture.get());
+        if (!e.textured) return;
+        Texture* texture = e.texture.get();
+        if (!texture) e.state.texture = 0;
+        else if (e.target) e.state.texture = targetFor(static_cast<RenderTexture&>(*texture));
+        else e.state.texture = uploaded(static_cast<Texture2D&>(*texture));
     }
 
     // What a mesh renderer draws, kept from frame to frame: made again when
@@ -535,6 +547,9 @@ struct SceneRenderer::Impl {
         if (visible.empty()) return;
         TextShaper* shaper = TextShaper::current();
         if (!shaper || !shaper->atlas()) return; // no font: logged by the font
+        // The atlas uploaded again only after a layout added glyphs to it.
+        gl::ResourceKey atlasKey = 0;
+        uint64_t atlasKeyAt = 0;
         for (TextMesh* t : visible) {
             TextEntry& e = texts[t->instanceId()];
             if (!e.key) e.key = generatedKey();
@@ -548,7 +563,11 @@ struct SceneRenderer::Impl {
             gl::DrawItem d;
             d.mesh = e.key;
             d.material.color = t->color();
-            d.material.texture = textureFor(const_cast<Texture2D*>(shaper->atlas()));
+            if (!atlasKey || atlasKeyAt != shaper->atlas()->version()) {
+                atlasKey = uploaded(*const_cast<Texture2D*>(shaper->atlas()));
+                atlasKeyAt = shaper->atlas()->version();
+            }
+            d.material.texture = atlasKey;
             makeFlatBlended(d.material);
             d.model = t->object().localToWorldMatrix() * Mat4::scale(Vec3(e.metresPerPixel, e.metresPerPixel, 1));
             d.viewDepth = Vec3::dot(t->object().position() - eye, forward);
