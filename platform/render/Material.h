@@ -20,6 +20,7 @@
 #include "platform/math/Color.h"
 #include "platform/math/Vec2.h"
 #include "platform/math/Vec4.h"
+#include "platform/render/RenderChanges.h"
 #include "platform/render/Shader.h"
 #include "platform/render/Texture.h"
 
@@ -43,6 +44,7 @@ public:
     static constexpr int kTransparentQueue = 3000; // blended, drawn back to front
 
     Material();
+    ~Material() override;
     explicit Material(std::string shaderName);
     // A copy of every property, keyword and the shader, with its own identity.
     static std::unique_ptr<Material> copyOf(const Material& source);
@@ -103,7 +105,10 @@ public:
     static void describeFields(TypeBuilder<Material>& t);
 
 private:
-    void touch() { ++m_version; }
+    void touch() {
+        ++m_version;
+        RenderChanges::contentChanged();
+    }
     void copyFrom(const Material& source);
     // The shader's default for a property of that type, or nullptr.
     const Vec4* shaderDefault(std::string_view propertyName, ShaderPropertyType type) const;

@@ -55,6 +55,11 @@ uint64_t Mesh::surfaceHash() const {
     return h;
 }
 
+Mesh::~Mesh() {
+    RenderChanges::filterChanged();
+    RenderChanges::contentChanged();
+}
+
 void Mesh::setStandIn(std::shared_ptr<const Mesh> standIn, const Mat4& placement) {
     if (standIn && standIn->subMeshCount() != subMeshCount()) {
         Log::error("Mesh '" + m_name + "': a stand-in of " + std::to_string(standIn->subMeshCount()) +
@@ -65,6 +70,7 @@ void Mesh::setStandIn(std::shared_ptr<const Mesh> standIn, const Mat4& placement
     m_standInPlacement = m_standIn ? placement : Mat4::identity();
     m_standInSurface = m_standIn ? surfaceHash() : 0;
     m_standInChecked = 0;
+    RenderChanges::contentChanged();
 }
 
 bool Mesh::standInHolds() const {

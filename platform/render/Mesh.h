@@ -11,6 +11,7 @@
 
 #include "platform/base/Ref.h"
 #include "platform/math/Math.h"
+#include "platform/render/RenderChanges.h"
 
 #include <cstdint>
 #include <memory>
@@ -23,6 +24,7 @@ namespace platform {
 class Mesh final : public Trackable {
 public:
     Mesh() = default;
+    ~Mesh() override;
     explicit Mesh(std::string name) : m_name(std::move(name)) {}
     // Deep copy with a new identity (and version 1).
     std::unique_ptr<Mesh> clone() const;
@@ -79,7 +81,10 @@ public:
     // from outside only front faces show, so a shadow needs no back faces.
     // Moving vertices keeps it; new triangles or sub-meshes clear it.
     bool isClosed() const { return m_closed; }
-    void setClosed(bool closed) { m_closed = closed; }
+    void setClosed(bool closed) {
+        m_closed = closed;
+        RenderChanges::contentChanged();
+    }
 
     uint64_t version() const { return m_version; }
 
@@ -119,7 +124,10 @@ public:
     static std::unique_ptr<Mesh> quad(const Vec2& size);
 
 private:
-    void touch() { ++m_version; }
+    void touch() {
+        ++m_version;
+        RenderChanges::contentChanged();
+    }
     bool attributeFits(size_t count, const char* what) const;
     template <class T>
     void setAttribute(std::vector<T>& attribute, std::span<const T> values, const char* what);

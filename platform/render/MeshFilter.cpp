@@ -9,6 +9,7 @@ namespace platform {
 
 MeshSlot& MeshSlot::operator=(const MeshSlot& other) {
     if (this == &other) return *this;
+    RenderChanges::filterChanged();
     if (other.owned && other.owned.get() == other.mesh.get()) {
         owned = other.owned->clone();
         mesh = owned.get();
@@ -25,9 +26,12 @@ struct FieldTraits<MeshSlot> {
     static void copy(const MeshSlot& s, MeshSlot& d, const CloneContext&) { d = s; }
 };
 
-MeshFilter::~MeshFilter() = default;
+// Renderers find their filter again when one comes or goes.
+MeshFilter::MeshFilter() { RenderChanges::filterChanged(); }
+MeshFilter::~MeshFilter() { RenderChanges::filterChanged(); }
 
 void MeshFilter::setSharedMesh(Mesh* mesh) {
+    RenderChanges::filterChanged();
     if (mesh == m_slot.owned.get()) {
         m_slot.mesh = mesh;
         return;
@@ -39,6 +43,7 @@ void MeshFilter::setSharedMesh(Mesh* mesh) {
 Mesh* MeshFilter::mesh() {
     Mesh* current = m_slot.mesh.get();
     if (!current || ownsMesh()) return current;
+    RenderChanges::filterChanged();
     m_slot.owned = current->clone();
     m_slot.owned->setName(current->name() + " Instance");
     m_slot.mesh = m_slot.owned.get();
@@ -46,6 +51,7 @@ Mesh* MeshFilter::mesh() {
 }
 
 void MeshFilter::setMesh(std::unique_ptr<Mesh> mesh) {
+    RenderChanges::filterChanged();
     m_slot.owned = std::move(mesh);
     m_slot.mesh = m_slot.owned.get();
 }

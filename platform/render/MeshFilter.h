@@ -36,7 +36,7 @@ struct MeshSlot {
 class MeshFilter : public Component {
     PLATFORM_COMPONENT(MeshFilter)
 public:
-    MeshFilter() = default;
+    MeshFilter();
     ~MeshFilter() override;
 
     Mesh* sharedMesh() const { return m_slot.mesh.get(); }

@@ -1,6 +1,7 @@
 #include "platform/render/RenderWorld.h"
 
 #include "platform/core/Runtime.h"
+#include "platform/render/RenderChanges.h"
 
 #include <algorithm>
 #include <typeinfo>
@@ -17,12 +18,17 @@ struct RenderRolls {
     struct Entry {
         Component* component;
         RenderListing* listing;
+        const Object* object = nullptr; // the component's, to fetch it ahead
+        // Mesh renderers: the mesh as last found, and RenderChanges::filters() then.
+        Mesh* mesh = nullptr;
+        uint64_t meshAt = 0;
     };
     struct Roll {
         std::vector<Entry> entries;
         size_t holes = 0;
         uint64_t lastId = 0;
         bool unsorted = false;
+        uint64_t changes = 1; // counts joins and leaves
     };
 
     static Roll& of(Kind kind) {
@@ -31,7 +37,7 @@ struct RenderRolls {
     }
 
     // Holes filled and creation order restored.
-    static const std::vector<Entry>& tidy(Kind kind) {
+    static std::vector<Entry>& tidy(Kind kind) {
         Roll& r = of(kind);
         if (r.holes == 0 && !r.unsorted) return r.entries;
         if (r.holes)
@@ -56,7 +62,8 @@ void RenderListing::join(Component& owner) {
     if (id < r.lastId) r.unsorted = true;
     r.lastId = std::max(r.lastId, id);
     m_slot = static_cast<int32_t>(r.entries.size());
-    r.entries.push_back({&owner, this});
+    r.entries.push_back({&owner, this, &owner.object()});
+    ++r.changes;
 }
 
 void RenderListing::leave() {
@@ -64,6 +71,7 @@ void RenderListing::leave() {
     RenderRolls::Roll& r = RenderRolls::of(m_kind);
     r.entries[static_cast<size_t>(m_slot)] = {nullptr, nullptr};
     ++r.holes;
+    ++r.changes;
     m_slot = -1;
 }
 
@@ -71,13 +79,21 @@ namespace RenderWorld {
 
 namespace {
 
+// What is read here of an object lies in two cache lines: its pose version
+// and parent beside its local pose, its layer and flags after its tag.
+// Only these two are fetched: a few fetches in flight at a time get through.
+void prefetchObject(const Object* o) {
+    __builtin_prefetch(&o->localPosition());
+    __builtin_prefetch(&o->tag() + 1);
+}
+
 // What each kind needs beyond being enabled and active to be listed.
 bool shows(Kind kind, Component& c) {
     switch (kind) {
     case Kind::ParticleSystem: return static_cast<ParticleSystem&>(c).particleCount() > 0;
     case Kind::Light: return static_cast<Light&>(c).isLit();
     case Kind::LensFlare: return static_cast<LensFlare&>(c).brightness > 0.0f;
-    case Kind::MeshRenderer: // those without a mesh are left out by keepMeshed
+    case Kind::MeshRenderer: // those without a mesh are left out by gather
     case Kind::Camera:
     case Kind::SpriteRenderer:
     case Kind::TextMesh: return true;
@@ -96,38 +112,71 @@ struct SceneOrder {
     }
 };
 
+// A mesh renderer's mesh, looked up again only after a filter changed.
+Mesh* meshOf(RenderRolls::Entry& e) {
+    const uint64_t now = RenderChanges::filters();
+    if (e.meshAt != now) {
+        e.mesh = static_cast<MeshRenderer*>(e.component)->mesh();
+        e.meshAt = now;
+    }
+    return e.mesh;
+}
+
 // One kind's members of the loaded scenes, scene by scene, in creation
-// order; later scenes' members wait in spill (reused across frames).
+// order; later scenes' members wait in spill (reused across frames). Mesh
+// renderers come with their meshes (into meshes), those without left out.
 template <class T>
-void gather(Kind kind, const SceneOrder& order, std::vector<T*>& out) {
-    static std::vector<std::pair<int, Component*>>* spill = new std::vector<std::pair<int, Component*>>;
+void gather(Kind kind, const SceneOrder& order, std::vector<T*>& out, RenderList* meshed = nullptr) {
+    static std::vector<std::pair<int, size_t>>* spill = new std::vector<std::pair<int, size_t>>;
     out.clear();
+    if (meshed) {
+        meshed->meshes.clear();
+        meshed->meshPoses.clear();
+        meshed->meshLayers.clear();
+    }
     spill->clear();
-    const std::vector<RenderRolls::Entry>& entries = RenderRolls::tidy(kind);
-    constexpr size_t kAhead = 8; // the members scatter over memory: fetch a few ahead
+    std::vector<RenderRolls::Entry>& entries = RenderRolls::tidy(kind);
+    const auto keep = [&](RenderRolls::Entry& e) {
+        if (meshed) {
+            Mesh* mesh = meshOf(e);
+            if (!mesh) return;
+            meshed->meshes.push_back(mesh);
+            meshed->meshPoses.push_back(e.object->poseVersion());
+            meshed->meshLayers.push_back(e.object->layer());
+        }
+        out.push_back(static_cast<T*>(e.component));
+    };
+    constexpr size_t kAhead = 16; // the members scatter over memory: fetch a few ahead
     for (size_t i = 0; i < entries.size(); ++i) {
-        if (i + kAhead < entries.size()) __builtin_prefetch(entries[i + kAhead].component);
+        if (i + kAhead < entries.size()) {
+            __builtin_prefetch(entries[i + kAhead].component);
+            prefetchObject(entries[i + kAhead].object);
+        }
         Component* c = entries[i].component;
         const Object& o = c->object();
         if (!o.activeInHierarchy() || !c->enabled()) continue;
         const int rank = order.rank(o.scene());
         if (rank < 0 || !shows(kind, *c)) continue;
-        if (rank == 0) out.push_back(static_cast<T*>(c));
-        else spill->emplace_back(rank, c);
+        if (rank == 0) keep(entries[i]);
+        else spill->emplace_back(rank, i);
     }
     if (spill->empty()) return;
     std::stable_sort(spill->begin(), spill->end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [rank, c] : *spill) out.push_back(static_cast<T*>(c));
+    for (const auto& [rank, i] : *spill) keep(entries[i]);
 }
 
 // Mesh renderers with a mesh, and their meshes.
 void keepMeshed(RenderList& list) {
     list.meshes.clear();
+    list.meshPoses.clear();
+    list.meshLayers.clear();
     size_t kept = 0;
     for (MeshRenderer* r : list.meshRenderers)
         if (Mesh* mesh = r->mesh()) {
             list.meshRenderers[kept++] = r;
             list.meshes.push_back(mesh);
+            list.meshPoses.push_back(r->object().poseVersion());
+            list.meshLayers.push_back(r->object().layer());
         }
     list.meshRenderers.resize(kept);
 }
@@ -209,13 +258,13 @@ std::vector<T*> filter(const std::vector<T*>& all, const Camera& camera, Visible
 void collect(Runtime& runtime, RenderList& out) {
     const SceneOrder order(runtime);
     gather(Kind::Camera, order, out.cameras);
-    gather(Kind::MeshRenderer, order, out.meshRenderers);
+    gather(Kind::MeshRenderer, order, out.meshRenderers, &out);
+    out.meshRendererChanges = RenderRolls::of(Kind::MeshRenderer).changes;
     gather(Kind::SpriteRenderer, order, out.spriteRenderers);
     gather(Kind::TextMesh, order, out.textMeshes);
     gather(Kind::ParticleSystem, order, out.particleSystems);
     gather(Kind::Light, order, out.lights);
     gather(Kind::LensFlare, order, out.lensFlares);
-    keepMeshed(out);
     orderByDepth(out);
 }
 

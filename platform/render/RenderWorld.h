@@ -26,11 +26,19 @@ struct RenderList {
     std::vector<Camera*> cameras;               // by depth, then scene order
     std::vector<MeshRenderer*> meshRenderers;   // with a mesh
     std::vector<Mesh*> meshes;                  // each mesh renderer's, as found for the list
+    // Each mesh renderer's object's poseVersion() and layer when listed, read
+    // while the object is at hand: a renderer that did not move needs no
+    // second look at it.
+    std::vector<uint64_t> meshPoses;
+    std::vector<int> meshLayers;
     std::vector<SpriteRenderer*> spriteRenderers; // by sortingOrder, then scene order
     std::vector<TextMesh*> textMeshes;
     std::vector<ParticleSystem*> particleSystems; // with live particles
     std::vector<Light*> lights;                 // isLit()
     std::vector<LensFlare*> lensFlares;         // brightness > 0
+    // The mesh renderers' roll's count of joins and leaves when listed (0
+    // from a walk): equal counts and equal lists hold the same renderers.
+    uint64_t meshRendererChanges = 0;
 };
 
 namespace RenderWorld {

@@ -9,6 +9,7 @@ MaterialSlots::MaterialSlots(const MaterialSlots& other) { *this = other; }
 
 MaterialSlots& MaterialSlots::operator=(const MaterialSlots& other) {
     if (this == &other) return *this;
+    RenderChanges::contentChanged();
     shared = other.shared;
     instances.clear();
     instances.resize(other.shared.size());
@@ -31,6 +32,7 @@ struct FieldTraits<MaterialSlots> {
             ctx.error("expected an array of material names \"@Name\"");
             return;
         }
+        RenderChanges::contentChanged();
         slots.shared.clear();
         slots.instances.clear();
         const std::string base = ctx.path;
@@ -56,6 +58,7 @@ std::vector<Material*> Renderer::sharedMaterials() const {
 }
 
 void Renderer::setSharedMaterial(Material* material) {
+    RenderChanges::contentChanged();
     if (m_slots.shared.empty()) {
         setSharedMaterials({material});
         return;
@@ -66,6 +69,7 @@ void Renderer::setSharedMaterial(Material* material) {
 }
 
 void Renderer::setSharedMaterials(const std::vector<Material*>& materials) {
+    RenderChanges::contentChanged();
     std::vector<std::unique_ptr<Material>> kept(materials.size());
     // Keep an instance only where the slot is given that same instance back.
     for (size_t i = 0; i < materials.size() && i < m_slots.instances.size(); ++i)
@@ -81,6 +85,7 @@ Material* Renderer::materialAt(int slot) {
     Material* current = m_slots.shared[i].get();
     if (!current) return nullptr;
     if (m_slots.instances[i] && m_slots.instances[i].get() == current) return current;
+    RenderChanges::contentChanged();
     m_slots.instances[i] = Material::instanceOf(*current);
     m_slots.shared[i] = m_slots.instances[i].get();
     return m_slots.instances[i].get();

@@ -8,6 +8,7 @@
 #include "platform/core/Component.h"
 #include "platform/math/Math.h"
 #include "platform/render/Material.h"
+#include "platform/render/RenderChanges.h"
 
 #include <memory>
 #include <vector>
@@ -60,7 +61,10 @@ public:
     bool isVisibleCandidate() const;
 
     // Engine internals.
-    MaterialSlots& slots() { return m_slots; }
+    MaterialSlots& slots() {
+        RenderChanges::contentChanged(); // the caller may change them
+        return m_slots;
+    }
     const MaterialSlots& slots() const { return m_slots; }
     static void describeFields(TypeBuilder<Renderer>& t);
 

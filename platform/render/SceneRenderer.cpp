@@ -4,6 +4,7 @@
 #include "platform/core/Object.h"
 #include "platform/core/Runtime.h"
 #include "platform/render/Render.h"
+#include "platform/render/RenderChanges.h"
 #include "platform/render/RenderSurface.h"
 #include "platform/render/Overlay.h"
 #include "platform/render/gl/GlBackend.h"
@@ -215,7 +216,12 @@ struct SceneRenderer::Impl {
         if (!texture) return 0;
         if (auto* rt = dynamic_cast<RenderTexture*>(texture)) return targetFor(*rt);
         auto* t2d = dynamic_cast<Texture2D*>(texture);
-        if (!t2d) return 0;
+        return t2d ? uploaded(*t2d) : 0;
+    }
+
+    // A Texture2D uploaded at the quality's mipmap limit.
+    gl::ResourceKey uploaded(Texture2D& texture) {
+        Texture2D* t2d = &texture;
         const gl::ResourceKey key = textureKey(*t2d);
         // The quality's mipmap limit is part of what was uploaded.
         const int firstMip = t2d->mipmaps() ? QualitySettings::globalTextureMipmapLimit() : 0;
@@ -264,6 +270,7 @@ struct SceneRenderer::Impl {
         uint64_t frame = 0;
         Ref<Texture> texture; // the main texture when the state was made
         bool textured = false;
+        bool target = false; // the texture is a render texture (else a Texture2D or neither)
         gl::MaterialState state;
     };
     std::unordered_map<const Material*, MaterialEntry> materialStates;
@@ -281,6 +288,8 @@ struct SceneRenderer::Impl {
             const Shader* shader = material->shader() ? material->shader() : &Shader::standard();
             e.texture = shader->mainTextureProperty.empty() ? nullptr : material->getTexture(shader->mainTextureProperty);
             e.textured = e.texture.get() != nullptr;
+            e.target = dynamic_cast<RenderTexture*>(e.texture.get()) != nullptr;
+            e.textured = e.textured && (e.target || dynamic_cast<Texture2D*>(e.texture.get()));
             e.frame = frameNumber;
         } else {
             refreshTexture(e);
@@ -292,7 +301,11 @@ struct SceneRenderer::Impl {
     void refreshTexture(MaterialEntry& e) {
         if (e.frame == frameNumber) return;
         e.frame = frameNumber;
-        if (e.textured) e.state.texture = textureFor(e.texture.get());
+        if (!e.textured) return;
+        Texture* texture = e.texture.get();
+        if (!texture) e.state.texture = 0;
+        else if (e.target) e.state.texture = targetFor(static_cast<RenderTexture&>(*texture));
+        else e.state.texture = uploaded(static_cast<Texture2D&>(*texture));
     }
 
     // What a mesh renderer draws, kept from frame to frame: made again when
@@ -308,6 +321,7 @@ struct SceneRenderer::Impl {
         ShadowCastingMode shadowMode = ShadowCastingMode::On;
         int sortingOrder = 0;
         uint64_t meshesFreed = 0; // the backend's count when the items were made
+        uint64_t pose = 0;        // the object's poseVersion() for model and bounds
         Mat4 model;
         Mat4 placement = Mat4::identity(); // the drawn mesh's place in the renderer's mesh
         Bounds bounds;
@@ -350,39 +364,76 @@ struct SceneRenderer::Impl {
         }
     }
 
-    // The frame's mesh renderers with what every view needs of them: the
-    // cache, world bounds and layer; the draw items are made the first time
-    // a view sees the renderer (so meshes nobody sees are not uploaded).
+    // The frame's mesh renderers with what every view needs of them, side
+    // by side for the views' culling: world bounds, layer and the cache; the
+    // draw items are made the first time a view sees the renderer (so
+    // meshes nobody sees are not uploaded).
     struct FrameMesh {
+        Vec3 centre;  // m, world
+        Vec3 extents; // m, half sizes
+        int layer = 0;
+        RendererCache* cache = nullptr;
         MeshRenderer* renderer = nullptr;
         Mesh* mesh = nullptr;
-        RendererCache* cache = nullptr;
-        int layer = 0;
     };
     std::vector<FrameMesh> frameMeshes;
+    // Last frame's list and each renderer's cache (null: skipped for an
+    // empty mesh), so an unchanged list finds its caches without a lookup,
+    // and, while no mesh, material or slot changed anywhere
+    // (RenderChanges::contents()), without comparing what they were made from.
+    std::vector<MeshRenderer*> lastRenderers;
+    std::vector<RendererCache*> lastCaches;
+    uint64_t lastRoll = 0, lastContents = 0, lastFreed = 0;
 
     void prepareMeshes(const RenderList& list) {
         frameMeshes.clear();
         const uint64_t freed = backend.meshesFreed();
-        constexpr size_t kAhead = 4; // renderers scatter over memory: fetch a few ahead
+        const uint64_t contents = RenderChanges::contents();
+        const bool sameList = list.meshRendererChanges != 0 && list.meshRendererChanges == lastRoll &&
+                              list.meshRenderers == lastRenderers;
+        const bool sameSources = sameList && contents == lastContents && freed == lastFreed;
+        if (!sameList) {
+            lastRenderers = list.meshRenderers;
+            lastCaches.assign(list.meshRenderers.size(), nullptr);
+        }
+        lastRoll = list.meshRendererChanges;
+        lastContents = contents;
+        lastFreed = freed;
+        // Renderers and caches scatter over memory: fetched a few ahead.
+        constexpr size_t kAhead = 16;
         for (size_t i = 0; i < list.meshRenderers.size(); ++i) {
             if (i + kAhead < list.meshRenderers.size()) {
                 __builtin_prefetch(list.meshRenderers[i + kAhead]);
-                __builtin_prefetch(list.meshes[i + kAhead]);
+                if (sameSources) __builtin_prefetch(lastCaches[i + kAhead]);
+                else __builtin_prefetch(list.meshes[i + kAhead]);
             }
+
             MeshRenderer* r = list.meshRenderers[i];
             Mesh* mesh = list.meshes[i];
-            if (mesh->vertexCount() == 0) continue;
-            RendererCache& c = rendererCaches[r->instanceId()];
-            if (c.owner.rawUnchecked() != r || !sameSource(c, *r, *mesh) || c.meshesFreed != freed) {
+            RendererCache* cached = sameList ? lastCaches[i] : nullptr;
+            if (sameSources && !cached) continue; // its mesh was empty and still is
+            if (!sameSources) {
+                if (mesh->vertexCount() == 0) {
+                    lastCaches[i] = nullptr;
+                    continue;
+                }
+                if (!cached) cached = &rendererCaches[r->instanceId()];
+                lastCaches[i] = cached;
+            }
+            RendererCache& c = *cached;
+            // The renderer's own fields are plain members: always compared.
+            if (c.shadowMode != r->shadowCastingMode || c.sortingOrder != r->sortingOrder ||
+                (!sameSources && (c.owner.rawUnchecked() != r || !sameSource(c, *r, *mesh) || c.meshesFreed != freed))) {
                 c.owner = Ref<MeshRenderer>(r);
                 noteSource(c, *r, *mesh);
                 c.made = false;
                 c.posed = false;
             }
-            const Mat4& model = r->object().localToWorldMatrix();
-            if (!c.posed || std::memcmp(model.m, c.model.m, sizeof model.m) != 0) {
+            const uint64_t pose = list.meshPoses[i];
+            if (!c.posed || c.pose != pose) {
+                const Mat4& model = r->object().localToWorldMatrix();
                 c.posed = true;
+                c.pose = pose;
                 c.model = model;
                 c.bounds = r->bounds();
                 const float radius = c.bounds.extents.magnitude();
@@ -392,7 +443,7 @@ struct SceneRenderer::Impl {
                     d.boundsRadius = radius;
                 }
             }
-            frameMeshes.push_back({r, mesh, &c, r->object().layer()});
+            frameMeshes.push_back({c.bounds.center, c.bounds.extents, list.meshLayers[i], &c, r, mesh});
         }
     }
 
@@ -428,13 +479,22 @@ struct SceneRenderer::Impl {
         }
     }
 
+    // True when a world box touches the view volume (Camera::touches over
+    // the frame's side-by-side bounds).
+    static bool touches(const std::vector<Vec4>& planes, const Vec3& c, const Vec3& e) {
+        for (const Vec4& p : planes)
+            if (p.x * c.x + p.y * c.y + p.z * c.z + p.w + std::fabs(p.x) * e.x + std::fabs(p.y) * e.y + std::fabs(p.z) * e.z < 0.0f)
+                return false;
+        return true;
+    }
+
     void collectMeshes(const Camera& camera, const Vec3& eye, const Vec3& forward, std::vector<gl::DrawItem>& items) {
         const std::vector<Vec4> planes = camera.frustumPlanes();
         for (FrameMesh& f : frameMeshes) {
+            if (!camera.drawsLayer(f.layer) || !touches(planes, f.centre, f.extents)) continue;
             RendererCache& c = *f.cache;
-            if (!camera.drawsLayer(f.layer) || !Camera::touches(planes, c.bounds)) continue;
             if (!c.made) makeItems(f);
-            const float depth = Vec3::dot(c.bounds.center - eye, forward);
+            const float depth = Vec3::dot(f.centre - eye, forward);
             for (size_t i = 0; i < c.items.size(); ++i) {
                 items.push_back(c.items[i]);
                 gl::DrawItem& d = items.back();
@@ -489,6 +549,9 @@ struct SceneRenderer::Impl {
         if (visible.empty()) return;
         TextShaper* shaper = TextShaper::current();
         if (!shaper || !shaper->atlas()) return; // no font: logged by the font
+        // The atlas uploaded again only after a layout added glyphs to it.
+        gl::ResourceKey atlasKey = 0;
+        uint64_t atlasKeyAt = 0;
         for (TextMesh* t : visible) {
             TextEntry& e = texts[t->instanceId()];
             if (!e.key) e.key = generatedKey();
@@ -502,7 +565,11 @@ struct SceneRenderer::Impl {
             gl::DrawItem d;
             d.mesh = e.key;
             d.material.color = t->color();
-            d.material.texture = textureFor(const_cast<Texture2D*>(shaper->atlas()));
+            if (!atlasKey || atlasKeyAt != shaper->atlas()->version()) {
+                atlasKey = uploaded(*const_cast<Texture2D*>(shaper->atlas()));
+                atlasKeyAt = shaper->atlas()->version();
+            }
+            d.material.texture = atlasKey;
             makeFlatBlended(d.material);
             d.model = t->object().localToWorldMatrix() * Mat4::scale(Vec3(e.metresPerPixel, e.metresPerPixel, 1));
             d.viewDepth = Vec3::dot(t->object().position() - eye, forward);
@@ -683,8 +750,10 @@ struct SceneRenderer::Impl {
         // The caches are many (a car's copies each have their own): looked
         // over now and then, which only delays forgetting.
         if (frameNumber % kSweepEveryFrames != 0) return;
+        const size_t caches = rendererCaches.size();
         for (auto it = rendererCaches.begin(); it != rendererCaches.end();)
             it = it->second.owner.missing() ? rendererCaches.erase(it) : std::next(it);
+        if (rendererCaches.size() != caches) lastRenderers.clear(); // its caches may be among those gone
         for (auto it = texts.begin(); it != texts.end();)
             it = it->second.owner.missing() ? texts.erase(it) : std::next(it);
         for (auto it = contentOf.begin(); it != contentOf.end();)

@@ -564,6 +564,7 @@ TEST_F(RenderSceneGLTest, ARendererDrawnOnceShowsEveryLaterChange) {
     camera();
     const Color kGreen(0, 1, 0);
     Material* green = material(kGreen);
+    const std::unique_ptr<Mesh> wide = Mesh::box(Vec3(5, 1, 1));
     box(Vec3::zero(), Vec3(1, 1, 1), nullptr);
     const Color unmaterialled = frame().pixel(kWidth / 2, kHeight / 2);
     ASSERT_FALSE(near(unmaterialled, Color::red()));
@@ -589,6 +590,24 @@ TEST_F(RenderSceneGLTest, ARendererDrawnOnceShowsEveryLaterChange) {
         {"shadows only", [](MeshRenderer& r, Material&) { r.shadowCastingMode = ShadowCastingMode::ShadowsOnly; }, kClear, 0, kClear},
         {"renderer disabled", [](MeshRenderer& r, Material&) { r.setEnabled(false); }, kClear, 0, kClear},
         {"object deactivated", [](MeshRenderer& r, Material&) { r.object().setActive(false); }, kClear, 0, kClear},
+        {"vertices moved", [](MeshRenderer& r, Material&) {
+             Mesh* mesh = r.object().getComponent<MeshFilter>()->mesh();
+             std::vector<Vec3> vertices = mesh->vertices();
+             for (Vec3& v : vertices) v.x *= 5.0f;
+             mesh->setVertices(vertices);
+         }, Color::red(), 20, Color::red()},
+        {"mesh cleared", [](MeshRenderer& r, Material&) { r.object().getComponent<MeshFilter>()->mesh()->clear(); },
+         kClear, 0, kClear},
+        {"shared mesh set", [&](MeshRenderer& r, Material&) { r.object().getComponent<MeshFilter>()->setSharedMesh(wide.get()); },
+         Color::red(), 20, Color::red()},
+        {"filter destroyed", [&](MeshRenderer& r, Material&) { runtime->destroyImmediate(r.object().getComponent<MeshFilter>()); },
+         kClear, 0, kClear},
+        {"instance recoloured", [](MeshRenderer& r, Material&) { r.material()->setColor(Color(0, 1, 0)); }, kGreen, 0, kGreen},
+        {"renderer replaced", [&](MeshRenderer& r, Material&) {
+             Object* o = &r.object();
+             runtime->destroyImmediate(o);
+             box(Vec3::zero(), Vec3(1, 1, 1), green);
+         }, kGreen, 0, kGreen},
     };
     for (const Case& c : cases) {
         runtime->resetActiveScene(c.what, -1);
@@ -601,6 +620,19 @@ TEST_F(RenderSceneGLTest, ARendererDrawnOnceShowsEveryLaterChange) {
         EXPECT_TRUE(near(image.pixel(kWidth / 2, kHeight / 2), c.centre)) << c.what;
         EXPECT_TRUE(near(image.pixel(kWidth / 2 + c.probeDx, kHeight / 2), c.probe)) << c.what;
     }
+}
+
+// A renderer drawn with nothing (no filter) for some frames, then given one.
+TEST_F(RenderSceneGLTest, AFilterAddedLaterIsDrawnInTheNextFrame) {
+    camera();
+    Object* o = runtime->createObject("Late");
+    o->addComponent<MeshRenderer>()->setSharedMaterial(material(Color::red()));
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(near(frame().pixel(kWidth / 2, kHeight / 2), kClear));
+    MeshShape s;
+    s.shape = MeshShapeKind::Box;
+    s.size = Vec3(1, 1, 1);
+    o->addComponent<MeshFilter>()->setShape(s);
+    EXPECT_TRUE(near(frame().pixel(kWidth / 2, kHeight / 2), Color::red()));
 }
 
 TEST_F(RenderSceneGLTest, TransparentObjectBlendsOverAnOpaqueOneInEitherOrder) {
@@ -702,6 +734,22 @@ TEST_F(RenderSceneGLTest, DrawCallsFollowDistinctMeshesAndMaterialsNotObjects) {
     mesh->setVertices(vertices);
     renderer->render(*runtime, *context);
     EXPECT_EQ(renderer->stats().drawCalls, before + 1);
+    // Materials swapped after some frames: the draw order follows, each material still one call.
+    runtime->resetActiveScene("materials swapped", -1);
+    camera(30.0f);
+    std::vector<MeshRenderer*> cars;
+    for (int i = 0; i < 20; ++i) {
+        Object* o = runtime->createObject("Car");
+        o->setPosition(Vec3(static_cast<float>(i % 10) * 2.0f - 9.0f, static_cast<float>(i / 10) * 1.5f, 0));
+        o->addComponent<MeshFilter>()->setSharedMesh(shared.get());
+        cars.push_back(o->addComponent<MeshRenderer>());
+        cars.back()->setSharedMaterial(i % 2 ? paint : chrome);
+    }
+    for (int i = 0; i < 2; ++i) renderer->render(*runtime, *context);
+    ASSERT_EQ(renderer->stats().drawCalls, 2);
+    for (int i = 0; i < 20; i += 4) cars[static_cast<size_t>(i)]->setSharedMaterial(paint);
+    renderer->render(*runtime, *context);
+    EXPECT_EQ(renderer->stats().drawCalls, 2) << "materials swapped";
 }
 
 TEST_F(RenderSceneGLTest, InterfaceCanvasIsDrawnOverTheCameras) {

@@ -422,8 +422,10 @@ struct Backend::Impl {
     FrameStats stats;
     std::vector<float> scratch;
     std::vector<float> instances;
-    std::vector<DrawItem> casters; // the shadow pass's, kept for its capacity
-    std::vector<DrawItem> shadowOnly; // a view's shadow-only items, likewise
+    // A view's items by index, the lists kept for their capacity: the
+    // shadow pass's casters, the opaque shadow-only items in list order.
+    std::vector<uint32_t> casters;
+    std::vector<uint32_t> shadowOnly;
     bool dryRun = false;
     bool keepPictures = true;
     struct Batch {
@@ -556,14 +558,14 @@ struct Backend::Impl {
             sig.add((l.shadows ? 1u : 0u) | (l.softShadows ? 2u : 0u));
         }
         sig.add(opaqueCount);
-        for (size_t i = 0; i < opaqueCount; ++i) sign(sig, items[i], true);
+        for (size_t i = 0; i < opaqueCount; ++i) sign(sig, items[order[i]], true);
         sig.add(shadowOnly.size());
-        for (const DrawItem& d : shadowOnly) sign(sig, d, true);
+        for (uint32_t index : shadowOnly) sign(sig, items[index], true);
     }
     void signOver(Signature& sig, const std::vector<DrawItem>& items, size_t opaqueCount) const {
         sig.clear();
-        sig.add(items.size() - opaqueCount);
-        for (size_t i = opaqueCount; i < items.size(); ++i) sign(sig, items[i], true);
+        sig.add(order.size() - opaqueCount);
+        for (size_t i = opaqueCount; i < order.size(); ++i) sign(sig, items[order[i]], true);
     }
 
     GLuint textureFor(ResourceKey key) {
@@ -590,7 +592,39 @@ struct Backend::Impl {
         }
     };
     std::vector<SortKey> opaqueKeys, transparentKeys; // a view's, kept for their capacity
-    std::vector<DrawItem> ordered;
+    std::vector<uint32_t> order; // a view's draw order by item index: opaque, then transparent
+    // Each view's sorted keys of the last frame (opaque, transparent), by
+    // the view's place in the frame: a view whose keys are the same again
+    // (nothing added, gone or changed) is in that order already.
+    static constexpr size_t kRememberedViews = 16;
+    std::vector<SortKey> lastSorted[kRememberedViews][2];
+    std::vector<uint32_t> placeOf; // item index -> place among the last sorted keys
+
+    bool sameKeys(const std::vector<SortKey>& keys, const std::vector<SortKey>& last, size_t itemCount) {
+        if (keys.size() != last.size()) return false;
+        constexpr uint32_t kNone = ~0u;
+        placeOf.assign(itemCount, kNone);
+        for (size_t k = 0; k < last.size(); ++k) {
+            if (last[k].index >= itemCount) return false;
+            placeOf[last[k].index] = static_cast<uint32_t>(k);
+        }
+        // Indices are unique: every key found in its place means the same set.
+        for (const SortKey& key : keys) {
+            const uint32_t k = placeOf[key.index];
+            if (k == kNone || last[k].major != key.major || last[k].minor != key.minor) return false;
+        }
+        return true;
+    }
+
+    // keys sorted; last holds them sorted afterwards.
+    void sortKeys(std::vector<SortKey>& keys, std::vector<SortKey>* last, size_t itemCount) {
+        if (last && sameKeys(keys, *last, itemCount)) {
+            keys.assign(last->begin(), last->end());
+            return;
+        }
+        std::sort(keys.begin(), keys.end());
+        if (last) last->assign(keys.begin(), keys.end());
+    }
 
     static uint64_t mix(uint64_t h, uint64_t v) { return (h ^ v) * 0x100000001b3ull + (h >> 29); }
     static uint64_t bitsOf(float f) {
@@ -615,17 +649,18 @@ struct Backend::Impl {
         return 0xFFFFFFFFu - ordered;
     }
 
-    // Items reordered to opaque (by mesh and material) then transparent (by
-    // sorting order, far to near); opaque shadow-only items moved to
-    // shadowOnly in list order, transparent ones dropped.
-    void orderItems(std::vector<DrawItem>& items) {
+    // The draw order: opaque (by mesh and material) then transparent (by
+    // sorting order, far to near); opaque shadow-only items listed in
+    // shadowOnly in list order, transparent ones dropped. The items stay
+    // where they are.
+    void orderItems(const std::vector<DrawItem>& items) {
         opaqueKeys.clear();
         transparentKeys.clear();
         for (size_t i = 0; i < items.size(); ++i) {
             const DrawItem& d = items[i];
             const uint32_t index = static_cast<uint32_t>(i);
             if (d.shadowOnly) {
-                if (!d.material.transparent) shadowOnly.push_back(d);
+                if (!d.material.transparent) shadowOnly.push_back(index);
             } else if (d.material.transparent) {
                 const uint64_t order = static_cast<uint64_t>(static_cast<int64_t>(d.sortOrder) + (int64_t{1} << 32));
                 transparentKeys.push_back({order, farFirst(d.viewDepth), index});
@@ -633,32 +668,38 @@ struct Backend::Impl {
                 opaqueKeys.push_back({d.mesh, materialHash(d.material), index});
             }
         }
-        std::sort(opaqueKeys.begin(), opaqueKeys.end());
-        std::sort(transparentKeys.begin(), transparentKeys.end());
-        ordered.clear();
-        ordered.reserve(opaqueKeys.size() + transparentKeys.size());
-        for (const SortKey& k : opaqueKeys) ordered.push_back(items[k.index]);
-        for (const SortKey& k : transparentKeys) ordered.push_back(items[k.index]);
-        items.swap(ordered);
+        const size_t view = static_cast<size_t>(stats.views - 1);
+        const bool remembered = view < kRememberedViews;
+        sortKeys(opaqueKeys, remembered ? &lastSorted[view][0] : nullptr, items.size());
+        sortKeys(transparentKeys, remembered ? &lastSorted[view][1] : nullptr, items.size());
+        order.clear();
+        for (const SortKey& k : opaqueKeys) order.push_back(k.index);
+        for (const SortKey& k : transparentKeys) order.push_back(k.index);
     }
 
-    void uploadInstances(const std::vector<DrawItem>& items) {
-        instances.resize(items.size() * 16);
-        for (size_t k = 0; k < items.size(); ++k) std::memcpy(&instances[k * 16], items[k].model.m, 16 * sizeof(float));
+    // The listed items' model matrices into the instance buffer at once, in
+    // the list's order: one upload a pass instead of one a draw.
+    void uploadInstances(const std::vector<DrawItem>& items, const std::vector<uint32_t>& which) {
+        instances.resize(which.size() * 16);
+        for (size_t k = 0; k < which.size(); ++k)
+            std::memcpy(&instances[k * 16], items[which[k]].model.m, 16 * sizeof(float));
         if (dryRun || instances.empty()) return;
         glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(float)), instances.data(),
                      GL_STREAM_DRAW);
     }
 
-    // Draws runs of items sharing mesh and material as instanced calls; the
-    // items' matrices are in the instance buffer (uploadInstances).
-    void drawRuns(const std::vector<DrawItem>& items, size_t begin, size_t end, bool depthOnly) {
+    // Draws runs of listed items sharing mesh and material (depth only: mesh)
+    // as instanced calls; their matrices are in the instance buffer in the
+    // list's order (uploadInstances).
+    void drawRuns(const std::vector<DrawItem>& items, const std::vector<uint32_t>& which, size_t begin, size_t end,
+                  bool depthOnly) {
         size_t i = begin;
         while (i < end) {
-            const DrawItem& first = items[i];
+            const DrawItem& first = items[which[i]];
             size_t j = i + 1;
-            while (j < end && items[j].mesh == first.mesh && items[j].material == first.material) ++j;
+            while (j < end && items[which[j]].mesh == first.mesh && (depthOnly || items[which[j]].material == first.material))
+                ++j;
             auto mesh = meshes.find(first.mesh);
             if (mesh != meshes.end() && mesh->second.indexCount > 0) {
                 mesh->second.lastUsed = frame;
@@ -762,8 +803,9 @@ struct Backend::Impl {
         return true;
     }
 
-    // The casters' depths from the sun into the shadow map.
-    void drawShadowMap(const Mat4& viewProjection) {
+    // The casters' depths from the sun into the shadow map; casters lists
+    // the closed meshes' items first.
+    void drawShadowMap(const std::vector<DrawItem>& items, size_t closedCount, const Mat4& viewProjection) {
         glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
         glViewport(0, 0, shadowResolution, shadowResolution);
         glDisable(GL_SCISSOR_TEST);
@@ -778,18 +820,15 @@ struct Backend::Impl {
         glUseProgram(depthProgram);
         glUniformMatrix4fv(depthViewProjection, 1, GL_FALSE, viewProjection.m);
         // Grouping by mesh alone: the depth pass needs no material. Closed
-        // meshes first, with the faces away from the light culled: half
-        // their triangles, the same depths.
-        for (DrawItem& c : casters) c.material = MaterialState{};
-        const auto open = std::stable_partition(casters.begin(), casters.end(), [](const DrawItem& c) { return c.closed; });
-        const size_t closedCount = static_cast<size_t>(open - casters.begin());
+        // meshes with the faces away from the light culled: half their
+        // triangles, the same depths.
         glEnable(GL_CULL_FACE);
         glCullFace(GL_BACK);
         glFrontFace(GL_CCW); // the sun's view mirrors x against a camera's: front faces turn anticlockwise
-        uploadInstances(casters);
-        drawRuns(casters, 0, closedCount, true);
+        uploadInstances(items, casters);
+        drawRuns(items, casters, 0, closedCount, true);
         glDisable(GL_CULL_FACE); // thin walls and quads cast from both sides
-        drawRuns(casters, closedCount, casters.size(), true);
+        drawRuns(items, casters, closedCount, casters.size(), true);
         glDisable(GL_POLYGON_OFFSET_FILL);
     }
 
@@ -1129,9 +1168,10 @@ void Backend::drawView(RenderSurface& surface, const ViewState& view, std::vecto
     // Shadow-only items (opaque ones: a transparent item casts no shadow) go
     // to the shadow pass alone. Opaque first, grouped by mesh and material;
     // then transparent back to front. Sorted as keys over indices, moved once.
-    std::vector<DrawItem>& shadowOnly = s.shadowOnly;
+    std::vector<uint32_t>& shadowOnly = s.shadowOnly;
     shadowOnly.clear();
     s.orderItems(items);
+    const std::vector<uint32_t>& order = s.order;
     const size_t opaqueCount = s.opaqueKeys.size();
 
     // A target's picture: kept as it is when this view would draw it again
@@ -1187,21 +1227,29 @@ void Backend::drawView(RenderSurface& surface, const ViewState& view, std::vecto
         const Vec3 centre(view.eye.x + view.forward.x * radius, view.eye.y + view.forward.y * radius,
                           view.eye.z + view.forward.z * radius);
         shadowViewProjection = orthoBox(radius, 0.1f, radius * 4.0f) * sunView(centre, sun->direction, radius);
-        std::vector<DrawItem>& casters = s.casters;
+        std::vector<uint32_t>& casters = s.casters;
         casters.clear();
         boxHalf = radius;
         boxDepth = radius * 4.0f - 0.1f;
-        const auto addCaster = [&](const DrawItem& item) {
-            if (item.material.castsShadows && item.material.lit && inShadowBox(item)) casters.push_back(item);
+        // Closed meshes first: the depth pass culls their faces away from the light.
+        const auto addCasters = [&](bool closed) {
+            const auto add = [&](uint32_t index) {
+                const DrawItem& item = items[index];
+                if (item.closed == closed && item.material.castsShadows && item.material.lit && inShadowBox(item))
+                    casters.push_back(index);
+            };
+            for (size_t i = 0; i < opaqueCount; ++i) add(order[i]);
+            for (uint32_t index : shadowOnly) add(index);
         };
-        for (size_t i = 0; i < opaqueCount; ++i) addCaster(items[i]);
-        for (const DrawItem& item : shadowOnly) addCaster(item);
+        addCasters(true);
+        const size_t closedCount = casters.size();
+        addCasters(false);
         Signature& sig = s.signature;
         sig.clear();
         sig.add(static_cast<uint64_t>(s.shadowResolution));
         sig.addPose(shadowViewProjection.m, 16);
         sig.add(casters.size());
-        for (const DrawItem& c : casters) s.sign(sig, c, false);
+        for (uint32_t c : casters) s.sign(sig, items[c], false);
         if (s.keepPictures && s.shadowKept && sig.matches(s.shadowDrawn)) {
             ++s.stats.shadowMapsKept;
             shadowViewProjection = s.shadowDrawnViewProjection; // what the map was drawn with
@@ -1209,7 +1257,7 @@ void Backend::drawView(RenderSurface& surface, const ViewState& view, std::vecto
             std::swap(s.shadowDrawn, sig);
             s.shadowKept = !s.dryRun;
             s.shadowDrawnViewProjection = shadowViewProjection;
-            s.drawShadowMap(shadowViewProjection);
+            s.drawShadowMap(items, closedCount, shadowViewProjection);
         }
     }
     // The view's target.
@@ -1298,11 +1346,13 @@ void Backend::drawView(RenderSurface& surface, const ViewState& view, std::vecto
     s.batches.clear();
     for (size_t i = 0; i < opaqueCount;) {
         size_t j = i + 1;
-        float reach = items[i].viewDepth + std::max(items[i].boundsRadius, 0.0f);
-        bool shadowed = shadowsOn && inShadowBox(items[i]);
-        while (j < opaqueCount && items[j].mesh == items[i].mesh && items[j].material == items[i].material) {
-            reach = std::min(reach, items[j].viewDepth + std::max(items[j].boundsRadius, 0.0f));
-            shadowed = shadowed || (shadowsOn && inShadowBox(items[j]));
+        const DrawItem& first = items[order[i]];
+        float reach = first.viewDepth + std::max(first.boundsRadius, 0.0f);
+        bool shadowed = shadowsOn && inShadowBox(first);
+        while (j < opaqueCount && items[order[j]].mesh == first.mesh && items[order[j]].material == first.material) {
+            const DrawItem& next = items[order[j]];
+            reach = std::min(reach, next.viewDepth + std::max(next.boundsRadius, 0.0f));
+            shadowed = shadowed || (shadowsOn && inShadowBox(next));
             ++j;
         }
         s.batches.push_back({reach, i, j, shadowed});
@@ -1310,13 +1360,13 @@ void Backend::drawView(RenderSurface& surface, const ViewState& view, std::vecto
     }
     std::stable_sort(s.batches.begin(), s.batches.end(),
                      [](const Impl::Batch& a, const Impl::Batch& b) { return a.reach < b.reach; });
-    s.uploadInstances(items);
+    s.uploadInstances(items, order);
     if (restoreLayer) {
         ++s.stats.layersKept;
     } else {
         for (const Impl::Batch& b : s.batches) {
             s.receivesShadows = b.shadowed;
-            s.drawRuns(items, b.begin, b.end, false);
+            s.drawRuns(items, order, b.begin, b.end, false);
         }
     }
     s.receivesShadows = true;
@@ -1328,7 +1378,7 @@ void Backend::drawView(RenderSurface& surface, const ViewState& view, std::vecto
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    s.drawRuns(items, opaqueCount, items.size(), false);
+    s.drawRuns(items, order, opaqueCount, order.size(), false);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glDisable(GL_SCISSOR_TEST);

@@ -181,7 +181,7 @@ public:
     void updateTarget(ResourceKey key, int width, int height);
     void releaseTarget(ResourceKey key);
 
-    // Clears the view's rectangle and draws the items (reordered in place).
+    // Clears the view's rectangle and draws the items (left in place).
     // A view into a render target that clears all of it, and is the only
     // view drawing into it, keeps the target's picture instead when it
     // would draw it from the same items, lights and settings as last time
