@@ -22,7 +22,7 @@ class Scene;
 class Object;
 using Transform = Object; // the transform is part of the object
 
-class Object final : public Trackable {
+class alignas(64) Object final : public Trackable {
 public:
     explicit Object(std::string name = "Object");
     ~Object() override;
@@ -136,6 +136,8 @@ public:
     void setDestroyQueued() { m_destroyQueued = true; }
     void refreshActiveInHierarchy(std::vector<Component*>& toActivate, std::vector<Component*>& toDeactivate);
     void setActiveSelfSilently(bool active) { m_activeSelf = active; }
+    // Starts loading the line a pose read or a local write touches first.
+    void prefetchPose() const { __builtin_prefetch(&m_poseVersion); }
 
 private:
     void markWorldDirty() { ++m_poseVersion; }
@@ -144,35 +146,36 @@ private:
     template <class T>
     void collectInChildren(std::vector<T*>& out, bool includeInactive) const;
 
-    // What a pose read walks up the tree comes first (the version and the
-    // parent), then what a pose change touches: scenes move thousands of
-    // objects every frame.
+    // Laid out by cache line (the object is line aligned). The first line
+    // ends with what finds components; the second holds all a pose read
+    // walks up the tree (the version and the parent) and all a local write
+    // touches (a local field and the version), so a write dirties one line.
+    std::vector<std::unique_ptr<Component>> m_components;
+    Scene* m_scene = nullptr;
+
     uint64_t m_poseVersion = 0;
     Object* m_parent = nullptr;
-    // poseVersion() when the cached world pose below was built: a write
-    // only counts up, and a read finds a change anywhere above it by the sum,
-    // so no write walks the subtree below it.
+    // poseVersion() when the cached world pose was built: a write only
+    // counts up, and a read finds a change anywhere above it by the sum, so
+    // no write walks the subtree below it.
     mutable uint64_t m_worldVersion = ~0ull;
     Vec3 m_localPosition;
     Quat m_localRotation;
     Vec3 m_localScale = Vec3::one();
-    std::vector<std::unique_ptr<Object>> m_children;
-
-    std::string m_name;
-    std::string m_tag = "Untagged";
-    int m_layer = 0;
-    bool m_activeSelf = true;
-    bool m_activeInHierarchy = false; // true once in a scene and active all the way up
-    bool m_destroyQueued = false;
-
-    Scene* m_scene = nullptr;
-    std::vector<std::unique_ptr<Component>> m_components;
 
     // Cached world pose, rebuilt on read after a change up the tree.
     mutable Vec3 m_worldPosition;
     mutable Quat m_worldRotation;
     mutable Vec3 m_worldScale = Vec3::one();
     mutable Mat4 m_worldMatrix;
+
+    std::vector<std::unique_ptr<Object>> m_children;
+    std::string m_name;
+    std::string m_tag = "Untagged";
+    int m_layer = 0;
+    bool m_activeSelf = true;
+    bool m_activeInHierarchy = false; // true once in a scene and active all the way up
+    bool m_destroyQueued = false;
 };
 
 } // namespace platform

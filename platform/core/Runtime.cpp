@@ -243,13 +243,21 @@ void Runtime::runPhase(Phase phase) {
         }
     };
     // Priority order scatters the components over memory: fetching a few ahead hides the
-    // misses that walking them in creation order would not have.
-    constexpr size_t kAhead = 8;
+    // misses that walking them in creation order would not have. Each hook reads its
+    // component and, nearly always, its object's pose: the component comes first, its
+    // object (found through the component, by then in cache) a few calls later.
+    constexpr size_t kAhead = 8, kObjectAhead = 4;
     const size_t count = items.size();
     bool turnedIdle = false;
     m_runningList = &items;
     for (size_t i = 0; i < count; ++i) {
-        if (i + kAhead < count) __builtin_prefetch(items[i + kAhead]);
+        if (i + kAhead < count) {
+            const char* next = reinterpret_cast<const char*>(items[i + kAhead]);
+            __builtin_prefetch(next);
+            __builtin_prefetch(next + 64);
+        }
+        if (i + kObjectAhead < count)
+            if (const Component* soon = items[i + kObjectAhead]; soon && soon->m_object) soon->m_object->prefetchPose();
         Component* c = items[i];
         if (!c || !c->m_started || !c->m_enableDelivered) continue;
         call(c);

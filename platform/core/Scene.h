@@ -58,8 +58,14 @@ public:
     uint64_t objectChanges() const { return m_objectChanges; }
     // Counts objects placed under a new parent or at this scene's root: only
     // these can move a collider or a body to another owner.
-    void noteReparent() { ++m_reparents; }
+    void noteReparent() {
+        ++m_reparents;
+        ++s_reparentsEverywhere;
+    }
     uint64_t reparents() const { return m_reparents; }
+    // Re-parentings in every scene (main thread): an object can only change
+    // scenes by arriving in one.
+    static uint64_t reparentsEverywhere() { return s_reparentsEverywhere; }
 
     // Engine internals.
     void adoptRoot(std::unique_ptr<Object> object, int index = -1);
@@ -72,6 +78,7 @@ private:
     std::vector<std::unique_ptr<Object>> m_roots;
     uint64_t m_objectChanges = 0;
     uint64_t m_reparents = 0;
+    static inline uint64_t s_reparentsEverywhere = 0;
     std::vector<std::type_index> m_systemTypes;
     std::vector<std::unique_ptr<SceneSystem>> m_systems;
 };

@@ -358,7 +358,8 @@ void Rigidbody::wakeUp() {
 
 bool Rigidbody::isSleeping() const {
     BodyEntry* e = live();
-    return e && e->body->getActivationState() == ISLAND_SLEEPING;
+    // A parked part sleeps only inside the engine: it moves whenever its object does.
+    return e && !e->parked && e->body->getActivationState() == ISLAND_SLEEPING;
 }
 
 // ---- registration -----------------------------------------------------------

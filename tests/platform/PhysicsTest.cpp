@@ -257,6 +257,51 @@ TEST_F(PhysicsTest, KinematicBodyFollowsMoveTargetsAndPushesDynamicBodies) {
     EXPECT_GT(crate->position().x, 2.5f);
 }
 
+// A part held on a moving carrier (kinematic, its collider off) is carried
+// for a while, then given its collider: it must be solid where it is now and
+// keep up with the carrier, or, let go as a dynamic body, fall from there.
+TEST_F(PhysicsTest, HeldPartIsSolidWhereItWasCarriedOnceItGetsItsCollider) {
+    for (const bool letGo : {false, true}) {
+        SCOPED_TRACE(letGo ? "let go" : "kept kinematic");
+        runtime->resetActiveScene("Held", 0);
+        ground();
+        Object* carrier = runtime->createObject("Carrier");
+        carrier->setPosition(Vec3(0, 2, 0));
+        Object* part = runtime->activeScene().createObject("Part", carrier);
+        auto* collider = part->addComponent<BoxCollider>();
+        collider->setEnabled(false);
+        auto* rb = part->addComponent<Rigidbody>();
+        rb->setKinematic(true);
+        const auto hitsPartAt = [&](float x) {
+            RaycastHit hit;
+            return world().raycast(Vec3(x, 10, 0), Vec3::down(), hit) && hit.object() == part;
+        };
+        for (int i = 1; i <= 25; ++i) {
+            carrier->setPosition(Vec3(0.2f * static_cast<float>(i), 2, 0));
+            seconds(0.02f);
+        }
+        ASSERT_NEAR(part->position().x, 5.0f, 1e-4f);
+        EXPECT_FALSE(rb->isSleeping()); // it moves with the carrier
+        EXPECT_FALSE(hitsPartAt(5.0f)); // no collider yet
+        collider->setEnabled(true);
+        if (letGo) {
+            rb->setKinematic(false);
+            seconds(2);
+            EXPECT_NEAR(part->position().x, 5.0f, 0.05f);
+            EXPECT_NEAR(part->position().y, 0.5f, 0.05f); // fell onto the ground from where it was carried
+            continue;
+        }
+        EXPECT_TRUE(hitsPartAt(5.0f));
+        EXPECT_FALSE(hitsPartAt(0.0f));
+        for (int i = 1; i <= 10; ++i) {
+            carrier->setPosition(Vec3(5.0f + 0.2f * static_cast<float>(i), 2, 0));
+            seconds(0.02f);
+        }
+        EXPECT_TRUE(hitsPartAt(7.0f)); // its bounds follow every move now
+        EXPECT_FALSE(hitsPartAt(5.0f));
+    }
+}
+
 TEST_F(PhysicsTest, RestingBodySleepsAndWakesOnForce) {
     ground();
     Object* o = box("Box", Vec3(0, 0.5f, 0));

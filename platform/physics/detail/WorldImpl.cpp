@@ -306,6 +306,9 @@ void WorldImpl::removeJoint(Joint& j) {
 }
 
 void WorldImpl::migrateForeign() {
+    // Objects change scenes only by arriving in one.
+    if (Scene::reparentsEverywhere() == seenArrivals) return;
+    seenArrivals = Scene::reparentsEverywhere();
     std::vector<Ref<Component>> moved;
     for (BodyEntry* b : bodyList)
         if (b->rb->object().scene() != &scene) moved.emplace_back(b->rb);
@@ -526,6 +529,8 @@ void WorldImpl::applySettings(BodyEntry& b) {
     if (!b.body) return;
     const Rigidbody& rb = *b.rb;
     btRigidBody& body = *b.body;
+    const bool wasParked = b.parked;
+    b.parked = false; // the next pose push parks it again if it still may
     if (rb.isKinematic()) {
         body.setMassProps(0, btVector3(0, 0, 0));
         body.setCollisionFlags((body.getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT) |
@@ -534,7 +539,7 @@ void WorldImpl::applySettings(BodyEntry& b) {
     } else {
         body.setCollisionFlags(body.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT));
         body.setMassProps(rb.mass(), toBt(b.unitInertia * rb.mass()));
-        if (body.getActivationState() == DISABLE_DEACTIVATION) body.forceActivationState(ACTIVE_TAG);
+        if (wasParked || body.getActivationState() == DISABLE_DEACTIVATION) body.forceActivationState(ACTIVE_TAG);
     }
     body.updateInertiaTensor();
     // Damping in 1/s: v' = -d·v gives a factor exp(-d·dt), which the engine
@@ -547,6 +552,13 @@ void WorldImpl::applySettings(BodyEntry& b) {
         body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
         body.setGravity(btVector3(0, 0, 0));
     }
+}
+
+void WorldImpl::unpark(BodyEntry& b) {
+    if (!b.parked) return;
+    b.parked = false;
+    b.body->forceActivationState(b.dynamic() ? ACTIVE_TAG : DISABLE_DEACTIVATION);
+    if (b.inWorld) world->updateSingleAabb(b.body.get());
 }
 
 void WorldImpl::rebuildBody(BodyEntry& b) {
@@ -823,12 +835,26 @@ void WorldImpl::pushPoses() {
             const btTransform t = toBt(o.position() + o.rotation() * b->com, o.rotation());
             b->body->setWorldTransform(t);
             b->body->setInterpolationWorldTransform(t);
-            world->updateSingleAabb(b->body.get());
-            b->body->activate(true);
             b->hasKinematicTarget = false;
+            // A kinematic body without shapes or joints (a part held in place)
+            // has nothing to touch: asleep, it costs the engine no bounds and
+            // no broadphase work however often it moves. It is woken, and
+            // its bounds put right, as soon as it gets any.
+            if (!b->dynamic() && b->solids.empty() && b->constraints == 0) {
+                if (!b->parked) {
+                    b->body->forceActivationState(ISLAND_SLEEPING);
+                    b->parked = true;
+                }
+            } else if (b->parked) {
+                unpark(*b);
+            } else {
+                world->updateSingleAabb(b->body.get());
+                b->body->activate(true);
+            }
         }
         if (b->hasKinematicTarget && !b->dynamic()) {
-            // The engine derives the kinematic velocity from this move.
+            // The engine derives the kinematic velocity from this move (awake only).
+            unpark(*b);
             b->body->setWorldTransform(toBt(b->targetPosition + b->targetRotation * b->com, b->targetRotation));
         }
     }
@@ -918,8 +944,11 @@ void WorldImpl::restoreInterpolated() {
 void WorldImpl::showInterpolated(float alpha, float fixedDt) {
     alpha = std::clamp(alpha, 0.0f, 1.0f);
     for (BodyEntry* b : bodyList) {
+        // The entry's own flags first: most bodies (held parts, static ones)
+        // stop there without a look at their components.
+        if (!b->inWorld || !b->hasStepPoses || !b->dynamic()) continue;
         const RigidbodyInterpolation mode = b->rb->interpolation();
-        if (mode == RigidbodyInterpolation::None || !b->inWorld || !b->dynamic() || !b->hasStepPoses) continue;
+        if (mode == RigidbodyInterpolation::None) continue;
         Object& o = b->rb->object();
         // The object must still hold what physics (or this blend) put there.
         const uint64_t expected = b->shownVersion != ~0ull ? b->shownVersion : b->poseVersion;
@@ -972,6 +1001,8 @@ void WorldImpl::dropConstraint(JointEntry& j) {
     if (j.constraint) {
         world->removeConstraint(j.constraint.get());
         j.constraint.reset();
+        if (j.a) --j.a->constraints;
+        if (j.b) --j.b->constraints;
     }
     j.a = j.b = nullptr;
 }
@@ -1059,11 +1090,15 @@ void WorldImpl::rebuildJoint(JointEntry& j) {
     j.feedback = btJointFeedback();
     c.setJointFeedback(&j.feedback);
     c.enableFeedback(true);
+    unpark(*self);
+    if (other) unpark(*other);
     world->addConstraint(&c, !joint.enableCollision);
     self->body->activate(true);
     if (other) other->body->activate(true);
     j.a = other;
     j.b = self;
+    ++self->constraints;
+    if (other) ++other->constraints;
     const Quat otherRot = other ? fromBt(otherPose.getRotation()) : Quat::identity();
     j.relRotation = (Quat::inverse(otherRot) * fromBt(selfPose.getRotation())).normalized();
 

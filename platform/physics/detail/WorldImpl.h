@@ -115,6 +115,10 @@ struct BodyEntry : ObjectTag {
     RebuildFlag shapeDirty;
     bool inWorld = false;
     bool hasKinematicTarget = false;
+    // Asleep in the engine while kinematic with no shape and no joint:
+    // nothing can touch it, so its moves skip the bounds and the broadphase.
+    bool parked = false;
+    int constraints = 0; // joints built on this body
     Vec3 targetPosition;
     Quat targetRotation;
     bool written = false;
@@ -190,6 +194,7 @@ struct WorldImpl {
     PhysicsWorld& owner;
     Scene& scene;
     uint64_t seenTreeChanges = ~0ull; // the scenes' object changes at the last pose push
+    uint64_t seenArrivals = ~0ull;    // Scene::reparentsEverywhere() at the last look for foreign entries
 
     std::unique_ptr<btDefaultCollisionConfiguration> config;
     std::unique_ptr<btCollisionDispatcher> dispatcher;
@@ -245,6 +250,7 @@ struct WorldImpl {
     void buildShape(ColliderEntry& e);
     void rebuildBody(BodyEntry& b);
     void applySettings(BodyEntry& b); // mass, damping, gravity of a built body
+    void unpark(BodyEntry& b);
     void placeStatic(ColliderEntry& e);
     void removeObjectOf(ColliderEntry& e);
     void rebuildJoint(JointEntry& j);
