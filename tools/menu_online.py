@@ -54,17 +54,19 @@ def online_scripts():
         _button("CreateButton", "CREATE", (100, -110), "CreateRoom", size=(200, 56)),
         _button("CreateBackButton", "BACK", (-130, -110), "CreateRoomButtonBack", size=(200, 56), color=BACK),
     ])
-    chat = rect("ChatPanel", (-24, 0), (520, 420), anchor=(1, 0.5), pivot=(1, 0.5), active=False,
+    # Bottom middle, between the HUD's left column and its dashboard and minimap on the
+    # right (it sat over both there), and low enough to leave the banner of a player coming in clear.
+    chat = rect("ChatPanel", (0, 24), (520, 330), anchor=(0.5, 0), pivot=(0.5, 0), active=False,
                 components=[image([0, 0, 0, 0.6], False)], children=[
-        _label("Lines", "", (0, 30), (500, 340), 18, WHITE, "LowerLeft"),
-        rect("ChatInput", (-115, -180), (270, 44), components=[
+        _label("Lines", "", (0, 28), (500, 262), 18, WHITE, "LowerLeft"),
+        rect("ChatInput", (-115, -135), (270, 44), components=[
             image([0.95, 0.95, 0.97, 1]),
             {"type": "InputField", "textComponent": "ChatPanel/ChatInput/Text",
              "placeholder": "ChatPanel/ChatInput/Placeholder", "characterLimit": 200}], children=[
             rect("Text", stretch=True, components=[text("", 18, [0.1, 0.1, 0.12, 1], "MiddleLeft")]),
             rect("Placeholder", stretch=True, components=[text("Say something", 18, [0.5, 0.5, 0.55, 1], "MiddleLeft")])]),
-        _button("SendChat", "SEND", (75, -180), "ChatSend", size=(90, 44)),
-        _button("CloseChat", "CLOSE", (190, -180), "ShowChat", size=(120, 44), color=BACK),
+        _button("SendChat", "SEND", (75, -135), "ChatSend", size=(90, 44)),
+        _button("CloseChat", "CLOSE", (190, -135), "ShowChat", size=(120, 44), color=BACK),
     ])
     chat_button = _button("ChatButton", "CHAT", (-24, -24), "ShowChat", size=(140, 48), active=False)
     chat_button["components"][0].update({"anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "anchoredPosition": [-80, -40]})

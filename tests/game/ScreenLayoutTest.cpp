@@ -622,6 +622,48 @@ TEST_F(ScreenLayoutTest, TheRoomBrowserAndItsNewRoomDialog) {
     EXPECT_EQ(UncaptionedNumbers(*count), "");
 }
 
+// Panels the open chat covers at each screen size (the HUD's minimap and dashboard
+// sat under it at 1280 x 720), one line each.
+std::string UnderPanelFaults(const Object& panel) {
+    const std::vector<Drawn> drawn = DrawnNow();
+    const auto own = std::find_if(drawn.begin(), drawn.end(), [&](const Drawn& d) { return d.object == &panel; });
+    if (own == drawn.end()) return "the panel is not drawn\n";
+    const float w = static_cast<float>(Screen::width()), h = static_cast<float>(Screen::height());
+    std::ostringstream faults;
+    for (const Drawn& d : drawn) {
+        if (IsUnder(d.object, &panel) || (d.screen.width >= w * 0.98f && d.screen.height >= h * 0.98f)) continue;
+        if (Overlap(d.screen, own->screen) > 4.0f)
+            faults << "'" << d.object->name() << "' (under " << d.object->parent()->name() << ") meets the panel\n";
+    }
+    return faults.str();
+}
+
+TEST_F(ScreenLayoutTest, TheRoomsChatPanelCoversNoPartOfTheHud) {
+    ASSERT_TRUE(Scenes::loadImmediate("MainMenu"));
+    runtime->tick(kFrame);
+    Tap("PlayButton");
+    Tap("MultiplayerButton");
+    ASSERT_TRUE(Scenes::loadImmediate("Village_Multiplayer"));
+    for (int i = 0; i < 4; ++i) runtime->tick(kFrame);
+    for (const char* name : {"Browser", "RoomLoading"})
+        if (Object* o = runtime->findByName(name, true)) o->setActive(false);
+    Object* chat = runtime->findByName("ChatPanel", true);
+    ASSERT_NE(chat, nullptr);
+    for (const char* name : {"ChatPanel", "ChatButton", "UsersOnline", "Banner"}) runtime->findByName(name, true)->setActive(true);
+    auto* lines = chat->find("Lines")->getComponent<ui::Text>();
+    lines->text = "Player_50722: Hi Ada, meet at the car park by the bakery on the far side";
+    // The banner of a player who just came in shows with the chat open.
+    runtime->findByName("Banner", true)->find("Name")->getComponent<ui::Text>()->text = "Player_50722";
+    runtime->findByName("Banner", true)->find("Action")->getComponent<ui::Text>()->text = "joined";
+    for (const Resolution& r : kResolutions) {
+        Screen::setSize(r.width, r.height);
+        runtime->tick(kFrame);
+        const std::string faults = UnderPanelFaults(*chat) + LayoutFaults();
+        EXPECT_TRUE(faults.empty()) << "open chat at " << r.width << "x" << r.height << ":\n" << faults;
+    }
+    Screen::setSize(1280, 720);
+}
+
 TEST_F(ScreenLayoutTest, GaragePagesAndThePictureChooser) {
     ASSERT_TRUE(Scenes::loadImmediate("MainMenu"));
     runtime->tick(kFrame);
