@@ -58,7 +58,8 @@ def online_scripts():
     # right (it sat over both there), and low enough to leave the banner of a player coming in clear.
     chat = rect("ChatPanel", (0, 24), (520, 330), anchor=(0.5, 0), pivot=(0.5, 0), active=False,
                 components=[image([0, 0, 0, 0.6], False)], children=[
-        _label("Lines", "", (0, 28), (500, 262), 18, WHITE, "LowerLeft"),
+        # The newest lines at the bottom; older ones past the top are cut rather than drawn over the HUD.
+        rect("Lines", (0, 28), (500, 262), components=[dict(text("", 18, WHITE, "LowerLeft"), verticalOverflow="Truncate")]),
         rect("ChatInput", (-115, -135), (270, 44), components=[
             image([0.95, 0.95, 0.97, 1]),
             {"type": "InputField", "textComponent": "ChatPanel/ChatInput/Text",

@@ -13,6 +13,7 @@
 #include "Levels/LevelGoalBanner.h"
 #include "Levels/LevelPauseMenu.h"
 #include "MissionsManagement.h"
+#include "game/Addons/Online/VEKO_PhotonManager.h"
 #include "SingleplayerManager.h"
 #include "VaruService.h"
 #include "Base/VEKO_GetBounds.h"
@@ -662,6 +663,37 @@ TEST_F(ScreenLayoutTest, TheRoomsChatPanelCoversNoPartOfTheHud) {
         EXPECT_TRUE(faults.empty()) << "open chat at " << r.width << "x" << r.height << ":\n" << faults;
     }
     Screen::setSize(1280, 720);
+    runtime->tick(kFrame);
+
+    // A full history of lines stays inside the panel, the newest one drawn.
+    std::string many;
+    for (size_t i = 0; i < VEKO_PhotonManager::kMaxChatLines; ++i) many += "Bea: line " + std::to_string(i) + "\n";
+    lines->text = many + "Bea: newest";
+    runtime->tick(kFrame);
+    ui::Canvas* canvas = nullptr;
+    for (ui::Canvas* c : ui::Canvas::activeCanvases())
+        if (IsUnder(chat, &c->object())) canvas = c;
+    ASSERT_NE(canvas, nullptr);
+    Rect panelRect, linesRect;
+    ui::UIDrawList list;
+    for (const ui::CanvasElement& e : canvas->elements()) {
+        if (&e.graphic->object() == chat) panelRect = ScreenBounds(e, e.rect);
+        if (e.graphic != lines) continue;
+        linesRect = ScreenBounds(e, e.rect);
+        ui::GraphicContext ctx;
+        ctx.toScreen = e.toScreen;
+        ctx.rect = e.rect;
+        lines->populate(list, ctx);
+    }
+    ASSERT_FALSE(list.vertices.empty());
+    float lowest = 1e9f, highest = -1e9f; // screen y runs up
+    for (const ui::UIVertex& v : list.vertices) {
+        lowest = std::min(lowest, v.position.y);
+        highest = std::max(highest, v.position.y);
+    }
+    EXPECT_LE(highest, panelRect.yMax() + 1) << "chat lines are drawn above the panel";
+    EXPECT_GE(lowest, panelRect.y - 1) << "chat lines are drawn below the panel";
+    EXPECT_LT(lowest, linesRect.center().y) << "the newest line is not at the bottom";
 }
 
 TEST_F(ScreenLayoutTest, GaragePagesAndThePictureChooser) {
