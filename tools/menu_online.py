@@ -16,6 +16,16 @@ def _label(name, value, pos, size, font=22, color=WHITE, align="MiddleCenter", a
     return rect(name, pos, size, anchor=anchor, components=[text(value, font, color, align)], active=active)
 
 
+SIZE_BUTTONS = {2: "TwoPlayers", 4: "FourPlayers", 8: "EightPlayers"}
+
+
+def _size_button(name, players, x):
+    """A room-size choice with the bar under it that marks it chosen."""
+    b = _button(name, str(players), (x, -10), "CreateRoomWithMaxPlayers", players, size=(80, 48))
+    b["children"].append(rect("Selected", (0, -30), (80, 6), active=False, components=[image(ACCENT, False)]))
+    return b
+
+
 def _button(name, caption, pos, call, arg=None, size=(240, 56), color=BUTTON, active=True, anchor=(0.5, 0.5)):
     c = {"type": "ButtonCall", "target": "", "call": call}
     if arg is not None:
@@ -48,9 +58,9 @@ def online_scripts():
         rect("Box", (0, 0), (640, 360), components=[image(PANEL)]),
         _label("Title", "NEW ROOM", (0, 130), (600, 50), 32, ACCENT),
         _label("RoomName", "", (0, 60), (600, 40), 26),
-        _button("TwoPlayers", "2", (-150, -10), "CreateRoomWithMaxPlayers", 2, size=(80, 48)),
-        _button("FourPlayers", "4", (-50, -10), "CreateRoomWithMaxPlayers", 4, size=(80, 48)),
-        _button("EightPlayers", "8", (50, -10), "CreateRoomWithMaxPlayers", 8, size=(80, 48)),
+        _size_button("TwoPlayers", 2, -100),
+        _size_button("FourPlayers", 4, 0),
+        _size_button("EightPlayers", 8, 100),
         _button("CreateButton", "CREATE", (100, -110), "CreateRoom", size=(200, 56)),
         _button("CreateBackButton", "BACK", (-130, -110), "CreateRoomButtonBack", size=(200, 56), color=BACK),
     ])
@@ -97,7 +107,10 @@ def online_scripts():
                "totalRooms": "Browser/Rooms", "region": "Browser/Region", "connectedInfo": "Browser/Connected",
                "chatText": "ChatPanel/Lines", "chatInput": "ChatPanel/ChatInput", "namePlayer": "Banner/Name", "bannerAction": "Banner/Action",
                "usersOnlineText": "UsersOnline/Count", "roomNameText": "CreateRoomPanel/RoomName",
-               "roomRowButtons": [f"Browser/Rows/Row{i}" for i in range(ROWS)]}
+               "roomRowButtons": [f"Browser/Rows/Row{i}" for i in range(ROWS)],
+               # One mark per room size from 2; sizes without a button have none.
+               "maxPlayersImage": [f"CreateRoomPanel/{SIZE_BUTTONS[n]}/Selected" if n in SIZE_BUTTONS else None
+                                   for n in range(2, 9)]}
     # The canvas is the root: its own rectangle is the screen. It draws above the
     # driving HUD (10), whose full-screen drag panel would take the chat's presses.
     # Hidden until the menu's online entry shows it (SceneManagement's multiplayerPanelPhoton).

@@ -613,6 +613,18 @@ TEST_F(ScreenLayoutTest, TheRoomBrowserAndItsNewRoomDialog) {
     ASSERT_TRUE(Shown("CreateRoomPanel"));
     // The dialog holds the menu: the browser's buttons around it take no press.
     CheckAtEveryResolution("new room dialog", Find("CreateRoomPanel"));
+    // The chosen room size is marked, four until another is pressed.
+    auto marked = [&] {
+        std::string on;
+        for (const char* size : {"TwoPlayers", "FourPlayers", "EightPlayers"})
+            if (Find(size)->find("Selected")->activeInHierarchy()) on += std::string(on.empty() ? "" : " ") + size;
+        return on;
+    };
+    EXPECT_EQ(marked(), "FourPlayers");
+    for (const char* size : {"TwoPlayers", "EightPlayers", "FourPlayers"}) {
+        Tap(size);
+        EXPECT_EQ(marked(), size);
+    }
     Tap("CreateBackButton");
     EXPECT_FALSE(Shown("CreateRoomPanel"));
     // The room's player count beside the CHAT button (shown in a room) says what it counts.
