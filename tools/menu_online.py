@@ -16,6 +16,16 @@ def _label(name, value, pos, size, font=22, color=WHITE, align="MiddleCenter", a
     return rect(name, pos, size, anchor=anchor, components=[text(value, font, color, align)], active=active)
 
 
+SIZE_BUTTONS = {2: "TwoPlayers", 4: "FourPlayers", 8: "EightPlayers"}
+
+
+def _size_button(name, players, x):
+    """A room-size choice with the bar under it that marks it chosen."""
+    b = _button(name, str(players), (x, -10), "CreateRoomWithMaxPlayers", players, size=(80, 48))
+    b["children"].append(rect("Selected", (0, -30), (80, 6), active=False, components=[image(ACCENT, False)]))
+    return b
+
+
 def _button(name, caption, pos, call, arg=None, size=(240, 56), color=BUTTON, active=True, anchor=(0.5, 0.5)):
     c = {"type": "ButtonCall", "target": "", "call": call}
     if arg is not None:
@@ -48,23 +58,26 @@ def online_scripts():
         rect("Box", (0, 0), (640, 360), components=[image(PANEL)]),
         _label("Title", "NEW ROOM", (0, 130), (600, 50), 32, ACCENT),
         _label("RoomName", "", (0, 60), (600, 40), 26),
-        _button("TwoPlayers", "2", (-150, -10), "CreateRoomWithMaxPlayers", 2, size=(80, 48)),
-        _button("FourPlayers", "4", (-50, -10), "CreateRoomWithMaxPlayers", 4, size=(80, 48)),
-        _button("EightPlayers", "8", (50, -10), "CreateRoomWithMaxPlayers", 8, size=(80, 48)),
+        _size_button("TwoPlayers", 2, -100),
+        _size_button("FourPlayers", 4, 0),
+        _size_button("EightPlayers", 8, 100),
         _button("CreateButton", "CREATE", (100, -110), "CreateRoom", size=(200, 56)),
         _button("CreateBackButton", "BACK", (-130, -110), "CreateRoomButtonBack", size=(200, 56), color=BACK),
     ])
-    chat = rect("ChatPanel", (-24, 0), (520, 420), anchor=(1, 0.5), pivot=(1, 0.5), active=False,
+    # Bottom middle, between the HUD's left column and its dashboard and minimap on the
+    # right (it sat over both there), and low enough to leave the banner of a player coming in clear.
+    chat = rect("ChatPanel", (0, 24), (520, 330), anchor=(0.5, 0), pivot=(0.5, 0), active=False,
                 components=[image([0, 0, 0, 0.6], False)], children=[
-        _label("Lines", "", (0, 30), (500, 340), 18, WHITE, "LowerLeft"),
-        rect("ChatInput", (-115, -180), (270, 44), components=[
+        # The newest lines at the bottom; older ones past the top are cut rather than drawn over the HUD.
+        rect("Lines", (0, 28), (500, 262), components=[dict(text("", 18, WHITE, "LowerLeft"), verticalOverflow="Truncate")]),
+        rect("ChatInput", (-115, -135), (270, 44), components=[
             image([0.95, 0.95, 0.97, 1]),
             {"type": "InputField", "textComponent": "ChatPanel/ChatInput/Text",
              "placeholder": "ChatPanel/ChatInput/Placeholder", "characterLimit": 200}], children=[
             rect("Text", stretch=True, components=[text("", 18, [0.1, 0.1, 0.12, 1], "MiddleLeft")]),
             rect("Placeholder", stretch=True, components=[text("Say something", 18, [0.5, 0.5, 0.55, 1], "MiddleLeft")])]),
-        _button("SendChat", "SEND", (75, -180), "ChatSend", size=(90, 44)),
-        _button("CloseChat", "CLOSE", (190, -180), "ShowChat", size=(120, 44), color=BACK),
+        _button("SendChat", "SEND", (75, -135), "ChatSend", size=(90, 44)),
+        _button("CloseChat", "CLOSE", (190, -135), "ShowChat", size=(120, 44), color=BACK),
     ])
     chat_button = _button("ChatButton", "CHAT", (-24, -24), "ShowChat", size=(140, 48), active=False)
     chat_button["components"][0].update({"anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "anchoredPosition": [-80, -40]})
@@ -94,7 +107,10 @@ def online_scripts():
                "totalRooms": "Browser/Rooms", "region": "Browser/Region", "connectedInfo": "Browser/Connected",
                "chatText": "ChatPanel/Lines", "chatInput": "ChatPanel/ChatInput", "namePlayer": "Banner/Name", "bannerAction": "Banner/Action",
                "usersOnlineText": "UsersOnline/Count", "roomNameText": "CreateRoomPanel/RoomName",
-               "roomRowButtons": [f"Browser/Rows/Row{i}" for i in range(ROWS)]}
+               "roomRowButtons": [f"Browser/Rows/Row{i}" for i in range(ROWS)],
+               # One mark per room size from 2; sizes without a button have none.
+               "maxPlayersImage": [f"CreateRoomPanel/{SIZE_BUTTONS[n]}/Selected" if n in SIZE_BUTTONS else None
+                                   for n in range(2, 9)]}
     # The canvas is the root: its own rectangle is the screen. It draws above the
     # driving HUD (10), whose full-screen drag panel would take the chat's presses.
     # Hidden until the menu's online entry shows it (SceneManagement's multiplayerPanelPhoton).

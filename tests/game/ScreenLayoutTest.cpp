@@ -13,6 +13,7 @@
 #include "Levels/LevelGoalBanner.h"
 #include "Levels/LevelPauseMenu.h"
 #include "MissionsManagement.h"
+#include "game/Addons/Online/VEKO_PhotonManager.h"
 #include "SingleplayerManager.h"
 #include "VaruService.h"
 #include "Base/VEKO_GetBounds.h"
@@ -612,6 +613,18 @@ TEST_F(ScreenLayoutTest, TheRoomBrowserAndItsNewRoomDialog) {
     ASSERT_TRUE(Shown("CreateRoomPanel"));
     // The dialog holds the menu: the browser's buttons around it take no press.
     CheckAtEveryResolution("new room dialog", Find("CreateRoomPanel"));
+    // The chosen room size is marked, four until another is pressed.
+    auto marked = [&] {
+        std::string on;
+        for (const char* size : {"TwoPlayers", "FourPlayers", "EightPlayers"})
+            if (Find(size)->find("Selected")->activeInHierarchy()) on += std::string(on.empty() ? "" : " ") + size;
+        return on;
+    };
+    EXPECT_EQ(marked(), "FourPlayers");
+    for (const char* size : {"TwoPlayers", "EightPlayers", "FourPlayers"}) {
+        Tap(size);
+        EXPECT_EQ(marked(), size);
+    }
     Tap("CreateBackButton");
     EXPECT_FALSE(Shown("CreateRoomPanel"));
     // The room's player count beside the CHAT button (shown in a room) says what it counts.
@@ -620,6 +633,79 @@ TEST_F(ScreenLayoutTest, TheRoomBrowserAndItsNewRoomDialog) {
     count->setActive(true);
     runtime->tick(kFrame);
     EXPECT_EQ(UncaptionedNumbers(*count), "");
+}
+
+// Panels the open chat covers at each screen size (the HUD's minimap and dashboard
+// sat under it at 1280 x 720), one line each.
+std::string UnderPanelFaults(const Object& panel) {
+    const std::vector<Drawn> drawn = DrawnNow();
+    const auto own = std::find_if(drawn.begin(), drawn.end(), [&](const Drawn& d) { return d.object == &panel; });
+    if (own == drawn.end()) return "the panel is not drawn\n";
+    const float w = static_cast<float>(Screen::width()), h = static_cast<float>(Screen::height());
+    std::ostringstream faults;
+    for (const Drawn& d : drawn) {
+        if (IsUnder(d.object, &panel) || (d.screen.width >= w * 0.98f && d.screen.height >= h * 0.98f)) continue;
+        if (Overlap(d.screen, own->screen) > 4.0f)
+            faults << "'" << d.object->name() << "' (under " << d.object->parent()->name() << ") meets the panel\n";
+    }
+    return faults.str();
+}
+
+TEST_F(ScreenLayoutTest, TheRoomsChatPanelCoversNoPartOfTheHud) {
+    ASSERT_TRUE(Scenes::loadImmediate("MainMenu"));
+    runtime->tick(kFrame);
+    Tap("PlayButton");
+    Tap("MultiplayerButton");
+    ASSERT_TRUE(Scenes::loadImmediate("Village_Multiplayer"));
+    for (int i = 0; i < 4; ++i) runtime->tick(kFrame);
+    for (const char* name : {"Browser", "RoomLoading"})
+        if (Object* o = runtime->findByName(name, true)) o->setActive(false);
+    Object* chat = runtime->findByName("ChatPanel", true);
+    ASSERT_NE(chat, nullptr);
+    for (const char* name : {"ChatPanel", "ChatButton", "UsersOnline", "Banner"}) runtime->findByName(name, true)->setActive(true);
+    auto* lines = chat->find("Lines")->getComponent<ui::Text>();
+    lines->text = "Player_50722: Hi Ada, meet at the car park by the bakery on the far side";
+    // The banner of a player who just came in shows with the chat open.
+    runtime->findByName("Banner", true)->find("Name")->getComponent<ui::Text>()->text = "Player_50722";
+    runtime->findByName("Banner", true)->find("Action")->getComponent<ui::Text>()->text = "joined";
+    for (const Resolution& r : kResolutions) {
+        Screen::setSize(r.width, r.height);
+        runtime->tick(kFrame);
+        const std::string faults = UnderPanelFaults(*chat) + LayoutFaults();
+        EXPECT_TRUE(faults.empty()) << "open chat at " << r.width << "x" << r.height << ":\n" << faults;
+    }
+    Screen::setSize(1280, 720);
+    runtime->tick(kFrame);
+
+    // A full history of lines stays inside the panel, the newest one drawn.
+    std::string many;
+    for (size_t i = 0; i < VEKO_PhotonManager::kMaxChatLines; ++i) many += "Bea: line " + std::to_string(i) + "\n";
+    lines->text = many + "Bea: newest";
+    runtime->tick(kFrame);
+    ui::Canvas* canvas = nullptr;
+    for (ui::Canvas* c : ui::Canvas::activeCanvases())
+        if (IsUnder(chat, &c->object())) canvas = c;
+    ASSERT_NE(canvas, nullptr);
+    Rect panelRect, linesRect;
+    ui::UIDrawList list;
+    for (const ui::CanvasElement& e : canvas->elements()) {
+        if (&e.graphic->object() == chat) panelRect = ScreenBounds(e, e.rect);
+        if (e.graphic != lines) continue;
+        linesRect = ScreenBounds(e, e.rect);
+        ui::GraphicContext ctx;
+        ctx.toScreen = e.toScreen;
+        ctx.rect = e.rect;
+        lines->populate(list, ctx);
+    }
+    ASSERT_FALSE(list.vertices.empty());
+    float lowest = 1e9f, highest = -1e9f; // screen y runs up
+    for (const ui::UIVertex& v : list.vertices) {
+        lowest = std::min(lowest, v.position.y);
+        highest = std::max(highest, v.position.y);
+    }
+    EXPECT_LE(highest, panelRect.yMax() + 1) << "chat lines are drawn above the panel";
+    EXPECT_GE(lowest, panelRect.y - 1) << "chat lines are drawn below the panel";
+    EXPECT_LT(lowest, linesRect.center().y) << "the newest line is not at the bottom";
 }
 
 TEST_F(ScreenLayoutTest, GaragePagesAndThePictureChooser) {

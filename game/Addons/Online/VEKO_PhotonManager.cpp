@@ -113,6 +113,8 @@ void VEKO_PhotonManager::onCreate() {
     });
 }
 
+void VEKO_PhotonManager::onStart() { UpdateMaxPlayersImage(); }
+
 void VEKO_PhotonManager::onDestroy() {
     Scenes::loaded().unsubscribe(this);
     if (g_instance.get() == this) g_instance = nullptr;
@@ -308,7 +310,15 @@ void VEKO_PhotonManager::CreateRoomButtonBack() {
     Refresh();
 }
 
-void VEKO_PhotonManager::CreateRoomWithMaxPlayers(int maxNrPlayers) { maxPlayers = std::clamp(maxNrPlayers, 2, 16); }
+void VEKO_PhotonManager::CreateRoomWithMaxPlayers(int maxNrPlayers) {
+    maxPlayers = std::clamp(maxNrPlayers, 2, 16);
+    UpdateMaxPlayersImage();
+}
+
+void VEKO_PhotonManager::UpdateMaxPlayersImage() {
+    for (size_t i = 0; i < maxPlayersImage.size(); ++i)
+        if (Object* mark = maxPlayersImage[i].get()) mark->setActive(static_cast<int>(i) == maxPlayers - 2);
+}
 
 void VEKO_PhotonManager::CreateRoom() {
     if (!m_client->isConnectedAndReady()) {
@@ -660,5 +670,6 @@ PLATFORM_REGISTER_COMPONENT(VEKO_PhotonManager, Component) {
     t.field("roomListText", &VEKO_PhotonManager::roomListText);
     t.field("roomNameText", &VEKO_PhotonManager::roomNameText);
     t.field("roomRowButtons", &VEKO_PhotonManager::roomRowButtons);
+    t.field("maxPlayersImage", &VEKO_PhotonManager::maxPlayersImage);
     t.field("chatInput", &VEKO_PhotonManager::chatInput);
 }

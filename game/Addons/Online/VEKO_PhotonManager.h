@@ -84,6 +84,7 @@ public:
     void CreateRoomButtonPressed();
     void CreateRoomButtonBack();
     void CreateRoomWithMaxPlayers(int maxNrPlayers);
+    void UpdateMaxPlayersImage(); // the chosen room size's mark on, the others off
     void CreateRoom();
     void JoinRandomRoom();
     void JoinSelectedRoom(const std::string& name);
@@ -144,6 +145,7 @@ public:
     platform::Ref<MenuADS> menuAds; // torn down when a room is created
 
     std::vector<platform::Ref<platform::Object>> roomRowButtons; // each with a "Label" text
+    std::vector<platform::Ref<platform::Object>> maxPlayersImage; // entry i marks room size i + 2 (null: no such choice)
 
     // The remote cars by view number.
     std::map<int, platform::Ref<platform::Object>> remoteCars;
@@ -163,6 +165,7 @@ public:
 
 protected:
     void onCreate() override;
+    void onStart() override;
     void onEnable() override;
     void onDisable() override;
     void onDestroy() override;
