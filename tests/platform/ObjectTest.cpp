@@ -6,6 +6,7 @@
 #include "platform/core/Layers.h"
 
 #include <functional>
+#include <new>
 #include <vector>
 
 using namespace platform;
@@ -136,6 +137,23 @@ TEST_F(RuntimeTest, RefToADestroyedObjectEqualsAnEmptyOneNotItsSuccessor) {
     EXPECT_FALSE(ref == successor);
     EXPECT_FALSE(ref == Ref<Object>(successor));
     EXPECT_EQ(ref.get(), nullptr);
+}
+
+// The same check where the allocator gives no say: line-aligned objects are
+// seldom placed at a freed address at once, so the test above may skip.
+TEST(RefTest, ARefToADestroyedTargetDoesNotSeeTheNextOneBuiltInItsPlace) {
+    struct Probe : Trackable {};
+    alignas(Probe) unsigned char storage[sizeof(Probe)];
+    Probe* first = new (storage) Probe;
+    Ref<Probe> ref(first);
+    first->~Probe();
+    Probe* successor = new (storage) Probe;
+    ASSERT_EQ(static_cast<void*>(successor), static_cast<void*>(first));
+    EXPECT_EQ(ref.get(), nullptr);
+    EXPECT_FALSE(ref == successor);
+    EXPECT_FALSE(ref == Ref<Probe>(successor));
+    EXPECT_TRUE(Ref<Probe>(successor) == successor);
+    successor->~Probe();
 }
 
 TEST(LayersTest, BuiltInLayersAndMask) {
