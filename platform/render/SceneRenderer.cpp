@@ -479,19 +479,14 @@ struct SceneRenderer::Impl {
         }
     }
 
-    // True when a world box touches the view volume (Camera::touches over
-    // the frame's side-by-side bounds).
-    static bool touches(const std::vector<Vec4>& planes, const Vec3& c, const Vec3& e) {
-        for (const Vec4& p : planes)
-            if (p.x * c.x + p.y * c.y + p.z * c.z + p.w + std::fabs(p.x) * e.x + std::fabs(p.y) * e.y + std::fabs(p.z) * e.z < 0.0f)
-                return false;
-        return true;
-    }
-
     void collectMeshes(const Camera& camera, const Vec3& eye, const Vec3& forward, std::vector<gl::DrawItem>& items) {
         const std::vector<Vec4> planes = camera.frustumPlanes();
         for (FrameMesh& f : frameMeshes) {
-            if (!camera.drawsLayer(f.layer) || !touches(planes, f.centre, f.extents)) continue;
+            if (!camera.drawsLayer(f.layer)) continue;
+            Bounds box;
+            box.center = f.centre;
+            box.extents = f.extents;
+            if (!Camera::touches(planes, box)) continue;
             RendererCache& c = *f.cache;
             if (!c.made) makeItems(f);
             const float depth = Vec3::dot(f.centre - eye, forward);
