@@ -36,6 +36,22 @@ configure() { # <dir> <build type> <sanitizer flags> [cmake options...]
 
 stage() { echo "== sanitize: $* ($(date -u +%H:%M:%S))"; }
 
+# ctest in <dir>; on failure each failed test's output is printed again after the summary,
+# so that the end of a long log still says why.
+suite() { # <dir> [ctest options...]
+  local dir="$1"
+  shift
+  (cd "$dir" && ctest --output-on-failure -j "$JOBS" "$@") && return 0
+  local log="$dir/Testing/Temporary/LastTest.log" name
+  while IFS= read -r name; do
+    name="${name#*:}"
+    echo "== output of the failed test $name"
+    awk -v name="$name" '{line = $0; sub(/^[0-9]+\/[0-9]+ /, "", line)} line == ("Testing: " name) {on = 1}
+      on {print} on && /end time:/ {exit}' "$log" | tail -n 80
+  done <"$dir/Testing/Temporary/LastTestsFailed.log"
+  return 1
+}
+
 # ---- ASan + UBSan: the whole suite, and the fuzz targets ---------------------
 stage "ASan+UBSan build"
 # clang 14 cannot place the function check beside the fuzzer counters (comdat sections): leave it out.
@@ -51,8 +67,11 @@ stage "ASan+UBSan suite"
 # X window also leaks in the desktop bus: the tests that open a window or draw many GL frames
 # are checked for everything but leaks.
 DRIVER_TESTS='^(WindowGLTest|RenderSceneGLTest|RealWindowFocusTest)\.'
-(cd "$ASAN_DIR" && ctest --output-on-failure -j "$JOBS" -E "$DRIVER_TESTS")
-(cd "$ASAN_DIR" && ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" ctest --output-on-failure -j "$JOBS" -R "$DRIVER_TESTS")
+# The other offscreen GL tests are leak-checked with the driver drawing on the test's own
+# thread: llvmpipe's thirty-odd rasterizer threads otherwise sit in the leak checker's way
+# at exit, and on a loaded machine one such test aborted there.
+LP_NUM_THREADS=0 suite "$ASAN_DIR" -E "$DRIVER_TESTS"
+ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" suite "$ASAN_DIR" -R "$DRIVER_TESTS"
 
 # ---- TSan: the tests that run work on other threads ----------------------------
 stage "TSan build"
