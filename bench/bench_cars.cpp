@@ -22,10 +22,13 @@
 // no counterpart for). voices: the sounds heard at the end, on the device's
 // voices; sounds: every sound playing, heard or not.
 //
-// Output: the usual table (per_car: step time per car; moving: the share of
-// cars faster than 5 km/h at the end, a check that all of them drove), then
-// the per-car step time of both and their ratio.
+// Output: per car count the main thread's CPU time per car and step on both
+// sides and their ratio, each the median of interleaved rounds with the
+// quartiles beside it; moving_*: the share of cars faster than 5 km/h at the
+// end on each side, a check that all of them drove (the program fails when
+// one did not); then, last, the ratios.
 
+#include "Interleave.h"
 #include "RunTable.h"
 
 #include "Base/VEKO_Singleton.h"
@@ -51,6 +54,7 @@
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -64,6 +68,7 @@ namespace {
 constexpr float kStep = 0.02f;     // s, one physics step per tick
 constexpr float kCellSize = 30.0f; // m between cars, larger than a full-lock circle
 constexpr int kWarmUpSteps = 150;  // engine started, cars up to circle speed
+constexpr int kRounds = 31;        // interleaved blocks of steps on each side, after one not counted
 
 Vec3 CellPosition(int index, int count, float height) {
     const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(count))));
@@ -74,19 +79,13 @@ Vec3 CellPosition(int index, int count, float height) {
 
 // ---- complete cars ----------------------------------------------------------
 
-void BM_CompleteCars(benchmark::State& state) {
-    const int count = static_cast<int>(state.range(0));
-    Log::setConsoleEnabled(false);
-    KeyValueStore::setCurrent(KeyValueStore::openMemory());
-    Resources::setDataRoot(GAME_DEFAULT_DATA_DIR);
-    TaskPool::shared().setMode(TaskPool::Mode::Inline);
-    AudioEngine& audio = AudioEngine::instance();
-    if (!audio.openLoopback()) {
-        state.SkipWithError("no loopback audio device");
-        return;
-    }
-    {
-        Runtime runtime;
+// A runtime holding a flat ground and count complete cars driving circles.
+// The engine-wide setup (store, data root, audio device) is the caller's.
+struct CompleteCars {
+    Runtime runtime;
+    std::vector<VEKO_CarController*> cars;
+
+    explicit CompleteCars(int count) {
         // The same flat ground as the Bullet world and nothing else, so only
         // the cars are measured (the demo scene's loose props are not).
         Object* ground = runtime.createObject("Ground");
@@ -96,12 +95,8 @@ void BM_CompleteCars(benchmark::State& state) {
         box->setSharedMaterial(Resources::load<PhysicsMaterial>("Asphalt"));
         const VEKO_DemoVehicles* list = VEKO_DemoVehicles::Instance();
         const Object* prototype = list && !list->vehicles.empty() ? list->vehicles.front().get() : nullptr;
-        if (!prototype) {
-            state.SkipWithError("no car template in VEKO_DemoVehicles");
-            return;
-        }
+        if (!prototype) return;
         Time::setFixedDeltaTime(kStep);
-        std::vector<VEKO_CarController*> cars;
         for (int i = 0; i < count; ++i)
             cars.push_back(VEKO::SpawnVKO(prototype, CellPosition(i, count, 0.6f), Quat::identity(), false, true, true));
 
@@ -111,22 +106,15 @@ void BM_CompleteCars(benchmark::State& state) {
         record->throttleInput = 0.35f;
         record->steerInput = 1.0f;
         VEKO_Singleton<VEKO_InputManager>::Instance()->OverrideInputs(record);
-        for (int i = 0; i < kWarmUpSteps; ++i) runtime.tick(kStep);
-
-        for (auto _ : state) runtime.tick(kStep);
-        state.counters["per_car"] =
-            benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate |
-                                                               benchmark::Counter::kInvert);
+    }
+    bool ready() const { return !cars.empty(); }
+    void Step() { runtime.tick(kStep); }
+    int Moving() const {
         int moving = 0;
         for (const VEKO_CarController* car : cars) moving += car && car->absoluteSpeed() > 5.0f ? 1 : 0;
-        state.counters["moving"] = static_cast<double>(moving) / count;
-        state.counters["voices"] = audio.activeVoiceCount();   // heard
-        state.counters["sounds"] = audio.playingVoiceCount();  // heard or played on silently
+        return moving;
     }
-    audio.close();
-    Resources::reset();
-    VEKO_RuntimeSettings::Clear();
-}
+};
 
 // ---- Bullet's ray-cast vehicle ----------------------------------------------
 
@@ -199,34 +187,90 @@ struct BulletScene {
     }
 };
 
-void BM_BulletRaycastVehicles(benchmark::State& state) {
+// ---- both, interleaved ------------------------------------------------------
+
+// Both worlds live side by side and take turns (Interleave.h). A block is
+// long enough (some 0.1-0.2 s) for the timer's resolution and the other
+// world's cache footprint not to count.
+void BM_CarsBesideBullet(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
-    BulletScene scene(count);
-    scene.Drive();
-    for (int i = 0; i < kWarmUpSteps; ++i) scene.world.stepSimulation(kStep, 1, kStep);
-    for (auto _ : state) scene.world.stepSimulation(kStep, 1, kStep);
-    state.counters["per_car"] = benchmark::Counter(
-        static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    int moving = 0;
-    for (const auto& v : scene.vehicles) moving += std::abs(v->getCurrentSpeedKmHour()) > 5.0f ? 1 : 0;
-    state.counters["moving"] = static_cast<double>(moving) / count;
+    const int steps = std::max(40, 4000 / count);
+    Log::setConsoleEnabled(false);
+    KeyValueStore::setCurrent(KeyValueStore::openMemory());
+    Resources::setDataRoot(GAME_DEFAULT_DATA_DIR);
+    TaskPool::shared().setMode(TaskPool::Mode::Inline);
+    AudioEngine& audio = AudioEngine::instance();
+    if (!audio.openLoopback()) {
+        state.SkipWithError("no loopback audio device");
+        return;
+    }
+    {
+        CompleteCars cars(count);
+        if (!cars.ready()) {
+            state.SkipWithError("no car template in VEKO_DemoVehicles");
+            return;
+        }
+        BulletScene bullet(count);
+        bullet.Drive();
+        for (int i = 0; i < kWarmUpSteps; ++i) {
+            cars.Step();
+            bullet.world.stepSimulation(kStep, 1, kStep);
+        }
+        bench::Interleaved times;
+        for (auto _ : state)
+            times = bench::Interleave(
+                kRounds, steps, [&] { cars.Step(); }, [&] { bullet.world.stepSimulation(kStep, 1, kStep); });
+        // Per car and step, in microseconds.
+        for (auto* v : {&times.subject, &times.anchor})
+            for (double& t : *v) t *= 1e6 / count;
+        const bench::Spread car(times.subject), bare(times.anchor), ratio(times.ratio);
+        state.counters["cars_us"] = car.median;
+        state.counters["cars_p25"] = car.p25;
+        state.counters["cars_p75"] = car.p75;
+        state.counters["bullet_us"] = bare.median;
+        state.counters["bullet_p25"] = bare.p25;
+        state.counters["bullet_p75"] = bare.p75;
+        state.counters["ratio"] = ratio.median;
+        state.counters["ratio_p25"] = ratio.p25;
+        state.counters["ratio_p75"] = ratio.p75;
+        state.counters["moving_cars"] = static_cast<double>(cars.Moving()) / count;
+        int moving = 0;
+        for (const auto& v : bullet.vehicles) moving += std::abs(v->getCurrentSpeedKmHour()) > 5.0f ? 1 : 0;
+        state.counters["moving_bullet"] = static_cast<double>(moving) / count;
+        state.counters["voices"] = audio.activeVoiceCount();  // heard
+        state.counters["sounds"] = audio.playingVoiceCount(); // heard or played on silently
+    }
+    audio.close();
+    Resources::reset();
+    VEKO_RuntimeSettings::Clear();
 }
 
-BENCHMARK(BM_CompleteCars)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BulletRaycastVehicles)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CarsBesideBullet)->Arg(1)->Arg(10)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
     bench::RunTable runs;
     if (!runs.runAll(argc, argv)) return 1;
-    const auto& bullet = runs.family("BM_BulletRaycastVehicles");
-    std::printf("\n%6s %22s %22s %8s\n", "cars", "complete car (us/step)", "bullet raycast (us/step)", "ratio");
-    for (const auto& [count, cars] : runs.family("BM_CompleteCars")) {
-        const double seconds = cars.counters.at("per_car"); // s per car and step
-        const auto other = bullet.find(count);
-        const double b = other == bullet.end() ? 0.0 : other->second.counters.at("per_car");
-        std::printf("%6d %22.2f %22.2f %8.2f\n", count, seconds * 1e6, b * 1e6, b > 0.0 ? seconds / b : 0.0);
+    const auto& family = runs.family("BM_CarsBesideBullet");
+    bool allMoved = !family.empty();
+    std::printf("\nCPU us per car and step, median of %d interleaved rounds [p25 - p75]\n", kRounds);
+    std::printf("%5s %28s %28s %24s\n", "cars", "complete car", "bullet raycast", "ratio");
+    std::string ratios;
+    for (const auto& [count, run] : family) {
+        const auto& c = run.counters;
+        std::printf("%5d %10.2f [%6.2f - %6.2f] %10.2f [%6.2f - %6.2f] %6.2f [%5.2f - %5.2f]\n", count, c.at("cars_us"),
+                    c.at("cars_p25"), c.at("cars_p75"), c.at("bullet_us"), c.at("bullet_p25"), c.at("bullet_p75"),
+                    c.at("ratio"), c.at("ratio_p25"), c.at("ratio_p75"));
+        if (c.at("moving_cars") < 1.0 || c.at("moving_bullet") < 1.0) {
+            std::printf("  %d cars: not every car moved (complete %.2f, bullet %.2f): the figures compare unlike work\n",
+                        count, c.at("moving_cars"), c.at("moving_bullet"));
+            allMoved = false;
+        }
+        char part[64];
+        std::snprintf(part, sizeof part, "%s%d: %.2f", ratios.empty() ? "" : ", ", count, c.at("ratio"));
+        ratios += part;
     }
-    return 0;
+    std::printf("ratio complete car / bullet raycast vehicle per car and step (cars: ratio): %s\n", ratios.c_str());
+    return allMoved ? 0 : 1;
 }

@@ -157,6 +157,7 @@ std::unique_ptr<Object> Object::detachChild(Object* child) {
     // only ever grows wherever the subtree goes next.
     out->m_poseVersion += poseVersion() + 1;
     out->m_parent = nullptr;
+    ++s_poseWrites;
     return out;
 }
 

@@ -92,12 +92,16 @@ public:
     void rotate(const Vec3& eulerDegrees, bool worldSpace = false);
     void lookAt(const Vec3& worldTarget, const Vec3& worldUp = Vec3::up());
 
-    // Bumped on every pose change of this object or an ancestor (physics
-    // uses it to notice moves made by game code).
+    // Changes on every pose change of this object or an ancestor, a
+    // reparent or a physics write (physics uses it to notice moves made by
+    // game code, the renderer to keep what did not move). O(1) while no pose
+    // is written anywhere; after a write each object re-sums once, from its
+    // parent's memo, so a walk over every object takes each parent once.
     uint64_t poseVersion() const {
-        uint64_t version = 0;
-        for (const Object* o = this; o; o = o->m_parent) version += o->m_poseVersion;
-        return version;
+        if (m_summedAt == s_poseWrites) return m_summedVersion;
+        m_summedVersion = m_poseVersion + (m_parent ? m_parent->poseVersion() : 0);
+        m_summedAt = s_poseWrites;
+        return m_summedVersion;
     }
 
     // ---- components -----------------------------------------------------
@@ -136,33 +140,47 @@ public:
     void setDestroyQueued() { m_destroyQueued = true; }
     void refreshActiveInHierarchy(std::vector<Component*>& toActivate, std::vector<Component*>& toDeactivate);
     void setActiveSelfSilently(bool active) { m_activeSelf = active; }
-    // Starts loading the line a pose read or a local write touches first.
-    void prefetchPose() const { __builtin_prefetch(&m_poseVersion); }
+    // Starts loading the lines a local write and a pose read touch.
+    void prefetchPose() const {
+        __builtin_prefetch(&m_poseVersion);
+        __builtin_prefetch(&m_summedVersion);
+    }
 
 private:
-    void markWorldDirty() { ++m_poseVersion; }
+    void markWorldDirty() {
+        ++m_poseVersion;
+        ++s_poseWrites;
+    }
     void updateWorld() const { refreshWorld(poseVersion()); }
     void refreshWorld(uint64_t version) const;
     template <class T>
     void collectInChildren(std::vector<T*>& out, bool includeInactive) const;
 
+    // Pose writes on every object so far (main thread, like the writes):
+    // a memoised sum is good while it has not moved.
+    static inline uint64_t s_poseWrites = 0;
+
     // Laid out by cache line (the object is line aligned). The first line
-    // ends with what finds components; the second holds all a pose read
-    // walks up the tree (the version and the parent) and all a local write
-    // touches (a local field and the version), so a write dirties one line.
+    // ends with what finds components; the second holds all a local write
+    // touches (a local field and the version) and the parent, so a write
+    // dirties one line; the third all a read checks and the world pose.
     std::vector<std::unique_ptr<Component>> m_components;
     Scene* m_scene = nullptr;
 
     uint64_t m_poseVersion = 0;
     Object* m_parent = nullptr;
-    // poseVersion() when the cached world pose was built: a write only
-    // counts up, and a read finds a change anywhere above it by the sum, so
-    // no write walks the subtree below it.
-    mutable uint64_t m_worldVersion = ~0ull;
     Vec3 m_localPosition;
     Quat m_localRotation;
     Vec3 m_localScale = Vec3::one();
 
+    // poseVersion(): the sum of the versions up the tree, and s_poseWrites
+    // when it was summed.
+    mutable uint64_t m_summedVersion = 0;
+    mutable uint64_t m_summedAt = ~0ull;
+    // poseVersion() when the cached world pose was built: a write only
+    // counts up, and a read finds a change anywhere above it by the sum, so
+    // no write walks the subtree below it.
+    mutable uint64_t m_worldVersion = ~0ull;
     // Cached world pose, rebuilt on read after a change up the tree.
     mutable Vec3 m_worldPosition;
     mutable Quat m_worldRotation;

@@ -208,9 +208,7 @@ void Rigidbody::setKinematic(bool kinematic) {
             m_angularVelocity = fromBt(e->body->getAngularVelocity());
         }
         m_kinematic = kinematic;
-        e->shapeDirty = true;
-        m_world->impl().structureDirty = true;
-        m_world->impl().refresh();
+        m_world->impl().kinematicChanged(*e);
         if (!kinematic) {
             e->body->setLinearVelocity(btVector3(0, 0, 0));
             e->body->setAngularVelocity(btVector3(0, 0, 0));

@@ -82,13 +82,26 @@ TEST_F(RuntimeTest, DeepChildrenSeeEveryMoveAboveThemInAnyOrder) {
         {"leaf, then root unread", [&] { leaf->setLocalPosition(Vec3(0, 0, 2)); root->setPosition(Vec3(6, 0, 0)); }, Vec3(6, 1, 2)},
         {"middle read, then root", [&] { middle->position(); root->setPosition(Vec3(7, 0, 0)); }, Vec3(7, 1, 2)},
         {"middle rotated", [&] { middle->setLocalRotation(Quat::euler(0, 90, 0)); }, Vec3(9, 1, 0)},
+        {"to the scene root, world pose kept", [&] { leaf->setParent(nullptr); }, Vec3(9, 1, 0)},
+        {"back under middle", [&] { leaf->setParent(middle); }, Vec3(9, 1, 0)},
     };
     for (const Step& step : steps) {
+        // Every version up the chain read, so none is summed afresh by chance.
+        root->poseVersion();
+        middle->poseVersion();
         step.move();
         expectNear(leaf->position(), step.leafAt);
         EXPECT_NE(leaf->poseVersion(), seen) << step.what;
         seen = leaf->poseVersion();
     }
+    // What did not move keeps its version, whatever else moved: the renderer
+    // keeps what it drew from it.
+    Object* elsewhere = runtime->createObject("elsewhere");
+    Object* elsewhereChild = runtime->activeScene().createObject("elsewhere child", elsewhere);
+    elsewhere->setPosition(Vec3(1, 2, 3));
+    elsewhereChild->position();
+    leaf->position();
+    EXPECT_EQ(leaf->poseVersion(), seen);
     // Moving under a parent that changed more or less often than the old
     // ones together: the version still moves.
     for (int changes = 0; changes < 40; ++changes) {

@@ -102,6 +102,41 @@ TEST_F(PhysicsTest, DroppedBodiesComeToRestOnTheGround) {
     EXPECT_LT(Quat::angle(b->rotation(), Quat::identity()), 1.0f);
 }
 
+// The pose version tells the renderer and the pose push what moved: a
+// physics write must move it for the body and what rides on it, and a body
+// at rest must leave it alone.
+TEST_F(PhysicsTest, PhysicsWritesMoveThePoseVersionOfTheBodyAndWhatItCarries) {
+    ground();
+    Object* b = box("Box", Vec3(0, 3, 0));
+    Object* lamp = runtime->activeScene().createObject("Lamp", b);
+    lamp->setLocalPosition(Vec3(0, 1, 0));
+    seconds(0.1f);
+    uint64_t seen = lamp->poseVersion();
+    const float height = lamp->position().y;
+    seconds(0.1f);
+    EXPECT_NE(lamp->poseVersion(), seen);
+    EXPECT_LT(lamp->position().y, height - 0.01f);
+    seconds(4);
+    ASSERT_TRUE(b->getComponent<Rigidbody>()->isSleeping());
+    seen = lamp->poseVersion();
+    seconds(0.5f);
+    EXPECT_EQ(lamp->poseVersion(), seen);
+}
+
+TEST_F(PhysicsTest, AWheelMovedToAnotherCarBelongsToItFromTheNextStep) {
+    ground();
+    Object* a = box("A", Vec3(0, 1, 0), 100.0f);
+    Object* b = box("B", Vec3(5, 1, 0), 100.0f);
+    Object* w = runtime->activeScene().createObject("Wheel", a);
+    w->setLocalPosition(Vec3(0, -0.4f, 0));
+    auto* wheel = w->addComponent<WheelCollider>();
+    seconds(0.1f);
+    ASSERT_EQ(wheel->attachedRigidbody(), a->getComponent<Rigidbody>());
+    w->setParent(b, false);
+    seconds(0.1f);
+    EXPECT_EQ(wheel->attachedRigidbody(), b->getComponent<Rigidbody>());
+}
+
 TEST_F(PhysicsTest, ForceModesChangeVelocityAsDocumented) {
     struct Case {
         ForceMode mode;

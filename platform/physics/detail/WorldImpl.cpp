@@ -179,6 +179,7 @@ void WorldImpl::detachAll() {
     jointList.clear();
     joints.clear();
     colliderList.clear();
+    shapeColliders.clear();
     colliders.clear();
     bodyList.clear();
     bodies.clear();
@@ -208,7 +209,10 @@ void WorldImpl::addCollider(Collider& c) {
     e->trigger = c.isTrigger() && !e->wheel;
     c.describe(e->desc);
     colliderList.push_back(e.get());
-    if (e->wheel) wheels.push_back(static_cast<WheelCollider*>(&c));
+    if (e->wheel)
+        wheels.push_back(static_cast<WheelCollider*>(&c));
+    else
+        shapeColliders.push_back(e.get());
     c.attachEntry(e.get(), &owner);
     colliders.emplace(&c, std::move(e));
     structureDirty = true;
@@ -236,6 +240,7 @@ void WorldImpl::removeCollider(Collider& c, bool sendExits) {
         if (sendExits) w->state().grounded = false; // not from the destructor: the wheel part is gone there
     }
     colliderList.erase(std::remove(colliderList.begin(), colliderList.end(), e), colliderList.end());
+    if (!e->wheel) shapeColliders.erase(std::remove(shapeColliders.begin(), shapeColliders.end(), e), shapeColliders.end());
     c.detachEntry();
     colliders.erase(it);
     structureDirty = true;
@@ -561,6 +566,18 @@ void WorldImpl::unpark(BodyEntry& b) {
     if (b.inWorld) world->updateSingleAabb(b.body.get());
 }
 
+void WorldImpl::kinematicChanged(BodyEntry& b) {
+    // Only the body's mass, flags and collision group change, and the group
+    // is taken on entering the world: out and back in, nothing else rebuilt
+    // (no ownership or shape depends on it).
+    world->removeRigidBody(b.body.get());
+    applySettings(b);
+    world->addRigidBody(b.body.get());
+    const Object& bo = b.rb->object();
+    for (JointEntry* j : jointList)
+        if (j->a == &b || j->b == &b || j->joint->object().isChildOf(bo)) j->dirty = true;
+}
+
 void WorldImpl::rebuildBody(BodyEntry& b) {
     // Out of the world before its old compound loses any child shape.
     if (b.inWorld) world->removeRigidBody(b.body.get());
@@ -760,18 +777,19 @@ void WorldImpl::pushPoses() {
     if (Runtime* runtime = Runtime::currentOrNull()) treeChanges += runtime->persistentScene().reparents();
     const bool regrouped = treeChanges != seenTreeChanges;
     seenTreeChanges = treeChanges;
+    // A wheel moved since it was last looked at may have changed cars, and
+    // only a re-parenting can do that: without one the wheels are not walked.
+    if (regrouped)
+        for (ColliderEntry* e : colliderList) {
+            const Object& o = e->collider->object();
+            if (!e->wheel || o.poseVersion() == e->poseVersion) continue;
+            e->poseVersion = o.poseVersion();
+            if (findBodyFor(o) != e->body) structureDirty = true;
+        }
     // Shape, trigger and layer edits; poses game code set.
-    for (ColliderEntry* e : colliderList) {
+    for (ColliderEntry* e : shapeColliders) {
         Collider& c = *e->collider;
         const Object& o = c.object();
-        if (e->wheel) {
-            // A wheel moved by game code may have changed cars.
-            if (o.poseVersion() != e->poseVersion) {
-                e->poseVersion = o.poseVersion();
-                if (regrouped && findBodyFor(o) != e->body) structureDirty = true;
-            }
-            continue;
-        }
         if ((c.isTrigger() != e->trigger)) structureDirty = true;
         ShapeDesc d;
         c.describe(d);
@@ -880,6 +898,7 @@ void WorldImpl::writeBack() {
         b->written = false;
         if (!b->inWorld) continue;
         const bool parentWritten = b->parentBody && b->parentBody->written;
+        if (!b->dynamic() && !b->hasKinematicTarget) continue; // held where game code put it
         Object& o = b->rb->object();
         if (b->dynamic()) {
             btRigidBody& body = *b->body;

@@ -205,6 +205,7 @@ struct WorldImpl {
 
     std::unordered_map<const Collider*, std::unique_ptr<ColliderEntry>> colliders;
     std::vector<ColliderEntry*> colliderList;
+    std::vector<ColliderEntry*> shapeColliders; // colliderList without the wheels
     std::unordered_map<const Rigidbody*, std::unique_ptr<BodyEntry>> bodies;
     std::vector<BodyEntry*> bodyList; // parents before children
     std::vector<WheelCollider*> wheels;
@@ -251,6 +252,7 @@ struct WorldImpl {
     void rebuildBody(BodyEntry& b);
     void applySettings(BodyEntry& b); // mass, damping, gravity of a built body
     void unpark(BodyEntry& b);
+    void kinematicChanged(BodyEntry& b); // of a built body in the world
     void placeStatic(ColliderEntry& e);
     void removeObjectOf(ColliderEntry& e);
     void rebuildJoint(JointEntry& j);
