@@ -140,6 +140,8 @@ public:
         WheelHit hit;
         float sprungMass = 0.0f;
         float lastBrake = 0.0f, lastSteer = 0.0f; // inputs of the last step, to wake a resting car
+        float steerFor = 0.0f;                      // degrees: the steerAngle steerX/steerZ were taken for
+        float steerX = 0.0f, steerZ = 1.0f;         // steered forward in the object's space
     };
     State& state() { return m_state; }
     const State& state() const { return m_state; }

@@ -189,6 +189,28 @@ TEST_F(PhysicsWheelTest, SteeringTurnsTheCarTowardTheSteeredSide) {
     }
 }
 
+// The steered direction is kept between steps: every new angle, back and
+// forth on the same car, must reach the tyre's rolling direction at once.
+TEST_F(PhysicsWheelTest, EachNewSteerAngleTurnsTheTyreAtOnce) {
+    ground();
+    car();
+    seconds(1);
+    for (float steer : {20.0f, -20.0f, 0.0f, 35.0f, 35.0f, -5.0f}) {
+        SCOPED_TRACE(steer);
+        setSteer(steer);
+        frames(1, 0.02f);
+        const float a = steer * math::DEG2RAD;
+        const Vec3 steered = body->rotation() * Vec3(std::sin(a), 0, std::cos(a)); // + turns right
+        const Vec3 straight = body->rotation() * Vec3::forward();
+        for (int i = 0; i < 4; ++i) {
+            WheelHit hit;
+            ASSERT_TRUE(wheels[i]->getGroundHit(hit));
+            const Vec3 expected = i == FL || i == FR ? steered : straight;
+            EXPECT_GT(Vec3::dot(hit.forwardDir, expected), 0.99995f) << "wheel " << i;
+        }
+    }
+}
+
 TEST_F(PhysicsWheelTest, StandingCarResistsASidewaysPushWithinItsGrip) {
     ground();
     car();

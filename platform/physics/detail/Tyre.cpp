@@ -9,51 +9,38 @@ namespace {
 
 float signOf(float v) { return v < 0.0f ? -1.0f : 1.0f; }
 
-// A friction curve read at slip / extremumSlip, in newtons: the per-wheel
-// constants of WheelFrictionCurve::evaluate taken once per step instead of
-// at every evaluation of the solver.
-struct Curve {
-    float peak = 0.0f;        // N at the extremum
-    float asymptote = 0.0f;   // N from the asymptote on
-    float asymptoteAt = 1.0f; // normalised slip of the asymptote (<= 1: none in between)
-    float invEase = 0.0f;     // 1 / (asymptoteAt - 1)
+TyreCurve curveOf(const WheelFrictionCurve& c, float ext, float grip) {
+    TyreCurve out;
+    out.peak = c.extremumValue * grip;
+    out.asymptote = c.asymptoteValue * grip;
+    out.asymptoteAt = c.asymptoteSlip / ext;
+    if (out.asymptoteAt > 1.0f) out.invEase = 1.0f / (out.asymptoteAt - 1.0f);
+    return out;
+}
 
-    Curve(const WheelFrictionCurve& c, float ext, float grip)
-        : peak(c.extremumValue * grip), asymptote(c.asymptoteValue * grip), asymptoteAt(c.asymptoteSlip / ext) {
-        if (asymptoteAt > 1.0f) invEase = 1.0f / (asymptoteAt - 1.0f);
-    }
-    float at(float rho) const {
-        if (rho <= 1.0f) return peak * rho * (2.0f - rho); // rises from 0, arrives flat at the peak
-        if (rho >= asymptoteAt) return asymptote;
-        const float t = (rho - 1.0f) * invEase;
-        return peak + (asymptote - peak) * t * t * (3.0f - 2.0f * t);
-    }
-};
+float curveAt(const TyreCurve& c, float rho) {
+    if (rho <= 1.0f) return c.peak * rho * (2.0f - rho); // rises from 0, arrives flat at the peak
+    if (rho >= c.asymptoteAt) return c.asymptote;
+    const float t = (rho - 1.0f) * c.invEase;
+    return c.peak + (c.asymptote - c.peak) * t * t * (3.0f - 2.0f * t);
+}
 
 // Combined-slip tyre (the model is described in WheelCollider.h).
 struct Tyre {
-    float extF, extS;       // peak slips
-    float invExtF, invExtS;
-    float gripF, gripS;     // N at a coefficient of 1 (stiffness × load)
-    Curve forward, sideways;
-
-    Tyre(const WheelFrictionCurve& f, const WheelFrictionCurve& s, float load)
-        : extF(std::max(f.extremumSlip, 1e-4f)), extS(std::max(s.extremumSlip, 1e-4f)), invExtF(1.0f / extF),
-          invExtS(1.0f / extS), gripF(std::max(0.0f, f.stiffness) * load), gripS(std::max(0.0f, s.stiffness) * load),
-          forward(f, extF, gripF), sideways(s, extS, gripS) {}
+    const TyreModel& m;
 
     // Force (N) along forwardDir and sidewaysDir for slips given along the
     // force's own directions (sx = (ω·r - v_forward)/ref, sy = -v_sideways/ref).
     void force(float sx, float sy, float& fx, float& fy) const {
-        const float x = sx * invExtF, y = sy * invExtS;
+        const float x = sx * m.invExtF, y = sy * m.invExtS;
         const float rho2 = x * x + y * y;
         if (rho2 <= 1e-12f) {
             fx = fy = 0.0f;
             return;
         }
         const float rho = std::sqrt(rho2);
-        const float peakX = forward.at(rho);
-        const float peakY = sideways.at(rho);
+        const float peakX = curveAt(m.forward, rho);
+        const float peakY = curveAt(m.sideways, rho);
         const float inv = 1.0f / rho;
         float ux = x * inv, uy = y * inv;
         if (rho > 1.0f && peakX > 0.0f && peakY > 0.0f) {
@@ -76,9 +63,10 @@ struct Tyre {
 
 // Force magnitude F with F = G(slip - perNewton·F), G(s) = max(grip(s), floor)
 // and grip(0) = 0, within [0, slip / perNewton] (the force that leaves no
-// slip). Regula falsi
-// with the Illinois step: the bracket is often millions of newtons wide (a
-// sliding tyre) while the root sits near G(slip), which the first secant hits.
+// slip). Regula falsi with the Illinois step: the bracket is often millions
+// of newtons wide (a sliding tyre) while the root sits near G(slip), which
+// the first secant hits: two evaluations for most solves. (Starting from the
+// last sub-step's force costs more: it lands within the tolerance too rarely.)
 template <class Grip>
 float solveTyre(float slip, float perNewton, float floor, const Grip& grip) {
     if (slip <= 0.0f || perNewton <= 0.0f) return 0.0f;
@@ -114,17 +102,31 @@ float solveTyre(float slip, float perNewton, float floor, const Grip& grip) {
 
 } // namespace
 
-TyreForce solveTyreForces(const WheelFrictionCurve& forwardCurve, const WheelFrictionCurve& sidewaysCurve, float N, const TyreSlip& slip) {
-    const Tyre tyre(forwardCurve, sidewaysCurve, N);
-    const float peakF = forwardCurve.peak() * tyre.gripF;
-    const float peakS = sidewaysCurve.peak() * tyre.gripS;
+TyreModel::TyreModel(const WheelFrictionCurve& f, const WheelFrictionCurve& s, float load) {
+    const float extF = std::max(f.extremumSlip, 1e-4f), extS = std::max(s.extremumSlip, 1e-4f);
+    invExtF = 1.0f / extF;
+    invExtS = 1.0f / extS;
+    gripF = std::max(0.0f, f.stiffness) * load;
+    gripS = std::max(0.0f, s.stiffness) * load;
+    peakF = f.peak() * gripF;
+    peakS = s.peak() * gripS;
+    forward = curveOf(f, extF, gripF);
+    sideways = curveOf(s, extS, gripS);
+}
+
+TyreForce solveTyreForces(const WheelFrictionCurve& forward, const WheelFrictionCurve& sideways, float load, const TyreSlip& slip) {
+    return TyreModel(forward, sideways, load).solve(slip);
+}
+
+TyreForce TyreModel::solve(const TyreSlip& slip) const {
+    const Tyre tyre{*this};
     const float floorF = slip.stick * peakF, floorS = slip.stick * peakS;
     const float perNewtonF = slip.perNewtonF, perNewtonS = slip.perNewtonS;
     const float sx0 = slip.forward, sy0 = slip.sideways;
     const float dirF = signOf(sx0), dirS = signOf(sy0);
     float sx = sx0, sy = sy0, Flong = 0.0f, Flat = 0.0f;
     auto solveForward = [&] {
-        if (tyre.gripF <= 0.0f && floorF <= 0.0f) return;
+        if (gripF <= 0.0f && floorF <= 0.0f) return;
         Flong = dirF * solveTyre(std::fabs(sx0), perNewtonF, floorF, [&](float s) {
             float fx, fy;
             tyre.force(dirF * s, sy, fx, fy);
@@ -133,7 +135,7 @@ TyreForce solveTyreForces(const WheelFrictionCurve& forwardCurve, const WheelFri
         sx = sx0 - perNewtonF * Flong;
     };
     auto solveSideways = [&] {
-        if (tyre.gripS <= 0.0f && floorS <= 0.0f) return;
+        if (gripS <= 0.0f && floorS <= 0.0f) return;
         Flat = dirS * solveTyre(std::fabs(sy0), perNewtonS, floorS, [&](float s) {
             float fx, fy;
             tyre.force(sx, dirS * s, fx, fy);

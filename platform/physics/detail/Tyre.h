@@ -21,6 +21,29 @@ struct TyreForce {
     float sideways = 0.0f; // N along sidewaysDir
 };
 
+// A friction curve read at slip / extremumSlip, in newtons.
+struct TyreCurve {
+    float peak = 0.0f;        // N at the extremum
+    float asymptote = 0.0f;   // N from the asymptote on
+    float asymptoteAt = 1.0f; // normalised slip of the asymptote (<= 1: none in between)
+    float invEase = 0.0f;     // 1 / (asymptoteAt - 1)
+};
+
+// One tyre's curves under one normal load: the constants of both friction
+// curves, taken once per step instead of at every sub-step's solve.
+struct TyreModel {
+    TyreModel() = default;
+    TyreModel(const WheelFrictionCurve& forward, const WheelFrictionCurve& sideways, float load);
+
+    // Forces for the given slips.
+    TyreForce solve(const TyreSlip& slip) const;
+
+    float invExtF = 1.0f, invExtS = 1.0f; // 1 / the curves' peak slips
+    float gripF = 0.0f, gripS = 0.0f;     // N at a coefficient of 1 (stiffness × load)
+    float peakF = 0.0f, peakS = 0.0f;     // N at the top of each curve
+    TyreCurve forward, sideways;
+};
+
 // Forces of a tyre under a normal load for the given slips.
 TyreForce solveTyreForces(const WheelFrictionCurve& forward, const WheelFrictionCurve& sideways, float load, const TyreSlip& slip);
 

@@ -105,20 +105,26 @@ float effectiveMass(float invMass, const btMatrix3x3& invInertia, const btVector
 
 float signOf(float v) { return v < 0.0f ? -1.0f : 1.0f; }
 
-// Per-wheel scratch for one step.
+// Per-wheel scratch for one step, laid out for the sub-steps: what they
+// read and write sits together at the front (the wheel's inputs copied in),
+// what only the ray and the suspension need comes after.
 struct Work {
-    WheelCollider* wheel = nullptr;
-    bool grounded = false;
-    btVector3 up, fwd, side, normal, point, rel, mount, rayEnd;
+    btVector3 rel, fwd, side, up, groundVelocity;
+    btVector3 impulse;           // total impulse on the body this step
     float mLong = 0, mLat = 0;
-    float load = 0;            // N
+    float load = 0;              // N
     float suspensionImpulse = 0; // N·s over the step
-    float stopImpulse = 0;     // N·s at the first sub-step
-    btVector3 impulse;         // total impulse on the body this step
-    btRigidBody* ground = nullptr;
-    btVector3 groundVelocity;
+    float stopImpulse = 0;       // N·s at the first sub-step
     float radius = 0, inertia = 1;
+    float motor = 0, damping = 0, brake = 0; // N·m, N·m·s, N·m: finite, not negative
+    float spin = 0;              // rad/s
     float slipF = 0, slipS = 0;
+    bool grounded = false;
+    TyreModel model;
+    // The ray and the suspension only.
+    WheelCollider* wheel = nullptr;
+    btRigidBody* ground = nullptr;
+    btVector3 mount, rayEnd;
 };
 
 // Static share of the body's mass per wheel: the smallest set of weights
@@ -252,10 +258,13 @@ void WorldImpl::solveWheels(BodyEntry& b, float dt) {
         Work& k = work[i];
         k.impulse.setZero();
         k.groundVelocity.setZero();
-        k.point.setZero();
         substeps = std::max(substeps, wheel.substepsFor(speed));
         const Object& o = wheel.object();
-        const Quat q = o.rotation();
+        WheelCollider::State& s = wheel.state();
+        k.spin = s.spin;
+        k.motor = finiteOr0(wheel.motorTorque);
+        k.damping = std::max(0.0f, finiteOr0(wheel.wheelDampingRate));
+        k.brake = std::max(0.0f, finiteOr0(wheel.brakeTorque));
         const float travelMax = std::max(0.0f, wheel.suspensionDistance);
         k.inertia = std::max(1e-4f, 0.5f * std::max(wheel.mass, 1e-3f) * k.radius * k.radius);
         const btVector3 mount = k.mount;
@@ -263,7 +272,6 @@ void WorldImpl::solveWheels(BodyEntry& b, float dt) {
 
         WheelRay ray(*this, b, o.layer(), mount, to);
         castAgainst(ground, ray);
-        WheelCollider::State& s = wheel.state();
         if (!ray.hasHit()) {
             s.grounded = false;
             s.compression = 0.0f;
@@ -274,25 +282,32 @@ void WorldImpl::solveWheels(BodyEntry& b, float dt) {
         const float travel = dist - k.radius;
         s.compression = math::clamp(travelMax - travel, 0.0f, travelMax);
         k.grounded = true;
-        k.normal = ray.normal.safeNormalize();
-        if (k.normal.dot(k.up) < 0) k.normal = -k.normal;
+        btVector3 normal = ray.normal.safeNormalize();
+        if (normal.dot(k.up) < 0) normal = -normal;
         const btVector3 hitPoint = mount.lerp(to, ray.m_closestHitFraction);
-        k.point = mount - k.up * (travelMax - s.compression + k.radius - wheel.forceAppPointDistance);
-        k.rel = k.point - com;
+        k.rel = mount - k.up * (travelMax - s.compression + k.radius - wheel.forceAppPointDistance) - com;
         if (auto* ground = btRigidBody::upcast(const_cast<btCollisionObject*>(ray.m_collisionObject));
             ground && !ground->isStaticObject()) {
             k.ground = ground->isKinematicObject() ? nullptr : ground;
             k.groundVelocity = ground->getVelocityInLocalPoint(hitPoint - ground->getCenterOfMassPosition());
         }
-        // Steered rolling direction on the ground plane.
-        const btVector3 steered = toBt(q * (Quat::angleAxis(wheel.steerAngle, Vec3::up()) * Vec3::forward()));
-        k.fwd = steered - k.normal * steered.dot(k.normal);
-        if (k.fwd.length2() < 1e-8f) k.fwd = k.normal.cross(toBt(q * Vec3::right())).cross(k.normal);
+        // Steered rolling direction on the ground plane; the steered local
+        // forward is kept until the angle changes.
+        if (wheel.steerAngle != s.steerFor) {
+            const Vec3 local = Quat::angleAxis(wheel.steerAngle, Vec3::up()) * Vec3::forward();
+            s.steerFor = wheel.steerAngle;
+            s.steerX = local.x;
+            s.steerZ = local.z;
+        }
+        const Quat q = o.rotation();
+        const btVector3 steered = toBt(q * Vec3(s.steerX, 0.0f, s.steerZ));
+        k.fwd = steered - normal * steered.dot(normal);
+        if (k.fwd.length2() < 1e-8f) k.fwd = normal.cross(toBt(q * Vec3::right())).cross(normal);
         k.fwd.safeNormalize();
-        k.side = k.normal.cross(k.fwd); // the wheel's right (cross(up, forward) = right in this space)
+        k.side = normal.cross(k.fwd); // the wheel's right (cross(up, forward) = right in this space)
         s.grounded = true;
         s.hit.point = fromBt(hitPoint);
-        s.hit.normal = fromBt(k.normal);
+        s.hit.normal = fromBt(normal);
         s.hit.forwardDir = fromBt(k.fwd);
         s.hit.sidewaysDir = fromBt(k.side);
         s.hit.collider = ray.entry ? ray.entry->collider : nullptr;
@@ -328,6 +343,7 @@ void WorldImpl::solveWheels(BodyEntry& b, float dt) {
         k.load = force + k.stopImpulse / dt;
         k.suspensionImpulse = force * dt;
         s.hit.force = k.load;
+        k.model = TyreModel(wheel.forwardFriction, wheel.sidewaysFriction, k.load);
     }
     if (!b.dynamic()) return;
 
@@ -346,9 +362,8 @@ void WorldImpl::solveWheels(BodyEntry& b, float dt) {
             push(j, k.rel);
             k.impulse += j;
         }
+        const bool last = step == substeps - 1;
         for (Work& k : work) {
-            WheelCollider& wheel = *k.wheel;
-            WheelCollider::State& s = wheel.state();
             const float I = k.inertia, r = k.radius;
             const btVector3 pv = k.grounded ? v + w.cross(k.rel) - k.groundVelocity : btVector3(0, 0, 0);
             const float vf = static_cast<float>(pv.dot(k.fwd));
@@ -357,11 +372,11 @@ void WorldImpl::solveWheels(BodyEntry& b, float dt) {
             // road (toward rest in the air): it damps wheelspin and lock-up
             // but never brakes a wheel rolling with the road. Implicit, so
             // any rate is stable.
-            float om = s.spin + finiteOr0(wheel.motorTorque) * h / I;
+            float om = k.spin + k.motor * h / I;
             const float rolling = k.grounded ? vf / r : 0.0f;
-            om = rolling + (om - rolling) / (1.0f + std::max(0.0f, finiteOr0(wheel.wheelDampingRate)) * h / I);
+            om = rolling + (om - rolling) / (1.0f + k.damping * h / I);
             // Then the brake, as friction toward zero spin.
-            const float brake = std::max(0.0f, finiteOr0(wheel.brakeTorque));
+            const float brake = k.brake;
             const float brakeStep = brake * h / I;
             bool locked = false;
             float slack = 0.0f; // brake torque left over once the wheel is held
@@ -373,12 +388,11 @@ void WorldImpl::solveWheels(BodyEntry& b, float dt) {
                 om -= signOf(om) * brakeStep;
             }
             if (!k.grounded) {
-                s.spin = om;
+                k.spin = om;
                 continue;
             }
             const float planar = std::sqrt(vf * vf + vs * vs);
             const float stick = math::clamp01(1.0f - planar / kStickSpeed);
-            const float N = k.load;
 
             // Both slips against one reference speed (for pure braking or pure
             // cornering the same as the reported ones). Solved implicitly, one
@@ -395,7 +409,7 @@ void WorldImpl::solveWheels(BodyEntry& b, float dt) {
             slip.perNewtonF = perNewtonF;
             slip.perNewtonS = perNewtonS;
             slip.stick = stick;
-            const TyreForce f = solveTyreForces(wheel.forwardFriction, wheel.sidewaysFriction, N, slip);
+            const TyreForce f = k.model.solve(slip);
             const float Flong = f.forward, Flat = f.sideways;
 
             // Road torque on the wheel.
@@ -405,22 +419,25 @@ void WorldImpl::solveWheels(BodyEntry& b, float dt) {
             } else {
                 om -= Flong * r * h / I;
             }
-            s.spin = om;
+            k.spin = om;
             const btVector3 j = (k.fwd * Flong + k.side * Flat) * h;
             push(j, k.rel);
             k.impulse += j;
 
-            // Slip after the sub-step, as reported.
-            const btVector3 pv2 = v + w.cross(k.rel) - k.groundVelocity;
-            const float vf2 = static_cast<float>(pv2.dot(k.fwd));
-            const float vs2 = static_cast<float>(pv2.dot(k.side));
-            k.slipF = (om * r - vf2) / std::max({std::fabs(om * r), std::fabs(vf2), kSlipSpeedFloor});
-            k.slipS = vs2 / std::max(std::sqrt(vf2 * vf2 + vs2 * vs2), kSlipSpeedFloor);
+            // Slip after the last sub-step, as reported.
+            if (last) {
+                const btVector3 pv2 = v + w.cross(k.rel) - k.groundVelocity;
+                const float vf2 = static_cast<float>(pv2.dot(k.fwd));
+                const float vs2 = static_cast<float>(pv2.dot(k.side));
+                k.slipF = (om * r - vf2) / std::max({std::fabs(om * r), std::fabs(vf2), kSlipSpeedFloor});
+                k.slipS = vs2 / std::max(std::sqrt(vf2 * vf2 + vs2 * vs2), kSlipSpeedFloor);
+            }
         }
     }
 
     for (Work& k : work) {
         WheelCollider::State& s = k.wheel->state();
+        s.spin = k.spin;
         if (!k.grounded) continue;
         s.hit.forwardSlip = k.slipF;
         s.hit.sidewaysSlip = k.slipS;
