@@ -50,10 +50,11 @@ def level_bar(name, pos):
 
 def notice(name, caption, rows=(), color=GREEN):
     # Between the HUD's button column and its dashboard (top right), clear of both on every screen;
-    # the caption shrinks to one line.
+    # held to the top, so a tall screen never brings it down onto the join banner below it.
+    # The caption shrinks to one line.
     caption_label = label("Caption", caption, (0, 25), (420, 40), 24, color)
     caption_label["components"][1]["bestFit"] = True
-    return rect(name, (0, 230), (440, 110), active=False, components=[image(PANEL)],
+    return rect(name, (0, -130), (440, 110), anchor=(0.5, 1), active=False, components=[image(PANEL)],
                 children=[caption_label] + list(rows))
 
 
