@@ -783,6 +783,22 @@ TEST_F(ScreenLayoutTest, TheJoinBannerCoversNoOpenPanelOfTheRoom) {
         }
         notice->setActive(false);
     }
+    // The market's buttons (shown near a car for sale, or to its seller) keep clear of the
+    // banner and of the open chat's lines.
+    Object* chat = runtime->findByName("ChatPanel", true);
+    ASSERT_NE(chat, nullptr);
+    for (const Resolution& r : kResolutions) {
+        Screen::setSize(r.width, r.height);
+        runtime->tick(kFrame);
+        for (const char* name : {"DetailsButton", "CancelSaleButton"}) {
+            Object* button = runtime->findByName(name, true);
+            ASSERT_NE(button, nullptr);
+            const Rect own = button->getComponent<ui::RectTransform>()->worldRect();
+            for (const Object* other : {static_cast<const Object*>(banner), static_cast<const Object*>(chat)})
+                EXPECT_LE(Overlap(own, other->getComponent<ui::RectTransform>()->worldRect()), 0.0f)
+                    << name << " meets " << other->name() << " at " << r.width << "x" << r.height;
+        }
+    }
     Screen::setSize(1280, 720);
     runtime->tick(kFrame);
 }
