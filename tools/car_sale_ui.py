@@ -50,10 +50,11 @@ def level_bar(name, pos):
 
 def notice(name, caption, rows=(), color=GREEN):
     # Between the HUD's button column and its dashboard (top right), clear of both on every screen;
-    # the caption shrinks to one line.
+    # held to the top, so a tall screen never brings it down onto the join banner below it.
+    # The caption shrinks to one line.
     caption_label = label("Caption", caption, (0, 25), (420, 40), 24, color)
     caption_label["components"][1]["bestFit"] = True
-    return rect(name, (0, 230), (440, 110), active=False, components=[image(PANEL)],
+    return rect(name, (0, -130), (440, 110), anchor=(0.5, 1), active=False, components=[image(PANEL)],
                 children=[caption_label] + list(rows))
 
 
@@ -90,11 +91,13 @@ def canvas():
         notice("AlreadySoldPanel", "Already sold to", [label("Name", "", (0, -20), (420, 36), 24)], RED),
         notice("RefusedPanel", "Not possible", [fitted_label("Why", (0, -20), (420, 36), 20)], RED),
     ]
+    # Top middle, between the notices above and the join banner below: the open chat
+    # takes the bottom middle, where these buttons covered its newest lines.
     buttons = [
-        button("DetailsButton", "CAR FOR SALE: DETAILS", (0, 120), "ShowDetailsOfNearest", size=(300, 56),
-               color=GREEN, active=False, anchor=(0.5, 0)),
-        button("CancelSaleButton", "CANCEL SALE", (0, 120), "CancelSale", size=(240, 56), color=RED, active=False,
-               anchor=(0.5, 0)),
+        button("DetailsButton", "CAR FOR SALE: DETAILS", (0, -228), "ShowDetailsOfNearest", size=(300, 56),
+               color=GREEN, active=False, anchor=(0.5, 1)),
+        button("CancelSaleButton", "CANCEL SALE", (0, -228), "CancelSale", size=(240, 56), color=RED, active=False,
+               anchor=(0.5, 1)),
     ]
     manager = {"type": "CarSaleManager", "allCars": [{"name": n, "price": p} for n, p in CATALOGUE],
                "sellCarPanel": "SellPanel", "titleInputField": "SellPanel/TitleField",

@@ -163,8 +163,9 @@ multiplayer = panel("MultiplayerPanel", "ONLINE", [
     button("MultiplayerBackButton", "BACK", (-520, -300), ["GoToMultiplayerBack"], size=(180, 56), color=BACK)])
 
 coins = rect("Coins", (-30, -30), (260, 50), anchor=(1, 1), pivot=(1, 1), components=[image([0, 0, 0, 0.45], False)],
-             children=[label("CoinsLabel", "COINS", (-180, 0), (100, 50), 20, ACCENT, anchor=(1, 0.5)),
-                       label("CoinsValue", "0", (-70, 0), (140, 50), 28, WHITE, anchor=(1, 0.5))])
+             # The caption has room for its longest translation ("MONEDAS") on one line.
+             children=[label("CoinsLabel", "COINS", (-192, 0), (130, 50), 20, ACCENT, anchor=(1, 0.5)),
+                       label("CoinsValue", "0", (-64, 0), (124, 50), 28, WHITE, anchor=(1, 0.5))])
 
 loading = rect("LoadingScreen", stretch=True, active=False, components=[image([0.04, 0.05, 0.07, 1])], children=[
     label("LoadingTitle", "LOADING", (0, 80), (600, 70), 48, ACCENT),

@@ -49,7 +49,8 @@ def _room_button(name, caption, pos, call):
 
 
 # The in-room menu: the "II" button opens the panel; the room keeps running behind it.
-# Its canvas draws above the HUD (10), the chat (20) and the gameplay settings button (25):
+# Its canvas draws above the HUD (10), the chat (20), the gameplay settings button (25)
+# and the market's panels (30), which a car rolling onto the sale spot opens behind it:
 # pausing hides the chat, and the panel covers the rest.
 pause = pause_button()
 pause["components"][3]["call"] = "GamePause"
@@ -62,7 +63,7 @@ loading = rect("LoadingScreen", stretch=True, active=False, components=[image([0
     rect("LoadingTitle", (0, 40), (600, 70), components=[text("LOADING", 44, ACCENT)])])
 objects.append({"name": "MultiplayerManager", "components": [
     {"type": "Canvas", "scaleMode": "ScaleWithScreenSize", "referenceResolution": [1280, 720],
-     "matchWidthOrHeight": 0.5, "sortingOrder": 30},
+     "matchWidthOrHeight": 0.5, "sortingOrder": 32},
     {"type": "MultiplayerManager", "pausePanel": "PausePanel", "loadingScreen": "LoadingScreen"}],
     "children": [pause, panel, loading]})
 objects += [car_sale_ui.spot(), car_sale_ui.canvas(), voice_ui.radio()]

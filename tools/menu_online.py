@@ -66,8 +66,10 @@ def online_scripts():
     ])
     # Bottom middle, between the HUD's left column and its dashboard and minimap on the
     # right (it sat over both there), and low enough to leave the banner of a player coming in clear.
+    # It lies over the back of the car, white plate included: the backing is dark
+    # enough that white lines read over the brightest scene behind them.
     chat = rect("ChatPanel", (0, 24), (520, 330), anchor=(0.5, 0), pivot=(0.5, 0), active=False,
-                components=[image([0, 0, 0, 0.6], False)], children=[
+                components=[image([0, 0, 0, 0.8], False)], children=[
         # The newest lines at the bottom; older ones past the top are cut rather than drawn over the HUD.
         rect("Lines", (0, 28), (500, 262), components=[dict(text("", 18, WHITE, "LowerLeft"), verticalOverflow="Truncate")]),
         rect("ChatInput", (-115, -135), (270, 44), components=[

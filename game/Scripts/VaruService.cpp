@@ -1,6 +1,7 @@
 #include "VaruService.h"
 
 #include "Customization/CarDataShop.h"
+#include "Data Assets/VEKO_DemoVehicles.h"
 #include "game/Addons/Online/VEKO_PhotonManager.h"
 #include "Manager/VEKO_SceneManager.h"
 #include "UI/VEKO_UIManager.h"
@@ -86,13 +87,19 @@ void VaruService::ShowChangeOdometerPanel(VEKO_CarController* vehicle) {
 
 bool VaruService::IsVehicleOwned(const std::string& vehicleName) const {
     const platform::KeyValueStore& store = platform::KeyValueStore::current();
-    if (!store.hasKey(carsDataKey)) return false;
+    const std::string name = NormalizeName(vehicleName);
+    if (!store.hasKey(carsDataKey)) {
+        // No garage has run on this store yet (a scene started directly): it
+        // owns what a fresh garage gives, the free car the spawner starts with.
+        const VEKO_DemoVehicles* cars = VEKO_DemoVehicles::Instance();
+        const platform::Object* first = cars && !cars->vehicles.empty() ? cars->vehicles.front().get() : nullptr;
+        return first && !name.empty() && NormalizeName(first->name()) == name;
+    }
     const std::optional<CarDataShopWrapper> cars = CarDataShopWrapper::FromJson(store.getString(carsDataKey));
     if (!cars) {
         platform::Log::warning("VaruService: the stored inventory \"" + carsDataKey + "\" is unreadable");
         return false;
     }
-    const std::string name = NormalizeName(vehicleName);
     for (const CarDataEssential& entry : cars->inventory)
         if (NormalizeName(entry.name) == name) return entry.isPurchased;
     return false;

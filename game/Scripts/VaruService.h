@@ -48,8 +48,10 @@ public:
     void onTriggerEnter(platform::Collider& other) override;
 
     void ShowChangeOdometerPanel(VEKO_CarController* vehicle);
-    // True only when the stored inventory lists the car as bought; a missing
-    // or unreadable inventory, or a car it does not list, is not owned.
+    // True only when the stored inventory lists the car as bought; an
+    // unreadable inventory, or a car it does not list, is not owned. Before any
+    // inventory is stored, only the first car of the template list (the free
+    // one every fresh garage gives) is owned.
     bool IsVehicleOwned(const std::string& vehicleName) const;
     // The car is in an online room (its networked view says so).
     static bool IsMultiplayerActive(const VEKO_CarController* vehicle);

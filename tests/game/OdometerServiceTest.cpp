@@ -162,7 +162,7 @@ TEST_F(OdometerServiceTest, OnlyACarTheInventoryListsAsBoughtIsServed) {
                  {"bought, listed as a clone", R"j({"inventory":[{"name":"CityHatch(Clone)","isPurchased":true}]})j", true},
                  {"not bought", R"({"inventory":[{"name":"CityHatch","isPurchased":false}]})", false},
                  {"not listed", R"({"inventory":[{"name":"CitySport","isPurchased":true}]})", false},
-                 {"no inventory", nullptr, false},
+                 {"no inventory yet: the free car a fresh garage gives", nullptr, true},
                  {"unreadable inventory", "{not json", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -179,6 +179,35 @@ TEST_F(OdometerServiceTest, OnlyACarTheInventoryListsAsBoughtIsServed) {
         service->kmSlider->setValue(1000.0f);
         service->OnConfirmClicked();
         EXPECT_EQ(KeyValueStore::current().getInt("AllCoins"), c.served ? 2800 : 5000);
+    }
+}
+
+// A village started before any garage ran: only the free car counts as bought,
+// and driving it in opens the panel.
+TEST_F(OdometerServiceTest, WithNoInventoryStoredOnlyTheFreeCarIsServed) {
+    for (const char* name : {"CityHatch", "CitySport"}) {
+        SCOPED_TRACE(name);
+        KeyValueStore& store = KeyValueStore::current();
+        store.deleteKey("AllCarsData");
+        store.setString("SelectedVehicleName", name);
+        store.setInt("AllCoins", 5000);
+        VEKO_CustomizationLoadout loadout;
+        loadout.odometer = 50.0f;
+        store.setString(name, loadout.ToJson());
+        ASSERT_TRUE(LoadVillage(false, MissionsManagement::MissionMode::Parking));
+        runtime->tick(kFrame);
+        service = runtime->findFirstOfType<VaruService>();
+        car = VEKO_SceneManager::Instance()->activePlayerVehicle.get();
+        ASSERT_TRUE(service && car);
+        ASSERT_EQ(VEKO_Customizer::CleanName(car->object().name()), name);
+        const bool free = std::string(name) == "CityHatch";
+        log.clear();
+        EXPECT_EQ(DriveIntoTheZone(), free);
+        EXPECT_EQ(log.contains("The car is not purchased"), !free);
+        // Nothing about ownership was written.
+        EXPECT_FALSE(store.hasKey("AllCarsData"));
+        store.deleteKey("SelectedVehicleName");
+        store.deleteKey(name);
     }
 }
 

@@ -412,6 +412,15 @@ TEST_F(ScreenLayoutTest, MenuCaptionsFitTheirButtonsInEveryLanguage) {
             runtime->tick(kFrame);
             EXPECT_EQ(CrampedCaptions(), "") << page.what << " in " << code;
         }
+        // The coin box's caption stays on one line, clear of the balance beside it.
+        Object* coins = runtime->findByName("CoinsLabel", true);
+        ASSERT_NE(coins, nullptr);
+        const ui::TextLayout layout = coins->getComponent<ui::Text>()->currentLayout(false);
+        EXPECT_EQ(layout.lines.size(), 1u) << "the coin caption in " << code;
+        EXPECT_LE(layout.width, coins->getComponent<ui::RectTransform>()->rect().width) << "the coin caption in " << code;
+        EXPECT_LE(Overlap(coins->getComponent<ui::RectTransform>()->worldRect(),
+                          runtime->findByName("CoinsValue", true)->getComponent<ui::RectTransform>()->worldRect()),
+                  0.0f);
         // The driving HUD's column and lamps, with the hazard lamp lit.
         Village(false, MM::MissionMode::Parking);
         VEKO_SceneManager::Instance()->activePlayerVehicle->Lights()->indicatorsAll = true;
@@ -708,6 +717,118 @@ TEST_F(ScreenLayoutTest, TheRoomsChatPanelCoversNoPartOfTheHud) {
     EXPECT_LT(lowest, linesRect.center().y) << "the newest line is not at the bottom";
 }
 
+// What of an open panel (its own drawn pieces) lies under something drawn later that
+// belongs to another tree (a banner over it), one line each.
+std::string DrawnOverPanelFaults(const Object& panel, const Object& over) {
+    const std::vector<Drawn> drawn = DrawnNow();
+    std::ostringstream faults;
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        if (!IsUnder(drawn[i].object, &panel)) continue;
+        for (size_t j = i + 1; j < drawn.size(); ++j)
+            if (IsUnder(drawn[j].object, &over) && Overlap(drawn[i].screen, drawn[j].screen) > 4.0f) {
+                faults << "'" << drawn[j].object->name() << "' is drawn over '" << drawn[i].object->name() << "'\n";
+                break;
+            }
+    }
+    return faults.str();
+}
+
+// A player coming into the room while another panel is open: its banner covers no part
+// of that panel, at any screen size.
+TEST_F(ScreenLayoutTest, TheJoinBannerCoversNoOpenPanelOfTheRoom) {
+    ASSERT_TRUE(Scenes::loadImmediate("MainMenu"));
+    runtime->tick(kFrame);
+    Tap("PlayButton");
+    Tap("MultiplayerButton");
+    ASSERT_TRUE(Scenes::loadImmediate("Village_Multiplayer"));
+    for (int i = 0; i < 4; ++i) runtime->tick(kFrame);
+    for (const char* name : {"Browser", "RoomLoading"})
+        if (Object* o = runtime->findByName(name, true)) o->setActive(false);
+    Object* banner = runtime->findByName("Banner", true);
+    ASSERT_NE(banner, nullptr);
+    banner->find("Name")->getComponent<ui::Text>()->text = "Player_50722";
+    banner->find("Action")->getComponent<ui::Text>()->text = "joined";
+    for (const char* name : {"ChatPanel", "SellPanel", "DetailsPanel", "OdometerServicePanel", "GameplaySettingsPanel",
+                             "PausePanel"}) {
+        SCOPED_TRACE(name);
+        Object* panel = runtime->findByName(name, true);
+        ASSERT_NE(panel, nullptr);
+        panel->setActive(true);
+        banner->setActive(true);
+        for (const Resolution& r : kResolutions) {
+            Screen::setSize(r.width, r.height);
+            runtime->tick(kFrame);
+            // A panel that opens over the banner hides it; one that opens under it must not be covered.
+            EXPECT_EQ(DrawnOverPanelFaults(*panel, *banner), "") << r.width << "x" << r.height;
+        }
+        panel->setActive(false);
+    }
+    // The market's notices come and go like the banner: the two never share a place.
+    for (const char* name : {"SuccessSellPanel", "SuccessBuyPanel", "SaleCancelledPanel", "AlreadySoldPanel", "RefusedPanel"}) {
+        SCOPED_TRACE(name);
+        Object* notice = runtime->findByName(name, true);
+        ASSERT_NE(notice, nullptr);
+        notice->setActive(true);
+        banner->setActive(true);
+        for (const Resolution& r : kResolutions) {
+            Screen::setSize(r.width, r.height);
+            runtime->tick(kFrame);
+            const std::vector<Drawn> drawn = DrawnNow();
+            auto screenOf = [&](const Object* o) {
+                const auto it = std::find_if(drawn.begin(), drawn.end(), [&](const Drawn& d) { return d.object == o; });
+                return it == drawn.end() ? Rect() : it->screen;
+            };
+            ASSERT_GT(screenOf(notice).width * screenOf(banner).width, 0.0f);
+            EXPECT_LE(Overlap(screenOf(notice), screenOf(banner)), 0.0f) << r.width << "x" << r.height;
+        }
+        notice->setActive(false);
+    }
+    // The market's buttons (shown near a car for sale, or to its seller) keep clear of the
+    // banner and of the open chat's lines.
+    Object* chat = runtime->findByName("ChatPanel", true);
+    ASSERT_NE(chat, nullptr);
+    for (const Resolution& r : kResolutions) {
+        Screen::setSize(r.width, r.height);
+        runtime->tick(kFrame);
+        for (const char* name : {"DetailsButton", "CancelSaleButton"}) {
+            Object* button = runtime->findByName(name, true);
+            ASSERT_NE(button, nullptr);
+            const Rect own = button->getComponent<ui::RectTransform>()->worldRect();
+            for (const Object* other : {static_cast<const Object*>(banner), static_cast<const Object*>(chat)})
+                EXPECT_LE(Overlap(own, other->getComponent<ui::RectTransform>()->worldRect()), 0.0f)
+                    << name << " meets " << other->name() << " at " << r.width << "x" << r.height;
+        }
+    }
+    Screen::setSize(1280, 720);
+    runtime->tick(kFrame);
+}
+
+// The room goes on behind its pause panel: a car rolling onto the sale spot opens the
+// sell panel, which stays under the pause panel and takes none of its presses.
+TEST_F(ScreenLayoutTest, TheRoomsPausePanelStaysAboveTheMarketPanels) {
+    ASSERT_TRUE(Scenes::loadImmediate("MainMenu"));
+    runtime->tick(kFrame);
+    Tap("PlayButton");
+    Tap("MultiplayerButton");
+    ASSERT_TRUE(Scenes::loadImmediate("Village_Multiplayer"));
+    for (int i = 0; i < 4; ++i) runtime->tick(kFrame);
+    for (const char* name : {"Browser", "RoomLoading"})
+        if (Object* o = runtime->findByName(name, true)) o->setActive(false);
+    Object* pause = runtime->findByName("PausePanel", true);
+    ASSERT_NE(pause, nullptr);
+    Tap("PauseButton");
+    ASSERT_TRUE(pause->activeInHierarchy());
+    for (const char* name : {"SellPanel", "DetailsPanel"}) {
+        SCOPED_TRACE(name);
+        Object* panel = runtime->findByName(name, true);
+        ASSERT_NE(panel, nullptr);
+        panel->setActive(true);
+        runtime->tick(kFrame);
+        EXPECT_EQ(AbovePanelFaults(*pause), "");
+        panel->setActive(false);
+    }
+}
+
 TEST_F(ScreenLayoutTest, GaragePagesAndThePictureChooser) {
     ASSERT_TRUE(Scenes::loadImmediate("MainMenu"));
     runtime->tick(kFrame);
@@ -844,6 +965,22 @@ float Contrast(const Color& a, const Color& b) {
     };
     const float la = luminance(a), lb = luminance(b);
     return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+}
+
+// The open chat lies over the back of the player's car, white number plate included:
+// its lines keep a strong contrast over the brightest scene behind the backing.
+TEST_F(ScreenLayoutTest, TheRoomsChatLinesReadOverAWhiteNumberPlate) {
+    ASSERT_TRUE(Scenes::loadImmediate("MainMenu"));
+    runtime->tick(kFrame);
+    Object* chat = runtime->findByName("ChatPanel", true);
+    ASSERT_NE(chat, nullptr);
+    const Color backing = chat->getComponent<ui::Image>()->color;
+    const Color line = chat->find("Lines")->getComponent<ui::Text>()->color;
+    const Color white(1, 1, 1, 1);
+    const float a = backing.a;
+    const Color seen(backing.r * a + white.r * (1 - a), backing.g * a + white.g * (1 - a),
+                     backing.b * a + white.b * (1 - a), 1);
+    EXPECT_GE(Contrast(line, seen), 7.0f) << "a white plate shows through the chat backing as grey";
 }
 
 // Each lamp beside the driving-aid lamps reads as what it is: lit, it carries its own label,
