@@ -57,18 +57,81 @@ std::vector<int> treeOrder(const Object& object, const std::vector<Scene*>& scen
     std::reverse(path.begin(), path.end());
     return path;
 }
+
+// What the pointer's raycasts may reuse: the change count and the build it
+// was last checked against.
+struct HitState {
+    uint64_t changes = 1;
+    const Runtime* builtBy = nullptr;
+    uint64_t builtFrame = 0;      // frameCount of that runtime at the last buildAll
+    bool frameBegun = false;      // a tick of that runtime began since
+    std::vector<std::pair<const Canvas*, int>> order; // canvases and sorting orders of the last buildAll
+    uint64_t rebuilds = 0;
+};
+HitState& hitState() {
+    static HitState state;
+    return state;
+}
+
+[[maybe_unused]] const bool g_frameHook = [] {
+    Runtime::addFrameStartHook([] {
+        HitState& h = hitState();
+        const Runtime* r = Runtime::currentOrNull();
+        h.frameBegun = r && r == h.builtBy && r->time().frameCount == h.builtFrame;
+    });
+    return true;
+}();
+
+// Appends a list, its first command joined to the last one already there
+// when they share their state (as one list built in one go would have it).
+void appendList(UIDrawList& out, const UIDrawList& in) {
+    if (in.commands.empty()) return;
+    const auto vertexBase = static_cast<uint32_t>(out.vertices.size());
+    const auto indexBase = static_cast<uint32_t>(out.indices.size());
+    out.vertices.insert(out.vertices.end(), in.vertices.begin(), in.vertices.end());
+    out.indices.reserve(out.indices.size() + in.indices.size());
+    for (uint32_t i : in.indices) out.indices.push_back(i + vertexBase);
+    size_t first = 0;
+    if (!out.commands.empty()) {
+        UIDrawCommand& last = out.commands.back();
+        const UIDrawCommand& next = in.commands.front();
+        if (UIDrawState{last.texture, last.clipped, last.scissor} == UIDrawState{next.texture, next.clipped, next.scissor}) {
+            last.indexCount += next.indexCount;
+            first = 1;
+        }
+    }
+    for (size_t i = first; i < in.commands.size(); ++i) {
+        UIDrawCommand c = in.commands[i];
+        c.firstIndex += indexBase;
+        out.commands.push_back(c);
+    }
+}
 } // namespace
+
+uint64_t Canvas::rebuildCount() { return hitState().rebuilds; }
+
+void Canvas::markChanged() { ++hitState().changes; }
+
+uint64_t Canvas::hitStamp() {
+    HitState& h = hitState();
+    const Runtime* r = Runtime::currentOrNull();
+    if (r && h.frameBegun && r == h.builtBy && r->time().frameCount == h.builtFrame) return h.changes;
+    return ++h.changes;
+}
 
 void Canvas::onEnable() {
     if (!rectOf(object())) object().addComponent<RectTransform>();
     std::vector<Ref<Canvas>>& all = enabledCanvases();
     if (std::find(all.begin(), all.end(), Ref<Canvas>(this)) == all.end()) all.emplace_back(this);
+    m_drawKeyKnown = false;
+    markChanged();
 }
 
 void Canvas::onDisable() {
     std::vector<Ref<Canvas>>& all = enabledCanvases();
     all.erase(std::remove_if(all.begin(), all.end(), [&](const Ref<Canvas>& c) { return c.missing() || c.get() == this; }),
               all.end());
+    markChanged();
 }
 
 void Canvas::collect(Object& node, const Affine2& parentToScreen, const Rect& parentRect, float alpha, bool blocks,
@@ -129,16 +192,55 @@ std::vector<CanvasElement> Canvas::elements(bool reuseLayout) {
 }
 
 void Canvas::build(UIDrawList& list) {
-    for (const CanvasElement& e : elements()) {
+    const std::vector<CanvasElement> all = elements();
+    // The bytes of everything the geometry and the hits are made from, next
+    // to the last build's: equal bytes give an equal list.
+    static std::vector<unsigned char> drawBytes, hitBytes;
+    drawBytes.clear();
+    hitBytes.clear();
+    DrawKey draw(drawBytes), hit(hitBytes);
+    bool known = true;
+    draw.add(screenSize());
+    for (size_t i = 0; i < all.size(); ++i) {
+        const CanvasElement& e = all[i];
+        if (e.graphic->raycastTarget && e.blocksRaycasts) {
+            hit.add(i);
+            hit.add(e.graphic);
+            hit.add(e.toScreen);
+            hit.add(e.rect);
+            hit.add(e.clipped);
+            if (e.clipped) hit.add(e.clip);
+        }
         if (e.alpha <= 0.0f) continue;
-        GraphicContext ctx;
-        ctx.toScreen = e.toScreen;
-        ctx.rect = e.rect;
-        ctx.alpha = e.alpha;
-        ctx.state.clipped = e.clipped;
-        ctx.state.scissor = e.clip;
-        e.graphic->populate(list, ctx);
+        draw.add(e.graphic->typeName());
+        draw.add(e.toScreen);
+        draw.add(e.rect);
+        draw.add(e.alpha);
+        draw.add(e.clipped);
+        if (e.clipped) draw.add(e.clip);
+        known = e.graphic->drawKey(draw) && known;
     }
+    if (hitBytes != m_hitKey) {
+        m_hitKey.swap(hitBytes);
+        markChanged();
+    }
+    if (!known || !m_drawKeyKnown || drawBytes != m_drawKey) {
+        m_drawn.clear();
+        for (const CanvasElement& e : all) {
+            if (e.alpha <= 0.0f) continue;
+            GraphicContext ctx;
+            ctx.toScreen = e.toScreen;
+            ctx.rect = e.rect;
+            ctx.alpha = e.alpha;
+            ctx.state.clipped = e.clipped;
+            ctx.state.scissor = e.clip;
+            e.graphic->populate(m_drawn, ctx);
+        }
+        m_drawKey.swap(drawBytes);
+        m_drawKeyKnown = known;
+        ++hitState().rebuilds;
+    }
+    appendList(list, m_drawn);
 }
 
 std::vector<Canvas*> Canvas::activeCanvases() {
@@ -163,7 +265,21 @@ std::vector<Canvas*> Canvas::activeCanvases() {
 void Canvas::buildAll(UIDrawList& list) {
     list.clear();
     list.screenSize = screenSize();
-    for (Canvas* c : activeCanvases()) c->build(list);
+    const std::vector<Canvas*> canvases = activeCanvases();
+    for (Canvas* c : canvases) c->build(list);
+    // Which canvas covers which decides the hits too.
+    HitState& h = hitState();
+    std::vector<std::pair<const Canvas*, int>> order;
+    order.reserve(canvases.size());
+    for (const Canvas* c : canvases) order.emplace_back(c, c->sortingOrder);
+    if (order != h.order) {
+        h.order.swap(order);
+        markChanged();
+    }
+    const Runtime* r = Runtime::currentOrNull();
+    h.builtBy = r;
+    h.builtFrame = r ? r->time().frameCount : 0;
+    h.frameBegun = false;
 }
 
 void Canvas::forceUpdateCanvases() {
