@@ -67,6 +67,7 @@ struct HitState {
     bool frameBegun = false;      // a tick of that runtime began since
     std::vector<std::pair<const Canvas*, int>> order; // canvases and sorting orders of the last buildAll
     uint64_t rebuilds = 0;
+    bool keepDrawLists = true;
 };
 HitState& hitState() {
     static HitState state;
@@ -109,6 +110,8 @@ void appendList(UIDrawList& out, const UIDrawList& in) {
 } // namespace
 
 uint64_t Canvas::rebuildCount() { return hitState().rebuilds; }
+void Canvas::setKeepDrawLists(bool keep) { hitState().keepDrawLists = keep; }
+bool Canvas::keepsDrawLists() { return hitState().keepDrawLists; }
 
 void Canvas::markChanged() { ++hitState().changes; }
 
@@ -224,7 +227,7 @@ void Canvas::build(UIDrawList& list) {
         m_hitKey.swap(hitBytes);
         markChanged();
     }
-    if (!known || !m_drawKeyKnown || drawBytes != m_drawKey) {
+    if (!known || !m_drawKeyKnown || !hitState().keepDrawLists || drawBytes != m_drawKey) {
         m_drawn.clear();
         for (const CanvasElement& e : all) {
             if (e.alpha <= 0.0f) continue;

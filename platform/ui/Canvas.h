@@ -63,6 +63,9 @@ public:
     void build(UIDrawList& list);
     // Canvas builds that made a new list, all canvases together.
     static uint64_t rebuildCount();
+    // Off: every build makes a new list (to compare with, process-wide).
+    static void setKeepDrawLists(bool keep);
+    static bool keepsDrawLists();
 
     // Every active root canvas of the current runtime, in draw order.
     static std::vector<Canvas*> activeCanvases();
