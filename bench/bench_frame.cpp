@@ -36,6 +36,8 @@
 #include "platform/core/Runtime.h"
 #include "platform/render/Render.h"
 #include "platform/scene/Scenes.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/EventSystem.h"
 
 #include <benchmark/benchmark.h>
 
@@ -123,6 +125,10 @@ void RunFrames(benchmark::State& state, Setup setup, const char* sceneName, Qual
         renderer.setKeepPictures(quality != Quality::NothingKept);
         int drawn = 0;
         double triangles = 0, frames = 0, kept = 0, shadowsKept = 0;
+        const uint64_t canvasBuildsBefore = ui::Canvas::rebuildCount();
+        const uint64_t graphicsBefore = ui::Canvas::repopulateCount();
+        const ui::EventSystem* events = ui::EventSystem::current();
+        const uint64_t raycastsBefore = events ? events->raycastCount() : 0;
         const double processBefore = ProcessCpuSeconds();
         for (auto _ : state) {
             runtime.tick(kFrame);
@@ -143,6 +149,14 @@ void RunFrames(benchmark::State& state, Setup setup, const char* sceneName, Qual
         // Share of frames that kept a render texture's picture (or its opaque layer) and the shadow map.
         state.counters["kept_views"] = frames > 0 ? kept / frames : 0;
         state.counters["kept_shadows"] = frames > 0 ? shadowsKept / frames : 0;
+        // Canvases whose list changed, graphics whose geometry was made again and
+        // pointer raycasts, per frame (kept lists, geometry and hits are not).
+        if (frames > 0) {
+            state.counters["canvas_builds"] = static_cast<double>(ui::Canvas::rebuildCount() - canvasBuildsBefore) / frames;
+            state.counters["ui_graphics"] = static_cast<double>(ui::Canvas::repopulateCount() - graphicsBefore) / frames;
+            if (events)
+                state.counters["raycasts"] = static_cast<double>(events->raycastCount() - raycastsBefore) / frames;
+        }
     }
 }
 

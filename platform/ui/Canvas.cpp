@@ -9,6 +9,7 @@
 #include "platform/ui/Graphic.h"
 #include "platform/ui/LayoutGroup.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/UIKinds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,7 +36,9 @@ Affine2 Canvas::rootMatrix() const {
 
 bool Canvas::isRootCanvas() const {
     Object* parent = object().parent();
-    return !parent || !parent->getComponentInParent<Canvas>();
+    for (const Object* o = parent; o; o = o->parent())
+        if (componentOfKind<Canvas>(*o, UIKind::Canvas)) return false;
+    return true;
 }
 
 namespace {
@@ -67,6 +70,7 @@ struct HitState {
     bool frameBegun = false;      // a tick of that runtime began since
     std::vector<std::pair<const Canvas*, int>> order; // canvases and sorting orders of the last buildAll
     uint64_t rebuilds = 0;
+    uint64_t repopulated = 0;
     bool keepDrawLists = true;
 };
 HitState& hitState() {
@@ -110,6 +114,7 @@ void appendList(UIDrawList& out, const UIDrawList& in) {
 } // namespace
 
 uint64_t Canvas::rebuildCount() { return hitState().rebuilds; }
+uint64_t Canvas::repopulateCount() { return hitState().repopulated; }
 void Canvas::setKeepDrawLists(bool keep) { hitState().keepDrawLists = keep; }
 bool Canvas::keepsDrawLists() { return hitState().keepDrawLists; }
 
@@ -126,7 +131,7 @@ void Canvas::onEnable() {
     if (!rectOf(object())) object().addComponent<RectTransform>();
     std::vector<Ref<Canvas>>& all = enabledCanvases();
     if (std::find(all.begin(), all.end(), Ref<Canvas>(this)) == all.end()) all.emplace_back(this);
-    m_drawKeyKnown = false;
+    m_keptValid = false;
     markChanged();
 }
 
@@ -147,16 +152,18 @@ void Canvas::collect(Object& node, const Affine2& parentToScreen, const Rect& pa
     for (size_t i = 0; i < node.componentCount(); ++i) {
         Component* c = node.componentAt(i);
         if (!c->isAlive()) continue;
-        if (auto* t = dynamic_cast<RectTransform*>(c)) {
-            rt = t;
+        const uint16_t kinds = kindsOf(*c);
+        if (kinds & UIKind::Rect) {
+            rt = static_cast<RectTransform*>(c);
         } else if (!c->enabled()) {
             continue;
-        } else if (auto* g = dynamic_cast<Graphic*>(c)) {
-            out.push_back({g, {}, {}, 1, true, false, {}});
-        } else if (auto* group = dynamic_cast<CanvasGroup*>(c)) {
+        } else if (kinds & UIKind::Graphic) {
+            out.push_back({static_cast<Graphic*>(c), {}, {}, 1, true, false, {}});
+        } else if (kinds & UIKind::Group) {
+            const auto* group = static_cast<CanvasGroup*>(c);
             alpha = group->ignoreParentGroups ? group->alpha : alpha * group->alpha;
             blocks = group->ignoreParentGroups ? group->blocksRaycasts : blocks && group->blocksRaycasts;
-        } else if (dynamic_cast<RectMask2D*>(c)) {
+        } else if (kinds & UIKind::Mask) {
             masked = true;
         }
     }
@@ -196,52 +203,68 @@ std::vector<CanvasElement> Canvas::elements(bool reuseLayout) {
 
 void Canvas::build(UIDrawList& list) {
     const std::vector<CanvasElement> all = elements();
-    // The bytes of everything the geometry and the hits are made from, next
-    // to the last build's: equal bytes give an equal list.
-    static std::vector<unsigned char> drawBytes, hitBytes;
-    drawBytes.clear();
+    HitState& h = hitState();
+    const bool keep = h.keepDrawLists && m_keptValid;
+    // What the pointer can hit, next to the last build's.
+    static std::vector<unsigned char> hitBytes;
     hitBytes.clear();
-    DrawKey draw(drawBytes), hit(hitBytes);
-    bool known = true;
-    draw.add(screenSize());
+    DrawKey hit(hitBytes);
     for (size_t i = 0; i < all.size(); ++i) {
         const CanvasElement& e = all[i];
-        if (e.graphic->raycastTarget && e.blocksRaycasts) {
-            hit.add(i);
-            hit.add(e.graphic);
-            hit.add(e.toScreen);
-            hit.add(e.rect);
-            hit.add(e.clipped);
-            if (e.clipped) hit.add(e.clip);
-        }
+        if (!e.graphic->raycastTarget || !e.blocksRaycasts) continue;
+        hit.add(i);
+        hit.add(e.graphic);
+        hit.add(e.toScreen);
+        hit.add(e.rect);
+        hit.add(e.clipped);
+        if (e.clipped) hit.add(e.clip);
+    }
+    if (hitBytes != m_hitKey) {
+        m_hitKey.swap(hitBytes);
+        markChanged();
+    }
+    // Each drawn element's bytes next to those of the piece in its place:
+    // equal bytes give equal geometry.
+    static std::vector<unsigned char> bytes;
+    size_t count = 0;
+    bool changed = !keep;
+    for (const CanvasElement& e : all) {
         if (e.alpha <= 0.0f) continue;
+        bytes.clear();
+        DrawKey draw(bytes);
         draw.add(e.graphic->typeName());
         draw.add(e.toScreen);
         draw.add(e.rect);
         draw.add(e.alpha);
         draw.add(e.clipped);
         if (e.clipped) draw.add(e.clip);
-        known = e.graphic->drawKey(draw) && known;
+        const bool known = e.graphic->drawKey(draw);
+        if (count == m_pieces.size()) m_pieces.emplace_back();
+        Piece& piece = m_pieces[count++];
+        if (keep && known && piece.known && piece.graphic == e.graphic && piece.key == bytes) continue;
+        piece.graphic = e.graphic;
+        piece.key.swap(bytes);
+        piece.known = known;
+        piece.list.clear();
+        GraphicContext ctx;
+        ctx.toScreen = e.toScreen;
+        ctx.rect = e.rect;
+        ctx.alpha = e.alpha;
+        ctx.state.clipped = e.clipped;
+        ctx.state.scissor = e.clip;
+        e.graphic->populate(piece.list, ctx);
+        changed = true;
+        ++h.repopulated;
     }
-    if (hitBytes != m_hitKey) {
-        m_hitKey.swap(hitBytes);
-        markChanged();
+    if (count != m_pieces.size()) {
+        m_pieces.resize(count);
+        changed = true;
     }
-    if (!known || !m_drawKeyKnown || !hitState().keepDrawLists || drawBytes != m_drawKey) {
+    if (changed) {
         m_drawn.clear();
-        for (const CanvasElement& e : all) {
-            if (e.alpha <= 0.0f) continue;
-            GraphicContext ctx;
-            ctx.toScreen = e.toScreen;
-            ctx.rect = e.rect;
-            ctx.alpha = e.alpha;
-            ctx.state.clipped = e.clipped;
-            ctx.state.scissor = e.clip;
-            e.graphic->populate(m_drawn, ctx);
-        }
-        m_drawKey.swap(drawBytes);
-        m_drawKeyKnown = known;
-        ++hitState().rebuilds;
+        for (const Piece& piece : m_pieces) appendList(m_drawn, piece.list);
+        m_keptValid = true;
+        ++h.rebuilds;
     }
     appendList(list, m_drawn);
 }

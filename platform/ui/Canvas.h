@@ -59,10 +59,13 @@ public:
     // pointer's raycasts: the drawing always rebuilds).
     std::vector<CanvasElement> elements(bool reuseLayout = false);
     // Appends this canvas's geometry: the list built last time while
-    // nothing it was made from changed (see DrawKey), else a new one.
+    // nothing it was made from changed (see DrawKey); else the geometry of
+    // the graphics that changed is made again and joined to the rest.
     void build(UIDrawList& list);
-    // Canvas builds that made a new list, all canvases together.
+    // Canvas builds that changed their list, and graphics whose geometry
+    // was made again, all canvases together.
     static uint64_t rebuildCount();
+    static uint64_t repopulateCount();
     // Off: every build makes a new list (to compare with, process-wide).
     static void setKeepDrawLists(bool keep);
     static bool keepsDrawLists();
@@ -88,10 +91,17 @@ public:
 
 private:
     uint64_t m_layoutFrame = UINT64_MAX; // frame of the last layout rebuild
-    UIDrawList m_drawn;                   // this canvas's geometry as last built
-    std::vector<unsigned char> m_drawKey; // what it was built from
-    bool m_drawKeyKnown = false;          // every graphic could tell what it draws from
-    std::vector<unsigned char> m_hitKey;  // what the pointer could hit at that build
+    // One drawn element's geometry as last built and what it was made from.
+    struct Piece {
+        const Graphic* graphic = nullptr;
+        std::vector<unsigned char> key;
+        bool known = false; // the graphic could tell what it draws from
+        UIDrawList list;
+    };
+    std::vector<Piece> m_pieces;         // in draw order
+    UIDrawList m_drawn;                  // the pieces joined
+    bool m_keptValid = false;            // false: nothing kept is used at the next build
+    std::vector<unsigned char> m_hitKey; // what the pointer could hit at the last build
     void collect(Object& object, const Affine2& parentToScreen, const Rect& parentRect, float alpha,
                  bool blocks, bool clipped, const Rect& clip, std::vector<CanvasElement>& out);
 };

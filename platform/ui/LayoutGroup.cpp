@@ -4,6 +4,7 @@
 #include "platform/core/TypeRegistry.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UIKinds.h"
 
 #include <algorithm>
 
@@ -18,7 +19,7 @@ std::vector<RectTransform*> LayoutGroup::layoutChildren() const {
         if (!child->activeSelf()) continue;
         RectTransform* rt = rectOf(*child);
         if (!rt) continue;
-        if (const LayoutElement* le = child->getComponent<LayoutElement>(); le && le->enabled() && le->ignoreLayout) continue;
+        if (const LayoutElement* le = componentOfKind<LayoutElement>(*child, UIKind::Element); le && le->enabled() && le->ignoreLayout) continue;
         out.push_back(rt);
     }
     return out;
@@ -42,11 +43,11 @@ void LayoutGroup::placeChild(RectTransform& child, int axis, float offset, float
 
 namespace {
 const LayoutElement* layoutElementOf(const Object& o) {
-    const LayoutElement* le = o.getComponent<LayoutElement>();
+    const LayoutElement* le = componentOfKind<LayoutElement>(o, UIKind::Element);
     return le && le->enabled() ? le : nullptr;
 }
 LayoutGroup* layoutGroupOf(const Object& o) {
-    LayoutGroup* g = o.getComponent<LayoutGroup>();
+    LayoutGroup* g = componentOfKind<LayoutGroup>(o, UIKind::LayoutGroup);
     return g && g->enabled() ? g : nullptr;
 }
 float flexibleOf(const RectTransform& rt, bool verticalAxis) {
@@ -66,7 +67,7 @@ Vec2 preferredSizeOf(const RectTransform& element) {
     Vec2 size = element.size();
     if (const LayoutGroup* g = layoutGroupOf(o)) {
         size = g->preferredSize();
-    } else if (const Text* t = o.getComponent<Text>(); t && t->enabled()) {
+    } else if (const Text* t = componentOfKind<Text>(o, UIKind::Text); t && t->enabled()) {
         size = {t->preferredWidth(), t->preferredHeight()};
     }
     if (const LayoutElement* le = layoutElementOf(o)) {
@@ -199,7 +200,7 @@ namespace {
 void fitSizes(Object& node, int axis) {
     if (!node.activeInHierarchy()) return;
     for (size_t i = 0; i < node.childCount(); ++i) fitSizes(*node.child(i), axis);
-    const ContentSizeFitter* fitter = node.getComponent<ContentSizeFitter>();
+    const ContentSizeFitter* fitter = componentOfKind<ContentSizeFitter>(node, UIKind::Fitter);
     RectTransform* rt = rectOf(node);
     if (!fitter || !fitter->enabled() || !rt) return;
     const ContentSizeFitter::FitMode mode = axis == 0 ? fitter->horizontalFit : fitter->verticalFit;

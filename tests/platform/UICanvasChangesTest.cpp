@@ -204,7 +204,7 @@ TEST_P(CanvasChangeShows, InTheNextDrawList) {
 INSTANTIATE_TEST_SUITE_P(UI, CanvasChangeShows, ::testing::ValuesIn(kChanges),
                          [](const ::testing::TestParamInfo<Change>& info) { return std::string(info.param.name); });
 
-TEST_F(CanvasChangesTest, FramesWithoutChangesBuildNothingAgainAndAChangeRebuildsOnlyItsCanvas) {
+TEST_F(CanvasChangesTest, FramesWithoutChangesBuildNothingAgainAndAChangeRebuildsOnlyWhatChanged) {
     frame();
     frame();
     const uint64_t rebuilds = Canvas::rebuildCount();
@@ -218,6 +218,13 @@ TEST_F(CanvasChangesTest, FramesWithoutChangesBuildNothingAgainAndAChangeRebuild
     const uint64_t beforeToast = Canvas::rebuildCount();
     frame();
     EXPECT_EQ(Canvas::rebuildCount(), beforeToast + 1) << "only the overlay canvas was built again";
+
+    // In a canvas built again, only what changed is laid out and emitted anew.
+    const uint64_t graphics = Canvas::repopulateCount();
+    label->text = "Speed 12";
+    const UIDrawList one = frame();
+    EXPECT_EQ(Canvas::repopulateCount(), graphics + 1);
+    EXPECT_TRUE(sameLists(one, builtAfresh()));
 }
 
 } // namespace
