@@ -94,7 +94,6 @@ void appendList(UIDrawList& out, const UIDrawList& in) {
     const auto vertexBase = static_cast<uint32_t>(out.vertices.size());
     const auto indexBase = static_cast<uint32_t>(out.indices.size());
     out.vertices.insert(out.vertices.end(), in.vertices.begin(), in.vertices.end());
-    out.indices.reserve(out.indices.size() + in.indices.size());
     for (uint32_t i : in.indices) out.indices.push_back(i + vertexBase);
     size_t first = 0;
     if (!out.commands.empty()) {
@@ -260,13 +259,9 @@ void Canvas::build(UIDrawList& list) {
         m_pieces.resize(count);
         changed = true;
     }
-    if (changed) {
-        m_drawn.clear();
-        for (const Piece& piece : m_pieces) appendList(m_drawn, piece.list);
-        m_keptValid = true;
-        ++h.rebuilds;
-    }
-    appendList(list, m_drawn);
+    if (changed) ++h.rebuilds;
+    m_keptValid = true;
+    for (const Piece& piece : m_pieces) appendList(list, piece.list);
 }
 
 std::vector<Canvas*> Canvas::activeCanvases() {

@@ -99,7 +99,6 @@ private:
         UIDrawList list;
     };
     std::vector<Piece> m_pieces;         // in draw order
-    UIDrawList m_drawn;                  // the pieces joined
     bool m_keptValid = false;            // false: nothing kept is used at the next build
     std::vector<unsigned char> m_hitKey; // what the pointer could hit at the last build
     void collect(Object& object, const Affine2& parentToScreen, const Rect& parentRect, float alpha,

@@ -196,30 +196,35 @@ void GridLayoutGroup::setLayoutAxis(int axis) {
 // ---- rebuild ----------------------------------------------------------------
 
 namespace {
-// Sizes first from the leaves up, then positions from the root down.
-void fitSizes(Object& node, int axis) {
-    if (!node.activeInHierarchy()) return;
-    for (size_t i = 0; i < node.childCount(); ++i) fitSizes(*node.child(i), axis);
-    const ContentSizeFitter* fitter = componentOfKind<ContentSizeFitter>(node, UIKind::Fitter);
-    RectTransform* rt = rectOf(node);
-    if (!fitter || !fitter->enabled() || !rt) return;
-    const ContentSizeFitter::FitMode mode = axis == 0 ? fitter->horizontalFit : fitter->verticalFit;
-    if (mode != ContentSizeFitter::FitMode::PreferredSize) return;
-    rt->setSizeWithCurrentAnchors(axis == 0 ? RectTransform::Axis::Horizontal : RectTransform::Axis::Vertical,
-                                  preferredSizeOf(*rt)[axis]);
-}
+// The active fitters from the leaves up and the active layout groups from
+// the root down, found in one walk (most elements have neither).
+struct LayoutParts {
+    std::vector<std::pair<const ContentSizeFitter*, RectTransform*>> fitters;
+    std::vector<LayoutGroup*> groups;
+};
 
-void layOut(Object& node, int axis) {
+void findLayoutParts(Object& node, LayoutParts& parts) {
     if (!node.activeInHierarchy()) return;
-    if (LayoutGroup* g = layoutGroupOf(node)) g->setLayoutAxis(axis);
-    for (size_t i = 0; i < node.childCount(); ++i) layOut(*node.child(i), axis);
+    if (LayoutGroup* g = layoutGroupOf(node)) parts.groups.push_back(g);
+    for (size_t i = 0; i < node.childCount(); ++i) findLayoutParts(*node.child(i), parts);
+    const ContentSizeFitter* fitter = componentOfKind<ContentSizeFitter>(node, UIKind::Fitter);
+    if (fitter && fitter->enabled())
+        if (RectTransform* rt = rectOf(node)) parts.fitters.emplace_back(fitter, rt);
 }
 } // namespace
 
 void LayoutRebuilder::rebuildBelow(Object& root) {
+    LayoutParts parts;
+    findLayoutParts(root, parts);
+    // Per axis, sizes first from the leaves up, then positions from the root down.
     for (int axis = 0; axis < 2; ++axis) {
-        fitSizes(root, axis);
-        layOut(root, axis);
+        for (const auto& [fitter, rt] : parts.fitters) {
+            const ContentSizeFitter::FitMode mode = axis == 0 ? fitter->horizontalFit : fitter->verticalFit;
+            if (mode != ContentSizeFitter::FitMode::PreferredSize) continue;
+            rt->setSizeWithCurrentAnchors(axis == 0 ? RectTransform::Axis::Horizontal : RectTransform::Axis::Vertical,
+                                          preferredSizeOf(*rt)[axis]);
+        }
+        for (LayoutGroup* g : parts.groups) g->setLayoutAxis(axis);
     }
 }
 
