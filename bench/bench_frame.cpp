@@ -22,7 +22,10 @@
 // average: the driver shades their vertices and sets them up on the main
 // thread; kept_views and kept_shadows, the render-texture pictures (or their
 // opaque layers) and shadow maps per frame kept instead of drawn again, as
-// nothing they show changed (the cars at rest).
+// nothing they show changed (the cars at rest); canvas_builds, ui_graphics
+// and raycasts, the canvases whose overlay list changed, the graphics whose
+// geometry was made again and the pointer's raycasts per frame (a still
+// pointer over unchanged canvases and unchanged graphics cost none).
 //
 // Last: every frame beside the clear-only one, as a ratio.
 
