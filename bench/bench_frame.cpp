@@ -22,7 +22,10 @@
 // average: the driver shades their vertices and sets them up on the main
 // thread; kept_views and kept_shadows, the render-texture pictures (or their
 // opaque layers) and shadow maps per frame kept instead of drawn again, as
-// nothing they show changed (the cars at rest).
+// nothing they show changed (the cars at rest); canvas_builds, ui_graphics
+// and raycasts, the canvases whose overlay list changed, the graphics whose
+// geometry was made again and the pointer's raycasts per frame (a still
+// pointer over unchanged canvases and unchanged graphics cost none).
 //
 // Last: every frame beside the clear-only one, as a ratio.
 
@@ -36,6 +39,8 @@
 #include "platform/core/Runtime.h"
 #include "platform/render/Render.h"
 #include "platform/scene/Scenes.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/EventSystem.h"
 
 #include <benchmark/benchmark.h>
 
@@ -123,6 +128,10 @@ void RunFrames(benchmark::State& state, Setup setup, const char* sceneName, Qual
         renderer.setKeepPictures(quality != Quality::NothingKept);
         int drawn = 0;
         double triangles = 0, frames = 0, kept = 0, shadowsKept = 0;
+        const uint64_t canvasBuildsBefore = ui::Canvas::rebuildCount();
+        const uint64_t graphicsBefore = ui::Canvas::repopulateCount();
+        const ui::EventSystem* events = ui::EventSystem::current();
+        const uint64_t raycastsBefore = events ? events->raycastCount() : 0;
         const double processBefore = ProcessCpuSeconds();
         for (auto _ : state) {
             runtime.tick(kFrame);
@@ -143,6 +152,14 @@ void RunFrames(benchmark::State& state, Setup setup, const char* sceneName, Qual
         // Share of frames that kept a render texture's picture (or its opaque layer) and the shadow map.
         state.counters["kept_views"] = frames > 0 ? kept / frames : 0;
         state.counters["kept_shadows"] = frames > 0 ? shadowsKept / frames : 0;
+        // Canvases whose list changed, graphics whose geometry was made again and
+        // pointer raycasts, per frame (kept lists, geometry and hits are not).
+        if (frames > 0) {
+            state.counters["canvas_builds"] = static_cast<double>(ui::Canvas::rebuildCount() - canvasBuildsBefore) / frames;
+            state.counters["ui_graphics"] = static_cast<double>(ui::Canvas::repopulateCount() - graphicsBefore) / frames;
+            if (events)
+                state.counters["raycasts"] = static_cast<double>(events->raycastCount() - raycastsBefore) / frames;
+        }
     }
 }
 

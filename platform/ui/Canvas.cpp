@@ -9,6 +9,7 @@
 #include "platform/ui/Graphic.h"
 #include "platform/ui/LayoutGroup.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/UIKinds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,7 +36,9 @@ Affine2 Canvas::rootMatrix() const {
 
 bool Canvas::isRootCanvas() const {
     Object* parent = object().parent();
-    return !parent || !parent->getComponentInParent<Canvas>();
+    for (const Object* o = parent; o; o = o->parent())
+        if (componentOfKind<Canvas>(*o, UIKind::Canvas)) return false;
+    return true;
 }
 
 namespace {
@@ -57,18 +60,85 @@ std::vector<int> treeOrder(const Object& object, const std::vector<Scene*>& scen
     std::reverse(path.begin(), path.end());
     return path;
 }
+
+// What the pointer's raycasts may reuse: the change count and the build it
+// was last checked against.
+struct HitState {
+    uint64_t changes = 1;
+    const Runtime* builtBy = nullptr;
+    uint64_t builtFrame = 0;      // frameCount of that runtime at the last buildAll
+    bool frameBegun = false;      // a tick of that runtime began since
+    std::vector<std::pair<const Canvas*, int>> order; // canvases and sorting orders of the last buildAll
+    uint64_t rebuilds = 0;
+    uint64_t repopulated = 0;
+    bool keepDrawLists = true;
+};
+HitState& hitState() {
+    static HitState state;
+    return state;
+}
+
+[[maybe_unused]] const bool g_frameHook = [] {
+    Runtime::addFrameStartHook([] {
+        HitState& h = hitState();
+        const Runtime* r = Runtime::currentOrNull();
+        h.frameBegun = r && r == h.builtBy && r->time().frameCount == h.builtFrame;
+    });
+    return true;
+}();
+
+// Appends a list, its first command joined to the last one already there
+// when they share their state (as one list built in one go would have it).
+void appendList(UIDrawList& out, const UIDrawList& in) {
+    if (in.commands.empty()) return;
+    const auto vertexBase = static_cast<uint32_t>(out.vertices.size());
+    const auto indexBase = static_cast<uint32_t>(out.indices.size());
+    out.vertices.insert(out.vertices.end(), in.vertices.begin(), in.vertices.end());
+    for (uint32_t i : in.indices) out.indices.push_back(i + vertexBase);
+    size_t first = 0;
+    if (!out.commands.empty()) {
+        UIDrawCommand& last = out.commands.back();
+        const UIDrawCommand& next = in.commands.front();
+        if (UIDrawState{last.texture, last.clipped, last.scissor} == UIDrawState{next.texture, next.clipped, next.scissor}) {
+            last.indexCount += next.indexCount;
+            first = 1;
+        }
+    }
+    for (size_t i = first; i < in.commands.size(); ++i) {
+        UIDrawCommand c = in.commands[i];
+        c.firstIndex += indexBase;
+        out.commands.push_back(c);
+    }
+}
 } // namespace
+
+uint64_t Canvas::rebuildCount() { return hitState().rebuilds; }
+uint64_t Canvas::repopulateCount() { return hitState().repopulated; }
+void Canvas::setKeepDrawLists(bool keep) { hitState().keepDrawLists = keep; }
+bool Canvas::keepsDrawLists() { return hitState().keepDrawLists; }
+
+void Canvas::markChanged() { ++hitState().changes; }
+
+uint64_t Canvas::hitStamp() {
+    HitState& h = hitState();
+    const Runtime* r = Runtime::currentOrNull();
+    if (r && h.frameBegun && r == h.builtBy && r->time().frameCount == h.builtFrame) return h.changes;
+    return ++h.changes;
+}
 
 void Canvas::onEnable() {
     if (!rectOf(object())) object().addComponent<RectTransform>();
     std::vector<Ref<Canvas>>& all = enabledCanvases();
     if (std::find(all.begin(), all.end(), Ref<Canvas>(this)) == all.end()) all.emplace_back(this);
+    m_keptValid = false;
+    markChanged();
 }
 
 void Canvas::onDisable() {
     std::vector<Ref<Canvas>>& all = enabledCanvases();
     all.erase(std::remove_if(all.begin(), all.end(), [&](const Ref<Canvas>& c) { return c.missing() || c.get() == this; }),
               all.end());
+    markChanged();
 }
 
 void Canvas::collect(Object& node, const Affine2& parentToScreen, const Rect& parentRect, float alpha, bool blocks,
@@ -81,16 +151,18 @@ void Canvas::collect(Object& node, const Affine2& parentToScreen, const Rect& pa
     for (size_t i = 0; i < node.componentCount(); ++i) {
         Component* c = node.componentAt(i);
         if (!c->isAlive()) continue;
-        if (auto* t = dynamic_cast<RectTransform*>(c)) {
-            rt = t;
+        const uint16_t kinds = kindsOf(*c);
+        if (kinds & UIKind::Rect) {
+            rt = static_cast<RectTransform*>(c);
         } else if (!c->enabled()) {
             continue;
-        } else if (auto* g = dynamic_cast<Graphic*>(c)) {
-            out.push_back({g, {}, {}, 1, true, false, {}});
-        } else if (auto* group = dynamic_cast<CanvasGroup*>(c)) {
+        } else if (kinds & UIKind::Graphic) {
+            out.push_back({static_cast<Graphic*>(c), {}, {}, 1, true, false, {}});
+        } else if (kinds & UIKind::Group) {
+            const auto* group = static_cast<CanvasGroup*>(c);
             alpha = group->ignoreParentGroups ? group->alpha : alpha * group->alpha;
             blocks = group->ignoreParentGroups ? group->blocksRaycasts : blocks && group->blocksRaycasts;
-        } else if (dynamic_cast<RectMask2D*>(c)) {
+        } else if (kinds & UIKind::Mask) {
             masked = true;
         }
     }
@@ -129,16 +201,67 @@ std::vector<CanvasElement> Canvas::elements(bool reuseLayout) {
 }
 
 void Canvas::build(UIDrawList& list) {
-    for (const CanvasElement& e : elements()) {
+    const std::vector<CanvasElement> all = elements();
+    HitState& h = hitState();
+    const bool keep = h.keepDrawLists && m_keptValid;
+    // What the pointer can hit, next to the last build's.
+    static std::vector<unsigned char> hitBytes;
+    hitBytes.clear();
+    DrawKey hit(hitBytes);
+    for (size_t i = 0; i < all.size(); ++i) {
+        const CanvasElement& e = all[i];
+        if (!e.graphic->raycastTarget || !e.blocksRaycasts) continue;
+        hit.add(i);
+        hit.add(e.graphic);
+        hit.add(e.toScreen);
+        hit.add(e.rect);
+        hit.add(e.clipped);
+        if (e.clipped) hit.add(e.clip);
+    }
+    if (hitBytes != m_hitKey) {
+        m_hitKey.swap(hitBytes);
+        markChanged();
+    }
+    // Each drawn element's bytes next to those of the piece in its place:
+    // equal bytes give equal geometry.
+    static std::vector<unsigned char> bytes;
+    size_t count = 0;
+    bool changed = !keep;
+    for (const CanvasElement& e : all) {
         if (e.alpha <= 0.0f) continue;
+        bytes.clear();
+        DrawKey draw(bytes);
+        draw.add(e.graphic->typeName());
+        draw.add(e.toScreen);
+        draw.add(e.rect);
+        draw.add(e.alpha);
+        draw.add(e.clipped);
+        if (e.clipped) draw.add(e.clip);
+        const bool known = e.graphic->drawKey(draw);
+        if (count == m_pieces.size()) m_pieces.emplace_back();
+        Piece& piece = m_pieces[count++];
+        if (keep && known && piece.known && piece.graphic == e.graphic && piece.key == bytes) continue;
+        piece.graphic = e.graphic;
+        piece.key.swap(bytes);
+        piece.known = known;
+        piece.list.clear();
         GraphicContext ctx;
         ctx.toScreen = e.toScreen;
         ctx.rect = e.rect;
         ctx.alpha = e.alpha;
         ctx.state.clipped = e.clipped;
         ctx.state.scissor = e.clip;
-        e.graphic->populate(list, ctx);
+        e.graphic->populate(piece.list, ctx);
+        changed = true;
+        ++h.repopulated;
     }
+    if (count != m_pieces.size()) {
+        m_pieces.resize(count);
+        changed = true;
+    }
+    if (changed) ++h.rebuilds;
+    m_keptValid = true;
+    for (const Piece& piece : m_pieces) appendList(list, piece.list);
 }
 
 std::vector<Canvas*> Canvas::activeCanvases() {
@@ -163,7 +286,21 @@ std::vector<Canvas*> Canvas::activeCanvases() {
 void Canvas::buildAll(UIDrawList& list) {
     list.clear();
     list.screenSize = screenSize();
-    for (Canvas* c : activeCanvases()) c->build(list);
+    const std::vector<Canvas*> canvases = activeCanvases();
+    for (Canvas* c : canvases) c->build(list);
+    // Which canvas covers which decides the hits too.
+    HitState& h = hitState();
+    std::vector<std::pair<const Canvas*, int>> order;
+    order.reserve(canvases.size());
+    for (const Canvas* c : canvases) order.emplace_back(c, c->sortingOrder);
+    if (order != h.order) {
+        h.order.swap(order);
+        markChanged();
+    }
+    const Runtime* r = Runtime::currentOrNull();
+    h.builtBy = r;
+    h.builtFrame = r ? r->time().frameCount : 0;
+    h.frameBegun = false;
 }
 
 void Canvas::forceUpdateCanvases() {

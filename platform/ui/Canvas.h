@@ -58,8 +58,17 @@ public:
     // reuseLayout, only when they were not yet rebuilt this frame (the
     // pointer's raycasts: the drawing always rebuilds).
     std::vector<CanvasElement> elements(bool reuseLayout = false);
-    // Appends this canvas's geometry.
+    // Appends this canvas's geometry: the list built last time while
+    // nothing it was made from changed (see DrawKey); else the geometry of
+    // the graphics that changed is made again and joined to the rest.
     void build(UIDrawList& list);
+    // Canvas builds that changed their list, and graphics whose geometry
+    // was made again, all canvases together.
+    static uint64_t rebuildCount();
+    static uint64_t repopulateCount();
+    // Off: every build makes a new list (to compare with, process-wide).
+    static void setKeepDrawLists(bool keep);
+    static bool keepsDrawLists();
 
     // Every active root canvas of the current runtime, in draw order.
     static std::vector<Canvas*> activeCanvases();
@@ -68,11 +77,30 @@ public:
     // Rebuilds the layouts of every active canvas now.
     static void forceUpdateCanvases();
 
+    // For the pointer's raycasts: two equal values mean nothing the pointer
+    // can hit on any canvas changed in between. Known only during the frame
+    // that follows a buildAll (the game loop draws every frame); elsewhere
+    // every call returns a new value, so the pointer raycasts again.
+    static uint64_t hitStamp();
+    // Something a raycast may hit came or went (a graphic or canvas enabled,
+    // disabled or destroyed).
+    static void markChanged();
+
     void onEnable() override;
     void onDisable() override;
 
 private:
     uint64_t m_layoutFrame = UINT64_MAX; // frame of the last layout rebuild
+    // One drawn element's geometry as last built and what it was made from.
+    struct Piece {
+        const Graphic* graphic = nullptr;
+        std::vector<unsigned char> key;
+        bool known = false; // the graphic could tell what it draws from
+        UIDrawList list;
+    };
+    std::vector<Piece> m_pieces;         // in draw order
+    bool m_keptValid = false;            // false: nothing kept is used at the next build
+    std::vector<unsigned char> m_hitKey; // what the pointer could hit at the last build
     void collect(Object& object, const Affine2& parentToScreen, const Rect& parentRect, float alpha,
                  bool blocks, bool clipped, const Rect& clip, std::vector<CanvasElement>& out);
 };

@@ -2,13 +2,16 @@
 
 #include "platform/core/Object.h"
 #include "platform/core/TypeRegistry.h"
+#include "platform/ui/UIKinds.h"
 
 namespace platform::ui {
 
 bool CanvasGroup::groupsAllowInteraction(const Object& object) {
     for (const Object* o = &object; o; o = o->parent()) {
-        for (const CanvasGroup* g : o->getComponents<CanvasGroup>()) {
-            if (!g->enabled()) continue;
+        for (size_t i = 0; i < o->componentCount(); ++i) {
+            const Component* c = o->componentAt(i);
+            if (!c->isAlive() || !(kindsOf(*c) & UIKind::Group) || !c->enabled()) continue;
+            const auto* g = static_cast<const CanvasGroup*>(c);
             if (!g->interactable) return false;
             if (g->ignoreParentGroups) return true;
         }

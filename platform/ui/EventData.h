@@ -60,6 +60,7 @@ struct PointerEventData : BaseEventData {
     std::vector<Ref<Object>> hovered; // objects currently entered, innermost first
     RaycastResult pointerCurrentRaycast;
     RaycastResult pointerPressRaycast;
+    uint64_t hitStamp = 0; // Canvas::hitStamp() when pointerCurrentRaycast was found
 };
 
 // Text typed while an object is selected (the window's text input).

@@ -180,11 +180,20 @@ void EventSystem::sendEditKey(EditKey key) {
 void EventSystem::processPointer(int pointerId, const Vec2& position, bool pressed) {
     const bool known = m_pointers.count(pointerId) != 0;
     PointerEventData& d = pointerData(pointerId);
+    // A pointer that stays where it was, over canvases that did not change,
+    // hits what it hit last time.
+    const uint64_t stamp = Canvas::hitStamp();
+    const bool still = known && position == d.position && pressed == d.pressed && stamp == d.hitStamp &&
+                       (d.pointerCurrentRaycast.object || !d.pointerCurrentRaycast.object.rawUnchecked());
     d.delta = known ? position - d.position : Vec2::zero();
     d.position = position;
     d.used = false;
-    const std::vector<RaycastResult> hits = raycastAll(position);
-    d.pointerCurrentRaycast = hits.empty() ? RaycastResult{} : hits.front();
+    if (!still) {
+        const std::vector<RaycastResult> hits = raycastAll(position);
+        d.pointerCurrentRaycast = hits.empty() ? RaycastResult{} : hits.front();
+        d.hitStamp = stamp;
+        ++m_raycasts;
+    }
     Object* hit = d.pointerCurrentRaycast.object.get();
 
     if (pressed && !d.pressed) {

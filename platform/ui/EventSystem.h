@@ -40,6 +40,8 @@ public:
     // The pointer is gone (a finger lifted): exits are sent and its state dropped.
     void removePointer(int pointerId);
     const PointerEventData* pointer(int pointerId) const;
+    // Pointer updates that raycast the canvases (the others reused the last hit).
+    uint64_t raycastCount() const { return m_raycasts; }
 
     // Hits of every raycast target under a screen point, topmost first.
     std::vector<RaycastResult> raycastAll(const Vec2& screen) const;
@@ -73,6 +75,7 @@ private:
     Ref<Object> m_selected;
     std::vector<int> m_touchIds; // fingers seen last frame
     bool m_standingBy = false;   // disabled itself for another running system
+    uint64_t m_raycasts = 0;
 };
 
 } // namespace platform::ui

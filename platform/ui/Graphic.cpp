@@ -11,6 +11,16 @@ void Graphic::onCreate() {
     if (!rectOf(object())) object().addComponent<RectTransform>();
 }
 
+// A graphic that comes or goes changes what the pointer may hit before any
+// canvas is built again.
+void Graphic::onEnable() { Canvas::markChanged(); }
+void Graphic::onDisable() { Canvas::markChanged(); }
+
+void Graphic::addColorKey(DrawKey& key) const {
+    key.add(color);
+    key.add(tint);
+}
+
 Color Graphic::drawColor(float groupAlpha) const {
     Color c = color * tint;
     c.a *= groupAlpha;

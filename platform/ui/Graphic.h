@@ -7,6 +7,11 @@
 #include "platform/ui/Geometry.h"
 #include "platform/ui/UIDrawList.h"
 
+#include <cstring>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
 namespace platform::ui {
 
 class RectTransform;
@@ -18,6 +23,27 @@ struct GraphicContext {
     Rect rect;         // own rectangle, local space
     float alpha = 1;   // canvas-group alpha
     UIDrawState state; // scissor of the masks above (texture set per graphic)
+};
+
+// The bytes of everything a graphic's geometry is made from: a canvas keeps
+// its last draw list while the bytes of all its graphics stay the same.
+class DrawKey {
+public:
+    explicit DrawKey(std::vector<unsigned char>& bytes) : m_bytes(bytes) {}
+    template <class T>
+        requires std::is_trivially_copyable_v<T>
+    void add(const T& value) {
+        const size_t at = m_bytes.size();
+        m_bytes.resize(at + sizeof(T));
+        std::memcpy(m_bytes.data() + at, &value, sizeof(T));
+    }
+    void addText(std::string_view text) {
+        add(text.size());
+        m_bytes.insert(m_bytes.end(), text.begin(), text.end());
+    }
+
+private:
+    std::vector<unsigned char>& m_bytes;
 };
 
 class Graphic : public Component {
@@ -34,7 +60,12 @@ public:
     Canvas* canvas() const;
 
     virtual void populate(UIDrawList& list, const GraphicContext& ctx) = 0;
-    // Local point inside what counts as this graphic for the pointer.
+    // Adds what populate reads besides the context (colour, text, texture,
+    // fill); false when the graphic cannot tell, and its canvas is built
+    // again every frame.
+    virtual bool drawKey(DrawKey& /*key*/) const { return false; }
+    // Local point inside what counts as this graphic for the pointer. From
+    // the point and the rectangle only: hits are reused while those stay.
     virtual bool hitTest(const Vec2& local, const Rect& rect) const { return rect.contains(local); }
 
     // Emits a rectangle of local space with the matching uv rectangle.
@@ -42,6 +73,11 @@ public:
                         Color32 color, const Texture* texture);
 
     void onCreate() override;
+    void onEnable() override;
+    void onDisable() override;
+
+protected:
+    void addColorKey(DrawKey& key) const; // color and tint
 };
 
 } // namespace platform::ui

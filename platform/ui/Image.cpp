@@ -30,6 +30,23 @@ Rect Image::spriteUV() const {
     return {sprite.rect.x / w, sprite.rect.y / h, sprite.rect.width / w, sprite.rect.height / h};
 }
 
+bool Image::drawKey(DrawKey& key) const {
+    addColorKey(key);
+    const Texture2D* tex = sprite.texture.get();
+    key.add(tex);
+    if (tex) {
+        key.add(tex->width());
+        key.add(tex->height());
+    }
+    key.add(sprite.rect);
+    key.add(type);
+    key.add(fillMethod);
+    key.add(fillOrigin);
+    key.add(fillAmount);
+    key.add(fillClockwise);
+    return true;
+}
+
 void Image::populate(UIDrawList& list, const GraphicContext& ctx) {
     const Color32 color = toColor32(drawColor(ctx.alpha));
     const float amount = math::clamp01(fillAmount);

@@ -29,6 +29,7 @@ public:
     bool fillClockwise = true;     // radial only
 
     void populate(UIDrawList& list, const GraphicContext& ctx) override;
+    bool drawKey(DrawKey& key) const override;
 
 private:
     void populateRadial(UIDrawList& list, const GraphicContext& ctx, Color32 color, float amount);

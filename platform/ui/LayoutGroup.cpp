@@ -4,6 +4,7 @@
 #include "platform/core/TypeRegistry.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UIKinds.h"
 
 #include <algorithm>
 
@@ -18,7 +19,7 @@ std::vector<RectTransform*> LayoutGroup::layoutChildren() const {
         if (!child->activeSelf()) continue;
         RectTransform* rt = rectOf(*child);
         if (!rt) continue;
-        if (const LayoutElement* le = child->getComponent<LayoutElement>(); le && le->enabled() && le->ignoreLayout) continue;
+        if (const LayoutElement* le = componentOfKind<LayoutElement>(*child, UIKind::Element); le && le->enabled() && le->ignoreLayout) continue;
         out.push_back(rt);
     }
     return out;
@@ -42,11 +43,11 @@ void LayoutGroup::placeChild(RectTransform& child, int axis, float offset, float
 
 namespace {
 const LayoutElement* layoutElementOf(const Object& o) {
-    const LayoutElement* le = o.getComponent<LayoutElement>();
+    const LayoutElement* le = componentOfKind<LayoutElement>(o, UIKind::Element);
     return le && le->enabled() ? le : nullptr;
 }
 LayoutGroup* layoutGroupOf(const Object& o) {
-    LayoutGroup* g = o.getComponent<LayoutGroup>();
+    LayoutGroup* g = componentOfKind<LayoutGroup>(o, UIKind::LayoutGroup);
     return g && g->enabled() ? g : nullptr;
 }
 float flexibleOf(const RectTransform& rt, bool verticalAxis) {
@@ -66,7 +67,7 @@ Vec2 preferredSizeOf(const RectTransform& element) {
     Vec2 size = element.size();
     if (const LayoutGroup* g = layoutGroupOf(o)) {
         size = g->preferredSize();
-    } else if (const Text* t = o.getComponent<Text>(); t && t->enabled()) {
+    } else if (const Text* t = componentOfKind<Text>(o, UIKind::Text); t && t->enabled()) {
         size = {t->preferredWidth(), t->preferredHeight()};
     }
     if (const LayoutElement* le = layoutElementOf(o)) {
@@ -195,30 +196,35 @@ void GridLayoutGroup::setLayoutAxis(int axis) {
 // ---- rebuild ----------------------------------------------------------------
 
 namespace {
-// Sizes first from the leaves up, then positions from the root down.
-void fitSizes(Object& node, int axis) {
-    if (!node.activeInHierarchy()) return;
-    for (size_t i = 0; i < node.childCount(); ++i) fitSizes(*node.child(i), axis);
-    const ContentSizeFitter* fitter = node.getComponent<ContentSizeFitter>();
-    RectTransform* rt = rectOf(node);
-    if (!fitter || !fitter->enabled() || !rt) return;
-    const ContentSizeFitter::FitMode mode = axis == 0 ? fitter->horizontalFit : fitter->verticalFit;
-    if (mode != ContentSizeFitter::FitMode::PreferredSize) return;
-    rt->setSizeWithCurrentAnchors(axis == 0 ? RectTransform::Axis::Horizontal : RectTransform::Axis::Vertical,
-                                  preferredSizeOf(*rt)[axis]);
-}
+// The active fitters from the leaves up and the active layout groups from
+// the root down, found in one walk (most elements have neither).
+struct LayoutParts {
+    std::vector<std::pair<const ContentSizeFitter*, RectTransform*>> fitters;
+    std::vector<LayoutGroup*> groups;
+};
 
-void layOut(Object& node, int axis) {
+void findLayoutParts(Object& node, LayoutParts& parts) {
     if (!node.activeInHierarchy()) return;
-    if (LayoutGroup* g = layoutGroupOf(node)) g->setLayoutAxis(axis);
-    for (size_t i = 0; i < node.childCount(); ++i) layOut(*node.child(i), axis);
+    if (LayoutGroup* g = layoutGroupOf(node)) parts.groups.push_back(g);
+    for (size_t i = 0; i < node.childCount(); ++i) findLayoutParts(*node.child(i), parts);
+    const ContentSizeFitter* fitter = componentOfKind<ContentSizeFitter>(node, UIKind::Fitter);
+    if (fitter && fitter->enabled())
+        if (RectTransform* rt = rectOf(node)) parts.fitters.emplace_back(fitter, rt);
 }
 } // namespace
 
 void LayoutRebuilder::rebuildBelow(Object& root) {
+    LayoutParts parts;
+    findLayoutParts(root, parts);
+    // Per axis, sizes first from the leaves up, then positions from the root down.
     for (int axis = 0; axis < 2; ++axis) {
-        fitSizes(root, axis);
-        layOut(root, axis);
+        for (const auto& [fitter, rt] : parts.fitters) {
+            const ContentSizeFitter::FitMode mode = axis == 0 ? fitter->horizontalFit : fitter->verticalFit;
+            if (mode != ContentSizeFitter::FitMode::PreferredSize) continue;
+            rt->setSizeWithCurrentAnchors(axis == 0 ? RectTransform::Axis::Horizontal : RectTransform::Axis::Vertical,
+                                          preferredSizeOf(*rt)[axis]);
+        }
+        for (LayoutGroup* g : parts.groups) g->setLayoutAxis(axis);
     }
 }
 

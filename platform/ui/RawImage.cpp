@@ -9,6 +9,13 @@ const Texture* RawImage::shownTexture() const {
     return texture.get();
 }
 
+bool RawImage::drawKey(DrawKey& key) const {
+    addColorKey(key);
+    key.add(shownTexture());
+    key.add(uvRect);
+    return true;
+}
+
 void RawImage::populate(UIDrawList& list, const GraphicContext& ctx) {
     addRect(list, ctx, ctx.rect, uvRect, toColor32(drawColor(ctx.alpha)), shownTexture());
 }

@@ -22,6 +22,7 @@ public:
     const Texture* shownTexture() const;
 
     void populate(UIDrawList& list, const GraphicContext& ctx) override;
+    bool drawKey(DrawKey& key) const override;
 };
 
 } // namespace platform::ui

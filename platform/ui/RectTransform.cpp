@@ -3,10 +3,11 @@
 #include "platform/core/Object.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/UIKinds.h"
 
 namespace platform::ui {
 
-RectTransform* rectOf(const Object& object) { return object.getComponent<RectTransform>(); }
+RectTransform* rectOf(const Object& object) { return componentOfKind<RectTransform>(object, UIKind::Rect); }
 
 RectTransform* RectTransform::parentRect() const {
     Object* parent = object().parent();
@@ -21,7 +22,7 @@ Rect RectTransform::parentRectOrEmpty() const {
 }
 
 Rect RectTransform::rectIn(const Rect& parentRect) const {
-    if (const Canvas* c = object().getComponent<Canvas>(); c && c->isRootCanvas()) {
+    if (const Canvas* c = componentOfKind<Canvas>(object(), UIKind::Canvas); c && c->isRootCanvas()) {
         const Vec2 s = c->canvasSize();
         return {-s.x * 0.5f, -s.y * 0.5f, s.x, s.y};
     }
@@ -43,7 +44,7 @@ Affine2 RectTransform::localMatrixIn(const Rect& parentRect) const {
 Affine2 RectTransform::localMatrix() const { return localMatrixIn(parentRectOrEmpty()); }
 
 Affine2 RectTransform::localToScreen() const {
-    if (const Canvas* c = object().getComponent<Canvas>(); c && c->isRootCanvas()) return c->rootMatrix();
+    if (const Canvas* c = componentOfKind<Canvas>(object(), UIKind::Canvas); c && c->isRootCanvas()) return c->rootMatrix();
     RectTransform* parent = parentRect();
     const Affine2 local = localMatrix();
     return parent ? parent->localToScreen() * local : local;

@@ -68,6 +68,20 @@ TextLayout Text::currentLayout(bool withGlyphs) const {
     return f->layout(text, s);
 }
 
+bool Text::drawKey(DrawKey& key) const {
+    addColorKey(key);
+    key.addText(text);
+    key.add(resolvedFont());
+    key.add(fontSize);
+    key.add(lineSpacing);
+    key.add(alignment);
+    key.add(horizontalOverflow);
+    key.add(bestFit);
+    key.add(minFontSize);
+    key.add(verticalOverflow);
+    return true;
+}
+
 void Text::populate(UIDrawList& list, const GraphicContext& ctx) {
     Font* f = resolvedFont();
     if (!f || text.empty()) return;

@@ -49,6 +49,7 @@ public:
     TextLayout currentLayout(bool withGlyphs = true) const;
 
     void populate(UIDrawList& list, const GraphicContext& ctx) override;
+    bool drawKey(DrawKey& key) const override;
 
 private:
     std::string m_fontName;

@@ -5,6 +5,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/EventTrigger.h"
+#include "platform/ui/Text.h"
 
 #include <string>
 #include <vector>
@@ -265,6 +266,99 @@ TEST_F(UITest, ASecondEventSystemStandsByAndTakesOverWhenTheFirstGoes) {
     EXPECT_EQ(EventSystem::current(), second);
     clickInOneFrame();
     EXPECT_EQ(clicks, 2);
+}
+
+
+// The game loop's order: a frame reads the mouse, then the renderer builds the overlay.
+struct PointerInGameLoop : UITest {
+    void SetUp() override {
+        UITest::SetUp();
+        events->readInputDevices = true;
+        InputSystem::instance().ensureFrameDriver();
+        InputSystem::instance().mouse().setPosition({400, 300});
+    }
+    void frame() {
+        runtime->tick(1.0f / 60.0f);
+        UIDrawList list;
+        Canvas::buildAll(list);
+    }
+};
+
+TEST_F(PointerInGameLoop, AStillPointerOverUnchangedHitsIsNotRaycastAgain) {
+    Image* target = image(nullptr, "target", {0, 0}, {100, 100});
+    Text* speed = rect(nullptr, "speed", {0.5f, 0.5f}, {0, 200}, {200, 30})->object().addComponent<Text>();
+    auto* button = target->object().addComponent<Button>();
+    int clicks = 0;
+    button->onClick.subscribe([&] { ++clicks; });
+    frame();
+    frame();
+    const uint64_t raycasts = events->raycastCount();
+    for (int i = 0; i < 5; ++i) {
+        speed->text = "Speed " + std::to_string(i); // drawn anew, hit the same
+        frame();
+    }
+    EXPECT_EQ(events->raycastCount(), raycasts);
+    EXPECT_TRUE(events->isPointerOverGameObject());
+
+    Mouse& mouse = InputSystem::instance().mouse();
+    mouse.setPosition({401, 300});
+    frame();
+    EXPECT_EQ(events->raycastCount(), raycasts + 1) << "a move raycasts";
+    mouse.setButton("leftButton", true);
+    frame();
+    mouse.setButton("leftButton", false);
+    frame();
+    EXPECT_EQ(events->raycastCount(), raycasts + 3) << "a press and a release raycast";
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(PointerInGameLoop, WhatComesGoesOrMovesUnderAStillPointerIsEnteredAndExited) {
+    Image* mover = image(nullptr, "mover", {300, 0}, {100, 100});
+    Recorder rec;
+    rec.watch(mover->object(), {UIEventType::PointerEnter, UIEventType::PointerExit});
+    frame();
+    frame();
+    EXPECT_TRUE(rec.log.empty());
+
+    mover->rectTransform()->anchoredPosition = {0, 0}; // game code slides it under the pointer
+    frame();
+    frame();
+    EXPECT_EQ(rec.log, (std::vector<std::string>{"mover:enter"}));
+    mover->rectTransform()->anchoredPosition = {-300, 0};
+    frame();
+    frame();
+    EXPECT_EQ(rec.count("mover:exit"), 1u);
+
+    Image* popup = image(nullptr, "popup", {0, 0}, {50, 50}); // appears under the pointer
+    rec.watch(popup->object(), {UIEventType::PointerEnter, UIEventType::PointerExit});
+    frame();
+    frame();
+    EXPECT_EQ(rec.count("popup:enter"), 1u);
+    popup->object().setActive(false); // an inactive object hears no exit, but is left
+    frame();
+    EXPECT_FALSE(events->isPointerOverGameObject());
+    popup->object().setActive(true);
+    frame();
+    EXPECT_EQ(rec.count("popup:enter"), 2u);
+    auto* group = popup->object().addComponent<CanvasGroup>();
+    group->blocksRaycasts = false;
+    frame();
+    frame();
+    EXPECT_EQ(rec.count("popup:exit"), 1u);
+    EXPECT_FALSE(events->isPointerOverGameObject());
+}
+
+// Without the overlay built in between (a test, a loop that draws nothing)
+// every pointer update raycasts.
+TEST_F(UITest, PointerUpdatesOutsideTheGameLoopAlwaysRaycast) {
+    Image* target = image(nullptr, "target", {300, 0}, {100, 100});
+    UIDrawList list;
+    Canvas::buildAll(list);
+    hover({400, 300});
+    EXPECT_FALSE(events->isPointerOverGameObject());
+    target->rectTransform()->anchoredPosition = {0, 0};
+    hover({400, 300});
+    EXPECT_TRUE(events->isPointerOverGameObject());
 }
 
 } // namespace
