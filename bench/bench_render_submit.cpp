@@ -14,6 +14,10 @@
 // these grow with cars); cars. The renderer batches identical meshes and
 // materials, so draw calls follow distinct content, not cars.
 //
+// A third run, own CPU only, recolours one car's material every frame (as
+// lamps and blur discs do while driving): the other cars' draw items should
+// still be kept as they were.
+//
 // Last: per car count, the frame with the driver and our own share of it.
 
 #include "OffscreenFrame.h"
@@ -69,7 +73,7 @@ int DistinctBatches(Runtime& runtime, const Camera& camera) {
     return static_cast<int>(pairs.size());
 }
 
-void Submit(benchmark::State& state, bool dryRun) {
+void Submit(benchmark::State& state, bool dryRun, bool recolour = false) {
     const int count = static_cast<int>(state.range(0));
     bench::OffscreenFrame frame;
     if (!frame.open(state, kWidth, kHeight)) return;
@@ -103,7 +107,18 @@ void Submit(benchmark::State& state, bool dryRun) {
         renderer.render(runtime, context); // uploads happen here, not in the timing
         context.finish();
         renderer.setDryRun(dryRun);
+        Material* lamp = nullptr;
+        if (recolour) {
+            for (MeshRenderer* r : RenderWorld::collect(runtime).meshRenderers)
+                if ((lamp = r->sharedMaterial())) break;
+            if (!lamp) {
+                state.SkipWithError("no material to recolour");
+                return;
+            }
+        }
+        int frames = 0;
         for (auto _ : state) {
+            if (lamp) lamp->setColor(++frames % 2 ? Color::red() : Color::white());
             renderer.render(runtime, context);
             state.PauseTiming();
             context.finish();
@@ -117,11 +132,13 @@ void Submit(benchmark::State& state, bool dryRun) {
 
 void BM_SubmitDemoScene(benchmark::State& state) { Submit(state, false); }
 void BM_SubmitOwnCpu(benchmark::State& state) { Submit(state, true); }
+void BM_SubmitOwnCpuOneRecoloured(benchmark::State& state) { Submit(state, true, true); }
 
 } // namespace
 
 BENCHMARK(BM_SubmitDemoScene)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SubmitOwnCpu)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SubmitOwnCpuOneRecoloured)->Arg(100)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     bench::RunTable runs;
@@ -139,6 +156,16 @@ int main(int argc, char** argv) {
     if (!same) {
         std::printf("the two sides drew different draw calls: no comparison\n");
         return 1;
+    }
+    for (const auto& [count, changing] : runs.family("BM_SubmitOwnCpuOneRecoloured")) {
+        const auto steady = own.find(count);
+        if (steady == own.end()) continue;
+        if (changing.counters.at("draw_calls") != steady->second.counters.at("draw_calls")) {
+            std::printf("the recoloured frame drew different draw calls: no comparison\n");
+            return 1;
+        }
+        std::printf("%6d cars, one material recoloured a frame: own CPU %.3f ms, %.2fx the unchanged frame\n", count,
+                    changing.cpuSeconds * 1e3, steady->second.cpuSeconds > 0 ? changing.cpuSeconds / steady->second.cpuSeconds : 0.0);
     }
     return 0;
 }

@@ -41,7 +41,7 @@ struct FieldTraits<std::set<std::string, std::less<>>> {
 };
 
 Material::Material() { setName("Material"); }
-Material::~Material() { RenderChanges::contentChanged(); }
+Material::~Material() { RenderChanges::contentChanged(instanceId()); }
 
 Material::Material(std::string shaderName) : Material() { setShaderName(std::move(shaderName)); }
 

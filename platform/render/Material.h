@@ -107,7 +107,7 @@ public:
 private:
     void touch() {
         ++m_version;
-        RenderChanges::contentChanged();
+        RenderChanges::contentChanged(instanceId());
     }
     void copyFrom(const Material& source);
     // The shader's default for a property of that type, or nullptr.

@@ -57,7 +57,7 @@ uint64_t Mesh::surfaceHash() const {
 
 Mesh::~Mesh() {
     RenderChanges::filterChanged();
-    RenderChanges::contentChanged();
+    RenderChanges::contentChanged(instanceId());
 }
 
 void Mesh::setStandIn(std::shared_ptr<const Mesh> standIn, const Mat4& placement) {
@@ -70,7 +70,7 @@ void Mesh::setStandIn(std::shared_ptr<const Mesh> standIn, const Mat4& placement
     m_standInPlacement = m_standIn ? placement : Mat4::identity();
     m_standInSurface = m_standIn ? surfaceHash() : 0;
     m_standInChecked = 0;
-    RenderChanges::contentChanged();
+    RenderChanges::contentChanged(instanceId());
 }
 
 bool Mesh::standInHolds() const {

@@ -83,7 +83,7 @@ public:
     bool isClosed() const { return m_closed; }
     void setClosed(bool closed) {
         m_closed = closed;
-        RenderChanges::contentChanged();
+        RenderChanges::contentChanged(instanceId());
     }
 
     uint64_t version() const { return m_version; }
@@ -126,7 +126,7 @@ public:
 private:
     void touch() {
         ++m_version;
-        RenderChanges::contentChanged();
+        RenderChanges::contentChanged(instanceId());
     }
     bool attributeFits(size_t count, const char* what) const;
     template <class T>

@@ -58,7 +58,7 @@ std::vector<Material*> Renderer::sharedMaterials() const {
 }
 
 void Renderer::setSharedMaterial(Material* material) {
-    RenderChanges::contentChanged();
+    RenderChanges::contentChanged(instanceId());
     if (m_slots.shared.empty()) {
         setSharedMaterials({material});
         return;
@@ -69,7 +69,7 @@ void Renderer::setSharedMaterial(Material* material) {
 }
 
 void Renderer::setSharedMaterials(const std::vector<Material*>& materials) {
-    RenderChanges::contentChanged();
+    RenderChanges::contentChanged(instanceId());
     std::vector<std::unique_ptr<Material>> kept(materials.size());
     // Keep an instance only where the slot is given that same instance back.
     for (size_t i = 0; i < materials.size() && i < m_slots.instances.size(); ++i)
@@ -85,7 +85,7 @@ Material* Renderer::materialAt(int slot) {
     Material* current = m_slots.shared[i].get();
     if (!current) return nullptr;
     if (m_slots.instances[i] && m_slots.instances[i].get() == current) return current;
-    RenderChanges::contentChanged();
+    RenderChanges::contentChanged(instanceId());
     m_slots.instances[i] = Material::instanceOf(*current);
     m_slots.shared[i] = m_slots.instances[i].get();
     return m_slots.instances[i].get();

@@ -62,7 +62,7 @@ public:
 
     // Engine internals.
     MaterialSlots& slots() {
-        RenderChanges::contentChanged(); // the caller may change them
+        RenderChanges::contentChanged(instanceId()); // the caller may change them
         return m_slots;
     }
     const MaterialSlots& slots() const { return m_slots; }

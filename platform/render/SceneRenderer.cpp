@@ -98,6 +98,17 @@ struct SceneRenderer::Impl {
         float metresPerPixel = 0.0f; // layout pixels to the object's units
     };
     std::unordered_map<uint64_t, TextEntry> texts;
+    // Last frame's text meshes and their entries (the map keeps its
+    // elements in place), so an unchanged list finds them without a lookup.
+    std::vector<TextMesh*> lastTexts;
+    std::vector<TextEntry*> lastTextEntries;
+
+    void prepareTexts(const RenderList& list) {
+        if (list.textMeshes == lastTexts) return;
+        lastTexts = list.textMeshes;
+        lastTextEntries.resize(lastTexts.size());
+        for (size_t i = 0; i < lastTexts.size(); ++i) lastTextEntries[i] = &texts[lastTexts[i]->instanceId()];
+    }
     // Camera-facing quads, a mesh per camera: each view's stays as it was
     // while nothing moves, so it is not sent again.
     std::unordered_map<uint64_t, std::unordered_map<uint64_t, gl::ResourceKey>> particleKeys; // by camera, then system
@@ -314,7 +325,7 @@ struct SceneRenderer::Impl {
     // carried to a new pose when only the object moved.
     struct RendererCache {
         Ref<MeshRenderer> owner; // to forget renderers that are gone
-        uint64_t meshId = 0, meshVersion = 0;
+        uint64_t rendererId = 0, meshId = 0, meshVersion = 0;
         const Mesh* standIn = nullptr; // neither it nor closed bumps the mesh's version
         bool closed = false;
         std::vector<uint64_t> materialIds, materialVersions; // per slot
@@ -348,6 +359,7 @@ struct SceneRenderer::Impl {
     }
 
     static void noteSource(RendererCache& c, const MeshRenderer& r, const Mesh& mesh) {
+        c.rendererId = r.instanceId();
         c.meshId = mesh.instanceId();
         c.meshVersion = mesh.version();
         c.standIn = mesh.standIn();
@@ -383,36 +395,77 @@ struct SceneRenderer::Impl {
     // (RenderChanges::contents()), without comparing what they were made from.
     std::vector<MeshRenderer*> lastRenderers;
     std::vector<RendererCache*> lastCaches;
-    uint64_t lastRoll = 0, lastContents = 0, lastFreed = 0;
+    std::vector<Mesh*> lastMeshes; // each renderer's mesh last frame
+    uint64_t lastRoll = 0, lastContents = 0, lastFilters = 0, lastFreed = 0;
+
+    // The meshes, materials and renderers changed since last frame, when
+    // few: a bit per hashed id to rule most out at once, then the sorted ids.
+    struct ChangedIds {
+        static constexpr size_t kBits = 4096;
+        std::vector<uint64_t> ids;
+        uint64_t bits[kBits / 64] = {};
+        static size_t bit(uint64_t id) { return static_cast<size_t>((id * 0x9E3779B97F4A7C15ull) >> 52); }
+        void seal() {
+            std::fill(std::begin(bits), std::end(bits), 0);
+            std::sort(ids.begin(), ids.end());
+            ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+            for (uint64_t id : ids) bits[bit(id) / 64] |= 1ull << (bit(id) % 64);
+        }
+        bool has(uint64_t id) const {
+            const size_t b = bit(id);
+            return (bits[b / 64] >> (b % 64) & 1) && std::binary_search(ids.begin(), ids.end(), id);
+        }
+        bool touches(const RendererCache& c) const {
+            if (has(c.rendererId) || has(c.meshId)) return true;
+            for (uint64_t m : c.materialIds)
+                if (m && has(m)) return true;
+            return false;
+        }
+    };
+    ChangedIds changed;
 
     void prepareMeshes(const RenderList& list) {
         frameMeshes.clear();
         const uint64_t freed = backend.meshesFreed();
         const uint64_t contents = RenderChanges::contents();
+        const uint64_t filters = RenderChanges::filters();
         const bool sameList = list.meshRendererChanges != 0 && list.meshRendererChanges == lastRoll &&
                               list.meshRenderers == lastRenderers;
-        const bool sameSources = sameList && contents == lastContents && freed == lastFreed;
+        const bool steady = sameList && freed == lastFreed;
+        const bool sameSources = steady && contents == lastContents && filters == lastFilters;
+        // After a few named changes only the renderers that use one of them,
+        // or whose filter now holds another mesh, are looked at again.
+        bool named = false;
+        if (steady && !sameSources) {
+            changed.ids.clear();
+            named = RenderChanges::changedSince(lastContents, contents, changed.ids);
+            if (named) changed.seal();
+        }
         if (!sameList) {
             lastRenderers = list.meshRenderers;
             lastCaches.assign(list.meshRenderers.size(), nullptr);
         }
         lastRoll = list.meshRendererChanges;
         lastContents = contents;
+        lastFilters = filters;
         lastFreed = freed;
         // Renderers and caches scatter over memory: fetched a few ahead.
         constexpr size_t kAhead = 16;
         for (size_t i = 0; i < list.meshRenderers.size(); ++i) {
             if (i + kAhead < list.meshRenderers.size()) {
                 __builtin_prefetch(list.meshRenderers[i + kAhead]);
-                if (sameSources) __builtin_prefetch(lastCaches[i + kAhead]);
+                if (sameSources || named) __builtin_prefetch(lastCaches[i + kAhead]);
                 else __builtin_prefetch(list.meshes[i + kAhead]);
             }
 
             MeshRenderer* r = list.meshRenderers[i];
             Mesh* mesh = list.meshes[i];
             RendererCache* cached = sameList ? lastCaches[i] : nullptr;
-            if (sameSources && !cached) continue; // its mesh was empty and still is
-            if (!sameSources) {
+            bool check = !sameSources;
+            if (check && named)
+                check = mesh != lastMeshes[i] || (cached ? changed.touches(*cached) : changed.has(mesh->instanceId()));
+            if (!check && !cached) continue; // its mesh was empty and still is
+            if (check) {
                 if (mesh->vertexCount() == 0) {
                     lastCaches[i] = nullptr;
                     continue;
@@ -423,7 +476,7 @@ struct SceneRenderer::Impl {
             RendererCache& c = *cached;
             // The renderer's own fields are plain members: always compared.
             if (c.shadowMode != r->shadowCastingMode || c.sortingOrder != r->sortingOrder ||
-                (!sameSources && (c.owner.rawUnchecked() != r || !sameSource(c, *r, *mesh) || c.meshesFreed != freed))) {
+                (check && (c.owner.rawUnchecked() != r || !sameSource(c, *r, *mesh) || c.meshesFreed != freed))) {
                 c.owner = Ref<MeshRenderer>(r);
                 noteSource(c, *r, *mesh);
                 c.made = false;
@@ -445,6 +498,7 @@ struct SceneRenderer::Impl {
             }
             frameMeshes.push_back({c.bounds.center, c.bounds.extents, list.meshLayers[i], &c, r, mesh});
         }
+        lastMeshes.assign(list.meshes.begin(), list.meshes.end());
     }
 
     void makeItems(FrameMesh& f) {
@@ -540,15 +594,16 @@ struct SceneRenderer::Impl {
     // readable from -z; characterSize metres per 10 font pixels.
     void collectTexts(const RenderList& list, const Camera& camera, const Vec3& eye, const Vec3& forward,
                       std::vector<gl::DrawItem>& items) {
-        const std::vector<TextMesh*> visible = RenderWorld::visibleTextMeshes(list, camera);
-        if (visible.empty()) return;
+        if (list.textMeshes.empty()) return;
         TextShaper* shaper = TextShaper::current();
         if (!shaper || !shaper->atlas()) return; // no font: logged by the font
         // The atlas uploaded again only after a layout added glyphs to it.
         gl::ResourceKey atlasKey = 0;
         uint64_t atlasKeyAt = 0;
-        for (TextMesh* t : visible) {
-            TextEntry& e = texts[t->instanceId()];
+        for (size_t i = 0; i < list.textMeshes.size(); ++i) {
+            TextMesh* t = list.textMeshes[i];
+            if (!camera.drawsLayer(t->object().layer())) continue;
+            TextEntry& e = *lastTextEntries[i];
             if (!e.key) e.key = generatedKey();
             const uint64_t atlasBefore = shaper->atlas()->version();
             if (e.owner.get() != t || e.version != t->version() || e.atlasVersion != atlasBefore ||
@@ -749,8 +804,10 @@ struct SceneRenderer::Impl {
         for (auto it = rendererCaches.begin(); it != rendererCaches.end();)
             it = it->second.owner.missing() ? rendererCaches.erase(it) : std::next(it);
         if (rendererCaches.size() != caches) lastRenderers.clear(); // its caches may be among those gone
+        const size_t textCount = texts.size();
         for (auto it = texts.begin(); it != texts.end();)
             it = it->second.owner.missing() ? texts.erase(it) : std::next(it);
+        if (texts.size() != textCount) lastTexts.clear(); // its entries may be among those gone
         for (auto it = contentOf.begin(); it != contentOf.end();)
             it = it->second.mesh.missing() ? contentOf.erase(it) : std::next(it);
         for (auto it = materialStates.begin(); it != materialStates.end();)
@@ -785,6 +842,7 @@ void SceneRenderer::render(Runtime& runtime, RenderSurface& surface) {
     RenderList& list = m->list;
     RenderWorld::collect(runtime, list);
     m->prepareMeshes(list);
+    m->prepareTexts(list);
     const std::vector<gl::LightState> lights = m->lightsOf(list);
     gl::ShadowSettings shadows;
     shadows.enabled = QualitySettings::shadows() != ShadowQuality::Disable;

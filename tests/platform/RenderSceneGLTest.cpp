@@ -622,6 +622,74 @@ TEST_F(RenderSceneGLTest, ARendererDrawnOnceShowsEveryLaterChange) {
     }
 }
 
+// Among many kept renderers, a change shows on exactly those that use what
+// changed, whether it is one renderer's own material, one shared by all, a
+// shared mesh, or a filter handed another mesh; and still when a frame
+// makes more changes than can be told apart one by one.
+TEST_F(RenderSceneGLTest, AChangeAmongManyKeptRenderersShowsOnThoseThatUseIt) {
+    const Color kGreen(0, 1, 0);
+    constexpr int kBoxes = 12;
+    constexpr int kChanged = 5;
+    std::unique_ptr<Mesh> sharedBox; // made again for each case
+    const std::unique_ptr<Mesh> speck = Mesh::box(Vec3(0.01f, 0.01f, 0.01f));
+    const auto boxAt = [](int i) { return Vec3(static_cast<float>(i % 4) * 2.0f - 3.0f, static_cast<float>(i / 4) * 2.0f - 2.0f, 0); };
+    struct Case {
+        const char* what;
+        bool sharedMaterial, sharedMesh;
+        std::function<void(std::vector<MeshRenderer*>&)> change;
+        bool all; // every box changes, else only box kChanged
+        Color changed;
+    };
+    const Case cases[] = {
+        {"one renderer's material recoloured", false, false,
+         [&](std::vector<MeshRenderer*>& r) { r[kChanged]->sharedMaterial()->setColor(kGreen); }, false, kGreen},
+        {"one renderer's instance recoloured", false, false,
+         [&](std::vector<MeshRenderer*>& r) { r[kChanged]->material()->setColor(kGreen); }, false, kGreen},
+        {"shared material recoloured", true, false,
+         [&](std::vector<MeshRenderer*>& r) { r[0]->sharedMaterial()->setColor(kGreen); }, true, kGreen},
+        {"shared mesh's vertices moved away", false, true,
+         [&](std::vector<MeshRenderer*>&) {
+             std::vector<Vec3> vertices = sharedBox->vertices();
+             for (Vec3& v : vertices) v.y += 100.0f;
+             sharedBox->setVertices(vertices);
+         }, true, kClear},
+        {"filter handed another shared mesh", false, true,
+         [&](std::vector<MeshRenderer*>& r) { r[kChanged]->object().getComponent<MeshFilter>()->setSharedMesh(speck.get()); },
+         false, kClear},
+        {"more changes than the log holds", false, false,
+         [&](std::vector<MeshRenderer*>& r) {
+             r[kChanged]->sharedMaterial()->setColor(kGreen);
+             Material* scratch = material(Color::white());
+             for (int i = 0; i < 3000; ++i) scratch->setColor(Color(static_cast<float>(i % 2), 0, 0));
+         }, false, kGreen},
+    };
+    for (const Case& c : cases) {
+        runtime->resetActiveScene(c.what, -1);
+        sharedBox = Mesh::box(Vec3(1, 1, 1));
+        Camera* cam = camera(12.0f);
+        Material* shared = material(Color::red());
+        std::vector<MeshRenderer*> boxes;
+        for (int i = 0; i < kBoxes; ++i) {
+            boxes.push_back(box(boxAt(i), Vec3(1, 1, 1), c.sharedMaterial ? shared : material(Color::red())));
+            if (c.sharedMesh) boxes.back()->object().getComponent<MeshFilter>()->setSharedMesh(sharedBox.get());
+        }
+        const auto colourOf = [&](const Image& image, int i) {
+            const Vec3 p = cam->worldToScreenPoint(boxAt(i) - Vec3(0, 0, 0.5f));
+            return image.pixel(static_cast<int>(p.x), kHeight - 1 - static_cast<int>(p.y));
+        };
+        for (int frames = 0; frames < 2; ++frames) {
+            const Image image = frame();
+            for (int i = 0; i < kBoxes; ++i) ASSERT_TRUE(near(colourOf(image, i), Color::red())) << c.what << ", box " << i;
+        }
+        c.change(boxes);
+        const Image image = frame();
+        for (int i = 0; i < kBoxes; ++i) {
+            const Color expected = c.all || i == kChanged ? c.changed : Color::red();
+            EXPECT_TRUE(near(colourOf(image, i), expected)) << c.what << ", box " << i;
+        }
+    }
+}
+
 // A renderer drawn with nothing (no filter) for some frames, then given one.
 TEST_F(RenderSceneGLTest, AFilterAddedLaterIsDrawnInTheNextFrame) {
     camera();
