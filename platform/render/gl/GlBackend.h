@@ -11,10 +11,11 @@
 // Lights: colour already multiplied by intensity; ranges in m; spot angles
 // as cosines of the half angles.
 //
-// Batching: opaque items with the same mesh and material are drawn as one
-// instanced call, so draw calls grow with distinct meshes and materials,
-// not with objects or triangles. Transparent items are drawn back to front,
-// neighbours with the same mesh and material still sharing a call.
+// Batching: opaque items with the same mesh and material, but for its
+// colour and emission (each instance's own), are drawn as one instanced
+// call, so draw calls grow with distinct meshes, textures and ways of
+// drawing, not with objects, colours or triangles. Transparent items are
+// drawn back to front, neighbours alike that way still sharing a call.
 
 #include "platform/math/Color.h"
 #include "platform/math/Mat4.h"
@@ -141,6 +142,7 @@ struct FrameStats {
     int picturesKept = 0;   // target views not drawn: their inputs, and so their picture, as last drawn
     int layersKept = 0;     // target views whose opaque layer was copied back, only what blends over it drawn
     int shadowMapsKept = 0; // shadow passes not drawn, likewise
+    int shadowLayersKept = 0; // shadow passes that drew only the moving casters over the kept still ones
 };
 
 class Backend {
@@ -159,6 +161,9 @@ public:
     // Benchmarks: off, every picture and shadow map is drawn again every
     // time, as when everything in them moves.
     void setKeepPictures(bool keep);
+    // Off: items of one mesh share a call only when their colours match too,
+    // as the one-colour-per-call drawing did (tests compare the pictures).
+    void setColourBatching(bool on);
 
     void beginFrame();
     // Frees resources no frame used for a while.
@@ -186,8 +191,9 @@ public:
     // view drawing into it, keeps the target's picture instead when it
     // would draw it from the same items, lights and settings as last time
     // (poses within a few micrometres), and copies back its kept opaque
-    // layer when only the transparent items changed; the shadow map,
-    // likewise, is kept while its casters and the sun's box hold.
+    // layer when only the transparent items changed. The shadow map's box
+    // moves in steps; within one, what stood still in it is drawn once and
+    // kept while it holds, and only the moving casters are drawn over it.
     void drawView(RenderSurface& surface, const ViewState& view, std::vector<DrawItem>& items,
                   const std::vector<LightState>& lights);
 
