@@ -779,7 +779,6 @@ SceneRenderer::~SceneRenderer() = default;
 bool SceneRenderer::init() { return m->backend.init(); }
 void SceneRenderer::setDryRun(bool dryRun) { m->backend.setDryRun(dryRun); }
 void SceneRenderer::setKeepPictures(bool keep) { m->backend.setKeepPictures(keep); }
-void SceneRenderer::setColourBatching(bool on) { m->backend.setColourBatching(on); }
 
 void SceneRenderer::render(RenderSurface& surface) {
     Runtime* runtime = Runtime::currentOrNull();

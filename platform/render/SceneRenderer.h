@@ -60,8 +60,6 @@ public:
     // Benchmarks: off, render-texture pictures and shadow maps are drawn
     // again every frame, as when everything in them moves.
     void setKeepPictures(bool keep);
-    // Tests: off, items of one mesh share a call only when their colours match.
-    void setColourBatching(bool on);
 
     // A created render texture's pixels as last drawn (tests and tools);
     // empty when it was never drawn.

@@ -74,29 +74,4 @@ TEST_F(VillageShadowTest, ThePlayersCarCastsAShadowOnTheGround) {
     EXPECT_GT(shadowPixels, 30);
 }
 
-// The village drawn in one call per mesh and way of drawing (every colour
-// an instance's own) is the picture drawn in a call per colour, in fewer calls.
-TEST_F(VillageShadowTest, FewerCallsDrawTheSamePicture) {
-    QualitySettings::reset();
-    ASSERT_TRUE(Scenes::loadImmediate("Village"));
-    for (int i = 0; i < 100; ++i) runtime->tick(0.02f);
-    std::unique_ptr<OffscreenContext> context = OffscreenContext::create(kWidth, kHeight);
-    ASSERT_NE(context, nullptr);
-    SceneRenderer renderer;
-    ASSERT_TRUE(renderer.init());
-    const auto frame = [&](bool batching) {
-        renderer.setColourBatching(batching);
-        renderer.render(*runtime, *context);
-        return std::make_pair(renderer.stats().drawCalls, context->readPixels());
-    };
-    const auto [perColour, old] = frame(false);
-    const auto [batched, now] = frame(true);
-    EXPECT_LT(batched, perColour);
-    int differ = 0;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-            if (std::abs(brightness(old.pixel(x, y)) - brightness(now.pixel(x, y))) > 0.03f) ++differ;
-    EXPECT_LE(differ, kWidth * kHeight / 1000) << "pixels that differ";
-}
-
 } // namespace

@@ -84,59 +84,21 @@ TEST_F(RenderBackendGLTest, ClearsAndReadsBackWithTheTopRowFirst) {
     EXPECT_TRUE(near(image.pixel(2, kSize - 3), Color(0, 0, 1)));
 }
 
-TEST_F(RenderBackendGLTest, SameMeshAndWayOfDrawingIsOneCallWhateverTheCountAndColours) {
+TEST_F(RenderBackendGLTest, SameMeshAndMaterialIsOneCallWhateverTheCount) {
     struct Case {
         int copies;
         int colours;
-        bool someDoubleSided; // every other copy: another way of drawing
         int calls;
     };
-    for (const Case c : {Case{1, 1, false, 1}, Case{50, 1, false, 1}, Case{50, 2, false, 1}, Case{3, 3, false, 1},
-                         Case{4, 1, true, 2}}) {
+    for (const Case c : {Case{1, 1, 1}, Case{50, 1, 1}, Case{50, 2, 2}, Case{3, 3, 3}}) {
         backend.beginFrame();
         std::vector<gl::DrawItem> items;
-        for (int i = 0; i < c.copies; ++i) {
+        for (int i = 0; i < c.copies; ++i)
             items.push_back(item(Color(static_cast<float>(i % c.colours) / 4.0f, 0, 0),
                                  Mat4::translate(Vec3(0.01f * static_cast<float>(i), 0, 0))));
-            items.back().material.doubleSided = c.someDoubleSided && i % 2 == 1;
-        }
         backend.drawView(*context, view, items, {});
         EXPECT_EQ(backend.stats().drawCalls, c.calls) << c.copies << " copies in " << c.colours << " colours";
     }
-}
-
-// Quads of one mesh in several colours and glows, drawn in one call: each
-// shows its own, the picture the same as with a call per colour.
-TEST_F(RenderBackendGLTest, OneCallOfManyColoursShowsEachItemsOwn) {
-    const Color colours[] = {Color::red(), Color::green(), Color(1, 1, 0), Color(0.2f, 0.2f, 0.2f)};
-    const auto draw = [&](bool batching) {
-        backend.setColourBatching(batching);
-        backend.beginFrame();
-        std::vector<gl::DrawItem> items;
-        for (int i = 0; i < 4; ++i) {
-            // Quarter-size quads in the four quadrants.
-            const float x = i % 2 ? 0.5f : -0.5f, y = i / 2 ? 0.5f : -0.5f;
-            items.push_back(item(colours[i], Mat4::translate(Vec3(x, y, 0)) * Mat4::scale(Vec3(0.9f, 0.9f, 1))));
-        }
-        items[3].material.emission = Color(0, 0, 0.6f);
-        backend.drawView(*context, view, items, {});
-        return std::make_pair(backend.stats().drawCalls, context->readPixels());
-    };
-    const auto [separateCalls, separate] = draw(false);
-    const auto [oneCall, merged] = draw(true);
-    backend.setColourBatching(true);
-    EXPECT_EQ(separateCalls, 4);
-    EXPECT_EQ(oneCall, 1);
-    const int q = kSize / 4;
-    const int at[4][2] = {{q, 3 * q}, {3 * q, 3 * q}, {q, q}, {3 * q, q}}; // x, y from the top left
-    const Color expected[] = {colours[0], colours[1], colours[2], Color(0.2f, 0.2f, 0.8f)};
-    for (int i = 0; i < 4; ++i) {
-        EXPECT_TRUE(near(merged.pixel(at[i][0], at[i][1]), expected[i])) << "quad " << i;
-        EXPECT_TRUE(near(separate.pixel(at[i][0], at[i][1]), expected[i])) << "quad " << i;
-    }
-    for (int y = 0; y < kSize; ++y)
-        for (int x = 0; x < kSize; ++x)
-            ASSERT_TRUE(near(merged.pixel(x, y), separate.pixel(x, y), 0.01f)) << x << ", " << y;
 }
 
 TEST_F(RenderBackendGLTest, MeshIsUploadedAgainOnlyWhenItsVersionChanges) {

@@ -729,9 +729,8 @@ TEST_F(RenderSceneGLTest, SpritesTextAndParticlesDraw) {
 }
 
 TEST_F(RenderSceneGLTest, DrawCallsFollowDistinctMeshesAndMaterialsNotObjects) {
-    // Unlit: drawn another way, not only in another colour (colours share a call).
     Material* paint = material(Color::red(), "Standard");
-    Material* chrome = material(Color::white(), "Unlit");
+    Material* chrome = material(Color::white(), "Standard");
     std::unique_ptr<Mesh> shared = Mesh::box(Vec3(1, 1, 1));
     struct Case {
         const char* what;

@@ -32,9 +32,7 @@ constexpr float kShadowUnitsOffset = 4.0f;  // glPolygonOffset units in the shad
 constexpr int kFloatsPerVertex = 12;     // position 3, normal 3, uv 2, colour 4
 constexpr size_t kKeptMeshFloats = 16384; // re-uploaded meshes up to this size are compared with what they hold
 constexpr int kShadowUnit = 1;           // texture unit of the shadow map
-constexpr GLuint kInstanceAttrib = 4;    // mat4 model: locations 4..7, then colour 8 and emission 9
-constexpr GLuint kInstanceAttribs = 6;   // locations per instance
-constexpr int kInstanceFloats = 24;      // model 16, colour 4, emission 4
+constexpr GLuint kInstanceAttrib = 4;    // mat4 model: locations 4..7
 // The shadow box moves in steps of this share of the map (whole texels),
 // so its picture of what stands still holds while the camera moves
 // within a step, and edges do not crawl when it steps.
@@ -61,13 +59,9 @@ layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv;
 layout(location = 3) in vec4 a_color;
 layout(location = 4) in mat4 a_model;
-layout(location = 8) in vec4 a_tint;
-layout(location = 9) in vec4 a_glow;
 uniform mat4 u_viewProjection;
 uniform mat4 u_shadowViewProjection;
 uniform vec4 u_uvTransform;
-flat out vec4 v_tint;
-flat out vec3 v_glow;
 out vec3 v_world;
 out vec3 v_normal;
 out vec2 v_uv;
@@ -75,8 +69,6 @@ out vec4 v_color;
 out vec4 v_shadow;
 void main() {
     vec4 world = a_model * vec4(a_position, 1.0);
-    v_tint = a_tint;
-    v_glow = a_glow.rgb;
 #if LIT
     v_world = world.xyz;
     // The cofactor matrix is the inverse transpose up to a scale, which the
@@ -100,13 +92,13 @@ void main() {
 )";
 
 const char* const kMainFragment = R"(
-flat in vec4 v_tint;
-flat in vec3 v_glow;
 in vec3 v_world;
 in vec3 v_normal;
 in vec2 v_uv;
 in vec4 v_color;
 in vec4 v_shadow;
+uniform vec4 u_color;
+uniform vec3 u_emission;
 uniform sampler2D u_texture;
 uniform vec3 u_ambient;
 uniform vec3 u_sunDirection;
@@ -141,9 +133,9 @@ float sunVisibility() {
 
 void main() {
 #if VERTEX_COLOURS
-    vec4 base = v_tint * v_color;
+    vec4 base = u_color * v_color;
 #else
-    vec4 base = v_tint;
+    vec4 base = u_color;
 #endif
 #if TEXTURED
     base *= texture(u_texture, v_uv);
@@ -178,7 +170,7 @@ void main() {
 #endif
     rgb *= light;
 #endif
-    o_color = vec4(rgb + v_glow, base.a);
+    o_color = vec4(rgb + u_emission, base.a);
 }
 )";
 
@@ -389,7 +381,7 @@ std::string variantPreamble(unsigned v) {
 struct MainProgram {
     GLuint id = 0; // 0: did not build
     struct {
-        GLint viewProjection, shadowViewProjection, texture, ambient, sunDirection, sunColor,
+        GLint viewProjection, shadowViewProjection, color, emission, texture, ambient, sunDirection, sunColor,
             shadowMap, shadowTexel, lightCount, lightPosition, lightColor, lightDirection, shadowBias, uvTransform,
             shadowStrength;
     } u{};
@@ -467,14 +459,6 @@ struct Backend::Impl {
     std::vector<uint32_t> shadowOnly;
     bool dryRun = false;
     bool keepPictures = true;
-    bool colourBatching = true;
-    // Whether two materials draw in one call: all but their colours alike.
-    bool sameDrawState(const MaterialState& a, const MaterialState& b) const {
-        if (!colourBatching) return a == b;
-        return a.texture == b.texture && a.uvTransform.x == b.uvTransform.x && a.uvTransform.y == b.uvTransform.y &&
-               a.uvTransform.z == b.uvTransform.z && a.uvTransform.w == b.uvTransform.w &&
-               a.transparent == b.transparent && a.lit == b.lit && a.doubleSided == b.doubleSided;
-    }
     struct Batch {
         float reach; // m along the view
         size_t begin, end;
@@ -535,26 +519,23 @@ struct Backend::Impl {
         }
         shadowResolution = resolution;
         shadowFilter = GL_LINEAR;
-        glBindTexture(GL_TEXTURE_2D, stillMap);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, resolution, resolution, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
-                     nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glBindFramebuffer(GL_FRAMEBUFFER, stillFramebuffer);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, stillMap, 0);
-        glDrawBuffer(GL_NONE);
-        glReadBuffer(GL_NONE);
-        glBindTexture(GL_TEXTURE_2D, shadowMap);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, resolution, resolution, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
-                     nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        // The still layer is only copied from: no filter, no comparison.
+        depthTarget(stillMap, stillFramebuffer, resolution, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_NONE);
+        depthTarget(shadowMap, shadowFramebuffer, resolution, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-        glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowMap, 0);
+    }
+    // A depth texture of the given side as a framebuffer's only attachment; left bound.
+    static void depthTarget(GLuint texture, GLuint framebuffer, int side, GLint filter) {
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, side, side, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, texture, 0);
         glDrawBuffer(GL_NONE);
         glReadBuffer(GL_NONE);
     }
@@ -692,15 +673,11 @@ struct Backend::Impl {
     }
     // Equal materials hash alike; unequal ones that collide only share a
     // sort position (runs still split them by comparing).
-    // Colours are the instances' own: one call draws every colour of a
-    // mesh, texture and way of drawing (unless colours split calls).
-    uint64_t materialHash(const MaterialState& m) const {
+    static uint64_t materialHash(const MaterialState& m) {
         uint64_t h = 0xcbf29ce484222325ull;
-        if (!colourBatching)
-            for (float f : {m.color.r, m.color.g, m.color.b, m.color.a, m.emission.r, m.emission.g, m.emission.b,
-                            m.emission.a})
-                h = mix(h, bitsOf(f));
-        for (float f : {m.uvTransform.x, m.uvTransform.y, m.uvTransform.z, m.uvTransform.w}) h = mix(h, bitsOf(f));
+        for (float f : {m.color.r, m.color.g, m.color.b, m.color.a, m.emission.r, m.emission.g, m.emission.b, m.emission.a,
+                        m.uvTransform.x, m.uvTransform.y, m.uvTransform.z, m.uvTransform.w})
+            h = mix(h, bitsOf(f));
         h = mix(h, m.texture);
         return mix(h, (m.lit ? 1u : 0u) | (m.castsShadows ? 2u : 0u) | (m.doubleSided ? 4u : 0u));
     }
@@ -742,16 +719,9 @@ struct Backend::Impl {
     // The listed items' model matrices into the instance buffer at once, in
     // the list's order: one upload a pass instead of one a draw.
     void uploadInstances(const std::vector<DrawItem>& items, const std::vector<uint32_t>& which) {
-        instances.resize(which.size() * kInstanceFloats);
-        for (size_t k = 0; k < which.size(); ++k) {
-            const DrawItem& d = items[which[k]];
-            float* out = &instances[k * kInstanceFloats];
-            std::memcpy(out, d.model.m, 16 * sizeof(float));
-            const Color& c = d.material.color;
-            const Color& e = d.material.emission;
-            const float tint[8] = {c.r, c.g, c.b, c.a, e.r, e.g, e.b, 0.0f};
-            std::memcpy(out + 16, tint, sizeof tint);
-        }
+        instances.resize(which.size() * 16);
+        for (size_t k = 0; k < which.size(); ++k)
+            std::memcpy(&instances[k * 16], items[which[k]].model.m, 16 * sizeof(float));
         if (dryRun || instances.empty()) return;
         glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(float)), instances.data(),
@@ -767,8 +737,7 @@ struct Backend::Impl {
         while (i < end) {
             const DrawItem& first = items[which[i]];
             size_t j = i + 1;
-            while (j < end && items[which[j]].mesh == first.mesh &&
-                   (depthOnly || sameDrawState(items[which[j]].material, first.material)))
+            while (j < end && items[which[j]].mesh == first.mesh && (depthOnly || items[which[j]].material == first.material))
                 ++j;
             auto mesh = meshes.find(first.mesh);
             if (mesh != meshes.end() && mesh->second.indexCount > 0) {
@@ -785,9 +754,9 @@ struct Backend::Impl {
                 }
                 glBindVertexArray(mesh->second.vao);
                 glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
-                for (GLuint c = 0; c < kInstanceAttribs; ++c)
-                    glVertexAttribPointer(kInstanceAttrib + c, 4, GL_FLOAT, GL_FALSE, kInstanceFloats * sizeof(float),
-                                          reinterpret_cast<void*>((i * kInstanceFloats + c * 4) * sizeof(float)));
+                for (GLuint c = 0; c < 4; ++c)
+                    glVertexAttribPointer(kInstanceAttrib + c, 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float),
+                                          reinterpret_cast<void*>((i * 16 + c * 4) * sizeof(float)));
                 glDrawElementsInstanced(GL_TRIANGLES, mesh->second.indexCount, GL_UNSIGNED_INT, nullptr,
                                         static_cast<GLsizei>(j - i));
             }
@@ -806,6 +775,8 @@ struct Backend::Impl {
         }
         auto& u = p.u;
         u.viewProjection = glGetUniformLocation(p.id, "u_viewProjection");
+        u.color = glGetUniformLocation(p.id, "u_color");
+        u.emission = glGetUniformLocation(p.id, "u_emission");
         u.shadowViewProjection = glGetUniformLocation(p.id, "u_shadowViewProjection");
         u.texture = glGetUniformLocation(p.id, "u_texture");
         u.ambient = glGetUniformLocation(p.id, "u_ambient");
@@ -861,6 +832,8 @@ struct Backend::Impl {
             glUniform4fv(u.lightColor, kMaxLights, v.colours);
             glUniform4fv(u.lightDirection, kMaxLights, v.directions);
         }
+        glUniform4f(u.color, mat.color.r, mat.color.g, mat.color.b, mat.color.a);
+        glUniform3f(u.emission, mat.emission.r, mat.emission.g, mat.emission.b);
         glUniform4f(u.uvTransform, mat.uvTransform.x, mat.uvTransform.y, mat.uvTransform.z, mat.uvTransform.w);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, textureFor(mat.texture));
@@ -1069,10 +1042,10 @@ struct Backend::Impl {
             offset += static_cast<size_t>(sizes[a]) * sizeof(float);
         }
         glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
-        for (GLuint c = 0; c < kInstanceAttribs; ++c) {
+        for (GLuint c = 0; c < 4; ++c) {
             const GLuint a = kInstanceAttrib + c;
             glEnableVertexAttribArray(a);
-            glVertexAttribPointer(a, 4, GL_FLOAT, GL_FALSE, kInstanceFloats * sizeof(float),
+            glVertexAttribPointer(a, 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float),
                                   reinterpret_cast<void*>(static_cast<size_t>(c) * 4 * sizeof(float)));
             glVertexAttribDivisor(a, 1);
         }
@@ -1152,8 +1125,6 @@ void Backend::setKeepPictures(bool keep) {
     m->shadowKept = false;
     for (auto& [key, t] : m->targets) t.kept = false;
 }
-
-void Backend::setColourBatching(bool on) { m->colourBatching = on; }
 
 void Backend::setDryRun(bool dryRun) {
     m->dryRun = dryRun;
@@ -1577,8 +1548,7 @@ void Backend::drawView(RenderSurface& surface, const ViewState& view, std::vecto
         const DrawItem& first = items[order[i]];
         float reach = first.viewDepth + std::max(first.boundsRadius, 0.0f);
         bool shadowed = shadowsOn && inShadowBox(first);
-        while (j < opaqueCount && items[order[j]].mesh == first.mesh &&
-               s.sameDrawState(items[order[j]].material, first.material)) {
+        while (j < opaqueCount && items[order[j]].mesh == first.mesh && items[order[j]].material == first.material) {
             const DrawItem& next = items[order[j]];
             reach = std::min(reach, next.viewDepth + std::max(next.boundsRadius, 0.0f));
             shadowed = shadowed || (shadowsOn && inShadowBox(next));

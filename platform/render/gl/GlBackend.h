@@ -11,11 +11,10 @@
 // Lights: colour already multiplied by intensity; ranges in m; spot angles
 // as cosines of the half angles.
 //
-// Batching: opaque items with the same mesh and material, but for its
-// colour and emission (each instance's own), are drawn as one instanced
-// call, so draw calls grow with distinct meshes, textures and ways of
-// drawing, not with objects, colours or triangles. Transparent items are
-// drawn back to front, neighbours alike that way still sharing a call.
+// Batching: opaque items with the same mesh and material are drawn as one
+// instanced call, so draw calls grow with distinct meshes and materials,
+// not with objects or triangles. Transparent items are drawn back to front,
+// neighbours with the same mesh and material still sharing a call.
 
 #include "platform/math/Color.h"
 #include "platform/math/Mat4.h"
@@ -161,9 +160,6 @@ public:
     // Benchmarks: off, every picture and shadow map is drawn again every
     // time, as when everything in them moves.
     void setKeepPictures(bool keep);
-    // Off: items of one mesh share a call only when their colours match too,
-    // as the one-colour-per-call drawing did (tests compare the pictures).
-    void setColourBatching(bool on);
 
     void beginFrame();
     // Frees resources no frame used for a while.
