@@ -24,9 +24,23 @@ void OpenDoor::InitializeDoors() {
     }
 }
 
+platform::NetworkedObject* OpenDoor::Networked() {
+    // Asked every frame: the search of the car's components runs again only
+    // when the chain above the door gained or lost a component or a parent.
+    if (platform::NetworkedObject* found = m_networked.get()) return found;
+    size_t chain = 0;
+    for (const platform::Object* o = &object(); o; o = o->parent())
+        chain = chain * 31 + o->componentCount() + reinterpret_cast<uintptr_t>(o);
+    if (m_networkedSought && chain == m_chainSeen) return nullptr;
+    m_networkedSought = true;
+    m_chainSeen = chain;
+    m_networked = getComponentInParent<platform::NetworkedObject>();
+    return m_networked.get();
+}
+
 platform::NetworkedView& OpenDoor::NetworkedView() {
     platform::NetworkedView* view = nullptr;
-    if (auto* networked = getComponentInParent<platform::NetworkedObject>()) view = networked->view();
+    if (auto* networked = Networked()) view = networked->view();
     if (!view) {
         if (!m_offline) m_offline = std::make_unique<platform::OfflineView>();
         view = m_offline.get();

@@ -66,6 +66,11 @@ private:
     platform::Routine Animate(int index);
     bool ValidIndex(int index) const { return index >= 0 && index < static_cast<int>(doors.size()); }
 
+    platform::NetworkedObject* Networked();
+
     std::unique_ptr<platform::OfflineView> m_offline;
+    platform::Ref<platform::NetworkedObject> m_networked;
+    bool m_networkedSought = false;
+    size_t m_chainSeen = 0; // the components and parents above the door when last sought
     platform::NetworkedView* m_handlersOn = nullptr;
 };

@@ -710,8 +710,10 @@ void AudioEngine::resumeVoice(AudioVoiceHandle voice) {
 bool AudioEngine::voicePlaying(AudioVoiceHandle voice) const {
     Voice* v = m->find(voice);
     if (!v || !m->onOwnerThread() || v->userPaused) return false;
+    // A loop ends only when stopped, which frees its voice: no need to ask the device.
+    if (v->held || v->params.loop) return true;
     const Channel* c = m->channelOf(*v);
-    return v->held || !c || m->state(*c) == AL_PLAYING;
+    return !c || m->state(*c) == AL_PLAYING;
 }
 
 bool AudioEngine::voiceAlive(AudioVoiceHandle voice) const { return m->find(voice) != nullptr; }

@@ -73,14 +73,15 @@ void AudioSource::findFilters() const {
 void AudioSource::trackMotion(float frameSeconds) { trackMotion(frameSeconds, object().position()); }
 
 void AudioSource::trackMotion(float frameSeconds, const Vec3& position) {
-    m_velocity = (m_hasLastPosition && frameSeconds > 0.0f) ? (position - m_lastPosition) / frameSeconds : Vec3::zero();
+    // Frames left untracked while silent count in: the motion over all of them.
+    const float seconds = frameSeconds + m_untrackedSeconds;
+    m_untrackedSeconds = 0.0f;
+    m_velocity = (m_hasLastPosition && seconds > 0.0f) ? (position - m_lastPosition) / seconds : Vec3::zero();
     m_lastPosition = position;
     m_hasLastPosition = true;
 }
 
 void AudioSource::refresh(float frameSeconds) {
-    const Vec3 position = object().position();
-    trackMotion(frameSeconds, position);
     AudioEngine& engine = AudioEngine::instance();
     if (!m_voice.empty() && !engine.voiceAlive(m_voice)) {
         // A loop never ends by itself: it was lost with the device or its clip, and starts again when it can.
@@ -89,8 +90,25 @@ void AudioSource::refresh(float frameSeconds) {
     }
     std::erase_if(m_oneShots, [&](const OneShot& shot) { return !engine.voiceAlive(shot.voice); });
     if (m_waiting && !m_paused) startClip();
-    if (m_voice.empty() && m_oneShots.empty()) return;
+    const bool idle = m_voice.empty() && m_oneShots.empty();
+    if (idle || (m_oneShots.empty() && (mute || !(volume > 0.0f)))) {
+        // Nothing to hear whatever the listener's place: a silent voice only keeps its
+        // place in the clip, so neither the object's pose nor the mixer is looked at
+        // (most of a car's loops, most of the time). Its motion is worked out over the
+        // whole silence once it is heard again.
+        m_untrackedSeconds += frameSeconds;
+        if (idle) return;
+        m_sent.gain = 0.0f;
+        m_sent.pitch = std::max(pitch, 0.0f);
+        m_sent.loop = loop;
+        m_sent.priority = std::clamp(priority, 0, 256);
+        engine.setVoice(m_voice, m_sent);
+        return;
+    }
+    const Vec3 position = object().position();
+    trackMotion(frameSeconds, position);
     AudioVoiceParams p = currentParams(1.0f, position);
+    m_sent = p;
     engine.setVoice(m_voice, p);
     p.loop = false;
     for (const OneShot& shot : m_oneShots) {

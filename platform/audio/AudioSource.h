@@ -102,6 +102,8 @@ private:
     bool m_hasLastPosition = false;
     Vec3 m_lastPosition;
     Vec3 m_velocity; // m/s, from the object's motion between frames
+    float m_untrackedSeconds = 0.0f; // s of silent frames since the position was last taken
+    AudioVoiceParams m_sent; // what the voice was last given
     // The filter components of the object, as of m_componentsSeen components.
     mutable std::vector<Ref<AudioLowPassFilter>> m_lowPass;
     mutable std::vector<Ref<AudioHighPassFilter>> m_highPass;

@@ -129,6 +129,18 @@ TEST_F(OpenDoorTest, OnTheOwnersOnlineCarATapSendsTheBufferedRemoteCall) {
     EXPECT_TRUE(doors->doors[0].isOpen);
 }
 
+TEST_F(OpenDoorTest, ACarThatGoesOnlineAfterDrivingOfflineSendsItsTaps) {
+    car->setActive(true);
+    frames(3); // the doors have looked for a network view and found none
+    doors->RequestToggle(0);
+    EXPECT_TRUE(doors->doors[0].isOpen);
+    platform::RecordingView* view = online(true);
+    frames(1);
+    doors->RequestToggle(1);
+    ASSERT_EQ(view->sent.size(), 1u);
+    EXPECT_FALSE(doors->doors[1].isOpen);
+}
+
 TEST_F(OpenDoorTest, AnotherPlayersCopyHidesIconsAndFollowsOnlyItsOwnersValidCalls) {
     platform::RecordingView* view = online(false);
     car->setActive(true);

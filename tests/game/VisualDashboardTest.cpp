@@ -115,6 +115,26 @@ TEST_F(VisualDashboardTest, RestPoseIsTakenOnceEvenWhenItIsTheIdentity) {
     EXPECT_TRUE(Quat::sameRotation(dash->orgSteeringWheelRot, Quat::identity()));
 }
 
+TEST_F(VisualDashboardTest, PartsAtTheirAimWriteNothingAndComeBackWhenMovedByOthers) {
+    go();
+    hold(100, 3000, 0, 30);
+    // An object's own writes: its version less its parent's.
+    const auto ownWrites = [](const Object* o) { return o->poseVersion() - o->parent()->poseVersion(); };
+    const uint64_t wheelWrites = ownWrites(wheel), needleWrites = ownWrites(rpmNeedle), wingWrites = ownWrites(wing);
+    hold(5, 3000, 0, 30);
+    EXPECT_EQ(ownWrites(wheel), wheelWrites) << "held steering wheel";
+    EXPECT_EQ(ownWrites(rpmNeedle), needleWrites) << "needle at steady revs";
+    EXPECT_EQ(ownWrites(wing), wingWrites) << "folded wing";
+
+    const Quat turned = Quat::angleAxis(90, -Vec3::forward());
+    ASSERT_TRUE(Quat::sameRotation(wheel->localRotation(), turned));
+    wheel->setLocalRotation(Quat::identity());
+    wing->setLocalRotation(Quat::euler(-20, 0, 0));
+    hold(400, 3000, 0, 30); // the wing folds slowly
+    EXPECT_TRUE(Quat::sameRotation(wheel->localRotation(), turned));
+    EXPECT_TRUE(Quat::sameRotation(wing->localRotation(), Quat::identity()));
+}
+
 TEST_F(VisualDashboardTest, WingRisesAtActivateSpeedAndLowersTenBelowIt) {
     go();
     struct Case {

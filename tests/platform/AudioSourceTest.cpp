@@ -308,6 +308,27 @@ TEST_F(AudioTest, DopplerRaisesThePitchOfAnApproachingSource) {
     EXPECT_NEAR(static_cast<double>(mix(9600, 0.1f).left.zeroCrossings) / still, 1.0, 0.01);
 }
 
+// A silent source's pose is not followed frame by frame, yet the frame it is
+// turned up it must already sound its motion, and sound from where the clip
+// has got to at the pitch it was given while silent.
+TEST_F(AudioTest, ASourceTurnedUpWhileMovingSoundsItsMotionAtOnce) {
+    addListener();
+    auto clip = sineClip(300.0f);
+    AudioSource* source = addSource(*clip, {0, 0, 40}, 1.0f);
+    source->minDistance = 100.0f; // keep the level steady while it moves
+    source->play();
+    const int still = mix(9600, 0.1f).left.zeroCrossings;
+    source->volume = 0.0f;
+    for (int frame = 1; frame <= 3; ++frame) {
+        source->object().setPosition({0, 0, 40 - frame * 3.433f}); // 34.33 m/s toward the listener
+        EXPECT_LT(mix(2400, 0.1f).left.rms, 1e-6) << "frame " << frame;
+    }
+    source->volume = 1.0f;
+    source->object().setPosition({0, 0, 40 - 4 * 3.433f});
+    const int approaching = mix(9600, 0.1f).left.zeroCrossings;
+    EXPECT_NEAR(static_cast<double>(approaching) / still, 1.0 / 0.9, 0.02);
+}
+
 TEST_F(AudioTest, PlaybackStateFollowsPlayPauseStopAndTheClipsEnd) {
     auto shortClip = sineClip(440.0f, 0.1f);
     AudioSource* source = addSource(*shortClip);

@@ -70,8 +70,7 @@ void VEKO_Stability::Reload() {
     smoothedDriftTorque = smoothedDriftForwardForce = smoothedDriftSidewaysForce = Vec3::zero();
     smoothedESPFrontLeftBrake = smoothedESPFrontRightBrake = 0.0f;
     smoothedESPRearLeftBrake = smoothedESPRearRightBrake = 0.0f;
-    smoothedLateralForces.clear();
-    smoothedSteerForces.clear();
+    smoothedWheelForces.clear();
     wheelForceFactor = 0.0f;
     smoothedTractionStiffness = 1.0f;
 }
@@ -257,7 +256,8 @@ void VEKO_Stability::SteeringHelperWheel(VEKO_WheelCollider& wheel, const Vec3& 
     const float q = (hit.force / S) * steerHelperStrength * G * L * currentStabilityFactor;
     const Vec3 right = transform().right();
 
-    Vec3& lateral = smoothedLateralForces[&wheel];
+    WheelHelperForces& forces = HelperForcesOf(wheel);
+    Vec3& lateral = forces.lateral;
     lateral = Vec3::lerp(lateral, -right * (v.x * q * (2.5f - 0.7f * s)), k(steerHelperForceSmoothing, dt));
     body.addForceAtPosition(lateral, hit.point);
 
@@ -265,12 +265,19 @@ void VEKO_Stability::SteeringHelperWheel(VEKO_WheelCollider& wheel, const Vec3& 
         float r = math::clamp01(std::abs(car.steerAngle) / FullSteerAngle(car.steerAngle));
         if (car.steerAngle < 0.0f) r = -r;
         const float a = math::inverseLerp(steerAssistMinSpeed, steerAssistMaxSpeed, speed);
-        Vec3& steer = smoothedSteerForces[&wheel];
-        steer = Vec3::lerp(steer, right * (q * r * a * 1.5f * body.mass()), k(steerHelperForceSmoothing, dt));
-        body.addForceAtPosition(steer, hit.point);
-    } else if (auto it = smoothedSteerForces.find(&wheel); it != smoothedSteerForces.end()) {
-        it->second = Vec3::lerp(it->second, Vec3::zero(), k(2.0f * steerHelperForceSmoothing, dt));
+        forces.steer =
+            Vec3::lerp(forces.steer, right * (q * r * a * 1.5f * body.mass()), k(steerHelperForceSmoothing, dt));
+        body.addForceAtPosition(forces.steer, hit.point);
+    } else {
+        forces.steer = Vec3::lerp(forces.steer, Vec3::zero(), k(2.0f * steerHelperForceSmoothing, dt));
     }
+}
+
+VEKO_Stability::WheelHelperForces& VEKO_Stability::HelperForcesOf(const VEKO_WheelCollider& wheel) {
+    for (WheelHelperForces& f : smoothedWheelForces)
+        if (f.wheel == &wheel) return f;
+    smoothedWheelForces.push_back(WheelHelperForces{&wheel, Vec3::zero(), Vec3::zero()});
+    return smoothedWheelForces.back();
 }
 
 void VEKO_Stability::ApplyTractionHelper(float dt) {

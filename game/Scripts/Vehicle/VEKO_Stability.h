@@ -16,7 +16,6 @@
 #include "platform/base/Ref.h"
 #include "platform/math/Math.h"
 
-#include <unordered_map>
 #include <vector>
 
 class VEKO_Axle;
@@ -94,8 +93,14 @@ public:
     float smoothedESPFrontRightBrake = 0.0f;
     float smoothedESPRearLeftBrake = 0.0f;
     float smoothedESPRearRightBrake = 0.0f;
-    std::unordered_map<const VEKO_WheelCollider*, platform::Vec3> smoothedLateralForces; // N, world
-    std::unordered_map<const VEKO_WheelCollider*, platform::Vec3> smoothedSteerForces;   // N, world
+    // The steering helper's smoothed forces of one wheel; a car has a handful
+    // of wheels, so a short list searched in order beats hashing.
+    struct WheelHelperForces {
+        const VEKO_WheelCollider* wheel = nullptr;
+        platform::Vec3 lateral;     // N, world
+        platform::Vec3 steer;       // N, world
+    };
+    std::vector<WheelHelperForces> smoothedWheelForces;
     float wheelForceFactor = 0.0f;                 // smoothed share of the weight on grounded wheels
     float smoothedTractionStiffness = 1.0f;        // handed to the front axle
 
@@ -124,6 +129,7 @@ private:
     void ApplyDriftAngleLimiter(float dt);
     void ApplyDrift(float dt);
     void ResetDrift();
+    WheelHelperForces& HelperForcesOf(const VEKO_WheelCollider& wheel);
     // Steering angle that counts as full lock: the front axle's maximum, or
     // the angle the current input asks for scaled up to a full input.
     float FullSteerAngle(float steerAngle) const;

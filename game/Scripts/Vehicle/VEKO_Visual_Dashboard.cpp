@@ -15,6 +15,10 @@ namespace {
 constexpr float kSteeringBlendGain = 3.0f; // blend per second per unit smoother
 constexpr float kHandbrakeShown = 0.1f;    // player handbrake input that shows the symbol
 
+bool same(const platform::Quat& a, const platform::Quat& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+}
+
 void show(platform::Object* symbol, bool shown) {
     if (symbol && symbol->activeSelf() != shown) symbol->setActive(shown);
 }
@@ -29,9 +33,24 @@ platform::Vec3 axisOf(VEKO_Visual_Dashboard::RotateAround a) {
 }
 } // namespace
 
+// Within a hair of the aim (no picture shows the rest) the part is set there;
+// after that a held wheel or a folded wing writes nothing until its aim
+// changes or something else moves it.
+void VEKO_Visual_Dashboard::Ease(platform::Object& part, const platform::Quat& aim, float t, Easing& easing) {
+    const platform::Quat now = part.localRotation();
+    if (easing.arrived && same(aim, easing.aim) && same(now, easing.written)) return;
+    easing.arrived = platform::Quat::sameRotation(now, aim);
+    part.setLocalRotation(easing.arrived ? aim : platform::Quat::slerp(now, aim, t));
+    easing.aim = aim;
+    easing.written = part.localRotation();
+}
+
 void VEKO_Visual_Dashboard::RPMDial::Show(float v) {
-    if (platform::Object* needle = dial.get())
-        needle->setLocalRotation(dialOrgRotation * platform::Quat::angleAxis(-(multiplier * v), axisOf(rotateAround)));
+    const float angle = -(multiplier * v);
+    if (platform::Object* needle = dial.get(); needle && angle != shownAngle) {
+        needle->setLocalRotation(dialOrgRotation * platform::Quat::angleAxis(angle, axisOf(rotateAround)));
+        shownAngle = angle;
+    }
     // Formatting is dear and the label shows whole units: only a new whole
     // number (rounded half away from zero, as formatted) is written.
     platform::TextMesh* label = text.get();
@@ -67,8 +86,7 @@ void VEKO_Visual_Dashboard::UpdateSteeringWheel(float steerAngle, float dt) {
     if (steeringWheelRotateAround == SteeringWheelRotateAround::YAxis) axis = -platform::Vec3::up();
     const platform::Quat target =
         orgSteeringWheelRot * platform::Quat::angleAxis(steerAngle * steeringAngleMultiplier, axis);
-    wheel->setLocalRotation(
-        platform::Quat::slerp(wheel->localRotation(), target, std::min(1.0f, dt * steeringAngleSmoother * kSteeringBlendGain)));
+    Ease(*wheel, target, std::min(1.0f, dt * steeringAngleSmoother * kSteeringBlendGain), m_steeringEasing);
 }
 
 void VEKO_Visual_Dashboard::UpdateLampsAndSymbols(float dt) {
@@ -79,7 +97,8 @@ void VEKO_Visual_Dashboard::UpdateLampsAndSymbols(float dt) {
         platform::Light* light = l.lightSource.get();
         if (!light) continue;
         if (!light->enabled()) light->setEnabled(true);
-        light->intensity = lights->lowBeamHeadlights ? l.intensity : 0.0f;
+        const float intensity = lights->lowBeamHeadlights ? l.intensity : 0.0f;
+        if (light->intensity != intensity) light->intensity = intensity;
     }
     show(lowBeam.get(), lights->lowBeamHeadlights);
     show(highBeam.get(), lights->highBeamHeadlights);
@@ -110,11 +129,16 @@ void VEKO_Visual_Dashboard::UpdateSpoiler(float kmh, float dt) {
     if (!wing) return;
     if (!s.raised && kmh >= s.activateSpeed) s.raised = true;
     if (s.raised && kmh <= s.activateSpeed - s.deactivateOffset) s.raised = false;
-    wing->setLocalRotation(
-        platform::Quat::slerp(wing->localRotation(), s.raised ? s.raisedRotation : s.loweredRotation, dt * s.raiseSpeed));
-    if (s.usePosition)
-        wing->setLocalPosition(platform::Vec3::lerp(wing->localPosition(), s.raised ? s.raisedPosition : s.loweredPosition,
-                                                    std::clamp(dt * s.raiseSpeed, 0.0f, 1.0f)));
+    Ease(*wing, s.raised ? s.raisedRotation : s.loweredRotation, dt * s.raiseSpeed, m_spoilerEasing);
+    if (s.usePosition) {
+        const platform::Vec3 aim = s.raised ? s.raisedPosition : s.loweredPosition;
+        const platform::Vec3 now = wing->localPosition();
+        // Within a tenth of a millimetre it is set there once, then left alone.
+        if (now != aim)
+            wing->setLocalPosition((now - aim).magnitude() < 1e-4f
+                                       ? aim
+                                       : platform::Vec3::lerp(now, aim, std::clamp(dt * s.raiseSpeed, 0.0f, 1.0f)));
+    }
 }
 
 void VEKO_Visual_Dashboard::onFrame() {

@@ -34,6 +34,7 @@ public:
         platform::Quat dialOrgRotation = platform::Quat::identity(); // rest, taken at start
         platform::Ref<platform::TextMesh> text;   // optional label
         double shownRounded = std::nan("");       // what the label shows, rounded as formatted
+        float shownAngle = std::nanf("");         // degrees, the needle's last written turn
 
         // Needle pose and label for value v.
         void Show(float v);
@@ -89,5 +90,15 @@ private:
     void UpdateLampsAndSymbols(float dt);
     void UpdateSpoiler(float kmh, float dt);
 
+    // A part eased toward an aim: once there, and untouched since, it is left alone.
+    struct Easing {
+        platform::Quat aim = platform::Quat::identity();
+        platform::Quat written = platform::Quat::identity(); // the part's rotation after the last write
+        bool arrived = false;
+    };
+    static void Ease(platform::Object& part, const platform::Quat& aim, float t, Easing& easing);
+
     bool m_steeringRestTaken = false;
+    Easing m_steeringEasing;
+    Easing m_spoilerEasing;
 };

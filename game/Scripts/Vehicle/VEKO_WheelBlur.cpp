@@ -93,10 +93,17 @@ void VEKO_WheelBlur::Pose(Wheel& wheel, const Vec3& position) {
     Vec3 local = parent ? parent->inverseTransformPoint(position) : position;
     const bool right = local.x > 0.0f;
     local = right ? local + offset : local - offset;
-    const Vec3 forward = carRotation * Vec3::forward();
-    const Quat spun = carRotation * Quat::euler(wheel.wheelRPM * rotationSpeed, steer, 0.0f);
+    // Camber about the car's forward axis, then steering, then the spin: only
+    // the spin changes every frame, so only it costs trigonometry.
+    const float camber = right ? collider->camber : -collider->camber;
+    if (!wheel.turnBuilt || steer != wheel.turnSteer || camber != wheel.turnCamber) {
+        wheel.turnBuilt = true;
+        wheel.turnSteer = steer;
+        wheel.turnCamber = camber;
+        wheel.turn = Quat::angleAxis(camber, Vec3::forward()) * Quat::angleAxis(steer, Vec3::up());
+    }
     root.setLocalPosition(local);
-    root.setRotation(Quat::angleAxis(right ? collider->camber : -collider->camber, forward) * spun);
+    root.setRotation(carRotation * wheel.turn * Quat::angleAxis(wheel.wheelRPM * rotationSpeed, Vec3::right()));
     // The renderer's own pose is fixed per side: written only when it differs.
     platform::Object& disc = renderer->object();
     static const Quat kRightTurn = Quat::euler(Vec3(0, 180, 90)), kLeftTurn = Quat::euler(Vec3(0, 0, 90));

@@ -11,6 +11,7 @@
 
 #include "Base/VEKO_Component.h"
 
+#include "platform/math/Quat.h"
 #include "platform/math/Vec3.h"
 
 #include <cstdint>
@@ -35,6 +36,12 @@ public:
         float wheelRPM = 0.0f; // accumulated spin angle, degrees
         float shownBlur = -1.0f;  // blur last written to the material (< 0: none)
         uint64_t shownVersion = 0; // the material's version after that write
+        // Camber and steering of the disc in the car's frame, built again only
+        // when one of them or the side changes.
+        float turnSteer = 0.0f;  // degrees
+        float turnCamber = 0.0f; // degrees, signed for the side
+        bool turnBuilt = false;
+        platform::Quat turn = platform::Quat::identity();
     };
     // Blur changes smaller than this are not written: no 8-bit picture shows
     // them. A wheel coming to rest shows none once its blur is below it.

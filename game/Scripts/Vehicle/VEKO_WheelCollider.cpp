@@ -458,8 +458,11 @@ void VEKO_WheelCollider::AlignWheel(float dt) {
     wheelRotation += WheelRPM() * 6.0f * dt; // RPM → degrees per second
     Vec3 position = wheel->worldCenter();
     const platform::Object& self = transform();
-    Quat rotation = self.rotation() * Quat::angleAxis(wheel->steerAngle, Vec3::up()) *
-                    Quat::angleAxis(wheelRotation, Vec3::right());
+    if (wheel->steerAngle != m_steerTurnAngle) {
+        m_steerTurnAngle = wheel->steerAngle;
+        m_steerTurn = Quat::angleAxis(m_steerTurnAngle, Vec3::up());
+    }
+    Quat rotation = self.rotation() * m_steerTurn * Quat::angleAxis(wheelRotation, Vec3::right());
     const bool right = OnRightSide();
     const float side = right ? 1.0f : -1.0f;
     if (offset != 0.0f) position += self.right() * (-side * offset);

@@ -154,4 +154,7 @@ private:
     bool OnRightSide() const { return transform().localPosition().x >= 0.0f; }
 
     platform::Random m_random; // side of the jolt of a deflating tyre
+    // The model's steering turn, built again only when the angle changes.
+    float m_steerTurnAngle = 0.0f; // degrees
+    platform::Quat m_steerTurn = platform::Quat::identity();
 };
