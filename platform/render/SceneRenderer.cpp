@@ -533,30 +533,15 @@ struct SceneRenderer::Impl {
         }
     }
 
-    // shadowReach: m from the eye within which a mesh out of view still
-    // casts into the view's shadow map (0: none), listed as shadow-only,
-    // so the casters do not change as the camera turns.
-    void collectMeshes(const Camera& camera, const Vec3& eye, const Vec3& forward, float shadowReach,
-                       std::vector<gl::DrawItem>& items) {
+    void collectMeshes(const Camera& camera, const Vec3& eye, const Vec3& forward, std::vector<gl::DrawItem>& items) {
         const std::vector<Vec4> planes = camera.frustumPlanes();
         for (FrameMesh& f : frameMeshes) {
             if (!camera.drawsLayer(f.layer)) continue;
             Bounds box;
             box.center = f.centre;
             box.extents = f.extents;
+            if (!Camera::touches(planes, box)) continue;
             RendererCache& c = *f.cache;
-            if (!Camera::touches(planes, box)) {
-                if (shadowReach <= 0.0f || c.shadowMode == ShadowCastingMode::Off) continue;
-                const float reach = shadowReach + f.extents.magnitude();
-                if ((f.centre - eye).sqrMagnitude() > reach * reach) continue;
-                if (!c.made) makeItems(f);
-                for (const gl::DrawItem& d : c.items) {
-                    if (!d.material.lit || d.material.transparent) continue;
-                    items.push_back(d);
-                    items.back().shadowOnly = true;
-                }
-                continue;
-            }
             if (!c.made) makeItems(f);
             const float depth = Vec3::dot(f.centre - eye, forward);
             for (size_t i = 0; i < c.items.size(); ++i) {
@@ -897,7 +882,7 @@ void SceneRenderer::render(Runtime& runtime, RenderSurface& surface) {
         view.samples = QualitySettings::antiAliasing();
 
         items.clear();
-        m->collectMeshes(*camera, view.eye, view.forward, view.shadows.enabled ? 2.0f * shadows.distance : 0.0f, items);
+        m->collectMeshes(*camera, view.eye, view.forward, items);
         m->collectSprites(list, *camera, view.eye, view.forward, items);
         m->collectTexts(list, *camera, view.eye, view.forward, items);
         m->collectParticles(list, *camera, view.eye, view.forward, items);
@@ -929,7 +914,6 @@ void SceneRenderer::render(Runtime& runtime, RenderSurface& surface) {
     m_stats.picturesKept = backend.stats().picturesKept;
     m_stats.layersKept = backend.stats().layersKept;
     m_stats.shadowMapsKept = backend.stats().shadowMapsKept;
-    m_stats.shadowLayersKept = backend.stats().shadowLayersKept;
     m_stats.triangles = backend.stats().triangles;
 }
 

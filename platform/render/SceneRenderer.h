@@ -35,7 +35,6 @@ struct RenderStats {
     int picturesKept = 0; // render-texture views not drawn again: nothing they show changed
     int layersKept = 0;   // render-texture views that drew only what blends over their kept opaque layer
     int shadowMapsKept = 0; // shadow passes not drawn again, likewise
-    int shadowLayersKept = 0; // shadow passes that drew only the moving casters over the kept still ones
     int64_t triangles = 0; // sent to be drawn, every instance and pass counted (the driver's vertex work)
 };
 

@@ -369,50 +369,6 @@ TEST_F(RenderSceneGLTest, AShadowMapKeptWhileNothingMovesFollowsTheSlabWhenItDoe
     EXPECT_NEAR(at(image, under), at(image, away), 0.1f);
 }
 
-// While one slab moves every frame, what stands still is drawn into the
-// shadow map once and kept: the moving slab's shadow follows it (and leaves
-// none where it was), the still one's stays; the still slab moved, its
-// layer is drawn again and its shadow moves with it.
-TEST_F(RenderSceneGLTest, AMovingCastersShadowFollowsItOverTheKeptStillOnes) {
-    Camera* c = nullptr;
-    groundUnderSun(c);
-    Material* red = material(Color::red(), "Standard");
-    Object* still = &box(Vec3(-2.5f, 1.5f, 0), Vec3(1.5f, 0.2f, 1.5f), red)->object();
-    Object* moving = &box(Vec3(0.0f, 1.5f, 0), Vec3(1.5f, 0.2f, 1.5f), red)->object();
-    const auto at = [&](const Image& image, float x) { // just in front of the slabs, on the ground
-        const Vec3 screen = c->worldToScreenPoint(Vec3(x, 0, -0.6f));
-        return brightness(image.pixel(static_cast<int>(screen.x), kHeight - 1 - static_cast<int>(screen.y)));
-    };
-    const auto lit = [&](const Image& image) {
-        const Vec3 screen = c->worldToScreenPoint(Vec3(0, 0, -2.5f));
-        return brightness(image.pixel(static_cast<int>(screen.x), kHeight - 1 - static_cast<int>(screen.y)));
-    };
-    Image image;
-    int layersKept = 0;
-    float x = 0.0f, passed = 0.0f; // where it was a while after the still layer was first kept
-    for (int i = 1; i <= 25; ++i) {
-        x += 0.1f;
-        moving->setPosition(Vec3(x, 1.5f, 0));
-        image = frame();
-        layersKept += renderer->stats().shadowLayersKept;
-        if (layersKept == 3) passed = x;
-    }
-    EXPECT_GE(layersKept, 10) << "the still slab and the ground drawn once, not every frame";
-    EXPECT_EQ(renderer->stats().shadowLayersKept, 1);
-    ASSERT_LT(passed, x - 1.0f);
-    EXPECT_LT(at(image, x), lit(image) - 0.5f) << "the moving slab's shadow where it is now";
-    EXPECT_NEAR(at(image, passed), lit(image), 0.1f) << "and none where it was";
-    EXPECT_LT(at(image, -2.5f), lit(image) - 0.5f) << "the still slab's shadow kept";
-
-    still->setPosition(Vec3(-1.0f, 1.5f, 0));
-    moving->setPosition(Vec3(x += 0.08f, 1.5f, 0));
-    image = frame();
-    EXPECT_EQ(renderer->stats().shadowLayersKept, 0) << "a still caster moved: its layer drawn again";
-    EXPECT_LT(at(image, -1.0f), lit(image) - 0.5f);
-    EXPECT_NEAR(at(image, -2.5f), lit(image), 0.1f);
-    EXPECT_LT(at(image, x), lit(image) - 0.5f);
-}
-
 // How a renderer's casting mode shows: on, the slab and its shadow; off,
 // the slab alone; shadows only, the shadow alone, where the slab is the
 // ground shows through.

@@ -33,13 +33,6 @@ constexpr int kFloatsPerVertex = 12;     // position 3, normal 3, uv 2, colour 4
 constexpr size_t kKeptMeshFloats = 16384; // re-uploaded meshes up to this size are compared with what they hold
 constexpr int kShadowUnit = 1;           // texture unit of the shadow map
 constexpr GLuint kInstanceAttrib = 4;    // mat4 model: locations 4..7
-// The shadow box moves in steps of this share of the map (whole texels),
-// so its picture of what stands still holds while the camera moves
-// within a step, and edges do not crawl when it steps.
-constexpr int kShadowStepsPerMap = 8;
-// Frames a caster must stand still before it joins the shadow map's
-// still layer: a car that stops for a frame between physics steps does not.
-constexpr int kStillFrames = 10;
 // Poses (matrices, positions, depths) that differ by no more than this from
 // those a picture was drawn with (relative beyond 1, so 4 mm at 400 m)
 // draw the same picture: a car at rest still moves by float noise every
@@ -260,18 +253,12 @@ Vec3 normalizedOr(const Vec3& v, const Vec3& fallback) {
     return v.sqrMagnitude() > 1e-12f ? v.normalized() : fallback;
 }
 
-// The sun's axes: s and u across its light, f the way it travels.
-void sunAxes(const Vec3& direction, Vec3* s, Vec3* u, Vec3* f) {
-    *f = normalizedOr(direction, Vec3(0, -1, 0));
-    const Vec3 up = std::abs(f->y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
-    *s = normalizedOr(Vec3::cross(*f, up), Vec3(1, 0, 0));
-    *u = Vec3::cross(*s, *f);
-}
-
 // The sun's view: looks along its direction at the centre, GL conventions.
 Mat4 sunView(const Vec3& centre, const Vec3& direction, float radius) {
-    Vec3 s, u, f;
-    sunAxes(direction, &s, &u, &f);
+    const Vec3 f = normalizedOr(direction, Vec3(0, -1, 0));
+    const Vec3 up = std::abs(f.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
+    const Vec3 s = normalizedOr(Vec3::cross(f, up), Vec3(1, 0, 0));
+    const Vec3 u = Vec3::cross(s, f);
     const Vec3 eye(centre.x - f.x * radius * 2, centre.y - f.y * radius * 2, centre.z - f.z * radius * 2);
     Mat4 m = Mat4::identity();
     m.m[0] = s.x; m.m[4] = s.y; m.m[8] = s.z;
@@ -420,29 +407,11 @@ struct Backend::Impl {
     GLuint instanceBuffer = 0;
     GLuint shadowFramebuffer = 0, shadowMap = 0;
     int shadowResolution = 0;
-    Signature signature; // scratch
-    // The shadow map in two layers: the casters that stand still are drawn
-    // into stillMap once (again when one of them moves or goes, one joins,
-    // or the sun's box or light change), and the moving ones every frame
-    // over a copy of it in shadowMap, the map the views read. Only the
-    // texels the moving casters covered are copied back before they are
-    // drawn again; nothing is drawn while they hold too.
-    GLuint stillFramebuffer = 0, stillMap = 0;
-    struct Caster {
-        uint64_t key;   // mesh, its content, how it is drawn, the cell of its position
-        Mat4 model;
-        int still = 0;  // frames it stood still, up to kStillFrames
-        uint32_t index = 0; // into the frame's casters
-    };
-    std::vector<Caster> stillCasters; // what stillMap holds, by key
-    std::vector<Caster> lastCasters;  // last frame's casters, by key
-    std::vector<Caster> frameCasters; // this frame's, by key
-    std::vector<uint8_t> casterStill; // per caster of the frame: in stillMap
-    std::vector<uint32_t> moving, stillList; // item indices, closed meshes first
-    Signature stillDrawn;  // the box, the resolution: what stillMap was drawn for
-    Signature movingDrawn, movingNow; // the moving casters drawn over it; scratch
-    bool shadowKept = false; // stillMap, stillDrawn and movingDrawn hold what shadowMap shows
-    int shadowDirty[4] = {0, 0, 0, 0}; // texels x0, y0, x1, y1 the moving casters covered
+    // What the shadow map was last drawn from (the casters, the sun's box)
+    // and that box: the map is kept while they hold.
+    Signature shadowDrawn, signature;
+    bool shadowKept = false;
+    Mat4 shadowDrawnViewProjection = Mat4::identity();
     GLint shadowFilter = GL_LINEAR; // the shadow map's filter as last set
     GLuint whiteTexture = 0;
     std::unordered_map<ResourceKey, GpuMesh> meshes;
@@ -514,28 +483,20 @@ struct Backend::Impl {
         if (!shadowMap) {
             glGenTextures(1, &shadowMap);
             glGenFramebuffers(1, &shadowFramebuffer);
-            glGenTextures(1, &stillMap);
-            glGenFramebuffers(1, &stillFramebuffer);
         }
         shadowResolution = resolution;
         shadowFilter = GL_LINEAR;
-        // The still layer is only copied from: no filter, no comparison.
-        depthTarget(stillMap, stillFramebuffer, resolution, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_NONE);
-        depthTarget(shadowMap, shadowFramebuffer, resolution, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    }
-    // A depth texture of the given side as a framebuffer's only attachment; left bound.
-    static void depthTarget(GLuint texture, GLuint framebuffer, int side, GLint filter) {
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, side, side, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+        glBindTexture(GL_TEXTURE_2D, shadowMap);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, resolution, resolution, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
+                     nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, texture, 0);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowMap, 0);
         glDrawBuffer(GL_NONE);
         glReadBuffer(GL_NONE);
     }
@@ -775,9 +736,9 @@ struct Backend::Impl {
         }
         auto& u = p.u;
         u.viewProjection = glGetUniformLocation(p.id, "u_viewProjection");
+        u.shadowViewProjection = glGetUniformLocation(p.id, "u_shadowViewProjection");
         u.color = glGetUniformLocation(p.id, "u_color");
         u.emission = glGetUniformLocation(p.id, "u_emission");
-        u.shadowViewProjection = glGetUniformLocation(p.id, "u_shadowViewProjection");
         u.texture = glGetUniformLocation(p.id, "u_texture");
         u.ambient = glGetUniformLocation(p.id, "u_ambient");
         u.sunDirection = glGetUniformLocation(p.id, "u_sunDirection");
@@ -842,20 +803,17 @@ struct Backend::Impl {
         return true;
     }
 
-    // The listed casters' depths from the sun into a shadow framebuffer,
-    // cleared first or drawn over what it holds; which lists the closed
-    // meshes' items first.
-    void drawShadowMap(const std::vector<DrawItem>& items, const std::vector<uint32_t>& which, size_t closedCount,
-                       const Mat4& viewProjection, GLuint framebuffer, bool clear) {
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    // The casters' depths from the sun into the shadow map; casters lists
+    // the closed meshes' items first.
+    void drawShadowMap(const std::vector<DrawItem>& items, size_t closedCount, const Mat4& viewProjection) {
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
         glViewport(0, 0, shadowResolution, shadowResolution);
         glDisable(GL_SCISSOR_TEST);
         glDisable(GL_BLEND);
         glEnable(GL_DEPTH_TEST);
         glDepthMask(GL_TRUE);
         glDepthFunc(GL_LESS);
-        if (clear && !dryRun) glClear(GL_DEPTH_BUFFER_BIT);
-        if (which.empty()) return;
+        if (!dryRun) glClear(GL_DEPTH_BUFFER_BIT);
         // Slope-scaled offset: surfaces at a grazing angle to the sun do not shadow themselves.
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(kShadowSlopeOffset, kShadowUnitsOffset);
@@ -867,167 +825,11 @@ struct Backend::Impl {
         glEnable(GL_CULL_FACE);
         glCullFace(GL_BACK);
         glFrontFace(GL_CCW); // the sun's view mirrors x against a camera's: front faces turn anticlockwise
-        uploadInstances(items, which);
-        drawRuns(items, which, 0, closedCount, true);
+        uploadInstances(items, casters);
+        drawRuns(items, casters, 0, closedCount, true);
         glDisable(GL_CULL_FACE); // thin walls and quads cast from both sides
-        drawRuns(items, which, closedCount, which.size(), true);
+        drawRuns(items, casters, closedCount, casters.size(), true);
         glDisable(GL_POLYGON_OFFSET_FILL);
-    }
-
-    // Copies the still layer's depths over a rectangle of the shadow map (texels x0, y0, x1, y1).
-    void copyStill(const int rect[4]) {
-        if (dryRun || rect[2] <= rect[0] || rect[3] <= rect[1]) return;
-        glDisable(GL_SCISSOR_TEST);
-        glDepthMask(GL_TRUE);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, stillFramebuffer);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadowFramebuffer);
-        glBlitFramebuffer(rect[0], rect[1], rect[2], rect[3], rect[0], rect[1], rect[2], rect[3], GL_DEPTH_BUFFER_BIT,
-                          GL_NEAREST);
-        glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
-    }
-
-    // A caster as the shadow map depends on it, with its position's 1 cm
-    // cell: the same caster again, standing still, finds its own key.
-    uint64_t casterKey(const DrawItem& d) const {
-        uint64_t h = mix(0xcbf29ce484222325ull, d.mesh);
-        h = mix(h, meshContent(d.mesh));
-        h = mix(h, d.closed ? 1u : 0u);
-        for (int i = 12; i < 15; ++i)
-            h = mix(h, static_cast<uint64_t>(static_cast<int64_t>(std::floor(d.model.m[i] * 100.0f))));
-        return h;
-    }
-    static bool samePose(const Mat4& a, const Mat4& b) {
-        for (int i = 0; i < 16; ++i)
-            if (!(std::abs(a.m[i] - b.m[i]) <= kPoseTolerance * std::max(1.0f, std::abs(b.m[i])))) return false;
-        return true;
-    }
-    // For each of a (sorted by key), the entry of b (sorted by key) with
-    // its key and pose, each of b found at most once; found[k] for a[k]: its place in b or -1.
-    static void matchCasters(const std::vector<Caster>& a, const std::vector<Caster>& b, std::vector<int>& found,
-                             std::vector<uint8_t>& taken) {
-        found.assign(a.size(), -1);
-        taken.assign(b.size(), 0);
-        size_t j = 0;
-        for (size_t i = 0; i < a.size(); ++i) {
-            while (j < b.size() && b[j].key < a[i].key) ++j;
-            for (size_t k = j; k < b.size() && b[k].key == a[i].key; ++k)
-                if (!taken[k] && samePose(a[i].model, b[k].model)) {
-                    taken[k] = 1;
-                    found[i] = static_cast<int>(k);
-                    break;
-                }
-        }
-    }
-    std::vector<int> foundScratch;
-    std::vector<uint8_t> takenScratch;
-
-    // The texels (x0, y0, x1, y1) the listed casters' bounds reach in the shadow map.
-    void coverOf(const std::vector<DrawItem>& items, const std::vector<uint32_t>& which, const Mat4& viewProjection,
-                 float boxHalf, int rect[4]) const {
-        const int res = shadowResolution;
-        rect[0] = rect[1] = res;
-        rect[2] = rect[3] = 0;
-        for (uint32_t index : which) {
-            const DrawItem& d = items[index];
-            if (d.boundsRadius < 0.0f) {
-                rect[0] = rect[1] = 0;
-                rect[2] = rect[3] = res;
-                return;
-            }
-            const Vec3 c = viewProjection.multiplyPoint3x4(d.boundsCentre);
-            const float r = d.boundsRadius / boxHalf;
-            const auto texel = [&](float ndc) { return (ndc + 1.0f) * 0.5f * static_cast<float>(res); };
-            rect[0] = std::min(rect[0], static_cast<int>(std::floor(texel(c.x - r))) - 2);
-            rect[1] = std::min(rect[1], static_cast<int>(std::floor(texel(c.y - r))) - 2);
-            rect[2] = std::max(rect[2], static_cast<int>(std::ceil(texel(c.x + r))) + 2);
-            rect[3] = std::max(rect[3], static_cast<int>(std::ceil(texel(c.y + r))) + 2);
-        }
-        for (int i = 0; i < 4; ++i) rect[i] = std::clamp(rect[i], 0, res);
-    }
-
-    // The frame's casters (closed meshes' items first, the first closedCount)
-    // into the shadow map drawn for viewProjection: the still layer kept
-    // or drawn again, the moving casters over it.
-    void shadowPass(const std::vector<DrawItem>& items, size_t closedCount, const Mat4& viewProjection, float boxHalf) {
-        Signature& box = signature;
-        box.clear();
-        box.add(static_cast<uint64_t>(shadowResolution));
-        box.addPose(viewProjection.m, 16);
-        if (!keepPictures || dryRun) {
-            // Everything drawn, as when everything moves.
-            shadowKept = false;
-            drawShadowMap(items, casters, closedCount, viewProjection, shadowFramebuffer, true);
-            return;
-        }
-        // Which casters stood still since the last frame, and which are in the still layer.
-        frameCasters.clear();
-        for (size_t k = 0; k < casters.size(); ++k) {
-            const DrawItem& d = items[casters[k]];
-            frameCasters.push_back({casterKey(d), d.model, 0, static_cast<uint32_t>(k)});
-        }
-        std::sort(frameCasters.begin(), frameCasters.end(),
-                  [](const Caster& a, const Caster& b) { return a.key < b.key || (a.key == b.key && a.index < b.index); });
-        matchCasters(frameCasters, lastCasters, foundScratch, takenScratch);
-        for (size_t i = 0; i < frameCasters.size(); ++i)
-            if (foundScratch[i] >= 0)
-                frameCasters[i].still = std::min(lastCasters[static_cast<size_t>(foundScratch[i])].still + 1, kStillFrames);
-        bool redraw = !shadowKept || !box.matches(stillDrawn);
-        casterStill.assign(casters.size(), 0);
-        if (!redraw) {
-            matchCasters(frameCasters, stillCasters, foundScratch, takenScratch);
-            // One of the still layer gone or moved; or one more that stood still long enough to join it.
-            redraw = std::find(takenScratch.begin(), takenScratch.end(), 0) != takenScratch.end();
-            for (size_t i = 0; i < frameCasters.size() && !redraw; ++i) {
-                if (foundScratch[i] >= 0) casterStill[frameCasters[i].index] = 1;
-                else if (frameCasters[i].still >= kStillFrames) redraw = true;
-            }
-        }
-        if (redraw) {
-            stillCasters.clear();
-            casterStill.assign(casters.size(), 0);
-            for (const Caster& c : frameCasters)
-                if (c.still >= kStillFrames) {
-                    stillCasters.push_back(c);
-                    casterStill[c.index] = 1;
-                }
-        }
-        lastCasters.swap(frameCasters);
-        // Both lists keep the closed meshes first.
-        moving.clear();
-        stillList.clear();
-        size_t movingClosed = 0, stillClosed = 0;
-        for (size_t k = 0; k < casters.size(); ++k) {
-            if (k == closedCount) {
-                movingClosed = moving.size();
-                stillClosed = stillList.size();
-            }
-            (casterStill[k] ? stillList : moving).push_back(casters[k]);
-        }
-        if (closedCount >= casters.size()) {
-            movingClosed = moving.size();
-            stillClosed = stillList.size();
-        }
-        Signature& now = movingNow;
-        now.clear();
-        now.add(moving.size());
-        for (uint32_t index : moving) sign(now, items[index], false);
-        if (!redraw && now.matches(movingDrawn)) {
-            ++stats.shadowMapsKept;
-            return;
-        }
-        int full[4] = {0, 0, shadowResolution, shadowResolution};
-        if (redraw) {
-            drawShadowMap(items, stillList, stillClosed, viewProjection, stillFramebuffer, true);
-            copyStill(full);
-            std::swap(stillDrawn, box);
-        } else {
-            ++stats.shadowLayersKept;
-            copyStill(shadowDirty); // the moving casters' last places
-        }
-        drawShadowMap(items, moving, movingClosed, viewProjection, shadowFramebuffer, false);
-        coverOf(items, moving, viewProjection, boxHalf, shadowDirty);
-        std::swap(movingDrawn, now);
-        shadowKept = true;
     }
 
     void setupVertexArray(GpuMesh& mesh) {
@@ -1105,8 +907,6 @@ Backend::~Backend() {
     glDeleteTextures(1, &m->whiteTexture);
     glDeleteTextures(1, &m->shadowMap);
     glDeleteFramebuffers(1, &m->shadowFramebuffer);
-    glDeleteTextures(1, &m->stillMap);
-    glDeleteFramebuffers(1, &m->stillFramebuffer);
     glDeleteBuffers(1, &m->instanceBuffer);
     glDeleteFramebuffers(1, &m->msaaFramebuffer);
     glDeleteRenderbuffers(1, &m->msaaColour);
@@ -1423,27 +1223,14 @@ void Backend::drawView(RenderSurface& surface, const ViewState& view, std::vecto
     };
     if (shadowsOn) {
         s.ensureShadowMap(view.shadows.resolution);
-        // The box around the view's first half of the shadow distance,
-        // its centre on a grid of steps across and along the sun's light,
-        // grown by half a step so it still holds all of that.
         const float radius = view.shadows.distance * 0.5f;
-        const int stepTexels = std::max(1, s.shadowResolution / kShadowStepsPerMap);
-        const float texel = 2.0f * radius / static_cast<float>(std::max(1, s.shadowResolution - stepTexels));
-        const float step = texel * static_cast<float>(stepTexels);
-        const float half = radius + step * 0.5f;
         const Vec3 centre(view.eye.x + view.forward.x * radius, view.eye.y + view.forward.y * radius,
                           view.eye.z + view.forward.z * radius);
-        Vec3 sx, sy, sz;
-        sunAxes(sun->direction, &sx, &sy, &sz);
-        const auto snap = [&](const Vec3& axis) { return std::round(Vec3::dot(axis, centre) / step) * step; };
-        const float cx = snap(sx), cy = snap(sy), cz = snap(sz);
-        const Vec3 snapped(sx.x * cx + sy.x * cy + sz.x * cz, sx.y * cx + sy.y * cy + sz.y * cz,
-                           sx.z * cx + sy.z * cy + sz.z * cz);
-        shadowViewProjection = orthoBox(half, 0.1f, half * 4.0f) * sunView(snapped, sun->direction, half);
+        shadowViewProjection = orthoBox(radius, 0.1f, radius * 4.0f) * sunView(centre, sun->direction, radius);
         std::vector<uint32_t>& casters = s.casters;
         casters.clear();
-        boxHalf = half;
-        boxDepth = half * 4.0f - 0.1f;
+        boxHalf = radius;
+        boxDepth = radius * 4.0f - 0.1f;
         // Closed meshes first: the depth pass culls their faces away from the light.
         const auto addCasters = [&](bool closed) {
             const auto add = [&](uint32_t index) {
@@ -1457,7 +1244,21 @@ void Backend::drawView(RenderSurface& surface, const ViewState& view, std::vecto
         addCasters(true);
         const size_t closedCount = casters.size();
         addCasters(false);
-        s.shadowPass(items, closedCount, shadowViewProjection, boxHalf);
+        Signature& sig = s.signature;
+        sig.clear();
+        sig.add(static_cast<uint64_t>(s.shadowResolution));
+        sig.addPose(shadowViewProjection.m, 16);
+        sig.add(casters.size());
+        for (uint32_t c : casters) s.sign(sig, items[c], false);
+        if (s.keepPictures && s.shadowKept && sig.matches(s.shadowDrawn)) {
+            ++s.stats.shadowMapsKept;
+            shadowViewProjection = s.shadowDrawnViewProjection; // what the map was drawn with
+        } else {
+            std::swap(s.shadowDrawn, sig);
+            s.shadowKept = !s.dryRun;
+            s.shadowDrawnViewProjection = shadowViewProjection;
+            s.drawShadowMap(items, closedCount, shadowViewProjection);
+        }
     }
     // The view's target.
     if (target) {

@@ -141,7 +141,6 @@ struct FrameStats {
     int picturesKept = 0;   // target views not drawn: their inputs, and so their picture, as last drawn
     int layersKept = 0;     // target views whose opaque layer was copied back, only what blends over it drawn
     int shadowMapsKept = 0; // shadow passes not drawn, likewise
-    int shadowLayersKept = 0; // shadow passes that drew only the moving casters over the kept still ones
 };
 
 class Backend {
@@ -187,9 +186,8 @@ public:
     // view drawing into it, keeps the target's picture instead when it
     // would draw it from the same items, lights and settings as last time
     // (poses within a few micrometres), and copies back its kept opaque
-    // layer when only the transparent items changed. The shadow map's box
-    // moves in steps; within one, what stood still in it is drawn once and
-    // kept while it holds, and only the moving casters are drawn over it.
+    // layer when only the transparent items changed; the shadow map,
+    // likewise, is kept while its casters and the sun's box hold.
     void drawView(RenderSurface& surface, const ViewState& view, std::vector<DrawItem>& items,
                   const std::vector<LightState>& lights);
 
