@@ -33,7 +33,10 @@
 #include "RunTable.h"
 
 #include "GraphicsSettingsManager.h"
+#include "Manager/VEKO.h"
+#include "Manager/VEKO_SceneManager.h"
 #include "UI/Minimap/MinimapRate.h"
+#include "Vehicle/VEKO_CarController.h"
 
 #include "platform/core/Object.h"
 #include "platform/core/Runtime.h"
@@ -57,11 +60,17 @@ constexpr int kWidth = 1280;                 // pixels
 constexpr int kHeight = 720;                 // pixels
 constexpr float kFrame = 1.0f / 60.0f;       // s of game time per frame
 constexpr float kSettleSeconds = 2.0f;       // loading screens gone, cars at rest
+constexpr float kDrivingSpeed = 12.0f;       // m/s up the main street while driving
 
 // The quality level as it is, or with its shadows or its multisampling off.
 // DryRun: every step of the frame but the driver's draws and clears, to
 // show the main thread's own CPU apart from the driver's.
-enum class Quality { AsIs, NoShadows, Ultra, UltraNoMultisampling, NoMinimap, MinimapEveryFrame, NothingKept, DryRun };
+// Driving: the player's car is carried up the main street at a steady
+// speed from the start of the timing, so the car, the chase camera and the
+// minimap's camera move every frame (the benchmark stops well before the
+// street's end).
+enum class Quality { AsIs, NoShadows, Ultra, UltraNoMultisampling, NoMinimap, MinimapEveryFrame, NothingKept, DryRun,
+                     Driving, DrivingNoShadows };
 
 // CPU of every thread of the process (the GPU's threads included), s.
 double ProcessCpuSeconds() {
@@ -115,7 +124,10 @@ void RunFrames(benchmark::State& state, Setup setup, const char* sceneName, Qual
             if (auto* rate = runtime.findFirstOfType<MinimapRate>(true)) rate->frameInterval = 1;
         for (float t = 0; t < kSettleSeconds; t += kFrame) runtime.tick(kFrame);
         // After the scene's own settings manager has applied the player's level.
-        if (quality == Quality::NoShadows) QualitySettings::setShadows(ShadowQuality::Disable);
+        if (quality == Quality::NoShadows || quality == Quality::DrivingNoShadows)
+            QualitySettings::setShadows(ShadowQuality::Disable);
+        const bool driving = quality == Quality::Driving || quality == Quality::DrivingNoShadows;
+
         if (quality == Quality::Ultra || quality == Quality::UltraNoMultisampling)
             QualitySettings::setQualityLevel(QualitySettings::levelCount() - 1);
         if (quality == Quality::UltraNoMultisampling) QualitySettings::setAntiAliasing(0);
@@ -132,8 +144,19 @@ void RunFrames(benchmark::State& state, Setup setup, const char* sceneName, Qual
         const uint64_t graphicsBefore = ui::Canvas::repopulateCount();
         const ui::EventSystem* events = ui::EventSystem::current();
         const uint64_t raycastsBefore = events ? events->raycastCount() : 0;
+        VEKO_SceneManager* scene = driving ? VEKO_SceneManager::Existing() : nullptr;
+        VEKO_CarController* player = scene ? scene->activePlayerVehicle.get() : nullptr;
+        const Object* car = player ? &player->object() : nullptr;
+        const Vec3 origin = car ? car->position() : Vec3::zero();
+        const Quat startRotation = car ? car->rotation() : Quat::identity();
+        Vec3 start = origin;
         const double processBefore = ProcessCpuSeconds();
         for (auto _ : state) {
+            // Carried up the street at a steady speed, as if driven there.
+            if (player) {
+                start = start + Vec3(0, 0, kDrivingSpeed * kFrame);
+                VEKO::Transport(player, start, startRotation);
+            }
             runtime.tick(kFrame);
             renderer.render(runtime, context);
             context.finish();
@@ -142,6 +165,11 @@ void RunFrames(benchmark::State& state, Setup setup, const char* sceneName, Qual
             kept += renderer.stats().picturesKept + renderer.stats().layersKept;
             shadowsKept += renderer.stats().shadowMapsKept;
             ++frames;
+        }
+        if (driving) {
+            if (!car || (car->position() - origin).magnitude() < 0.5f * kDrivingSpeed * kFrame * static_cast<float>(frames))
+                state.SkipWithError("the car did not move");
+            else state.counters["driven_m"] = (car->position() - origin).magnitude();
         }
         const double processSeconds = ProcessCpuSeconds() - processBefore;
         if (setup != Setup::ClearOnly && drawn == 0) state.SkipWithError("the frame drew nothing");
@@ -179,6 +207,10 @@ void BM_VillageMinimapEveryFrame(benchmark::State& state) {
 }
 void BM_VillageNothingKept(benchmark::State& state) { RunFrames(state, Setup::Scene, "Village", Quality::NothingKept); }
 void BM_VillageOwnCpu(benchmark::State& state) { RunFrames(state, Setup::Scene, "Village", Quality::DryRun); }
+void BM_VillageDriving(benchmark::State& state) { RunFrames(state, Setup::Scene, "Village", Quality::Driving); }
+void BM_VillageDrivingNoShadows(benchmark::State& state) {
+    RunFrames(state, Setup::Scene, "Village", Quality::DrivingNoShadows);
+}
 
 BENCHMARK(BM_ClearOnly)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LitBox)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -192,6 +224,8 @@ BENCHMARK(BM_VillageNoMinimap)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VillageMinimapEveryFrame)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VillageNothingKept)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VillageOwnCpu)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VillageDriving)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VillageDrivingNoShadows)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -208,13 +242,20 @@ int main(int argc, char** argv) {
         std::printf("\nno clear-only frame to compare with\n");
         return 1;
     }
-    std::printf("\n%-30s %10s %10s %14s %14s\n", "frame", "wall (ms)", "cpu (ms)", "all threads", "x clear-only");
+    const auto counter = [](const bench::RunResult& r, const char* name) {
+        const auto it = r.counters.find(name);
+        return it == r.counters.end() ? 0.0 : it->second;
+    };
+    std::printf("\n%-30s %10s %10s %14s %8s %10s %8s %14s\n", "frame", "wall (ms)", "cpu (ms)", "all threads",
+                "draws", "triangles", "kept sh", "x clear-only");
     for (const char* name : {"BM_ClearOnly", "BM_LitBox", "BM_MainMenu", "BM_Demo", "BM_Village", "BM_VillageNoShadows",
                              "BM_VillageUltra", "BM_VillageUltraNoMultisampling", "BM_VillageNoMinimap",
-                             "BM_VillageMinimapEveryFrame", "BM_VillageNothingKept", "BM_VillageOwnCpu"})
+                             "BM_VillageMinimapEveryFrame", "BM_VillageNothingKept", "BM_VillageOwnCpu",
+                             "BM_VillageDriving", "BM_VillageDrivingNoShadows"})
         if (const bench::RunResult* r = runs.single(name))
-            std::printf("%-30s %10.2f %10.2f %14.2f %14.1f\n", name, r->realSeconds * 1e3, r->cpuSeconds * 1e3,
-                        AllThreadsMs(*r), r->realSeconds / clear->realSeconds);
+            std::printf("%-30s %10.2f %10.2f %14.2f %8.0f %10.0f %8.2f %14.1f\n", name, r->realSeconds * 1e3,
+                        r->cpuSeconds * 1e3, AllThreadsMs(*r), counter(*r, "draw_calls"), counter(*r, "triangles"),
+                        counter(*r, "kept_shadows"), r->realSeconds / clear->realSeconds);
     const bench::RunResult* village = runs.single("BM_Village");
     if (!village) return 0;
     // The share a part of the frame takes: the village with it beside the village without it.
@@ -227,6 +268,7 @@ int main(int argc, char** argv) {
                         AllThreadsMs(*w) > 0 ? 100.0 * (AllThreadsMs(*w) - AllThreadsMs(*wo)) / AllThreadsMs(*w) : 0.0);
     };
     share("shadow pass", "BM_Village", "BM_VillageNoShadows");
+    share("shadow pass while driving", "BM_VillageDriving", "BM_VillageDrivingNoShadows");
     share("multisampling at Ultra", "BM_VillageUltra", "BM_VillageUltraNoMultisampling");
     share("minimap pass (at its own rate)", "BM_Village", "BM_VillageNoMinimap");
     const bench::RunResult* none = runs.single("BM_VillageNoMinimap");
