@@ -272,6 +272,17 @@ protected:
         ASSERT_TRUE(Scenes::loadImmediate("Arcade"));
         for (int i = 0; i < 5; ++i) runtime->tick(kFrame);
     }
+    // The room scene reached from the menu, with the room browser and loading screen put away.
+    void OpenTheRoom() {
+        ASSERT_TRUE(Scenes::loadImmediate("MainMenu"));
+        runtime->tick(kFrame);
+        Tap("PlayButton");
+        Tap("MultiplayerButton");
+        ASSERT_TRUE(Scenes::loadImmediate("Village_Multiplayer"));
+        for (int i = 0; i < 4; ++i) runtime->tick(kFrame);
+        for (const char* name : {"Browser", "RoomLoading"})
+            if (Object* o = runtime->findByName(name, true)) o->setActive(false);
+    }
     // openPanel: a panel that holds the game, which nothing else may draw over or take a press on.
     void CheckAtEveryResolution(const std::string& what, const Object* openPanel = nullptr) {
         for (const Resolution& r : kResolutions) {
@@ -661,14 +672,8 @@ std::string UnderPanelFaults(const Object& panel) {
 }
 
 TEST_F(ScreenLayoutTest, TheRoomsChatPanelCoversNoPartOfTheHud) {
-    ASSERT_TRUE(Scenes::loadImmediate("MainMenu"));
-    runtime->tick(kFrame);
-    Tap("PlayButton");
-    Tap("MultiplayerButton");
-    ASSERT_TRUE(Scenes::loadImmediate("Village_Multiplayer"));
-    for (int i = 0; i < 4; ++i) runtime->tick(kFrame);
-    for (const char* name : {"Browser", "RoomLoading"})
-        if (Object* o = runtime->findByName(name, true)) o->setActive(false);
+    OpenTheRoom();
+    if (HasFatalFailure()) return;
     Object* chat = runtime->findByName("ChatPanel", true);
     ASSERT_NE(chat, nullptr);
     for (const char* name : {"ChatPanel", "ChatButton", "UsersOnline", "Banner"}) runtime->findByName(name, true)->setActive(true);
@@ -736,14 +741,8 @@ std::string DrawnOverPanelFaults(const Object& panel, const Object& over) {
 // A player coming into the room while another panel is open: its banner covers no part
 // of that panel, at any screen size.
 TEST_F(ScreenLayoutTest, TheJoinBannerCoversNoOpenPanelOfTheRoom) {
-    ASSERT_TRUE(Scenes::loadImmediate("MainMenu"));
-    runtime->tick(kFrame);
-    Tap("PlayButton");
-    Tap("MultiplayerButton");
-    ASSERT_TRUE(Scenes::loadImmediate("Village_Multiplayer"));
-    for (int i = 0; i < 4; ++i) runtime->tick(kFrame);
-    for (const char* name : {"Browser", "RoomLoading"})
-        if (Object* o = runtime->findByName(name, true)) o->setActive(false);
+    OpenTheRoom();
+    if (HasFatalFailure()) return;
     Object* banner = runtime->findByName("Banner", true);
     ASSERT_NE(banner, nullptr);
     banner->find("Name")->getComponent<ui::Text>()->text = "Player_50722";
@@ -806,14 +805,8 @@ TEST_F(ScreenLayoutTest, TheJoinBannerCoversNoOpenPanelOfTheRoom) {
 // The room goes on behind its pause panel: a car rolling onto the sale spot opens the
 // sell panel, which stays under the pause panel and takes none of its presses.
 TEST_F(ScreenLayoutTest, TheRoomsPausePanelStaysAboveTheMarketPanels) {
-    ASSERT_TRUE(Scenes::loadImmediate("MainMenu"));
-    runtime->tick(kFrame);
-    Tap("PlayButton");
-    Tap("MultiplayerButton");
-    ASSERT_TRUE(Scenes::loadImmediate("Village_Multiplayer"));
-    for (int i = 0; i < 4; ++i) runtime->tick(kFrame);
-    for (const char* name : {"Browser", "RoomLoading"})
-        if (Object* o = runtime->findByName(name, true)) o->setActive(false);
+    OpenTheRoom();
+    if (HasFatalFailure()) return;
     Object* pause = runtime->findByName("PausePanel", true);
     ASSERT_NE(pause, nullptr);
     Tap("PauseButton");
