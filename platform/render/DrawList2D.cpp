@@ -48,4 +48,14 @@ void DrawList2D::addFan(const std::vector<DrawVertex2D>& verts, const DrawState2
     }
 }
 
+void DrawList2D::append(const DrawList2D& other) {
+    const auto base = static_cast<uint32_t>(vertices.size());
+    vertices.insert(vertices.end(), other.vertices.begin(), other.vertices.end());
+    for (const DrawCommand2D& c : other.commands) {
+        DrawCommand2D& cmd = commandFor({c.texture, c.clipped, c.scissor});
+        for (uint32_t i = c.firstIndex; i < c.firstIndex + c.indexCount; ++i) indices.push_back(other.indices[i] + base);
+        cmd.indexCount += c.indexCount;
+    }
+}
+
 } // namespace platform

@@ -68,6 +68,9 @@ public:
     void addQuad(const Vec2 (&corners)[4], const Vec2 (&uvs)[4], Color32 color, const DrawState2D& state);
     // Triangle fan around verts[0] (convex polygons).
     void addFan(const std::vector<DrawVertex2D>& verts, const DrawState2D& state);
+    // Another list's triangles after this one's, its commands joined to the
+    // last one here when their state matches (as if built in one go).
+    void append(const DrawList2D& other);
 
 private:
     DrawCommand2D& commandFor(const DrawState2D& state);

@@ -87,29 +87,6 @@ HitState& hitState() {
     return true;
 }();
 
-// Appends a list, its first command joined to the last one already there
-// when they share their state (as one list built in one go would have it).
-void appendList(UIDrawList& out, const UIDrawList& in) {
-    if (in.commands.empty()) return;
-    const auto vertexBase = static_cast<uint32_t>(out.vertices.size());
-    const auto indexBase = static_cast<uint32_t>(out.indices.size());
-    out.vertices.insert(out.vertices.end(), in.vertices.begin(), in.vertices.end());
-    for (uint32_t i : in.indices) out.indices.push_back(i + vertexBase);
-    size_t first = 0;
-    if (!out.commands.empty()) {
-        UIDrawCommand& last = out.commands.back();
-        const UIDrawCommand& next = in.commands.front();
-        if (UIDrawState{last.texture, last.clipped, last.scissor} == UIDrawState{next.texture, next.clipped, next.scissor}) {
-            last.indexCount += next.indexCount;
-            first = 1;
-        }
-    }
-    for (size_t i = first; i < in.commands.size(); ++i) {
-        UIDrawCommand c = in.commands[i];
-        c.firstIndex += indexBase;
-        out.commands.push_back(c);
-    }
-}
 } // namespace
 
 uint64_t Canvas::rebuildCount() { return hitState().rebuilds; }
@@ -261,7 +238,7 @@ void Canvas::build(UIDrawList& list) {
     }
     if (changed) ++h.rebuilds;
     m_keptValid = true;
-    for (const Piece& piece : m_pieces) appendList(list, piece.list);
+    for (const Piece& piece : m_pieces) list.append(piece.list);
 }
 
 std::vector<Canvas*> Canvas::activeCanvases() {
